@@ -14,6 +14,7 @@
 namespace {
 
 constexpr size_t kFileSize = 8u * 1024u * 1024u;
+char g_removeAtExit[256];
 
 const std::string& benchFile() {
   static const std::string path = [] {
@@ -25,7 +26,9 @@ const std::string& benchFile() {
       std::fwrite(bytes.data(), 1, bytes.size(), f);
       std::fclose(f);
     }
-    std::atexit([] { std::remove(benchFile().c_str()); });
+    // The removal must not read the string, which may be destroyed before atexit handlers run.
+    std::snprintf(g_removeAtExit, sizeof(g_removeAtExit), "%s", p.c_str());
+    std::atexit([] { std::remove(g_removeAtExit); });
     return p;
   }();
   return path;
