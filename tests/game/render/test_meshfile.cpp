@@ -391,3 +391,13 @@ TEST(MeshFile, WriterRefusesMeshesItCouldNotReadBack) {
     EXPECT_NE(mesh.getError().find(c.message), std::string::npos) << mesh.getError();
   }
 }
+
+TEST(MeshFile, EveryTruncationIsRefused) {
+  MeshFile mesh = makeMesh(MeshFile::VERTEX_SKINNED);
+  const std::vector<uint8_t> bytes = toBytes(mesh);
+  for (size_t length = 0; length < bytes.size(); ++length) {
+    BytesProvider source(std::vector<uint8_t>(bytes.begin(), bytes.begin() + length), "cut.mesh");
+    MeshFile read;
+    EXPECT_FALSE(read.read(source)) << "length " << length;
+  }
+}
