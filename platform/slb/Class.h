@@ -27,11 +27,11 @@ class Class {
     return *this;
   }
 
-  /// Binds a member function of T, called from Lua as obj:member(...).
+  /// Binds a member function of T (or of a base of T), called from Lua as obj:member(...).
   template <class Fn>
   Class& method(const std::string& member, Fn fn) {
     const std::string what = name + ":" + member;
-    info.addMethod(member, [fn, what](lua_State* L) { detail::pushFunction(L, fn, what); });
+    info.addMethod(member, [fn, what](lua_State* L) { detail::pushMethod<T>(L, fn, what); });
     return *this;
   }
 
@@ -40,13 +40,15 @@ class Class {
   Class& staticFunction(const std::string& member, Fn fn) {
     const std::string what = name + "." + member;
     auto f = +fn;  // a captureless lambda becomes a plain function pointer
-    info.addStatic(member, [f, what](lua_State* L) { detail::pushFunction(L, f, what); });
+    info.addStatic(member, [f, what](lua_State* L) { detail::pushStatic(L, f, what); });
     return *this;
   }
 
-  /// Binds a data member of T, read and written as obj.member.
-  template <class P>
-  Class& property(const std::string& member, P T::*m) {
+  /// Binds a data member of T (or of a base of T), read and written as obj.member.
+  template <class P, class B>
+  Class& property(const std::string& member, P B::*declared) {
+    static_assert(std::is_base_of_v<B, T>, "the property must be a member of the bound class");
+    P T::*m = declared;
     const std::string what = name + "." + member;
     info.addProperty(
         member, [m, what](lua_State* L) { detail::pushGetter(L, m, what); },

@@ -46,12 +46,14 @@ int callWith(lua_State* L, int first, const char* what, F&& f, std::index_sequen
   return luaL_error(L, "%s: %s", what, failure.c_str());
 }
 
-template <class Fn>
+/// Methods: the object is checked as a T (the class being bound), which may
+/// derive from the class that declares the member function.
+template <class T, class Fn>
 struct Invoker;
 
-template <class T, class R, class... Args>
-struct Invoker<R (T::*)(Args...)> {
-  using Fn = R (T::*)(Args...);
+template <class T, class B, class R, class... Args>
+struct Invoker<T, R (B::*)(Args...)> {
+  using Fn = R (B::*)(Args...);
   static int call(lua_State* L) {
     Fn fn = upvalueData<Fn>(L);
     const char* what = upvalueName(L);
@@ -63,9 +65,9 @@ struct Invoker<R (T::*)(Args...)> {
   }
 };
 
-template <class T, class R, class... Args>
-struct Invoker<R (T::*)(Args...) const> {
-  using Fn = R (T::*)(Args...) const;
+template <class T, class B, class R, class... Args>
+struct Invoker<T, R (B::*)(Args...) const> {
+  using Fn = R (B::*)(Args...) const;
   static int call(lua_State* L) {
     Fn fn = upvalueData<Fn>(L);
     const char* what = upvalueName(L);
@@ -77,8 +79,12 @@ struct Invoker<R (T::*)(Args...) const> {
   }
 };
 
+/// Free and static functions.
+template <class Fn>
+struct StaticInvoker;
+
 template <class R, class... Args>
-struct Invoker<R (*)(Args...)> {
+struct StaticInvoker<R (*)(Args...)> {
   using Fn = R (*)(Args...);
   static int call(lua_State* L) {
     Fn fn = upvalueData<Fn>(L);
@@ -90,12 +96,20 @@ struct Invoker<R (*)(Args...)> {
   }
 };
 
-/// Pushes a closure calling fn, named `what` in error messages.
-template <class Fn>
-void pushFunction(lua_State* L, Fn fn, const std::string& what) {
+/// Pushes a closure calling the method fn on a T, named `what` in error messages.
+template <class T, class Fn>
+void pushMethod(lua_State* L, Fn fn, const std::string& what) {
   new (lua_newuserdata(L, sizeof(Fn))) Fn(fn);
   lua_pushlstring(L, what.data(), what.size());
-  lua_pushcclosure(L, &Invoker<Fn>::call, 2);
+  lua_pushcclosure(L, &Invoker<T, Fn>::call, 2);
+}
+
+/// Pushes a closure calling the function fn, named `what` in error messages.
+template <class Fn>
+void pushStatic(lua_State* L, Fn fn, const std::string& what) {
+  new (lua_newuserdata(L, sizeof(Fn))) Fn(fn);
+  lua_pushlstring(L, what.data(), what.size());
+  lua_pushcclosure(L, &StaticInvoker<Fn>::call, 2);
 }
 
 /// The __call of a class table: makes a default-constructed object that Lua owns.

@@ -16,6 +16,9 @@ struct Vec {
   void create(float a, float b, float c) { x = a; y = b; z = c; }
 };
 
+// Bound under its derived type, with members declared in the base (as Vector3 over D3DXVECTOR3).
+struct Derived : Vec {};
+
 struct Counted {
   static int alive;
   Counted() { ++alive; }
@@ -54,6 +57,7 @@ void registerAll(SLB::Manager& m) {
   SLB::Class<Vec>(m, "Vec").constructor().property("x", &Vec::x).property("y", &Vec::y).property("z", &Vec::z)
       .method("create", &Vec::create);
   SLB::Class<Counted>(m, "Counted").constructor();
+  SLB::Class<Derived>(m, "Derived").constructor().property("x", &Vec::x).method("create", &Vec::create);
   SLB::Class<Probe>(m, "Probe")
       .staticFunction("get", &Probe::get)
       .property("enabled", &Probe::enabled)
@@ -172,6 +176,10 @@ TEST_F(BinderTest, ResultsAndProperties) {
   EXPECT_EQ(global("r5"), "3");
   EXPECT_FALSE(probe.enabled);
   EXPECT_EQ(global("r6"), "nil");
+  EXPECT_EQ(run("local d = SLB.Derived() d:create(1, 2, 3) d.x = d.x + 1 r7 = d.x"), "");
+  EXPECT_EQ(global("r7"), "2");
+  // Classes are matched exactly: the binder knows no inheritance.
+  EXPECT_NE(run("P:setVec(SLB.Derived())").find("must be Vec (got Derived)"), std::string::npos);
   EXPECT_NE(run("P.nothing = 1").find("Probe has no property 'nothing'"), std::string::npos);
   EXPECT_NE(run("P.speed = 'fast'").find("Probe.speed: argument 1 must be a number"), std::string::npos);
 }
@@ -244,7 +252,7 @@ TEST_F(BinderTest, RegistrationRepeatsAndEachScriptHasItsOwnState) {
   EXPECT_EQ(global("r"), "1");
 
   registerAll(manager);  // a second boot registers the same classes again
-  EXPECT_EQ(manager.getClasses().size(), 3u);
+  EXPECT_EQ(manager.getClasses().size(), 4u);
   SLB::Script fresh(&manager);
   fresh.setErrorReporter(nullptr);
   EXPECT_TRUE(fresh.doString("assert(left_over == nil) assert(Probe == nil) SLB.Probe.get():setInt(4)"))
