@@ -1,0 +1,72 @@
+#include "game/logic/LogicManager.h"
+
+#include "game/core/Log.h"
+#include "game/core/Vector3.h"
+#include "game/logic/LogicController.h"
+#include "game/logic/XMLLocationsParser.h"
+#include "game/logic/XMLShortCutParser.h"
+#include "platform/slb/Class.h"
+
+namespace {
+
+const std::string kNoError;
+
+void reportScriptError(const std::string& text) { Log::error("level script: %s", text.c_str()); }
+
+}  // namespace
+
+void LogicManager::boot(const std::string& scene) {
+  LogicController& controller = LogicController::get();
+
+  XMLLocationsParser locations;
+  locations.xmlParseFile(dataFolder + scene + "_positions.xml");  // missing or bad: read as far as it goes
+
+  // The file is read again at every boot; appending would list each pair once
+  // more per level played, and a pair listed twice toggles its switch back.
+  controller.clearShortCuts();
+  XMLShortCutParser shortCuts;
+  shortCuts.xmlParseFile(dataFolder + "short_cuts.xml");
+
+  registerClasses();
+
+  script.reset();  // the previous level's state goes with its objects
+  script = std::make_unique<SLB::Script>(&registry);
+  script->setErrorReporter(&reportScriptError);
+  script->doFile(dataFolder + scene + ".lua");
+  script->doFile(dataFolder + "LogicController.lua");
+}
+
+bool LogicManager::doString(const std::string& code) {
+  if (!script) return false;  // no level has booted: there is nowhere to run it
+  return script->doString(code);
+}
+
+void LogicManager::onEvent(const std::string& name, const std::string& type, const std::string& targetTag) {
+  if (!script || targetTag == "enemy") return;
+  hookName.assign(name);
+  if (!type.empty()) hookName.append(1, '_').append(type);
+  // The function is looked up by name: an event's type comes from scene data and is
+  // never compiled as Lua text.
+  script->callFunction(hookName.c_str());
+}
+
+const std::string& LogicManager::getLastError() const { return script ? script->getLastError() : kNoError; }
+
+void LogicManager::registerClasses() {
+  SLB::Class<Vector3>(registry, "Location")
+      .constructor()
+      .property("x", &Vector3::x)
+      .property("y", &Vector3::y)
+      .property("z", &Vector3::z)
+      .method("create", &Vector3::create);
+
+  SLB::Class<LogicController>(registry, "LogicControl")
+      .property("executeOnCascade", &LogicController::executeOnCascade)
+      .staticFunction("get", &LogicController::get)
+      .method("set", &LogicController::set)
+      .method("setParam", &LogicController::setParam)
+      .method("getValue", &LogicController::getValue)
+      .method("getLocation", &LogicController::getLocation)
+      .method("wait", &LogicController::wait)
+      .method("isSpanish", &LogicController::isSpanish);
+}

@@ -1,0 +1,44 @@
+#pragma once
+// The level's Lua host. At every level boot it reads the level's locations
+// and the key short-cuts, registers the engine's classes, makes a fresh
+// script (a new Lua state) and runs the level's two script files. Afterwards
+// it runs the scene's "load_player()", the cascade's deferred commands and
+// one script function per event. No script error ends the game: each is
+// reported, kept as the script's last error, and the caller goes on.
+#include <memory>
+#include <string>
+
+#include "game/core/Singleton.h"
+#include "platform/slb/Manager.h"
+#include "platform/slb/Script.h"
+
+class LogicManager : public Singleton<LogicManager> {
+ public:
+  /// Boots the level the scene manager holds as current.
+  void onBoot();
+  /// Boots the level named sceneName (steps of onBoot with a given name).
+  void boot(const std::string& sceneName);
+  /// Runs Lua text in the level's state; false when it failed or no level has booted.
+  bool doString(const std::string& code);
+  /// The event hook: calls the global function `name` or `name_type`, unless targetTag is "enemy".
+  void onEvent(const std::string& name, const std::string& type, const std::string& targetTag);
+
+  /// Registers the level's classes in the registry (again).
+  void registerClasses();
+  /// The class registry of the level's scripts.
+  SLB::Manager& getRegistry() { return registry; }
+  /// The current level's script, null before the first boot.
+  SLB::Script* getScript() { return script.get(); }
+  /// The last error of the current script, empty when none.
+  const std::string& getLastError() const;
+  /// Where the level's script and data files are read ("data/LUA/" unless a test says otherwise).
+  void setDataFolder(const std::string& folder) { dataFolder = folder; }
+  /// The folder set by setDataFolder.
+  const std::string& getDataFolder() const { return dataFolder; }
+
+ private:
+  SLB::Manager registry;
+  std::unique_ptr<SLB::Script> script;
+  std::string dataFolder = "data/LUA/";
+  std::string hookName;  // reused for every event: no allocation per call
+};
