@@ -1,6 +1,9 @@
 #include "game/logic/LogicController.h"
 
 #include "game/core/Config.h"
+#include "game/core/Entity.h"
+#include "game/core/EntityManager.h"
+#include "game/core/TransformComp.h"
 #include "game/core/GameTimer.h"
 #include "game/logic/CascadeText.h"
 #include "game/logic/KeyState.h"
@@ -49,12 +52,12 @@ void LogicController::registerFloatParam(const std::string& name, float* value) 
 
 void LogicController::registerPersistentParam(const std::string& name, bool* value) {
   persistentBoolParams[name] = value;
-  fill(boolParams, name, value);
+  boolParams[name] = value;
 }
 
 void LogicController::registerPersistentFloatParam(const std::string& name, float* value) {
   persistentFloatParams[name] = value;
-  fill(floatParams, name, value);
+  floatParams[name] = value;
 }
 
 void LogicController::unregisterParam(const std::string& name, const bool* value) {
@@ -91,6 +94,59 @@ void LogicController::setParam(const std::string& name, float value) {
 
 void LogicController::setFactory(const std::string& type, EntityFactory factory) {
   entityFactories[type] = std::move(factory);
+}
+
+int LogicController::createBot(const std::string& type, const std::string& name) {
+  auto it = entityFactories.find(type);
+  if (it == entityFactories.end() || !it->second) return -1;  // never records an empty factory
+  Entity* made = it->second(name);
+  return made ? static_cast<int>(made->getId()) : -1;
+}
+
+Entity* LogicController::getEntityByTag(const std::string& tag) const {
+  return EntityManager::get().getEntityByTag(tag);
+}
+
+Entity* LogicController::getEntityById(int id) const {
+  return id < 0 ? nullptr : EntityManager::get().getEntityById(static_cast<unsigned>(id));
+}
+
+int LogicController::getEntityId(const std::string& name) const {
+  const Entity* e = EntityManager::get().getEntityByName(name);
+  return e ? static_cast<int>(e->getId()) : -1;
+}
+
+Vector3 LogicController::getPhysicPosition(Entity* entity) const {
+  return entity ? entity->getTransform()->getPosition() : Vector3();
+}
+
+void LogicController::repositionID(int id, const Vector3& location) {
+  if (executeOnCascade &&
+      !recordCommand(CascadeText("repositionID").arg(id).arg(location.x).arg(location.y).arg(location.z).str(), 0.0f)) {
+    return;
+  }
+  if (Entity* e = getEntityById(id)) e->getTransform()->setPosition(location);
+}
+
+void LogicController::repositionTAG(const std::string& tag, const Vector3& location) {
+  if (Entity* e = getEntityByTag(tag)) e->getTransform()->setPosition(location);
+}
+
+void LogicController::objectTo(int id, int otherId) {
+  if (executeOnCascade && !recordObjectTo(CascadeText("repositionObjectOn").arg(id).arg(otherId).str())) return;
+  Entity* moved = getEntityById(id);
+  const Entity* place = getEntityById(otherId);
+  if (!moved || !place) return;
+  const TransformComp* to = place->getTransform();
+  moved->getTransform()->setWorldPositionAndRotation(to->getPosition(), to->getRotation());
+}
+
+void LogicController::deleteBot(Entity* entity) {
+  if (!entity) return;
+  // Only a registered entity is the manager's to destroy (after it has left every list).
+  // One made by the script's Entity() belongs to Lua, which frees it when it is collected.
+  EntityManager& manager = EntityManager::get();
+  if (manager.getEntityById(entity->getId()) == entity) manager.removeEntity(entity);
 }
 
 void LogicController::addLocation(const std::string& name, const Vector3& position) { locations[name] = position; }

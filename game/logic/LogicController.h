@@ -38,9 +38,9 @@ class LogicController : public Singleton<LogicController> {
   void registerParam(const std::string& name, bool* value);
   /// The same for a float parameter.
   void registerFloatParam(const std::string& name, float* value);
-  /// Like registerParam, for objects that live for the whole run: kept by clear.
+  /// For objects that live for the whole run: kept by clear; a later owner replaces an earlier one.
   void registerPersistentParam(const std::string& name, bool* value);
-  /// Like registerFloatParam, for objects that live for the whole run: kept by clear.
+  /// For objects that live for the whole run: kept by clear; a later owner replaces an earlier one.
   void registerPersistentFloatParam(const std::string& name, float* value);
   /// Drops the registration of name when it points at value (an owner going away).
   void unregisterParam(const std::string& name, const bool* value);
@@ -94,6 +94,23 @@ class LogicController : public Singleton<LogicController> {
 
   /// True when the configured language is exactly "es".
   bool isSpanish() const;
+
+  /// The first entity with the tag, or null.
+  Entity* getEntityByTag(const std::string& tag) const;
+  /// The first entity with the id, or null.
+  Entity* getEntityById(int id) const;
+  /// The id of the first entity with the name, or -1 when there is none.
+  int getEntityId(const std::string& name) const;
+  /// The position of the entity's transform; (0, 0, 0) for null.
+  Vector3 getPhysicPosition(Entity* entity) const;
+  /// Cascading: moves the entity with the id to the location.
+  void repositionID(int id, const Vector3& location);
+  /// Moves the first entity with the tag to the location.
+  void repositionTAG(const std::string& tag, const Vector3& location);
+  /// Cascading: puts the entity with the first id at the second's world position and rotation.
+  void objectTo(int id, int otherId);
+  /// Takes a registered entity out of the level (deferred removal); nothing for null.
+  void deleteBot(Entity* entity);
 
   /// The named bool parameters; null where a name was only looked up.
   const std::map<std::string, bool*>& getBoolParams() const { return boolParams; }

@@ -1,6 +1,8 @@
 #include "game/logic/LogicManager.h"
 
+#include "game/core/Entity.h"
 #include "game/core/Log.h"
+#include "game/core/services/ScriptHooks.h"
 #include "game/core/Vector3.h"
 #include "game/logic/LogicController.h"
 #include "game/logic/XMLLocationsParser.h"
@@ -14,6 +16,21 @@ const std::string kNoError;
 void reportScriptError(const std::string& text) { Log::error("level script: %s", text.c_str()); }
 
 }  // namespace
+
+LogicManager::LogicManager() { installHooks(); }
+
+void LogicManager::installHooks() {
+  ScriptHooks::setEventFunctionCaller(
+      [](const char* name, Event&) { LogicManager::get().callEventFunction(name); });
+  // The core's switches belong to objects that live for the whole run (the control
+  // settings, the profiler, the global dispatcher): they stay across level unloads.
+  ScriptHooks::setParamRegistrar(
+      [](const char* name, bool* value) { LogicController::get().registerPersistentParam(name, value); });
+}
+
+void LogicManager::callEventFunction(const char* name) {
+  if (script) script->callFunction(name);
+}
 
 void LogicManager::boot(const std::string& scene) {
   LogicController& controller = LogicController::get();
@@ -53,6 +70,14 @@ void LogicManager::onEvent(const std::string& name, const std::string& type, con
 const std::string& LogicManager::getLastError() const { return script ? script->getLastError() : kNoError; }
 
 void LogicManager::registerClasses() {
+  SLB::Class<Entity>(registry, "Entity")
+      .constructor()
+      .method("enable", &Entity::enable)
+      .method("disable", &Entity::disable)
+      .method("follow", &Entity::follow)
+      .method("getId", &Entity::getId)
+      .method("cancelFollow", &Entity::cancelFollow);
+
   SLB::Class<Vector3>(registry, "Location")
       .constructor()
       .property("x", &Vector3::x)
@@ -68,5 +93,14 @@ void LogicManager::registerClasses() {
       .method("getValue", &LogicController::getValue)
       .method("getLocation", &LogicController::getLocation)
       .method("wait", &LogicController::wait)
-      .method("isSpanish", &LogicController::isSpanish);
+      .method("isSpanish", &LogicController::isSpanish)
+      .method("createBot", &LogicController::createBot)
+      .method("getEntityByTag", &LogicController::getEntityByTag)
+      .method("getEntityById", &LogicController::getEntityById)
+      .method("getEntityId", &LogicController::getEntityId)
+      .method("getPhysicPosition", &LogicController::getPhysicPosition)
+      .method("repositionID", &LogicController::repositionID)
+      .method("repositionTAG", &LogicController::repositionTAG)
+      .method("objectTo", &LogicController::objectTo)
+      .method("deleteBot", &LogicController::deleteBot);
 }

@@ -14,6 +14,14 @@
 
 class LogicManager : public Singleton<LogicManager> {
  public:
+  /// Connects the core's script hooks (see installHooks).
+  LogicManager();
+  /// Hands the core its two script hooks: event functions are called in the level's
+  /// script, and switches that core objects register reach the logic controller.
+  static void installHooks();
+  /// Calls the level function of that name, if a level has booted (the event hook's target).
+  void callEventFunction(const char* name);
+
   /// Boots the level the scene manager holds as current.
   void onBoot();
   /// Boots the level named sceneName (steps of onBoot with a given name).
