@@ -22,13 +22,13 @@ class LogicManager : public Singleton<LogicManager> {
   /// Calls the level function of that name, if a level has booted (the event hook's target).
   void callEventFunction(const char* name);
 
-  /// Boots the level the scene manager holds as current.
-  void onBoot();
-  /// Boots the level named sceneName (steps of onBoot with a given name).
+  /// Boots the level named sceneName: the scene calls it with the current scene's name
+  /// before its managers boot.
   void boot(const std::string& sceneName);
   /// Runs Lua text in the level's state; false when it failed or no level has booted.
   bool doString(const std::string& code);
-  /// The event hook: calls the global function `name` or `name_type`, unless targetTag is "enemy".
+  /// The event hook for callers holding an event's parts: calls `name` or `name_type`,
+  /// unless targetTag is "enemy".
   void onEvent(const std::string& name, const std::string& type, const std::string& targetTag);
 
   /// Registers the level's classes in the registry (again).

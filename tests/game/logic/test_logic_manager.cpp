@@ -119,4 +119,21 @@ TEST_F(LogicManagerTest, LevelClassesReachTheController) {
   lc.unregisterFloatParam("speed", &speed);
 }
 
+TEST_F(LogicManagerTest, ShippedLevelScriptsRunCleanly) {
+  LogicManager& host = LogicManager::get();
+  host.setDataFolder("data/LUA/");
+  host.boot("scene0");
+  EXPECT_EQ(host.getLastError(), "");
+  EXPECT_EQ(LogicController::get().getLocation("bridge_entry"), Vector3(12.5f, 2, -4));
+  EXPECT_EQ(LogicController::get().getShortCuts().size(), 6u);
+  EXPECT_TRUE(host.doString("load_player()")) << host.getLastError();
+  const char* events[][2] = {{"scene_loaded", ""}, {"trigger_first_enter", "trigger_intro"},
+                             {"trigger_first_enter", "trigger_cave"}, {"trigger_enter", "trigger_bridge"},
+                             {"pause_game", ""}, {"resume_game", ""}, {"smash", ""}};
+  for (const auto& e : events) host.onEvent(e[0], e[1], "player");
+  EXPECT_EQ(host.getLastError(), "");
+  EXPECT_EQ(LogicController::get().getCascade().size(), 3u);  // the intro sequence is queued
+  LogicController::get().resetCascade();
+}
+
 }  // namespace
