@@ -17,7 +17,11 @@ void reportScriptError(const std::string& text) { Log::error("level script: %s",
 
 }  // namespace
 
-LogicManager::LogicManager() { installHooks(); }
+LogicManager::~LogicManager() {
+  if (!ownsHooks) return;
+  ScriptHooks::setEventFunctionCaller(nullptr);
+  ScriptHooks::setParamRegistrar(nullptr);
+}
 
 void LogicManager::installHooks() {
   ScriptHooks::setEventFunctionCaller(
@@ -33,6 +37,8 @@ void LogicManager::callEventFunction(const char* name) {
 }
 
 void LogicManager::boot(const std::string& scene) {
+  installHooks();
+  ownsHooks = true;
   LogicController& controller = LogicController::get();
 
   XMLLocationsParser locations;

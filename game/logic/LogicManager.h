@@ -14,10 +14,14 @@
 
 class LogicManager : public Singleton<LogicManager> {
  public:
-  /// Connects the core's script hooks (see installHooks).
-  LogicManager();
+  LogicManager() = default;
+  /// Disconnects the core's hooks when this host connected them, so nothing calls it after exit.
+  ~LogicManager();
+  LogicManager(const LogicManager&) = delete;
+  LogicManager& operator=(const LogicManager&) = delete;
   /// Hands the core its two script hooks: event functions are called in the level's
   /// script, and switches that core objects register reach the logic controller.
+  /// Every boot does it; start-up should too, so switches registered before the first level count.
   static void installHooks();
   /// Calls the level function of that name, if a level has booted (the event hook's target).
   void callEventFunction(const char* name);
@@ -49,4 +53,5 @@ class LogicManager : public Singleton<LogicManager> {
   std::unique_ptr<SLB::Script> script;
   std::string dataFolder = "data/LUA/";
   std::string hookName;  // reused for every event: no allocation per call
+  bool ownsHooks = false;
 };
