@@ -111,6 +111,14 @@ bool InputInjector::attachPad() {
     g_virtualIndex = -1;
     return false;
   }
+  // SDL takes the first value it sees on an axis as that axis's rest; give it
+  // the real rest (sticks centred, triggers released) before anything moves.
+  setPad(XInputGamepad{});
+  SDL_JoystickUpdate();
+  // Opening the controller later would put the axes back to rest after a test
+  // has moved them, so the pad layer opens it now.
+  XInputState state;
+  for (uint32_t user = 0; user < kMaxPads; ++user) GamePad::getState(user, state);
   return true;
 }
 
