@@ -57,7 +57,7 @@ std::string ShaderPrelude::build(Stage stage, const std::string& common, int com
   if (stage == Fragment) s += kFragmentHeader;
   s += "#define main nerith_user_main\n";
   if (!common.empty()) {
-    s += "#line " + std::to_string(commonLine) + "\n";
+    if (commonLine > 0) s += "#line " + std::to_string(commonLine) + "\n";
     s += common;
     s += "\n";
   }

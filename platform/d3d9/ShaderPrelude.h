@@ -10,7 +10,8 @@ class ShaderPrelude {
  public:
   enum Stage { Vertex, Fragment };
   /// Full source of one stage: prelude, shared code, the stage's code, the wrapping main.
-  /// firstLine is the line in the original file where the stage's code starts (for messages).
+  /// The line numbers are where each text starts in the original file (for messages); a
+  /// commonLine of 0 means the shared text carries its own #line directives.
   static std::string build(Stage stage, const std::string& common, int commonLine, const std::string& body,
                            int bodyLine);
   /// Binding point of the device-constant uniform block.
