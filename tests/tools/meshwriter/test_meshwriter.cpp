@@ -1,4 +1,4 @@
-// The mesh writer tool's side: vertex packing per type, procedural shapes and
+// The mesh writer: vertex packing per type, procedural shapes and
 // the OBJ reader all produce meshes that read back and face outwards.
 #include <gtest/gtest.h>
 
