@@ -7,6 +7,7 @@
 #include <string>
 
 #include "game/D3D9RenderDevice.h"
+#include "game/GameSceneHooks.h"
 #include "game/core/Application.h"
 #include "game/core/ControlSettings.h"
 #include "game/core/DemoGame.h"
@@ -16,6 +17,7 @@
 namespace {
 
 DemoGame g_demoGame;
+GameSceneHooks g_sceneHooks;
 
 // NERITH_MAX_FRAMES=N ends the run after N frames, as the menu's quit command
 // would: lets tests and scripts run the real program headless for a moment.
@@ -54,5 +56,6 @@ int main() {
   Application::hooks.releaseDevice = &releaseDevice;
   Application::hooks.onChar = &typed;
   ControlSettings::get().registerSwitches(&registerControlSwitch);
+  SceneHooks::set(&g_sceneHooks);
   return Application::run(g_demoGame);
 }
