@@ -1,0 +1,32 @@
+#pragma once
+#include <istream>
+#include <string>
+
+#include "game/core/AttributeMap.h"
+
+/// Base of every XML reader: drives Expat in push style and hands start tags,
+/// text runs and end tags to the subclass, in document order, on the caller's thread.
+class CXMLParser {
+ public:
+  CXMLParser() = default;
+  /// Frees the error text.
+  virtual ~CXMLParser() = default;
+
+  /// Start of an element: its name as written and its attributes (valid only during the call).
+  virtual void onStartElement(const std::string& elem, const AttributeMap& atts);
+  /// A run of character data converted to 8-bit text; one text node may come in several runs.
+  virtual void onText(const std::string& text);
+  /// End of an element.
+  virtual void onEndElement(const std::string& elem);
+
+  /// Parses the file at path; false with "XML File <path> not found" when it cannot be opened,
+  /// false with the parser's message when the document is malformed.
+  bool xmlParseFile(const std::string& path);
+  /// Parses the stream to its end in 8192-byte blocks; name (may be null) only appears in the error text.
+  bool xmlParseStream(std::istream& in, const char* name);
+  /// Text of the last failure; empty after a successful stream parse.
+  const std::string& getErrorText() const { return errorText; }
+
+ protected:
+  std::string errorText;  ///< Text of the last failure.
+};

@@ -1,0 +1,41 @@
+#include "game/core/Config.h"
+
+void Config::onStartElement(const std::string& elem, const AttributeMap& atts) {
+  // Defaults apply per element: a file without "screen" keeps the zero resolution.
+  if (elem == "screen") {
+    fullscreen = atts.getBool("fullscreen", false);
+    x_res = atts.getInt("x_res", 1280);
+    y_res = atts.getInt("y_res", 768);
+  } else if (elem == "mouse") {
+    inverted = atts.getBool("inverted", true);
+  } else if (elem == "video") {
+    graphicQuality = atts.getInt("graphicQuality", 1);
+  } else if (elem == "language") {
+    language = atts.getString("language", "es");
+  }
+}
+
+void Config::onEndElement(const std::string&) {}
+
+void Config::save(const std::string&) {
+  const std::string target = getFileName().empty() ? std::string(kDefaultPath) : getFileName();
+  openFile(target);
+  openElement("config", false);
+  openElement("screen", true);
+  writeBool("fullscreen", fullscreen);
+  // Written as floats: whole numbers read back unchanged through getInt.
+  writeFloat("x_res", static_cast<float>(x_res));
+  writeFloat("y_res", static_cast<float>(y_res));
+  closeElement();
+  openElement("mouse", true);
+  writeBool("inverted", inverted);
+  closeElement();
+  openElement("video", true);
+  writeInt("graphicQuality", graphicQuality);
+  closeElement();
+  openElement("language", true);
+  writeString("language", language);
+  closeElement();
+  closeElement();
+  closeFile();
+}

@@ -1,0 +1,15 @@
+#pragma once
+#include <cstddef>
+
+/// Abstract byte source that the binary readers take their bytes from.
+class DataProvider {
+ public:
+  /// Closes whatever the source holds.
+  virtual ~DataProvider() = default;
+  /// Copies up to count bytes into buffer; returns the number copied (0 at the end or when not usable).
+  virtual size_t read(void* buffer, size_t count) = 0;
+  /// True when the source can be read.
+  virtual bool isOk() const = 0;
+  /// The source's name, for messages.
+  virtual const char* getName() const = 0;
+};

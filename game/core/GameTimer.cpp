@@ -1,0 +1,33 @@
+#include "game/core/GameTimer.h"
+
+#include "platform/base/Clock.h"
+
+namespace {
+// One long frame (a breakpoint, a load, dragging the window) counts as at most 0.2 s.
+constexpr float kMaxRawDelta = 0.2f;
+constexpr float kKeep = 0.99f;
+constexpr float kTake = 0.01f;
+}  // namespace
+
+GameTimer::GameTimer(Clock clock)
+    : delta(1.0f / 60.0f), smoothedDelta(1.0f / 60.0f), clock_(clock ? clock : &platform::timeGetTime) {}
+
+void GameTimer::update() {
+  const uint32_t now = clock_();
+  // Unsigned difference: stays right across the 32-bit wrap of the clock.
+  float raw = static_cast<float>(now - lastTick_) / 1000.0f;
+  if (raw > kMaxRawDelta) raw = kMaxRawDelta;
+  lastTick_ = now;
+  ++frameCount;
+  smoothedDelta = smoothedDelta * kKeep + raw * kTake;
+  delta = smoothedDelta * timeScale;
+  if (secondWindow_ + delta > 1.0f) {
+    fps = framesInWindow_;
+    secondWindow_ = 0.0f;
+    framesInWindow_ = 0;
+  }
+  ++framesInWindow_;
+  secondWindow_ += delta;
+}
+
+float GameTimer::getTime() const { return static_cast<float>(clock_() / 1000.0) - origin_; }

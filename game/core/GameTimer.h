@@ -1,0 +1,34 @@
+#pragma once
+#include <cstdint>
+
+#include "game/core/Singleton.h"
+
+/// Frame timer: the raw time between ticks clamped to 0.2 s, smoothed (1 % of
+/// each new sample) and multiplied by a time scale; also a frames-per-second
+/// count over one second of scaled time and a time stamp in seconds.
+class GameTimer : public Singleton<GameTimer> {
+ public:
+  /// Millisecond clock that wraps at 2^32 (the multimedia timer, or a test's fake).
+  using Clock = uint32_t (*)();
+
+  /// A timer reading the given clock (the platform's millisecond clock by default).
+  explicit GameTimer(Clock clock = nullptr);
+
+  /// One tick; called once per frame before input and the game update.
+  void update();
+  /// Seconds since the clock's origin plus 1 (the clock's ms / 1000 minus the origin of -1).
+  float getTime() const;
+
+  float delta;          ///< Scaled smoothed frame delta in seconds (what updates read).
+  float smoothedDelta;  ///< Smoothed frame delta in seconds, before scaling.
+  int frameCount = 0;   ///< Ticks so far.
+  int fps = 0;          ///< Frame count of the last completed second of scaled time.
+  float timeScale = 1.0f;  ///< 1 normally, 0 freezes every delta ("timerSpeed" of the scripts).
+
+ private:
+  Clock clock_;
+  float origin_ = -1.0f;
+  uint32_t lastTick_ = 0xFFFFFFFFu;  // so the first tick sees a huge gap and clamps to 0.2 s
+  float secondWindow_ = 0.0f;
+  int framesInWindow_ = 0;
+};

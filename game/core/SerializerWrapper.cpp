@@ -1,0 +1,112 @@
+#include "game/core/SerializerWrapper.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "game/core/Log.h"
+#include "game/core/XmlText.h"
+#include "platform/base/AtomicFile.h"
+
+void SerializerWrapper::onText(const std::string&) {}
+
+bool SerializerWrapper::openFile(const std::string& name) {
+  fileName = name;
+  out_.str(std::string());
+  out_.clear();
+  stack_.clear();
+  writing_ = true;
+  return true;
+}
+
+bool SerializerWrapper::closeFile() {
+  if (!writing_) return false;
+  writing_ = false;
+  const std::string text = out_.str();
+  out_.str(std::string());
+  platform::AtomicFile file;
+  const bool ok = file.open(fileName) && file.write(text.data(), text.size()) == text.size() && file.commit();
+  if (!ok) Log::error("%s: could not write the file; the previous version is kept", fileName.c_str());
+  return ok;
+}
+
+std::ostream& SerializerWrapper::getStream() { return out_; }
+
+void SerializerWrapper::setFileName(const std::string& name) { fileName = name; }
+
+bool SerializerWrapper::load(const std::string& name) {
+  loaded = false;
+  if (!name.empty()) fileName = name;
+  loaded = xmlParseFile(fileName);
+  if (loaded) {
+    Log::dbg("XML loaded %s\n", fileName.c_str());
+  } else {
+    Log::dbg("XML parser failed %s\n", errorText.c_str());
+  }
+  return loaded;
+}
+
+void SerializerWrapper::openElement(const std::string& name, bool attributeElement) {
+  stack_.push_back({name, attributeElement});
+  for (size_t i = 1; i < stack_.size(); ++i) out_ << '\t';
+  if (attributeElement) {
+    out_ << '<' << name << ' ';
+  } else {
+    out_ << '<' << name << ">\n";
+  }
+}
+
+void SerializerWrapper::closeElement() {
+  if (stack_.empty()) return;
+  const OpenElement& top = stack_.back();
+  if (top.attributeElement) {
+    out_ << "/>\n";
+  } else {
+    for (size_t i = 1; i < stack_.size(); ++i) out_ << '\t';
+    out_ << "</" << top.name << ">\n";
+  }
+  stack_.pop_back();
+}
+
+void SerializerWrapper::writeIndent(int n) {
+  const long total = static_cast<long>(n) + static_cast<long>(stack_.size());
+  for (long i = 0; i < total; ++i) out_ << '\t';
+}
+
+std::string SerializerWrapper::formatFloat(float value) {
+  char text[48];
+  for (int digits = 6; digits <= 9; ++digits) {
+    std::snprintf(text, sizeof(text), "%.*g", digits, static_cast<double>(value));
+    // nine significant digits always identify a float, so the loop ends with a match
+    if (std::strtof(text, nullptr) == value || value != value) break;
+  }
+  return text;
+}
+
+void SerializerWrapper::writeAttribute(const std::string& name, const std::string& escapedValue) {
+  out_ << name << "=\"" << escapedValue << "\" ";
+}
+
+void SerializerWrapper::writeFloat(const std::string& name, float value) { writeAttribute(name, formatFloat(value)); }
+
+void SerializerWrapper::writeInt(const std::string& name, int value) { writeAttribute(name, std::to_string(value)); }
+
+void SerializerWrapper::writeFloats(const std::string& name, const float* a, const float* b, const float* c) {
+  std::string v = formatFloat(*a) + " " + formatFloat(*b);
+  if (c) v += " " + formatFloat(*c);
+  writeAttribute(name, v);
+}
+
+void SerializerWrapper::writeVector2(const std::string& name, const D3DXVECTOR2& v) {
+  writeFloats(name, &v.x, &v.y, nullptr);
+}
+
+void SerializerWrapper::writeBool(const std::string& name, bool value) {
+  writeAttribute(name, value ? "true" : "false");
+}
+
+void SerializerWrapper::writeString(const std::string& name, const std::string& value) {
+  std::string escaped;
+  escaped.reserve(value.size());
+  appendXmlAttributeText(escaped, value);
+  writeAttribute(name, escaped);
+}

@@ -1,0 +1,39 @@
+#pragma once
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+namespace platform {
+
+/// Writes a file so that readers see either the old contents or the complete
+/// new ones: bytes go to a temporary file beside the target, and commit()
+/// renames it over the target. A crash or failed write leaves the old file.
+class AtomicFile {
+ public:
+  AtomicFile() = default;
+  /// Discards an uncommitted temporary file.
+  ~AtomicFile();
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
+
+  /// Creates the temporary file for path; false when it cannot be created.
+  bool open(const std::string& path);
+  /// Appends bytes; returns the count written (0 when not open).
+  size_t write(const void* bytes, size_t count);
+  /// Flushes, closes and renames over the target; false if any step or any earlier write failed.
+  bool commit();
+  /// Closes and deletes the temporary file, leaving the target untouched.
+  void discard();
+  /// True between a successful open and commit/discard.
+  bool isOpen() const { return file_ != nullptr; }
+  /// The target path given to open.
+  const std::string& path() const { return path_; }
+
+ private:
+  std::FILE* file_ = nullptr;
+  std::string path_;
+  std::string tempPath_;
+  bool failed_ = false;
+};
+
+}  // namespace platform

@@ -1,0 +1,15 @@
+#pragma once
+
+namespace platform {
+
+/// Largest value rand() returns, as in the Windows C runtime.
+constexpr int RAND_MAX_CRT = 32767;
+
+/// Seeds the calling thread's stream (each thread starts with seed 1).
+void srand(unsigned int seed);
+
+/// Next value 0..32767 of the calling thread's stream: the classic LCG
+/// state = state * 214013 + 2531011, result = (state >> 16) & 0x7FFF.
+int rand();
+
+}  // namespace platform

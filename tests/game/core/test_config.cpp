@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+
+#include "game/core/Config.h"
+
+namespace {
+
+struct Values {
+  bool fullscreen;
+  int x, y;
+  bool inverted;
+  int quality;
+  const char* language;
+};
+
+void expectValues(const Config& c, const Values& v, const std::string& what) {
+  EXPECT_EQ(c.fullscreen, v.fullscreen) << what;
+  EXPECT_EQ(c.x_res, v.x) << what;
+  EXPECT_EQ(c.y_res, v.y) << what;
+  EXPECT_EQ(c.inverted, v.inverted) << what;
+  EXPECT_EQ(c.graphicQuality, v.quality) << what;
+  EXPECT_EQ(c.language, v.language) << what;
+}
+
+TEST(Config, ElementsApplyTheirOwnDefaults) {
+  struct Case {
+    const char* doc;
+    Values expected;
+  } const cases[] = {
+      {"<config/>", {false, 0, 0, false, 0, ""}},
+      {"<config><screen x_res=\"1920\"/></config>", {false, 1920, 768, false, 0, ""}},
+      {"<config><mouse/></config>", {false, 0, 0, true, 0, ""}},
+      {"<config><video/><language/></config>", {false, 0, 0, false, 1, "es"}},
+      {"<cfg><language language=\"en\"/><screen fullscreen=\"yes\" x_res=\"1280.9\" y_res=\"720\"/>"
+       "<mouse inverted=\"false\"/><video graphicQuality=\"2\"/><other x_res=\"5\"/></cfg>",
+       {true, 1280, 720, false, 2, "en"}},
+  };
+  for (const Case& c : cases) {
+    Config cfg;
+    std::istringstream in(c.doc);
+    EXPECT_TRUE(cfg.xmlParseStream(in, "config"));
+    expectValues(cfg, c.expected, c.doc);
+  }
+}
+
+TEST(Config, MissingOrMalformedFileKeepsWhatWasRead) {
+  Config missing;
+  EXPECT_FALSE(missing.xmlParseFile("tests/none/config.xml"));
+  expectValues(missing, {false, 0, 0, false, 0, ""}, "missing");
+
+  Config bad;
+  std::istringstream in("<config><screen x_res=\"800\" y_res=\"600\"/><mouse inverted=\"1\"><video/></config>");
+  EXPECT_FALSE(bad.xmlParseStream(in, "bad"));
+  expectValues(bad, {false, 800, 600, true, 1, ""}, "bad");
+}
+
+TEST(Config, SaveReadsBackTheSameSettings) {
+  const std::string path = "/tmp/nerith_config_" + std::to_string(getpid()) + ".xml";
+  Config out;
+  out.fullscreen = true;
+  out.x_res = 1920;
+  out.y_res = 1080;
+  out.inverted = false;
+  out.graphicQuality = 3;
+  out.language = "en";
+  out.setFileName(path);
+  out.save("ignored.xml");
+  Config in;
+  ASSERT_TRUE(in.xmlParseFile(path)) << in.getErrorText();
+  expectValues(in, {true, 1920, 1080, false, 3, "en"}, "round trip");
+  std::remove(path.c_str());
+}
+
+TEST(Config, ShippedFileReads) {
+  Config cfg;
+  ASSERT_TRUE(cfg.xmlParseFile("data/config.xml")) << cfg.getErrorText();
+  EXPECT_GT(cfg.x_res, 0);
+  EXPECT_GT(cfg.y_res, 0);
+  EXPECT_FALSE(cfg.language.empty());
+  EXPECT_EQ(&Config::get(), &Config::get());
+}
+
+}  // namespace

@@ -1,0 +1,210 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "game/core/CXMLParser.h"
+#include "game/core/XmlText.h"
+
+namespace {
+
+// Records every callback as one line: "<name a=v ...", "#text", "/name".
+class RecordingParser : public CXMLParser {
+ public:
+  void onStartElement(const std::string& elem, const AttributeMap& atts) override {
+    std::string line = "<" + elem;
+    for (size_t i = 0; i < atts.size(); ++i) line += " " + atts.nameAt(i) + "=" + atts.valueAt(i);
+    events.push_back(line);
+  }
+  void onText(const std::string& text) override {
+    if (!events.empty() && events.back()[0] == '#') {
+      events.back() += text;  // runs of one text node are joined
+    } else {
+      events.push_back("#" + text);
+    }
+  }
+  void onEndElement(const std::string& elem) override { events.push_back("/" + elem); }
+  bool parse(const std::string& doc, const char* name = "doc") {
+    std::istringstream in(doc);
+    return xmlParseStream(in, name);
+  }
+  std::vector<std::string> events;
+};
+
+TEST(CXMLParser, CallbacksInDocumentOrderWithEntitiesResolved) {
+  RecordingParser p;
+  ASSERT_TRUE(p.parse("<a x=\"1\" y=\"&quot;q&quot;\"><b/>a&amp;b</a>"));
+  const std::vector<std::string> expected = {"<a x=1 y=\"q\"", "<b", "/b", "#a&b", "/a"};
+  EXPECT_EQ(p.events, expected);
+  EXPECT_EQ(p.getErrorText(), "");
+}
+
+TEST(CXMLParser, MalformedDocumentsGiveTheParserErrorText) {
+  struct Case {
+    const char* doc;
+    const char* name;
+    const char* expected;
+  } const cases[] = {
+      {"", "empty.xml", "XML Parser error 'no element found' at line 1 when processing input stream( empty.xml )\n"},
+      {"<a>\n<b></a>", nullptr, "XML Parser error 'mismatched tag' at line 2 when processing input stream( <UNNAMED> )\n"},
+      {"<a><b>", "cut.xml", "XML Parser error 'no element found' at line 1 when processing input stream( cut.xml )\n"},
+      {"<a x=\"1\" x=\"2\"/>", "dup", "XML Parser error 'duplicate attribute' at line 1 when processing input stream( dup )\n"},
+      {"<a>&bogus;</a>", "ent", "XML Parser error 'undefined entity' at line 1 when processing input stream( ent )\n"},
+      {"<a/><b/>", "two", "XML Parser error 'junk after document element' at line 1 when processing input stream( two )\n"},
+      {"<a>\xff\xfe</a>", "bytes", "XML Parser error 'not well-formed (invalid token)' at line 1 when processing input stream( bytes )\n"},
+  };
+  for (const Case& c : cases) {
+    RecordingParser p;
+    EXPECT_FALSE(p.parse(c.doc, c.name)) << c.doc;
+    EXPECT_EQ(p.getErrorText(), c.expected) << c.doc;
+  }
+}
+
+TEST(CXMLParser, CallbacksBeforeTheErrorHaveRunAndNextParseClearsTheError) {
+  RecordingParser p;
+  EXPECT_FALSE(p.parse("<root><ok/><bad></root>"));
+  ASSERT_GE(p.events.size(), 3u);
+  EXPECT_EQ(p.events[0], "<root");
+  EXPECT_EQ(p.events[1], "<ok");
+  EXPECT_TRUE(p.parse("<fine/>"));
+  EXPECT_EQ(p.getErrorText(), "");
+}
+
+TEST(CXMLParser, MissingFileKeepsNotFoundTextAndRunsNoCallback) {
+  RecordingParser p;
+  EXPECT_FALSE(p.xmlParseFile("tests/no_such_file.xml"));
+  EXPECT_EQ(p.getErrorText(), "XML File tests/no_such_file.xml not found");
+  EXPECT_TRUE(p.events.empty());
+}
+
+TEST(CXMLParser, FileOfExactBlockMultipleParses) {
+  for (size_t size : {size_t(8192), size_t(16384), size_t(8191), size_t(8193)}) {
+    std::string doc = "<r>";
+    const std::string tail = "</r>";
+    doc += std::string(size - doc.size() - tail.size(), 'x');
+    doc += tail;
+    ASSERT_EQ(doc.size(), size);
+    const std::string path = "/tmp/nerith_xml_block_" + std::to_string(getpid());
+    { std::ofstream(path, std::ios::binary) << doc; }
+    RecordingParser p;
+    EXPECT_TRUE(p.xmlParseFile(path)) << size << " " << p.getErrorText();
+    ASSERT_EQ(p.events.size(), 3u);
+    EXPECT_EQ(p.events[1].size(), size - 7 + 1);  // "#" + the text
+    std::remove(path.c_str());
+  }
+}
+
+TEST(CXMLParser, ExceptionInACallbackStopsTheParseInsteadOfEscaping) {
+  struct Throwing : CXMLParser {
+    int seen = 0;
+    void onStartElement(const std::string& elem, const AttributeMap&) override {
+      ++seen;
+      if (elem == "boom") throw std::runtime_error("bad value");
+    }
+  } p;
+  std::istringstream in("<a><boom/><after/></a>");
+  EXPECT_FALSE(p.xmlParseStream(in, "t"));
+  EXPECT_EQ(p.seen, 2);
+  EXPECT_EQ(p.getErrorText(), "XML Parser error 'bad value' at line 1 when processing input stream( t )\n");
+}
+
+TEST(Utf8ToLatin1, ConversionTable) {
+  struct Case {
+    std::string in;
+    std::string out;
+  } const cases[] = {
+      {"plain", "plain"},
+      {"\xC3\xB1", "\xF1"},               // U+00F1
+      {"\xE2\x82\xAC", "\xAC"},           // U+20AC keeps its low 8 bits
+      {"a\x7F" "b", "ab"},                // DEL is dropped
+      {"a\x80\xBF" "b", "ab"},            // stray continuation bytes
+      {"a\xFE\xFF" "b", "ab"},
+      {"ab\xE2\x82", "ab"},               // cut-off sequence ends the text
+      {"\xC3\xA9\xF0\x9F\x98\x81z", "\xE9\x01z"},  // 4-byte U+1F601 keeps 0x01
+  };
+  for (const Case& c : cases) EXPECT_EQ(utf8ToLatin1(c.in.data(), c.in.size()), c.out) << c.in;
+}
+
+AttributeMap makeAtts(std::initializer_list<std::pair<const char*, const char*>> items) {
+  AttributeMap m;
+  for (const auto& kv : items) m.set(kv.first, kv.second);
+  return m;
+}
+
+TEST(AttributeMap, BoolTable) {
+  struct Case {
+    const char* value;
+    bool expected;
+  } const cases[] = {{"1", true},      {"yes", true},   {"YES", true},   {"Yes", true}, {"true", true},
+                     {"TRUE", true},   {"True", true},  {"y", false},    {"on", false}, {"false", false},
+                     {" true", false}, {"", false},     {"tRUE", false}, {"2", false}};
+  for (const Case& c : cases) {
+    const AttributeMap m = makeAtts({{"v", c.value}});
+    EXPECT_EQ(m.getBool("v", !c.expected), c.expected) << '"' << c.value << '"';
+  }
+  const AttributeMap empty;
+  EXPECT_TRUE(empty.getBool("v", true));
+  EXPECT_FALSE(empty.getBool("v", false));
+}
+
+TEST(AttributeMap, NumbersFollowAtoiAndAtof) {
+  const AttributeMap m = makeAtts({{"i1", "12abc"}, {"i2", "abc"}, {"i3", "  -7"}, {"f1", "1e3"}, {"f2", "1280.9"},
+                                   {"c", "xyz"}, {"e", ""}, {"s", "ma\xC3\xB1" "ana"}});
+  EXPECT_EQ(m.getInt("i1", 5), 12);
+  EXPECT_EQ(m.getInt("i2", 5), 0);
+  EXPECT_EQ(m.getInt("i3", 5), -7);
+  EXPECT_EQ(m.getInt("f2", 5), 1280);
+  EXPECT_EQ(m.getInt("missing", 5), 5);
+  EXPECT_FLOAT_EQ(m.getFloat("f1", 0), 1000.0f);
+  EXPECT_FLOAT_EQ(m.getFloat("missing", 2.5f), 2.5f);
+  EXPECT_EQ(m.getChar("c", '?'), 'x');
+  EXPECT_EQ(m.getChar("e", '?'), '?');
+  EXPECT_EQ(m.getChar("missing", '?'), '?');
+  EXPECT_EQ(m.getString("s", ""), "ma\xF1" "ana");
+  EXPECT_EQ(m.getString("missing", "es"), "es");
+}
+
+TEST(AttributeMap, VectorsQuaternionsAndMatrices) {
+  const AttributeMap m = makeAtts({{"v", "1 2"}, {"v2", "3"}, {"q", "0.1 0.2 0.3 0.9"}, {"q2", "1 2"},
+                                   {"m", "1 0 0 0 1 0 0 0 1 5 6 7"}, {"mshort", "2 3"}});
+  const D3DXVECTOR3 v = m.getVector3("v", D3DXVECTOR3(9, 9, 9));
+  EXPECT_EQ(v, D3DXVECTOR3(1, 2, 0));
+  EXPECT_EQ(m.getVector3("missing", D3DXVECTOR3(9, 8, 7)), D3DXVECTOR3(9, 8, 7));
+  D3DXVECTOR3 r(4, 4, 4);
+  m.readVector3("missing", 1, 2, 3, r);
+  EXPECT_EQ(r, D3DXVECTOR3(1, 2, 3));
+  m.readVector3("v", 0, 0, 0, r);
+  EXPECT_EQ(r, D3DXVECTOR3(1, 2, 3));  // z absent from the text keeps its value
+  EXPECT_EQ(m.getVector2("v2", D3DXVECTOR2(5, 5)), D3DXVECTOR2(3, 0));
+
+  D3DXQUATERNION q(9, 9, 9, 9);
+  m.getQuaternion("missing", q);
+  EXPECT_EQ(q, D3DXQUATERNION(9, 9, 9, 9));
+  m.getQuaternion("q", q);
+  EXPECT_EQ(q, D3DXQUATERNION(0.1f, 0.2f, 0.3f, 0.9f));
+
+  D3DXMATRIX mat;
+  for (int i = 0; i < 16; ++i) (&mat._11)[i] = 42.0f;
+  m.getMatrix("m", mat);
+  const float expected[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 5, 6, 7, 1};
+  for (int i = 0; i < 16; ++i) EXPECT_EQ((&mat._11)[i], expected[i]) << i;
+
+  for (int i = 0; i < 16; ++i) (&mat._11)[i] = 42.0f;
+  m.getMatrix("missing", mat);  // cells kept, fourth column still set
+  EXPECT_EQ(mat._11, 42.0f);
+  EXPECT_EQ(mat._43, 42.0f);
+  EXPECT_EQ(mat._14, 0.0f);
+  EXPECT_EQ(mat._44, 1.0f);
+  m.getMatrix("mshort", mat);
+  EXPECT_EQ(mat._11, 2.0f);
+  EXPECT_EQ(mat._12, 3.0f);
+  EXPECT_EQ(mat._13, 42.0f);
+}
+
+}  // namespace
