@@ -356,6 +356,7 @@ void AnimationMixer::blendSkeleton(const CalVector* rootOffset)
     // core pose here by hand would give them full weight and block every blend.
     skeleton->clearState();
     const int boneCount = static_cast<int>(bones.size());
+    bool rootBlended = false; // whether any track gave bone 0 a pose this frame
 
     // Cal3D 0.11 bones blend by weight only: scale, ramp and replace of the action
     // are all neutral for the actions this game starts (see MixerAction).
@@ -373,6 +374,7 @@ void AnimationMixer::blendSkeleton(const CalVector* rootOffset)
             if (rootOffset && bone->getCoreBone()->getParentId() == -1)
                 translation -= *rootOffset;
             bone->blendState(action->getWeight(), translation, rotation);
+            rootBlended = rootBlended || (boneId == 0 && action->getWeight() > 0.0f);
         }
     }
     skeleton->lockState();
@@ -394,6 +396,7 @@ void AnimationMixer::blendSkeleton(const CalVector* rootOffset)
             CalQuaternion rotation(0.0f, 0.0f, 0.0f, 1.0f);
             track->getState(time, translation, rotation);
             bones[boneId]->blendState(cycle->getWeight(), translation, rotation);
+            rootBlended = rootBlended || (boneId == 0 && cycle->getWeight() > 0.0f);
         }
     }
     skeleton->lockState();
@@ -401,9 +404,9 @@ void AnimationMixer::blendSkeleton(const CalVector* rootOffset)
     // Root placement on bone 0. Written back as a full-weight blend so that a root
     // that no animation drives keeps it too (calculateState would reset it otherwise).
     CalBone* root = bones[0];
-    CalQuaternion rotation = root->getRotation();
+    CalQuaternion rotation = rootBlended ? root->getRotation() : root->getCoreBone()->getRotation();
     rotation *= m_rootRotation;
-    CalVector translation = root->getTranslation();
+    CalVector translation = rootBlended ? root->getTranslation() : root->getCoreBone()->getTranslation();
     translation *= m_rootRotation;
     translation += m_rootTranslation;
     root->clearState();

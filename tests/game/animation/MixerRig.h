@@ -20,7 +20,7 @@ struct MixerRig
     MixerRig()
     {
         CoreModelBuilder build(core);
-        root = build.addBone("root", -1, CalVector(0, 0, 0));
+        root = build.addBone("root", -1, CalVector(0, 0.5f, 0));
         child = build.addBone("child", root, CalVector(0, 1, 0));
         build.finishSkeleton();
         const CalQuaternion id(0, 0, 0, 1);

@@ -175,8 +175,9 @@ TEST(AnimationMixer, RootTransformAndRootOffset)
     MixerRig rig;
     rig.mixer->setRootTransform(CalVector(10, 0, -2), CalQuaternion(0, 0, 0, 1));
     rig.mixer->updateSkeleton();
-    EXPECT_EQ(rig.bone(rig.root)->getTranslationAbsolute(), CalVector(10, 0, -2));
-    EXPECT_EQ(rig.bone(rig.child)->getTranslationAbsolute(), CalVector(10, 1, -2));
+    // No animation drives the root: its core pose is placed, not a stale one.
+    EXPECT_EQ(rig.bone(rig.root)->getTranslationAbsolute(), CalVector(10, 0.5f, -2));
+    EXPECT_EQ(rig.bone(rig.child)->getTranslationAbsolute(), CalVector(10, 1.5f, -2));
     EXPECT_EQ(rig.bone(rig.child)->getTranslation(), CalVector(0, 1, 0));
 
     // The offset comes out of action-driven root bones only.
