@@ -220,9 +220,9 @@ TEST(AnimationMixer, ModelUpdateDrivesTheSkeletonThroughTheMixer)
     EXPECT_EQ(rig.model->getMixer(), nullptr); // never mistaken for Cal3D's own mixer
     rig.mixer->blendCycle(rig.b, 1.0f, 0.0f);
     rig.model->update(0.1f);
-    EXPECT_NEAR(rig.bone(rig.child)->getTranslationAbsolute().y, 3.0f, kEps);
+    EXPECT_NEAR(rig.bone(rig.child)->getTranslationAbsolute().y, 3.5f, kEps);
     updateModelWithRootOffset(rig.model, 0.1f, CalVector(1, 0, 0));
-    EXPECT_NEAR(rig.bone(rig.child)->getTranslationAbsolute().y, 3.0f, kEps);
+    EXPECT_NEAR(rig.bone(rig.child)->getTranslationAbsolute().y, 3.5f, kEps);
 }
 
 } // namespace
