@@ -12,6 +12,21 @@
 #include "game/animation/CoreModelWrapper.h"
 #include "game/animation/MeshConverter.h"
 
+namespace {
+ModelWrapper::SkinnedRenderer s_renderer = nullptr;
+}
+
+void ModelWrapper::setSkinnedRenderer(SkinnedRenderer renderer)
+{
+    s_renderer = renderer;
+}
+
+void ModelWrapper::renderSkinned(const std::string& meshName)
+{
+    if (s_renderer)
+        s_renderer(*this, meshName);
+}
+
 ModelWrapper::ModelWrapper(CoreModelWrapper* core)
     : CalModel(core), m_core(core), m_mixer(AnimationMixer::install(this))
 {

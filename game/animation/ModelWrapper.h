@@ -44,6 +44,14 @@ public:
     /// so a skinned position is the rows applied to (x, y, z, 1)); at most 64 bones.
     /// Returns the number of bones written.
     int fillSkinningPalette(const std::vector<uint32_t>& boneIds, float* out) const;
+    /// Draws the meshes registered as meshName and meshName + "2" with GPU skinning,
+    /// through the renderer the render side installs (nothing without one).
+    void renderSkinned(const std::string& meshName);
+    /// Draws a model's skinned meshes; installed by the render side.
+    using SkinnedRenderer = void (*)(ModelWrapper& model, const std::string& meshName);
+    /// Installs the skinned drawing.
+    static void setSkinnedRenderer(SkinnedRenderer renderer);
+
     /// Fills pairs of points (6 floats per bone) for debug lines; returns the line count.
     int getBoneLines(std::vector<float>& out) const;
 
