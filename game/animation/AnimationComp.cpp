@@ -2,6 +2,7 @@
 
 #include <cal3d/coreanimation.h>
 #include <cal3d/coremodel.h>
+#include <cal3d/coretrack.h>
 #include <cal3d/coreskeleton.h>
 #include <cal3d/error.h>
 #include <cal3d/loader.h>
@@ -371,13 +372,18 @@ void AnimationComp::reloadAnimations()
                        folder.c_str(), name.c_str(), CalError::getLastErrorDescription().c_str());
             continue;
         }
-        fresh->setName(name);
-        // Cal3D hands a freed slot to the next animation added: the id is kept.
-        m_coreModel->unloadCoreAnimation(id);
-        const int newId = m_coreModel->addCoreAnimation(fresh.get());
-        if (newId != id)
-            Log::error("character %s: %s reloaded under id %d instead of %d", m_modelName.c_str(), name.c_str(),
-                       newId, id);
+        // Cal3D cannot put a new animation under an old id: the tracks move into
+        // the animation already there instead, so every id stays valid.
+        CalCoreAnimation* kept = m_coreModel->getCoreAnimation(id);
+        for (CalCoreTrack* track : kept->getListCoreTrack()) {
+            track->destroy();
+            delete track;
+        }
+        kept->getListCoreTrack().clear();
+        for (CalCoreTrack* track : fresh->getListCoreTrack())
+            kept->addCoreTrack(track);
+        fresh->getListCoreTrack().clear();
+        kept->setDuration(fresh->getDuration());
     }
     createModelInstance();
     m_coreModel->loadMeshes(m_modelName);

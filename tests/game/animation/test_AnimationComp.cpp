@@ -8,6 +8,7 @@
 #include "game/animation/AnimationComp.h"
 #include "game/animation/AnimationManager.h"
 #include "game/animation/AnimationMixer.h"
+#include "game/animation/CoreModelWrapper.h"
 #include "game/animation/MixerAction.h"
 #include "game/animation/ModelWrapper.h"
 #include "game/core/Entity.h"
@@ -172,6 +173,25 @@ TEST(AnimationComp, HoldAndDeactivateFreezeTheModel)
     c.anim->activate();
     c.step(1);
     EXPECT_NEAR(c.anim->getAnimationTime("jab"), 0.3f, 1e-4f);
+}
+
+TEST(AnimationComp, ReloadKeepsIdsAndReadsNewParameters)
+{
+    Character c;
+    const int run = c.anim->getAnimationId("run");
+    const int walk = c.anim->getAnimationId("walk");
+    c.dir.write("data/animation/m/anim_params.xml", R"(<anim_params>
+      <animation_params name="run" weight="0.4" delay_in="0.05"/></anim_params>)");
+    c.anim->reloadAnimations();
+    EXPECT_EQ(c.anim->getAnimationId("run"), run);
+    ASSERT_NE(c.anim->getParams(run), nullptr);
+    EXPECT_FLOAT_EQ(c.anim->getParams(run)->weight, 0.4f);
+    EXPECT_FLOAT_EQ(c.anim->getParams(walk)->delay_in, 0.0f); // no longer listed: defaults
+    EXPECT_EQ(c.anim->getCoreModel()->getCoreAnimation(run)->getName(), "run");
+    ASSERT_NE(c.anim->getModel(), nullptr);
+    c.anim->playAction("dash");
+    c.step(2);
+    EXPECT_NEAR(c.anim->getAnimationTime("dash"), 0.2f, 1e-4f);
 }
 
 TEST(AnimationComp, MissingFilesLeaveAnInertCharacter)
