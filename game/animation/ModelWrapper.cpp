@@ -56,9 +56,13 @@ int ModelWrapper::getBoneId(const std::string& boneName) const
 
 void ModelWrapper::getBonePosition(const std::string& boneName, Vector3& out) const
 {
-    const int id = getBoneId(boneName);
+    getBonePosition(getBoneId(boneName), out);
+}
+
+void ModelWrapper::getBonePosition(int id, Vector3& out) const
+{
     CalSkeleton* skeleton = getSkeleton();
-    if (id < 0 || !skeleton)
+    if (id < 0 || !skeleton || id >= static_cast<int>(skeleton->getVectorBone().size()))
         return;
     const CalVector& t = skeleton->getBone(id)->getTranslationAbsolute();
     out = Vector3(t.x, t.y, t.z);

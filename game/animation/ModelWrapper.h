@@ -37,6 +37,8 @@ public:
 
     /// Writes the model-space position of the named bone to out; out untouched when unknown.
     void getBonePosition(const std::string& boneName, Vector3& out) const;
+    /// Writes the model-space position of bone id (from getBoneId) to out; untouched when invalid.
+    void getBonePosition(int boneId, Vector3& out) const;
     /// Cached core bone id of a name, -1 when unknown.
     int getBoneId(const std::string& boneName) const;
 
