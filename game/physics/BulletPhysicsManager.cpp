@@ -82,7 +82,8 @@ void BulletPhysicsManager::stepFrame(float frameTime) {
   fixedStep = chooseFixedStep(frameTime);
   applyPending();
   try {
-    lastSubSteps = world->stepSimulation(frameTime, kMaxSubSteps, fixedStep);
+    // Bullet reports the steps the frame asked for, before its cap.
+    lastSubSteps = std::min(world->stepSimulation(frameTime, kMaxSubSteps, fixedStep), kMaxSubSteps);
   } catch (const std::exception& e) {
     Log::errorOnce("physics step", "physics: the world step failed (%s); the frame goes on", e.what());
   } catch (...) {

@@ -35,6 +35,26 @@ struct MeshBytes {
     return m;
   }
 
+  /// A square floor of side size at height y made of cells x cells quads (small triangles keep contacts stable).
+  static MeshBytes grid(float size, int cells, float y) {
+    MeshBytes m;
+    const float step = size / cells;
+    for (int j = 0; j <= cells; ++j) {
+      for (int i = 0; i <= cells; ++i) {
+        m.vertices.insert(m.vertices.end(), {-size * 0.5f + i * step, y, -size * 0.5f + j * step});
+      }
+    }
+    const uint32_t row = uint32_t(cells + 1);
+    for (int j = 0; j < cells; ++j) {
+      for (int i = 0; i < cells; ++i) {
+        const uint32_t v = uint32_t(j) * row + uint32_t(i);
+        m.indices.insert(m.indices.end(), {v, v + row, v + row + 1, v, v + row + 1, v + 1});
+      }
+    }
+    m.triangles = uint32_t(m.indices.size() / 3);
+    return m;
+  }
+
   std::vector<unsigned char> bytes() const {
     std::vector<unsigned char> out;
     auto word = [&out](uint32_t w) {
