@@ -24,11 +24,47 @@ int sweepMask(int mask) {
   return int(int16_t(mask));
 }
 
+// First object overlapping a resting sphere, as a sweep result at fraction 0.
+struct OverlapCallback : btCollisionWorld::ContactResultCallback {
+  explicit OverlapCallback(btCollisionWorld::ClosestConvexResultCallback& sweep_) : sweep(sweep_) {}
+  btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* a, int, int,
+                           const btCollisionObjectWrapper* b, int, int) override {
+    if (sweep.m_hitCollisionObject || point.getDistance() > 0) return 0;
+    const bool sphereIsA = a->getCollisionObject() == probe;
+    sweep.m_hitCollisionObject = sphereIsA ? b->getCollisionObject() : a->getCollisionObject();
+    sweep.m_closestHitFraction = 0;
+    sweep.m_hitNormalWorld = sphereIsA ? point.m_normalWorldOnB : -point.m_normalWorldOnB;
+    sweep.m_hitPointWorld = sphereIsA ? point.getPositionWorldOnB() : point.getPositionWorldOnA();
+    return 0;
+  }
+  btCollisionWorld::ClosestConvexResultCallback& sweep;
+  const btCollisionObject* probe = nullptr;
+};
+
 // One sweep; false when nothing is hit or Bullet throws.
 bool sweep(const btVector3& from, const btVector3& to, int mask, float radius,
            btCollisionWorld::ClosestConvexResultCallback& callback) {
   BulletPhysicsManager& manager = BulletPhysicsManager::get();
   if (!manager.getWorld()) return false;
+  if ((to - from).length2() < SIMD_EPSILON) {
+    // Bullet's sweep reports nothing without motion; a ball that does not
+    // move hits what it already overlaps.
+    btSphereShape sphere(radius);
+    btCollisionObject probe;
+    probe.setCollisionShape(&sphere);
+    probe.getWorldTransform().setIdentity();
+    probe.getWorldTransform().setOrigin(from);
+    OverlapCallback overlap(callback);
+    overlap.probe = &probe;
+    overlap.m_collisionFilterGroup = kDefaultGroup;
+    overlap.m_collisionFilterMask = sweepMask(mask);
+    try {
+      manager.getWorld()->contactTest(&probe, overlap);
+    } catch (...) {
+      return false;
+    }
+    return callback.m_hitCollisionObject != nullptr;
+  }
   btSphereShape sphere(radius);
   btTransform start;
   btTransform end;
