@@ -15,6 +15,7 @@ class CameraComp : public Component {
  public:
   /// Zero vectors, identity matrices, zero projection parameters.
   CameraComp();
+  /// Nothing beyond the base.
   ~CameraComp() override;
 
   /// Looks from the camera's position at the entity with the tag (up hint (0, 1, 0)); nothing when none has it.

@@ -12,6 +12,10 @@ constexpr size_t kReservedEntities = 4096;
 }
 
 EntityManager& EntityManager::get() {
+  // Built first so it is destroyed last: components deleted with the entities
+  // at exit may still unsubscribe from the level's bus.
+  static EventDispatcher& bus = EventDispatcher::get();
+  (void)bus;
   static EntityManager instance;
   return instance;
 }

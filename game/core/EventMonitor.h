@@ -13,6 +13,7 @@ class EventMonitor : public Component {
  public:
   /// An empty monitor; init fills it.
   EventMonitor();
+  /// Nothing to release: its listener is gone with the dispatcher's clear or its markForRemoval.
   ~EventMonitor() override;
 
   /// Unsubscribes from the global dispatcher; the removal mark is not set.

@@ -15,6 +15,8 @@ class TransformComp : public Component {
  public:
   /// An identity pose without parent (see initPose).
   TransformComp();
+  TransformComp(const TransformComp&) = delete;
+  TransformComp& operator=(const TransformComp&) = delete;
   /// Unlinks from the parent and the children, so neither keeps a pointer to it.
   ~TransformComp() override;
 
@@ -99,13 +101,14 @@ class TransformComp : public Component {
   void addChild(TransformComp* child);
   /// Re-derives the world matrix of every inheriting descendant.
   void updateChildren();
+  /// Rebuilds the local matrix from the rotation and position fields (no world refresh).
+  void rebuildLocalMatrix();
   /// Resets to identity without parent, inherit on, first set pending (done at construction).
   void initPose();
 
  private:
   static const Vector3& asVector(const float& first) { return *reinterpret_cast<const Vector3*>(&first); }
   const Vector3& row(int r) const { return asVector(getMatrix().m[r][0]); }
-  void rebuildLocalMatrix();
   void applyFirstSet();
   void refreshWorld();
   void removeChild(const TransformComp* child);

@@ -11,7 +11,13 @@ bool Thread::start(std::function<void()> body) {
 }
 
 void Thread::join() {
-  if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+  if (!thread_.joinable()) return;
+  // A thread cannot wait for itself; letting it go avoids std::terminate.
+  if (thread_.get_id() == std::this_thread::get_id()) {
+    thread_.detach();
+  } else {
+    thread_.join();
+  }
 }
 
 }  // namespace platform

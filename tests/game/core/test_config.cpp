@@ -86,3 +86,26 @@ TEST(Config, ShippedFileReads) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Config, EveryTruncationOfTheFileFailsCleanly) {
+  const std::string doc =
+      "<config>\n\t<screen fullscreen=\"true\" x_res=\"1920\" y_res=\"1080\" />\n\t<mouse inverted=\"false\" />\n"
+      "\t<video graphicQuality=\"2\" />\n\t<language language=\"en\" />\n</config>\n";
+  for (size_t len = 0; len < doc.size(); ++len) {
+    Config cfg;
+    std::istringstream in(doc.substr(0, len));
+    const bool ok = cfg.xmlParseStream(in, "cut");
+    // Only a cut inside the trailing line end still holds the whole document.
+    EXPECT_EQ(ok, len >= doc.size() - 1) << len;
+    if (!ok) {
+      EXPECT_EQ(cfg.getErrorText().rfind("XML Parser error '", 0), 0u) << len;
+    }
+    // Whatever was read is a value the full file also holds, or the untouched start value.
+    EXPECT_TRUE(cfg.x_res == 0 || cfg.x_res == 1920) << len;
+    EXPECT_TRUE(cfg.language.empty() || cfg.language == "en") << len;
+  }
+}
+
+}  // namespace

@@ -7,6 +7,7 @@
 
 #include "game/core/Entity.h"
 #include "game/core/TransformComp.h"
+#include "game/core/services/IDebugDraw.h"
 
 namespace {
 
@@ -236,4 +237,36 @@ TEST(TransformComp, EntityBuiltAtAPoseAndItsRootEntity) {
   grandchild.setParent(&child);
   EXPECT_EQ(grandchild.getTransform()->getRootEntity(), &root);
   EXPECT_EQ(root.getTransform()->getRootEntity(), &root);
+}
+
+TEST(TransformComp, DebugRenderDrawsAxesAndAThirtyDegreeConeAtItsMatrix) {
+  struct Recorder : IDebugDraw {
+    void setWorldTransform(const D3DXMATRIX& m) override { world = m; }
+    void drawDebugAxes() override { ++axes; }
+    void drawDebugViewCone(float a, uint32_t c, float d) override {
+      angle = a;
+      colour = c;
+      depth = d;
+    }
+    void drawDebugFrustum(const CameraComp&, uint32_t) override {}
+    void drawDebugText(float, float, uint32_t, const char*) override {}
+    D3DXMATRIX world;
+    int axes = 0;
+    float angle = 0, depth = 0;
+    uint32_t colour = 0;
+  } recorder;
+  Entity parent, child;
+  parent.setPosition(Vector3(1, 0, 0));
+  child.setParent(&parent);
+  child.setPosition(Vector3(0, 2, 0));
+  IDebugDraw::install(&recorder);
+  child.getTransform()->render();
+  IDebugDraw::install(nullptr);
+  expectNear(recorder.world, child.getTransform()->getWorldMatrix(), "world transform");
+  EXPECT_EQ(recorder.axes, 1);
+  EXPECT_FLOAT_EQ(recorder.angle, 0.5235988f);
+  EXPECT_EQ(recorder.colour, 0xFFFFFFFFu);
+  EXPECT_FLOAT_EQ(recorder.depth, 10.0f);
+  child.getTransform()->render();  // nothing installed: nothing drawn, no crash
+  EXPECT_EQ(recorder.axes, 1);
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game/core/CXMLParser.h"
+#include "game/core/Vector3.h"
 #include "game/core/XmlText.h"
 
 namespace {
@@ -176,6 +177,8 @@ TEST(AttributeMap, VectorsQuaternionsAndMatrices) {
   const D3DXVECTOR3 v = m.getVector3("v", D3DXVECTOR3(9, 9, 9));
   EXPECT_EQ(v, D3DXVECTOR3(1, 2, 0));
   EXPECT_EQ(m.getVector3("missing", D3DXVECTOR3(9, 8, 7)), D3DXVECTOR3(9, 8, 7));
+  const Vector3 gameVector = m.getVector3("v", Vector3(9, 9, 9));  // the game's own vector type
+  EXPECT_EQ(gameVector, Vector3(1, 2, 0));
   D3DXVECTOR3 r(4, 4, 4);
   m.readVector3("missing", 1, 2, 3, r);
   EXPECT_EQ(r, D3DXVECTOR3(1, 2, 3));
