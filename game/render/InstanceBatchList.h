@@ -2,6 +2,7 @@
 // Vegetation drawn with hardware instancing: one batch per mesh, holding the
 // world matrices of this frame's visible instances. Batches and matrix arrays
 // are reused frame to frame.
+#include <cstddef>
 #include <vector>
 
 #include "platform/d3dx/d3dx_math.h"

@@ -1,6 +1,7 @@
 #pragma once
 // The registered components of a render list: a vector plus a used count that
 // grows like the item pools and never shrinks.
+#include <cstddef>
 #include <vector>
 
 class MeshRenderComp;

@@ -1,6 +1,7 @@
 #pragma once
 // A vector of render items plus a used count. The vector only grows (to
 // ceil((size + 1) * 1.5) when full), so per-frame rebuilding allocates nothing.
+#include <cstddef>
 #include <vector>
 
 #include "game/render/RenderItem.h"
