@@ -148,12 +148,16 @@ void Mesh::render() const {
   if (loaded_) RenderBackend::current().drawMesh(*this);
 }
 
-void Mesh::bind(int group) const {
-  if (loaded_ && group >= 0 && group < getGroupCount()) RenderBackend::current().bindMesh(*this);
+void Mesh::bind(int group) const { bind(group, RenderBackend::current()); }
+
+void Mesh::drawBoundGroup(int group) const { drawBoundGroup(group, RenderBackend::current()); }
+
+void Mesh::bind(int group, RenderBackend& fx) const {
+  if (loaded_ && group >= 0 && group < getGroupCount()) fx.bindMesh(*this);
 }
 
-void Mesh::drawBoundGroup(int group) const {
-  if (loaded_ && group >= 0 && group < getGroupCount()) RenderBackend::current().drawMeshGroup(*this, group);
+void Mesh::drawBoundGroup(int group, RenderBackend& fx) const {
+  if (loaded_ && group >= 0 && group < getGroupCount()) fx.drawMeshGroup(*this, group);
 }
 
 void Mesh::renderGroup(int group) const {

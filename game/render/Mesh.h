@@ -9,6 +9,7 @@
 #include "game/core/AABB.h"
 
 class DataProvider;
+class RenderBackend;
 
 /// The 72-byte record at the start of a .mesh file.
 struct MeshHeader {
@@ -55,6 +56,10 @@ class Mesh {
   void drawBoundGroup(int group) const;
   /// bind then drawBoundGroup.
   void renderGroup(int group) const;
+  /// bind through the given backend.
+  void bind(int group, RenderBackend& fx) const;
+  /// drawBoundGroup through the given backend.
+  void drawBoundGroup(int group, RenderBackend& fx) const;
 
   /// Model-space bounds.
   const AABB& getBounds() const { return bounds_; }

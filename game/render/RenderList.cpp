@@ -140,7 +140,7 @@ void RenderList::drawStatic(RenderBackend& fx) {
   const char* technique = first.technique;
   if (material != nullptr) material->apply(nullptr, fx);
   fx.setTechnique(technique);
-  mesh->bind(group);
+  mesh->bind(group, fx);
 
   const size_t n = visibleStatic_.size();
   for (size_t i = 0; i < n; ++i) {
@@ -154,10 +154,10 @@ void RenderList::drawStatic(RenderBackend& fx) {
     if (it.mesh != mesh) {
       mesh = it.mesh;
       group = it.group;
-      mesh->bind(group);
+      mesh->bind(group, fx);
     } else if (it.group != group) {
       group = it.group;
-      mesh->bind(group);
+      mesh->bind(group, fx);
     }
     const char* wanted = (farProxyEnabled_ && it.far) ? MeshRenderComp::kTechGBufferDummy : it.technique;
     if (wanted != technique) {
@@ -170,7 +170,7 @@ void RenderList::drawStatic(RenderBackend& fx) {
     const int passes = fx.beginTechnique();
     for (int p = 0; p < passes; ++p) {
       fx.beginPass(p);
-      mesh->drawBoundGroup(group);
+      mesh->drawBoundGroup(group, fx);
       fx.endPass();
     }
     fx.endTechnique();

@@ -34,12 +34,12 @@ void SpatialNode::subdivide(int depth) {
     for (SpatialNode* child : children)
       if (overlapsXZ(child->box, e.box)) child->entries.push_back(e);
 
-  // When every quarter received every entry the split separates nothing (a pile
-  // of boxes over the whole node): splitting further would only copy the pile.
-  bool separates = false;
-  for (SpatialNode* child : children)
-    if (child->entries.size() < entries.size()) separates = true;
-  if (!separates) {
+  // Boxes large against the node land in several quarters. When the split
+  // more than doubles the stored entries (a pile of overlapping boxes), further
+  // splits would only copy the pile, so the node stays a leaf.
+  size_t stored = 0;
+  for (SpatialNode* child : children) stored += child->entries.size();
+  if (stored > 2 * entries.size()) {
     for (SpatialNode* child : children) delete child;
     children.clear();
     return;

@@ -30,7 +30,7 @@ class SpatialNode {
 
   /// Stores the entry in this leaf, or in every child whose box overlaps it in X and Z.
   void insert(const SpatialEntry& entry);
-  /// Splits a leaf of kSplitThreshold or more entries into quarters, recursively, down to kMaxDepth.
+  /// Splits a leaf of kSplitThreshold or more entries into quarters, recursively, down to kMaxDepth; a split that would more than double the entries is not made.
   void subdivide(int depth = 0);
   /// Erases every entry with the id from this node and its descendants.
   void erase(int id);
