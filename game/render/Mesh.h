@@ -98,8 +98,10 @@ class Mesh {
   /// The fixed-function format code of a vertex type (0 for 1004, 1013 and unknown types).
   static uint32_t fixedFormatFor(uint32_t vertexType);
 
- private:
+ /// The built-in reader: checks every count against the data and reports a bad file by name.
   static bool readBuiltIn(Mesh& mesh, DataProvider& source);
+
+ private:
 
   std::string name_;
   MeshHeader header_;
