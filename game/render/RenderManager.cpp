@@ -10,6 +10,7 @@
 #include "game/core/EventNames.h"
 #include "game/core/GameTimer.h"
 #include "game/render/IShadowSplitSource.h"
+#include "game/render/MeshElementBuilder.h"
 #include "game/render/MeshRenderComp.h"
 #include "game/render/RenderBackend.h"
 
@@ -38,6 +39,8 @@ RenderManager::~RenderManager() {
 
 void RenderManager::init() {
   if (initialised_) return;
+  // Scene builders read mesh and material elements through the render side from now on.
+  MeshElementBuilder::install();
   if (!subscribed_) {
     EventDispatcher::get().subscribe(EventNames::SCENE_LOADED, [this](Event& e) { onSceneLoaded(e); },
                                      listenerKey(this));
