@@ -1,0 +1,46 @@
+-- Level logic of scene0. Runs in a fresh Lua state at every boot of the level,
+-- before the scene's managers boot: switches they register do not exist yet
+-- while this top level runs, so it only defines functions.
+SLB.using(SLB)
+
+local lc = LogicControl.get()
+
+-- Run once the scene files are read: make the player from the logic entities.
+function load_player()
+	if lc.createBot then
+		lc:createBot("player", "player")
+	end
+end
+
+-- Sent when the level has loaded and the cameras are set.
+function scene_loaded()
+	lc:set("commandOn", true)
+	print("scene0: loaded; start at " .. lc:getLocation("start").x .. " " .. lc:getLocation("start").y)
+end
+
+-- A short opening sequence: each command waits for the one before it.
+local function intro_sequence()
+	lc.executeOnCascade = true
+	lc:set("commandOn", false)
+	lc:wait(1.5)
+	lc:set("commandOn", true)
+	lc.executeOnCascade = false
+end
+
+-- Triggers report their own entity's name as the event type.
+function trigger_first_enter_trigger_intro()
+	intro_sequence()
+end
+
+function trigger_first_enter_trigger_cave()
+	lc:setParam("playerSpeed", 0.8)
+end
+
+function trigger_enter_trigger_bridge()
+	lc:set("enableVictory", true)
+end
+
+function smash() end
+function pause_game() lc:set("pauseAll", true) end
+function resume_game() lc:set("pauseAll", false) end
+function player_dead() lc:set("pauseEnemy", true) end

@@ -1,0 +1,99 @@
+#include "game/core/CameraComp.h"
+
+#include <cmath>
+
+#include "game/core/Entity.h"
+#include "game/core/EntityManager.h"
+#include "game/core/TransformComp.h"
+#include "game/core/services/IDebugDraw.h"
+
+CameraComp::CameraComp() {
+  D3DXMatrixIdentity(&view);
+  D3DXMatrixIdentity(&projection);
+  D3DXMatrixIdentity(&viewProjection);
+  for (D3DXPLANE& plane : frustum) plane = D3DXPLANE(0.0f, 0.0f, 0.0f, 0.0f);
+}
+
+CameraComp::~CameraComp() = default;
+
+void CameraComp::follow(const std::string& tag) {
+  const Entity* followed = EntityManager::get().getEntityByTag(tag);
+  if (followed == nullptr || owner_ == nullptr) return;
+  const Vector3 eye = getPosition();
+  const Vector3 at = followed->getPosition();
+  lookAt(eye, at, Vector3(0.0f, 1.0f, 0.0f));
+}
+
+void CameraComp::cancelFollow(const std::string&) { target = Vector3(0.0f, 0.0f, 0.0f); }
+
+void CameraComp::lookAt(const Vector3& eye, const Vector3& targetPoint, const Vector3& hint) {
+  if (owner_ != nullptr) getTransform()->setPosition(eye);
+  const Vector3 toTarget = targetPoint - eye;
+  const float distance = toTarget.length();
+  if (!(distance > 0.0f) || !std::isfinite(distance)) {
+    // Eye on the target has no direction (a followed entity standing on the
+    // camera): keep the previous orientation, re-aimed from the new eye.
+    if (front.lengthSq() == 0.0f) return;
+    const Vector3 ahead = eye + front;
+    D3DXMatrixLookAtRH(&view, &eye, &ahead, &up);
+    updateViewProjection(true);
+    return;
+  }
+  target = targetPoint;
+  upHint = hint;
+  lookTarget = targetPoint;
+  targetDistance = distance;
+  front = toTarget * (1.0f / distance);
+  hint.cross(front, left);
+  left.normalize();
+  front.cross(left, up);
+  up.normalize();
+  D3DXMatrixLookAtRH(&view, &eye, &targetPoint, &up);
+  updateViewProjection(true);
+}
+
+void CameraComp::setPerspective(float fovRadians, float aspectRatio, float nearDistance, float farDistance) {
+  fov = fovRadians;
+  aspect = aspectRatio;
+  znear = nearDistance;
+  zfar = farDistance;
+  D3DXMatrixPerspectiveFovRH(&projection, fov, aspect, znear, zfar);
+  updateViewProjection(false);
+}
+
+void CameraComp::setOrthographic(float width, float height, float nearDistance, float farDistance) {
+  znear = nearDistance;
+  zfar = farDistance;
+  orthoWidth = width;
+  orthoHeight = height;
+  D3DXMatrixOrthoRH(&projection, width, height, znear, zfar);
+  updateViewProjection(false);
+}
+
+void CameraComp::setViewMatrix(const D3DXMATRIX& m) {
+  view = m;
+  updateViewProjection(true);
+}
+
+void CameraComp::setProjectionMatrix(const D3DXMATRIX& m) {
+  projection = m;
+  updateViewProjection(true);
+}
+
+void CameraComp::updateViewProjection(bool withFrustum) {
+  D3DXMatrixMultiply(&viewProjection, &view, &projection);
+  if (withFrustum) computeFrustumPlanes(frustum, viewProjection);
+}
+
+const Vector3& CameraComp::getPosition() const { return getTransform()->getPosition(); }
+
+bool CameraComp::isVisible(const AABB& box) const { return classifyAABBInFrustum(frustum, box) != FRUSTUM_OUTSIDE; }
+
+float CameraComp::getAngleTo(const Vector3& point) const {
+  const Vector3 d = point - getPosition();
+  return std::atan2(left.dot(d), front.dot(d));
+}
+
+void CameraComp::drawFrustum(uint32_t colour) const {
+  if (IDebugDraw* draw = IDebugDraw::current()) draw->drawDebugFrustum(*this, colour);
+}

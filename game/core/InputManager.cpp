@@ -1,0 +1,196 @@
+#include "game/core/InputManager.h"
+
+#include <cmath>
+
+#include "game/core/GameTimer.h"
+#include "platform/window/Cursor.h"
+#include "platform/window/Keyboard.h"
+#include "platform/window/VirtualKey.h"
+
+namespace {
+
+// A press counts as "just pressed" only while it is younger than this (seconds).
+constexpr float kJustPressedWindow = 0.1f;
+constexpr float kStickFull = 32767.0f;
+
+// Virtual keys of buttons IB_KEY_W .. IB_KEY_CONTROL, in table order.
+constexpr int kButtonKeys[] = {'W', 'S', 'A', 'D', 'Q', 'E', platform::VK_SPACE, 'R', 'F',
+                               platform::VK_RETURN, platform::VK_ESCAPE, platform::VK_F1, platform::VK_UP,
+                               platform::VK_DOWN, platform::VK_LEFT, platform::VK_RIGHT, platform::VK_SHIFT,
+                               platform::VK_CONTROL};
+static_assert(sizeof(kButtonKeys) / sizeof(kButtonKeys[0]) == IB_KEY_CONTROL - IB_KEY_W + 1,
+              "one key per keyboard button");
+
+// Pad bits of buttons IB_PAD_X .. IB_PAD_RIGHT_SHOULDER, in table order.
+constexpr uint16_t kPadBits[] = {platform::XINPUT_GAMEPAD_X,          platform::XINPUT_GAMEPAD_Y,
+                                 platform::XINPUT_GAMEPAD_A,          platform::XINPUT_GAMEPAD_B,
+                                 platform::XINPUT_GAMEPAD_DPAD_LEFT,  platform::XINPUT_GAMEPAD_DPAD_RIGHT,
+                                 platform::XINPUT_GAMEPAD_DPAD_UP,    platform::XINPUT_GAMEPAD_DPAD_DOWN,
+                                 platform::XINPUT_GAMEPAD_LEFT_SHOULDER, platform::XINPUT_GAMEPAD_RIGHT_SHOULDER};
+static_assert(sizeof(kPadBits) / sizeof(kPadBits[0]) == IB_PAD_RIGHT_SHOULDER - IB_PAD_X + 1,
+              "one bit per pad button");
+
+bool validButton(int b) { return b >= 0 && b < INPUT_BUTTON_COUNT; }
+
+}  // namespace
+
+InputManager::InputManager() = default;
+
+void InputManager::update() { update(GameTimer::get().delta); }
+
+void InputManager::readStick(int16_t rawX, int16_t rawY, float& dirX, float& dirY, float& magnitude) {
+  const float x = rawX;
+  const float y = rawY;
+  const float length = std::sqrt(x * x + y * y);
+  if (length <= kStickDeadZone) {
+    magnitude = 0.0f;
+  } else {
+    magnitude = std::fmin(length, kStickFull) / kStickFull;
+  }
+  // A centred stick has no direction; report (0, 0) rather than dividing by zero.
+  if (length > 0.0f) {
+    dirX = x / length;
+    dirY = y / length;
+  } else {
+    dirX = 0.0f;
+    dirY = 0.0f;
+  }
+}
+
+bool InputManager::sourceOf(int b) const {
+  if (b == IB_MOUSE_LEFT) return mouseLeft_;
+  if (b == IB_MOUSE_RIGHT) return mouseRight_;
+  if (b == IB_MOUSE_MIDDLE) return mouseMiddle_;
+  if (b == IB_WHEEL_UP) return wheel_ > 0;
+  if (b == IB_WHEEL_DOWN) return wheel_ < 0;
+  if (b <= IB_KEY_CONTROL) return platform::Keyboard::isKeyDown(kButtonKeys[b - IB_KEY_W]);
+  if (b <= IB_PAD_RIGHT_SHOULDER) return (padState_.Gamepad.wButtons & kPadBits[b - IB_PAD_X]) != 0;
+  if (b == IB_PAD_LEFT_TRIGGER) return padState_.Gamepad.bLeftTrigger != 0;
+  if (b == IB_PAD_RIGHT_TRIGGER) return padState_.Gamepad.bRightTrigger != 0;
+  return (padState_.Gamepad.wButtons & platform::XINPUT_GAMEPAD_START) != 0;
+}
+
+void InputManager::update(float frameDelta) {
+  platform::Cursor::show(!hideCursor_);
+
+  padState_ = platform::XInputState{};
+  if (!platform::GamePad::getState(padUserIndex_, padState_)) {
+    padState_ = platform::XInputState{};
+    padConnected_ = false;
+  } else {
+    leftStickPrevMagnitude_ = leftStickMagnitude_;
+    rightStickPrevMagnitude_ = rightStickMagnitude_;
+    padConnected_ = true;
+    const platform::XInputGamepad& g = padState_.Gamepad;
+    readStick(g.sThumbLX, g.sThumbLY, leftStickDirX_, leftStickDirY_, leftStickMagnitude_);
+    readStick(g.sThumbRX, g.sThumbRY, rightStickDirX_, rightStickDirY_, rightStickMagnitude_);
+  }
+
+  previousCursor_ = cursor_;
+  const platform::ScreenPoint p = platform::Cursor::getPos();
+  cursor_.x = p.x;
+  cursor_.y = p.y;
+  if (cursorDeltaValid_) {
+    cursorDeltaX_ = cursor_.x - previousCursor_.x;
+    cursorDeltaY_ = cursor_.y - previousCursor_.y;
+  } else {
+    cursorDeltaX_ = cursorDeltaY_ = 0;
+    cursorDeltaValid_ = true;
+  }
+  if (captureCursor_ && hideCursor_) {
+    platform::Cursor::setPos(kCaptureX, kCaptureY);
+    cursor_.x = kCaptureX;
+    cursor_.y = kCaptureY;
+  } else {
+    // Movement counts only while the cursor is held; a free cursor reports none.
+    cursorDeltaX_ = cursorDeltaY_ = 0;
+    cursorDeltaValid_ = true;
+  }
+
+  for (int b = 0; b < INPUT_BUTTON_COUNT; ++b) {
+    Button& button = buttons_[b];
+    button.before = button.now;
+    // Pad entries keep their last value while no pad answers.
+    const bool padEntry = b >= IB_PAD_X && b <= IB_PAD_RIGHT_TRIGGER;
+    if (!padEntry || padConnected_) button.now = sourceOf(b);
+    button.held = button.now ? button.held + frameDelta : 0.0f;
+  }
+
+  for (int k = 0; k < kKeyCount; ++k) {
+    keys_[k].before = keys_[k].now;
+    keys_[k].now = platform::Keyboard::isKeyDown(k);
+  }
+
+  wheel_ = 0;
+}
+
+bool InputManager::isDown(int b) const { return validButton(b) && buttons_[b].now; }
+
+bool InputManager::isJustPressed(int b) const {
+  return validButton(b) && buttons_[b].now && !buttons_[b].before && buttons_[b].held < kJustPressedWindow;
+}
+
+bool InputManager::isReleased(int b) const { return validButton(b) && !buttons_[b].now && buttons_[b].before; }
+
+bool InputManager::isUp(int b) const { return !isDown(b); }
+
+float InputManager::getHeldTime(int b) const { return validButton(b) ? buttons_[b].held : 0.0f; }
+
+bool InputManager::isKeyDown(int vk) const { return vk >= 0 && vk < kKeyCount && platform::Keyboard::isKeyDown(vk); }
+
+bool InputManager::isKeyPressed(int vk) const {
+  return vk >= 0 && vk < kKeyCount && keys_[vk].now && !keys_[vk].before;
+}
+
+bool InputManager::isKeyReleased(int vk) const {
+  return vk >= 0 && vk < kKeyCount && !keys_[vk].now && keys_[vk].before;
+}
+
+void InputManager::onFocusGained() {
+  if (hideCursor_) {
+    captureCursor_ = true;
+    cursorDeltaValid_ = false;
+  }
+  platform::Cursor::show(false);
+}
+
+void InputManager::onFocusLost() {
+  captureCursor_ = false;
+  platform::Cursor::show(true);
+}
+
+void InputManager::hideAndCapture() {
+  platform::Cursor::show(false);
+  hideCursor_ = true;
+  captureCursor_ = true;
+}
+
+void InputManager::showAndRelease() {
+  platform::Cursor::show(true);
+  hideCursor_ = false;
+  captureCursor_ = false;
+}
+
+platform::XInputState InputManager::getPadState() {
+  platform::XInputState s;
+  if (!platform::GamePad::getState(padUserIndex_, s)) s = platform::XInputState{};
+  return s;
+}
+
+bool InputManager::isPadButton(uint16_t mask) const { return (padState_.Gamepad.wButtons & mask) != 0; }
+
+bool InputManager::isLeftTriggerDown() const { return padState_.Gamepad.bLeftTrigger != 0; }
+
+bool InputManager::isRightTriggerDown() const { return padState_.Gamepad.bRightTrigger != 0; }
+
+void InputManager::setVibration(uint16_t leftMotor, uint16_t rightMotor) {
+  platform::GamePad::setVibration(padUserIndex_, leftMotor, rightMotor);
+}
+
+void InputManager::setMouseButton(int which, bool down) {
+  if (which == 0) mouseLeft_ = down;
+  else if (which == 1) mouseRight_ = down;
+  else if (which == 2) mouseMiddle_ = down;
+}
+
+void InputManager::setWheel(int delta) { wheel_ = delta; }

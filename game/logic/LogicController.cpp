@@ -1,0 +1,238 @@
+#include "game/logic/LogicController.h"
+
+#include "game/core/Config.h"
+#include "game/core/Entity.h"
+#include "game/core/EntityManager.h"
+#include "game/core/TransformComp.h"
+#include "game/core/GameTimer.h"
+#include "game/logic/CascadeText.h"
+#include "game/logic/KeyState.h"
+#include "game/logic/LogicManager.h"
+#include "game/logic/TextInputBuffer.h"
+
+namespace {
+
+// Virtual key "B" and the input buttons of the arrow keys.
+constexpr int kReloadAnimationsKey = 66;
+constexpr int kButtonLeft = 19;
+constexpr int kButtonRight = 20;
+constexpr float kTimeScaleStep = 0.05f;
+
+// A live registration holds its name; a name that was only looked up (null) does not,
+// so a script that reads a switch early does not lock out its owner.
+template <class T>
+void fill(std::map<std::string, T*>& params, const std::string& name, T* value) {
+  auto it = params.find(name);
+  if (it == params.end()) {
+    params.emplace(name, value);
+  } else if (!it->second) {
+    it->second = value;
+  }
+}
+
+template <class T>
+void drop(std::map<std::string, T*>& params, const std::string& name, const T* value) {
+  auto it = params.find(name);
+  if (it != params.end() && it->second == value) it->second = nullptr;
+}
+
+// The target of name, recording the name (with no target) when it is unknown.
+template <class T>
+T* target(std::map<std::string, T*>& params, const std::string& name) {
+  auto it = params.find(name);
+  if (it == params.end()) it = params.emplace(name, nullptr).first;
+  return it->second;
+}
+
+}  // namespace
+
+void LogicController::registerParam(const std::string& name, bool* value) { fill(boolParams, name, value); }
+
+void LogicController::registerFloatParam(const std::string& name, float* value) { fill(floatParams, name, value); }
+
+void LogicController::registerPersistentParam(const std::string& name, bool* value) {
+  persistentBoolParams[name] = value;
+  boolParams[name] = value;
+}
+
+void LogicController::registerPersistentFloatParam(const std::string& name, float* value) {
+  persistentFloatParams[name] = value;
+  floatParams[name] = value;
+}
+
+void LogicController::unregisterParam(const std::string& name, const bool* value) {
+  drop(boolParams, name, value);
+  auto it = persistentBoolParams.find(name);
+  if (it != persistentBoolParams.end() && it->second == value) persistentBoolParams.erase(it);
+}
+
+void LogicController::unregisterFloatParam(const std::string& name, const float* value) {
+  drop(floatParams, name, value);
+  auto it = persistentFloatParams.find(name);
+  if (it != persistentFloatParams.end() && it->second == value) persistentFloatParams.erase(it);
+}
+
+bool LogicController::getValue(const std::string& name) {
+  const bool* value = target(boolParams, name);
+  return value ? *value : false;
+}
+
+float LogicController::getFloatValue(const std::string& name) {
+  const float* value = target(floatParams, name);
+  return value ? *value : 0.0f;
+}
+
+void LogicController::set(const std::string& name, bool value) {
+  if (executeOnCascade && !recordCommand(CascadeText("set").arg(name).arg(value).str(), 0.0f)) return;
+  if (bool* p = target(boolParams, name)) *p = value;
+}
+
+void LogicController::setParam(const std::string& name, float value) {
+  if (executeOnCascade && !recordCommand(CascadeText("setParam").arg(name).arg(value).str(), 0.0f)) return;
+  if (float* p = target(floatParams, name)) *p = value;
+}
+
+void LogicController::setFactory(const std::string& type, EntityFactory factory) {
+  entityFactories[type] = std::move(factory);
+}
+
+int LogicController::createBot(const std::string& type, const std::string& name) {
+  auto it = entityFactories.find(type);
+  if (it == entityFactories.end() || !it->second) return -1;  // never records an empty factory
+  Entity* made = it->second(name);
+  return made ? static_cast<int>(made->getId()) : -1;
+}
+
+Entity* LogicController::getEntityByTag(const std::string& tag) const {
+  return EntityManager::get().getEntityByTag(tag);
+}
+
+Entity* LogicController::getEntityById(int id) const {
+  return id < 0 ? nullptr : EntityManager::get().getEntityById(static_cast<unsigned>(id));
+}
+
+int LogicController::getEntityId(const std::string& name) const {
+  const Entity* e = EntityManager::get().getEntityByName(name);
+  return e ? static_cast<int>(e->getId()) : -1;
+}
+
+Vector3 LogicController::getPhysicPosition(Entity* entity) const {
+  return entity ? entity->getTransform()->getPosition() : Vector3();
+}
+
+void LogicController::repositionID(int id, const Vector3& location) {
+  if (executeOnCascade &&
+      !recordCommand(CascadeText("repositionID").arg(id).arg(location.x).arg(location.y).arg(location.z).str(), 0.0f)) {
+    return;
+  }
+  if (Entity* e = getEntityById(id)) e->getTransform()->setPosition(location);
+}
+
+void LogicController::repositionTAG(const std::string& tag, const Vector3& location) {
+  if (Entity* e = getEntityByTag(tag)) e->getTransform()->setPosition(location);
+}
+
+void LogicController::objectTo(int id, int otherId) {
+  if (executeOnCascade && !recordObjectTo(CascadeText("repositionObjectOn").arg(id).arg(otherId).str())) return;
+  Entity* moved = getEntityById(id);
+  const Entity* place = getEntityById(otherId);
+  if (!moved || !place) return;
+  const TransformComp* to = place->getTransform();
+  moved->getTransform()->setWorldPositionAndRotation(to->getPosition(), to->getRotation());
+}
+
+void LogicController::deleteBot(Entity* entity) {
+  if (!entity) return;
+  // Only a registered entity is the manager's to destroy (after it has left every list).
+  // One made by the script's Entity() belongs to Lua, which frees it when it is collected.
+  EntityManager& manager = EntityManager::get();
+  if (manager.getEntityById(entity->getId()) == entity) manager.removeEntity(entity);
+}
+
+void LogicController::addLocation(const std::string& name, const Vector3& position) { locations[name] = position; }
+
+Vector3 LogicController::getLocation(const std::string& name) const {
+  auto it = locations.find(name);
+  return it == locations.end() ? Vector3() : it->second;
+}
+
+void LogicController::addShortCut(const std::string& param, char key) { shortCuts.push_back({param, key}); }
+
+bool LogicController::recordCommand(const std::string& text, float wait) {
+  if (!executeOnCascade) return true;
+  const bool actNow = cascade.empty();
+  cascade.push_back({text, wait, actNow});
+  return actNow;
+}
+
+bool LogicController::recordObjectTo(const std::string& text) {
+  if (!executeOnCascade || cascade.empty()) return true;
+  cascade.push_back({text, 0.0f, false});
+  return false;
+}
+
+void LogicController::wait(float seconds) {
+  const bool startNow = cascade.empty();
+  cascade.push_back({CascadeText("wait").arg(seconds).str(), seconds, startNow});
+}
+
+bool LogicController::isSpanish() const { return Config::get().language == "es"; }
+
+void LogicController::boot() {
+  executeOnCascade = false;
+  // Nothing registers this name; scripts of the arena read it.
+  set("newarena_peqe002_CombatEnded", true);
+  registerFloatParam("timerSpeed", &GameTimer::get().timeScale);
+}
+
+void LogicController::update() {
+  updateKeys();
+  stepCascade(GameTimer::get().delta);
+}
+
+void LogicController::updateKeys() {
+  if (!keyState || TextInputBuffer::get().textEntryActive) return;
+  (void)kReloadAnimationsKey;
+  GameTimer& timer = GameTimer::get();
+  if (keyState->isJustPressed(kButtonRight)) setParam("timerSpeed", timer.timeScale + kTimeScaleStep);
+  if (keyState->isJustPressed(kButtonLeft)) setParam("timerSpeed", timer.timeScale - kTimeScaleStep);
+  for (size_t i = 0; i < shortCuts.size(); ++i) {
+    // Index, not iterator: a toggled switch's owner may add short-cuts while we run.
+    const TShortCut& cut = shortCuts[i];
+    if (keyState->isKeyPressed(static_cast<unsigned char>(cut.key))) {
+      const std::string param = cut.param;
+      set(param, !getValue(param));
+    }
+  }
+}
+
+void LogicController::stepCascade(float delta) {
+  if (cascade.empty()) return;
+  cascadeElapsed += delta;
+  TCascadeCommand& head = cascade.front();
+  if (head.started) {
+    if (cascadeElapsed >= head.wait) {
+      cascade.pop_front();
+      cascadeElapsed = 0.0f;
+    }
+    return;
+  }
+  head.started = true;
+  // The text may record further commands; they go behind the head, which stays put.
+  LogicManager::get().doString(head.text);
+}
+
+void LogicController::resetCascade() {
+  cascade.clear();
+  cascadeElapsed = 0.0f;
+}
+
+void LogicController::clear() {
+  boolParams.clear();
+  floatParams.clear();
+  entityFactories.clear();
+  locations.clear();
+  // Whole-run objects register once; their switches stay reachable from level to level.
+  for (const auto& p : persistentBoolParams) boolParams.emplace(p.first, p.second);
+  for (const auto& p : persistentFloatParams) floatParams.emplace(p.first, p.second);
+}

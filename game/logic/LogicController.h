@@ -1,0 +1,145 @@
+#pragma once
+// The engine side of the level logic: named switches and values that any
+// subsystem exposes to level scripts and key short-cuts, the entity
+// factories, the level's named locations and short-cuts, and the command
+// cascade that lets a script lay out actions one after another.
+#include <deque>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "game/core/Singleton.h"
+#include "game/core/Vector3.h"
+
+class Entity;
+class KeyState;
+
+class LogicController : public Singleton<LogicController> {
+ public:
+  /// Makes an entity for a name; null when it made none.
+  using EntityFactory = std::function<Entity*(std::string)>;
+
+  /// One key short-cut: the bool parameter it toggles and its virtual key.
+  struct TShortCut {
+    std::string param;  ///< name of the bool parameter
+    char key;           ///< the character whose code is the virtual-key index
+  };
+
+  /// One entry of the command cascade.
+  struct TCascadeCommand {
+    std::string text;      ///< Lua text repeating the recorded call
+    float wait = 0.0f;     ///< seconds the entry stays at the head once started
+    bool started = false;  ///< whether its action has been done
+  };
+
+  /// Stores the pointer under name unless a live registration holds the name;
+  /// a name that was only looked up so far gets the pointer.
+  void registerParam(const std::string& name, bool* value);
+  /// The same for a float parameter.
+  void registerFloatParam(const std::string& name, float* value);
+  /// For objects that live for the whole run: kept by clear; a later owner replaces an earlier one.
+  void registerPersistentParam(const std::string& name, bool* value);
+  /// For objects that live for the whole run: kept by clear; a later owner replaces an earlier one.
+  void registerPersistentFloatParam(const std::string& name, float* value);
+  /// Drops the registration of name when it points at value (an owner going away).
+  void unregisterParam(const std::string& name, const bool* value);
+  /// Drops the float registration of name when it points at value.
+  void unregisterFloatParam(const std::string& name, const float* value);
+
+  /// The bool behind name, false without a target; an unknown name is recorded.
+  bool getValue(const std::string& name);
+  /// The float behind name, 0 without a target; an unknown name is recorded.
+  float getFloatValue(const std::string& name);
+  /// Cascade step first, then writes value through the name's target, if any.
+  void set(const std::string& name, bool value);
+  /// Cascade step first, then writes value through the float name's target, if any.
+  void setParam(const std::string& name, float value);
+
+  /// Stores (or replaces) a factory under a type name.
+  void setFactory(const std::string& type, EntityFactory factory);
+  /// Calls the factory of type with name; the entity's id, or -1 when none was made
+  /// or no factory has that type.
+  int createBot(const std::string& type, const std::string& name);
+
+  /// Stores a named location, replacing an earlier one of that name.
+  void addLocation(const std::string& name, const Vector3& position);
+  /// The location of that name, or (0, 0, 0); an unknown name is not recorded.
+  Vector3 getLocation(const std::string& name) const;
+  /// Appends a short-cut.
+  void addShortCut(const std::string& param, char key);
+  /// Forgets every short-cut (a level boot reads the file again).
+  void clearShortCuts() { shortCuts.clear(); }
+
+  /// The recording step of a cascading method: true when the method acts now.
+  bool recordCommand(const std::string& text, float wait);
+  /// "objectTo"'s recording step: acts without an entry on an empty cascade.
+  bool recordObjectTo(const std::string& text);
+  /// Appends a wait of seconds to the cascade, whatever executeOnCascade says.
+  void wait(float seconds);
+
+  /// Stores the factories, clears executeOnCascade, registers "timerSpeed".
+  void boot();
+  /// Reads the keys (unless text entry is active) and steps the cascade by the frame delta.
+  void update();
+  /// The key section of update alone.
+  void updateKeys();
+  /// Steps the cascade by delta seconds; at most one entry changes.
+  void stepCascade(float delta);
+  /// Forgets the parameters (but the whole-run ones), factories and locations.
+  void clear();
+
+  /// Sets where keys are read (null: the key section does nothing).
+  void setKeyState(const KeyState* keys) { keyState = keys; }
+
+  /// True when the configured language is exactly "es".
+  bool isSpanish() const;
+
+  /// The first entity with the tag, or null.
+  Entity* getEntityByTag(const std::string& tag) const;
+  /// The first entity with the id, or null.
+  Entity* getEntityById(int id) const;
+  /// The id of the first entity with the name, or -1 when there is none.
+  int getEntityId(const std::string& name) const;
+  /// The position of the entity's transform; (0, 0, 0) for null.
+  Vector3 getPhysicPosition(Entity* entity) const;
+  /// Cascading: moves the entity with the id to the location.
+  void repositionID(int id, const Vector3& location);
+  /// Moves the first entity with the tag to the location.
+  void repositionTAG(const std::string& tag, const Vector3& location);
+  /// Cascading: puts the entity with the first id at the second's world position and rotation.
+  void objectTo(int id, int otherId);
+  /// Takes a registered entity out of the level (deferred removal); nothing for null.
+  void deleteBot(Entity* entity);
+
+  /// The named bool parameters; null where a name was only looked up.
+  const std::map<std::string, bool*>& getBoolParams() const { return boolParams; }
+  /// The named float parameters; null where a name was only looked up.
+  const std::map<std::string, float*>& getFloatParams() const { return floatParams; }
+  /// The named locations.
+  const std::map<std::string, Vector3>& getLocations() const { return locations; }
+  /// The short-cuts in file order.
+  const std::vector<TShortCut>& getShortCuts() const { return shortCuts; }
+  /// The command cascade, head first.
+  const std::deque<TCascadeCommand>& getCascade() const { return cascade; }
+  /// Seconds accumulated since the head started or the previous removal.
+  float getCascadeElapsed() const { return cascadeElapsed; }
+  /// Empties the cascade (tests, and a game that restarts from the menu).
+  void resetCascade();
+
+  bool executeOnCascade = false;  ///< When true, cascading methods record their call.
+
+ private:
+  std::map<std::string, bool*> boolParams;
+  std::map<std::string, float*> floatParams;
+  std::map<std::string, EntityFactory> entityFactories;
+  std::map<std::string, Vector3> locations;
+  std::vector<TShortCut> shortCuts;
+  // A deque: a running text may record further commands, and the head must stay put.
+  std::deque<TCascadeCommand> cascade;
+  float cascadeElapsed = 0.0f;
+
+  std::map<std::string, bool*> persistentBoolParams;
+  std::map<std::string, float*> persistentFloatParams;
+  const KeyState* keyState = nullptr;
+};

@@ -1,0 +1,112 @@
+#include "game/logic/LogicManager.h"
+
+#include "game/core/Entity.h"
+#include "game/core/Log.h"
+#include "game/core/services/ScriptHooks.h"
+#include "game/core/Vector3.h"
+#include "game/logic/LogicController.h"
+#include "game/logic/XMLLocationsParser.h"
+#include "game/logic/XMLShortCutParser.h"
+#include "platform/slb/Class.h"
+
+namespace {
+
+const std::string kNoError;
+
+void reportScriptError(const std::string& text) { Log::error("level script: %s", text.c_str()); }
+
+}  // namespace
+
+LogicManager::~LogicManager() {
+  if (!ownsHooks) return;
+  ScriptHooks::setEventFunctionCaller(nullptr);
+  ScriptHooks::setParamRegistrar(nullptr);
+}
+
+void LogicManager::installHooks() {
+  ScriptHooks::setEventFunctionCaller(
+      [](const char* name, Event&) { LogicManager::get().callEventFunction(name); });
+  // The core's switches belong to objects that live for the whole run (the control
+  // settings, the profiler, the global dispatcher): they stay across level unloads.
+  ScriptHooks::setParamRegistrar(
+      [](const char* name, bool* value) { LogicController::get().registerPersistentParam(name, value); });
+}
+
+void LogicManager::callEventFunction(const char* name) {
+  if (script) script->callFunction(name);
+}
+
+void LogicManager::boot(const std::string& scene) {
+  installHooks();
+  ownsHooks = true;
+  LogicController& controller = LogicController::get();
+
+  XMLLocationsParser locations;
+  locations.xmlParseFile(dataFolder + scene + "_positions.xml");  // missing or bad: read as far as it goes
+
+  // The file is read again at every boot; appending would list each pair once
+  // more per level played, and a pair listed twice toggles its switch back.
+  controller.clearShortCuts();
+  XMLShortCutParser shortCuts;
+  shortCuts.xmlParseFile(dataFolder + "short_cuts.xml");
+
+  registerClasses();
+
+  script.reset();  // the previous level's state goes with its objects
+  script = std::make_unique<SLB::Script>(&registry);
+  script->setErrorReporter(&reportScriptError);
+  script->doFile(dataFolder + scene + ".lua");
+  script->doFile(dataFolder + "LogicController.lua");
+}
+
+bool LogicManager::doString(const std::string& code) {
+  if (!script) return false;  // no level has booted: there is nowhere to run it
+  return script->doString(code);
+}
+
+void LogicManager::onEvent(const std::string& name, const std::string& type, const std::string& targetTag) {
+  if (!script || targetTag == "enemy") return;
+  hookName.assign(name);
+  if (!type.empty()) hookName.append(1, '_').append(type);
+  // The function is looked up by name: an event's type comes from scene data and is
+  // never compiled as Lua text.
+  script->callFunction(hookName.c_str());
+}
+
+const std::string& LogicManager::getLastError() const { return script ? script->getLastError() : kNoError; }
+
+void LogicManager::registerClasses() {
+  SLB::Class<Entity>(registry, "Entity")
+      .constructor()
+      .method("enable", &Entity::enable)
+      .method("disable", &Entity::disable)
+      .method("follow", &Entity::follow)
+      .method("getId", &Entity::getId)
+      .method("cancelFollow", &Entity::cancelFollow);
+
+  SLB::Class<Vector3>(registry, "Location")
+      .constructor()
+      .property("x", &Vector3::x)
+      .property("y", &Vector3::y)
+      .property("z", &Vector3::z)
+      .method("create", &Vector3::create);
+
+  SLB::Class<LogicController>(registry, "LogicControl")
+      .property("executeOnCascade", &LogicController::executeOnCascade)
+      .staticFunction("get", &LogicController::get)
+      .method("set", &LogicController::set)
+      .method("setParam", &LogicController::setParam)
+      .method("getValue", &LogicController::getValue)
+      .method("getLocation", &LogicController::getLocation)
+      .method("wait", &LogicController::wait)
+      .method("isSpanish", &LogicController::isSpanish)
+      .method("createBot", &LogicController::createBot)
+      .method("getEntityByTag", &LogicController::getEntityByTag)
+      .method("getEntityById", &LogicController::getEntityById)
+      .method("getEntityId", &LogicController::getEntityId)
+      .method("getPhysicPosition", &LogicController::getPhysicPosition)
+      .method("repositionID", &LogicController::repositionID)
+      .method("repositionTAG", &LogicController::repositionTAG)
+      .method("objectTo", &LogicController::objectTo)
+      .method("deleteBot", &LogicController::deleteBot);
+}

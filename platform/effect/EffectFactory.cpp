@@ -1,0 +1,126 @@
+#include "platform/effect/EffectFactory.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace {
+constexpr char kMagic[4] = {'N', 'C', 'F', 'X'};
+constexpr uint32_t kVersion = 1;
+
+bool readFile(const std::string& path, std::string* out) {
+  std::ifstream f(path, std::ios::binary);
+  if (!f) return false;
+  std::ostringstream ss;
+  ss << f.rdbuf();
+  *out = ss.str();
+  return true;
+}
+
+// Bounds-checked reader of the precompiled form.
+class Reader {
+ public:
+  explicit Reader(const std::string& d) : d_(d) {}
+  bool u32(uint32_t* v) {
+    if (d_.size() - pos_ < 4) return false;
+    std::memcpy(v, d_.data() + pos_, 4);
+    pos_ += 4;
+    return true;
+  }
+  bool bytes(std::string* out) {
+    uint32_t n;
+    if (!u32(&n) || d_.size() - pos_ < n) return false;
+    out->assign(d_.data() + pos_, n);
+    pos_ += n;
+    return true;
+  }
+  bool done() const { return pos_ == d_.size(); }
+
+ private:
+  const std::string& d_;
+  size_t pos_ = 0;
+};
+
+void put32(std::string& s, uint32_t v) { s.append(reinterpret_cast<const char*>(&v), 4); }
+void putBytes(std::string& s, const void* p, size_t n) {
+  put32(s, uint32_t(n));
+  s.append(static_cast<const char*>(p), n);
+}
+
+bool endsWith(const std::string& s, const char* suffix) {
+  const size_t n = std::strlen(suffix);
+  return s.size() >= n && s.compare(s.size() - n, n, suffix) == 0;
+}
+}  // namespace
+
+HRESULT EffectFactory::createFromFile(Device* device, const std::string& path, Effect** out, TextBuffer** errors) {
+  if (errors) *errors = nullptr;
+  if (!out || !device) return D3DERR_INVALIDCALL;
+  *out = nullptr;
+  auto fail = [&](const std::string& why) {
+    if (errors) *errors = TextBuffer::create(why);
+    return D3DXERR_INVALIDDATA;
+  };
+  std::string data;
+  if (!readFile(path, &data)) return fail(path + ": cannot open the file");
+  std::string text = data;
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> binaries;
+  const bool compiled = endsWith(path, ".compfx");
+  if (compiled) {
+    if (data.size() < 8 || std::memcmp(data.data(), kMagic, 4) != 0)
+      return fail(path + ": not a precompiled effect (bad signature)");
+    Reader r(data);
+    uint32_t magic, version, count;
+    std::string renderer;
+    if (!r.u32(&magic) || !r.u32(&version) || version != kVersion) return fail(path + ": unsupported version");
+    if (!r.bytes(&text) || !r.bytes(&renderer) || !r.u32(&count)) return fail(path + ": truncated file");
+    const bool sameDriver = renderer == device->rendererString();
+    for (uint32_t i = 0; i < count; ++i) {
+      std::string key, blob;
+      if (!r.bytes(&key) || !r.bytes(&blob)) return fail(path + ": truncated file");
+      if (sameDriver) binaries.emplace_back(key, std::vector<uint8_t>(blob.begin(), blob.end()));
+    }
+    if (!r.done()) return fail(path + ": unexpected bytes after the last program");
+  }
+  EffectSource source;
+  std::string why;
+  if (!EffectSource::parse(text, path, &source, &why)) return fail(why);
+  Effect* e = Effect::build(device, source, path, compiled ? &binaries : nullptr, &why);
+  if (!e) return fail(why);
+  *out = e;
+  return D3D_OK;
+}
+
+bool EffectFactory::writeCompiled(const Effect& effect, const std::string& sourceText, const std::string& renderer,
+                                  const std::string& path, std::string* error) {
+  std::string out(kMagic, 4);
+  put32(out, kVersion);
+  putBytes(out, sourceText.data(), sourceText.size());
+  putBytes(out, renderer.data(), renderer.size());
+  const auto bins = effect.programBinaries();
+  put32(out, uint32_t(bins.size()));
+  for (const auto& b : bins) {
+    putBytes(out, b.first.data(), b.first.size());
+    putBytes(out, b.second.data(), b.second.size());
+  }
+  const std::string tmp = path + ".tmp";
+  {
+    std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
+    if (!f || !f.write(out.data(), std::streamsize(out.size()))) {
+      if (error) *error = tmp + ": cannot write";
+      return false;
+    }
+  }
+  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+    std::remove(tmp.c_str());
+    if (error) *error = path + ": cannot replace";
+    return false;
+  }
+  return true;
+}
+
+HRESULT D3DXCreateEffectFromFileA(Device* device, const char* path, const void*, void*, DWORD, void*, Effect** out,
+                                  TextBuffer** errors) {
+  return EffectFactory::createFromFile(device, path ? path : "", out, errors);
+}

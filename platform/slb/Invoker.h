@@ -1,0 +1,168 @@
+#pragma once
+// The Lua C functions behind bound methods, static functions, constructors and
+// properties. Each function pointer or member pointer travels as upvalue 1 of
+// its closure (a userdata copy), and the display name ("Class:method") as
+// upvalue 2, so nothing outside the Lua state is referenced once installed.
+#include <exception>
+#include <new>
+#include <string>
+#include <tuple>
+#include <utility>
+
+#include "platform/slb/Value.h"
+
+namespace SLB {
+
+namespace detail {
+
+template <class P>
+P& upvalueData(lua_State* L) {
+  return *static_cast<P*>(lua_touserdata(L, lua_upvalueindex(1)));
+}
+
+inline const char* upvalueName(lua_State* L) { return lua_tostring(L, lua_upvalueindex(2)); }
+
+/// Converts the arguments starting at `first`, calls f with them and pushes the result.
+/// A C++ exception from f becomes a Lua error; it never crosses the Lua library.
+template <class R, class... Args, class F, size_t... I>
+int callWith(lua_State* L, int first, const char* what, F&& f, std::index_sequence<I...>) {
+  // Braced initialisation converts left to right, so the first bad argument is reported.
+  std::tuple<typename ValueOf<Args>::Type...> args{ValueOf<Args>::get(L, first + static_cast<int>(I), what,
+                                                                     static_cast<int>(I) + 1)...};
+  (void)args;
+  std::string failure;
+  try {
+    if constexpr (std::is_void_v<R>) {
+      f(std::get<I>(args)...);
+      return 0;
+    } else {
+      decltype(auto) result = f(std::get<I>(args)...);
+      ValueOf<R>::push(L, result);
+      return 1;
+    }
+  } catch (const std::exception& e) {
+    failure = e.what();
+  }
+  return luaL_error(L, "%s: %s", what, failure.c_str());
+}
+
+/// Methods: the object is checked as a T (the class being bound), which may
+/// derive from the class that declares the member function.
+template <class T, class Fn>
+struct Invoker;
+
+template <class T, class B, class R, class... Args>
+struct Invoker<T, R (B::*)(Args...)> {
+  using Fn = R (B::*)(Args...);
+  static int call(lua_State* L) {
+    Fn fn = upvalueData<Fn>(L);
+    const char* what = upvalueName(L);
+    checkArgCount(L, static_cast<int>(sizeof...(Args)) + 1, what, 1);
+    T* self = static_cast<T*>(checkObject(L, 1, typeKey<T>(), false, what, 0));
+    return callWith<R, Args...>(L, 2, what, [self, fn](auto&&... a) -> R {
+      return (self->*fn)(std::forward<decltype(a)>(a)...);
+    }, std::index_sequence_for<Args...>{});
+  }
+};
+
+template <class T, class B, class R, class... Args>
+struct Invoker<T, R (B::*)(Args...) const> {
+  using Fn = R (B::*)(Args...) const;
+  static int call(lua_State* L) {
+    Fn fn = upvalueData<Fn>(L);
+    const char* what = upvalueName(L);
+    checkArgCount(L, static_cast<int>(sizeof...(Args)) + 1, what, 1);
+    const T* self = static_cast<const T*>(checkObject(L, 1, typeKey<T>(), false, what, 0));
+    return callWith<R, Args...>(L, 2, what, [self, fn](auto&&... a) -> R {
+      return (self->*fn)(std::forward<decltype(a)>(a)...);
+    }, std::index_sequence_for<Args...>{});
+  }
+};
+
+/// Free and static functions.
+template <class Fn>
+struct StaticInvoker;
+
+template <class R, class... Args>
+struct StaticInvoker<R (*)(Args...)> {
+  using Fn = R (*)(Args...);
+  static int call(lua_State* L) {
+    Fn fn = upvalueData<Fn>(L);
+    const char* what = upvalueName(L);
+    checkArgCount(L, static_cast<int>(sizeof...(Args)), what, 0);
+    return callWith<R, Args...>(L, 1, what, [fn](auto&&... a) -> R {
+      return fn(std::forward<decltype(a)>(a)...);
+    }, std::index_sequence_for<Args...>{});
+  }
+};
+
+/// Pushes a closure calling the method fn on a T, named `what` in error messages.
+template <class T, class Fn>
+void pushMethod(lua_State* L, Fn fn, const std::string& what) {
+  new (lua_newuserdata(L, sizeof(Fn))) Fn(fn);
+  lua_pushlstring(L, what.data(), what.size());
+  lua_pushcclosure(L, &Invoker<T, Fn>::call, 2);
+}
+
+/// Pushes a closure calling the function fn, named `what` in error messages.
+template <class Fn>
+void pushStatic(lua_State* L, Fn fn, const std::string& what) {
+  new (lua_newuserdata(L, sizeof(Fn))) Fn(fn);
+  lua_pushlstring(L, what.data(), what.size());
+  lua_pushcclosure(L, &StaticInvoker<Fn>::call, 2);
+}
+
+/// The __call of a class table: makes a default-constructed object that Lua owns.
+template <class T>
+int construct(lua_State* L) {
+  const char* what = upvalueName(L);
+  checkArgCount(L, 1, what, 1);  // the class table itself comes first
+  Box* box = pushEmptyBox(L, typeKey<T>());
+  std::string failure;
+  try {
+    box->ptr = new T();
+    box->destroy = &destroyObject<T>;
+    return 1;
+  } catch (const std::exception& e) {
+    failure = e.what();
+  }
+  return luaL_error(L, "%s: %s", what, failure.c_str());
+}
+
+template <class T, class P>
+int getProperty(lua_State* L) {
+  using Member = P T::*;
+  Member m = upvalueData<Member>(L);
+  const T* self = static_cast<const T*>(checkObject(L, 1, typeKey<T>(), false, upvalueName(L), 0));
+  ValueOf<const P&>::push(L, self->*m);
+  return 1;
+}
+
+template <class T, class P>
+int setProperty(lua_State* L) {
+  using Member = P T::*;
+  Member m = upvalueData<Member>(L);
+  const char* what = upvalueName(L);
+  T* self = static_cast<T*>(checkObject(L, 1, typeKey<T>(), false, what, 0));
+  self->*m = ValueOf<P>::get(L, 3, what, 1);  // (object, key, value) as __newindex passes them
+  return 0;
+}
+
+template <class T, class P>
+void pushGetter(lua_State* L, P T::*m, const std::string& what) {
+  using Member = P T::*;
+  new (lua_newuserdata(L, sizeof(Member))) Member(m);
+  lua_pushlstring(L, what.data(), what.size());
+  lua_pushcclosure(L, &getProperty<T, P>, 2);
+}
+
+template <class T, class P>
+void pushSetter(lua_State* L, P T::*m, const std::string& what) {
+  using Member = P T::*;
+  new (lua_newuserdata(L, sizeof(Member))) Member(m);
+  lua_pushlstring(L, what.data(), what.size());
+  lua_pushcclosure(L, &setProperty<T, P>, 2);
+}
+
+}  // namespace detail
+}  // namespace SLB

@@ -1,0 +1,174 @@
+#include "platform/slb/Script.h"
+
+#include <cstdio>
+
+#include "platform/slb/Manager.h"
+
+namespace SLB {
+
+namespace {
+
+// The message handler of every protected call: the error text plus a traceback.
+int traceback(lua_State* L) {
+  const char* msg = lua_tostring(L, 1);
+  if (!msg) {
+    if (luaL_callmeta(L, 1, "__tostring") && lua_type(L, -1) == LUA_TSTRING) {
+      msg = lua_tostring(L, -1);
+    } else {
+      msg = lua_pushfstring(L, "(error object is a %s value)", luaL_typename(L, 1));
+    }
+  }
+  luaL_traceback(L, L, msg, 1);
+  return 1;
+}
+
+// print: the values through tostring, separated by tabs, to standard output.
+int print(lua_State* L) {
+  const int n = lua_gettop(L);
+  for (int i = 1; i <= n; ++i) {
+    size_t len = 0;
+    const char* s = luaL_tolstring(L, i, &len);
+    if (i > 1) std::fputc('\t', stdout);
+    std::fwrite(s, 1, len, stdout);
+    lua_pop(L, 1);
+  }
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+  return 0;
+}
+
+// SLB.using(t): every field of t becomes a global of the same name.
+int usingTable(lua_State* L) {
+  luaL_checktype(L, 1, LUA_TTABLE);
+  lua_pushglobaltable(L);
+  lua_pushnil(L);
+  while (lua_next(L, 1)) {
+    lua_pushvalue(L, -2);
+    lua_insert(L, -2);
+    lua_rawset(L, -4);
+  }
+  return 0;
+}
+
+}  // namespace
+
+Script::Script(const Manager* manager_) : manager(manager_) {
+  errorReporter = [](const std::string& text) { std::fprintf(stderr, "lua: %s\n", text.c_str()); };
+}
+
+Script::~Script() {
+  if (state) lua_close(state);
+}
+
+// Runs inside a protected call, so a failure while opening is an ordinary error.
+int Script::openState(lua_State* L) {
+  const Manager* manager = static_cast<const Manager*>(lua_touserdata(L, 1));
+  luaL_openlibs(L);
+  lua_newtable(L);
+  const int slb = lua_gettop(L);
+  lua_pushcfunction(L, &usingTable);
+  lua_setfield(L, slb, "using");
+  if (manager) {
+    for (const auto& cls : manager->getClasses()) cls->install(L, slb);
+  }
+  lua_setglobal(L, "SLB");
+  lua_pushcfunction(L, &print);
+  lua_setglobal(L, "print");
+  return 0;
+}
+
+lua_State* Script::getState() {
+  if (state) return state;
+  lua_State* L = luaL_newstate();
+  if (!L) {
+    storeError("cannot open a Lua state (out of memory)");
+    return nullptr;
+  }
+  lua_pushcfunction(L, &openState);
+  lua_pushlightuserdata(L, const_cast<Manager*>(manager));
+  if (lua_pcall(L, 1, 0, 0) != LUA_OK) {
+    storeError(std::string("cannot open the Lua state: ") + (lua_tostring(L, -1) ? lua_tostring(L, -1) : "?"));
+    lua_close(L);
+    return nullptr;
+  }
+  state = L;
+  return state;
+}
+
+void Script::storeError(std::string text) {
+  lastError = std::move(text);
+  if (errorReporter) errorReporter(lastError);
+}
+
+// Called with the loaded chunk (or the load error) on top of the stack.
+bool Script::run(int loadStatus) {
+  lua_State* L = state;
+  if (loadStatus != LUA_OK) {
+    // A compile error has no stack worth tracing; keep the message as Lua gives it.
+    storeError(lua_tostring(L, -1) ? lua_tostring(L, -1) : "cannot load the chunk");
+    lua_pop(L, 1);
+    return false;
+  }
+  lua_pushcfunction(L, &traceback);
+  lua_insert(L, -2);
+  const int handler = lua_gettop(L) - 1;
+  const int status = lua_pcall(L, 0, 0, handler);
+  if (status != LUA_OK) {
+    storeError(lua_tostring(L, -1) ? lua_tostring(L, -1) : "error without a message");
+    lua_pop(L, 1);
+  }
+  lua_remove(L, handler);
+  return status == LUA_OK;
+}
+
+bool Script::doFile(const std::string& path) {
+  if (!getState()) return false;
+  return run(luaL_loadfilex(state, path.c_str(), "t"));
+}
+
+bool Script::doString(const std::string& code, const std::string& hint) {
+  if (!getState()) return false;
+  chunk.assign("--");
+  chunk.append(hint).append("\n").append(code);
+  return run(luaL_loadbufferx(state, chunk.data(), chunk.size(), chunk.c_str(), "t"));
+}
+
+// Protected: looks the global up and calls it; returns false when it is not a function.
+int Script::callByName(lua_State* L) {
+  const char* name = static_cast<const char*>(lua_touserdata(L, 1));
+  lua_getglobal(L, name);
+  if (!lua_isfunction(L, -1)) {
+    lua_pushboolean(L, 0);
+    return 1;
+  }
+  lua_call(L, 0, 0);
+  lua_pushboolean(L, 1);
+  return 1;
+}
+
+Script::CallResult Script::callFunction(const char* name) {
+  if (!getState()) return CallResult::Failed;
+  lua_State* L = state;
+  lua_pushcfunction(L, &traceback);
+  const int handler = lua_gettop(L);
+  lua_pushcfunction(L, &callByName);
+  lua_pushlightuserdata(L, const_cast<char*>(name));  // no allocation outside the protected call
+  const int status = lua_pcall(L, 1, 1, handler);
+  CallResult result = CallResult::Done;
+  if (status != LUA_OK) {
+    storeError(lua_tostring(L, -1) ? lua_tostring(L, -1) : "error without a message");
+    result = CallResult::Failed;
+  } else if (!lua_toboolean(L, -1)) {
+    lastError.assign("attempt to call global '").append(name).append("' (not a function)");
+    // A missing handler is asked for again at every such event: say so once per name.
+    if (errorReporter && reportedMissing.find(name) == reportedMissing.end()) {
+      reportedMissing.emplace(name);
+      errorReporter(lastError);
+    }
+    result = CallResult::Missing;
+  }
+  lua_settop(L, handler - 1);
+  return result;
+}
+
+}  // namespace SLB

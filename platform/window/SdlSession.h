@@ -1,0 +1,23 @@
+#pragma once
+// Reference-counted start and stop of SDL subsystems, so the window, the pads
+// and the tests can each ask for what they need without owning SDL.
+#include <cstdint>
+
+namespace platform {
+
+/// Starts SDL subsystems on demand and installs the input watch once.
+class SdlSession {
+public:
+  /// Starts the event, video and game-controller subsystems; false (with a message on stderr) on failure.
+  static bool acquireVideo();
+  /// Starts the event and game-controller subsystems only (enough for keys, cursor and pads).
+  static bool acquireInput();
+  /// Releases one acquireVideo.
+  static void releaseVideo();
+  /// Releases one acquireInput.
+  static void releaseInput();
+  /// True when the video driver cannot show anything to a person (offscreen, dummy or none).
+  static bool isHeadless();
+};
+
+} // namespace platform

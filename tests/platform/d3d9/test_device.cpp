@@ -1,0 +1,280 @@
+// The device against real Mesa pixels: clears, targets, input layouts, states and
+// Direct3D 9's half-pixel rasterisation.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/d3d9/GlProgram.h"
+#include "platform/d3d9/ShaderPrelude.h"
+#include "tests/platform/d3d9/GfxTestDevice.h"
+
+using namespace gfxtest;
+
+namespace {
+
+class DeviceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dev = makeDevice(kW, kH);
+    ASSERT_NE(dev, nullptr);
+    ASSERT_EQ(dev->GetBackBuffer(0, 0, 0, &back), D3D_OK);
+    ASSERT_EQ(dev->GetDepthStencilSurface(&depth), D3D_OK);
+  }
+  void TearDown() override {
+    if (back) back->Release();
+    if (depth) depth->Release();
+    if (dev) dev->Release();
+  }
+  static constexpr UINT kW = 16, kH = 8;
+  Device* dev = nullptr;
+  Surface* back = nullptr;
+  Surface* depth = nullptr;
+};
+
+TEST_F(DeviceTest, ClearsOnlyTheRequestedBuffers) {
+  ASSERT_EQ(dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0xFF102030, 1.0f, 3),
+            D3D_OK);
+  dev->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0xFFFFFFFF, 0.25f, 0);  // depth only
+  float z;
+  int st;
+  depthStencilAt(depth, 5, 5, &z, &st);
+  EXPECT_NEAR(z, 0.25f, 1e-6);
+  EXPECT_EQ(st, 3);
+  EXPECT_EQ(argbAt(back, 5, 5), 0xFF102030u);
+  dev->Clear(0, nullptr, D3DCLEAR_STENCIL, 0xFFFFFFFF, 0.9f, 7);  // stencil only
+  depthStencilAt(depth, 0, 7, &z, &st);
+  EXPECT_NEAR(z, 0.25f, 1e-6);
+  EXPECT_EQ(st, 7);
+  EXPECT_EQ(argbAt(back, 0, 7), 0xFF102030u);
+  // A clear is limited to the viewport, whose origin is the top-left corner.
+  D3DVIEWPORT9 vp = {0, 0, kW, 2, 0, 1};
+  dev->SetViewport(&vp);
+  dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF00FF00, 1, 0);
+  EXPECT_EQ(argbAt(back, 3, 1), 0xFF00FF00u);
+  EXPECT_EQ(argbAt(back, 3, 2), 0xFF102030u);
+}
+
+TEST_F(DeviceTest, ClearReachesAllFourTargetsAndSetTargetZeroResetsTheViewport) {
+  Texture* t[4] = {};
+  Surface* s[4] = {};
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_EQ(dev->CreateTexture(kW, kH, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A16B16G16R16F, D3DPOOL_DEFAULT, &t[i]),
+              D3D_OK);
+    t[i]->GetSurfaceLevel(0, &s[i]);
+  }
+  D3DVIEWPORT9 small = {1, 1, 2, 2, 0, 1};
+  dev->SetViewport(&small);
+  for (int i = 0; i < 4; ++i) dev->SetRenderTarget(DWORD(i), s[i]);
+  D3DVIEWPORT9 vp;
+  dev->GetViewport(&vp);
+  EXPECT_EQ(vp.Width, kW);
+  EXPECT_EQ(vp.X, 0u);
+  dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0x80FF0000, 1, 0);
+  for (int i = 0; i < 4; ++i) {
+    const Rgba p = halfAt(s[i], kW - 1, kH - 1);
+    EXPECT_FLOAT_EQ(p.r, 1.0f) << i;
+    EXPECT_NEAR(p.a, 128.0f / 255.0f, 1e-3) << i;
+  }
+  Surface* got = nullptr;
+  EXPECT_EQ(dev->GetRenderTarget(2, &got), D3D_OK);
+  EXPECT_EQ(got, s[2]);
+  got->Release();
+  for (int i = 3; i >= 1; --i) dev->SetRenderTarget(DWORD(i), nullptr);
+  EXPECT_TRUE(FAILED(dev->GetRenderTarget(1, &got)));
+  EXPECT_EQ(got, nullptr);
+  dev->SetRenderTarget(0, back);
+  for (int i = 0; i < 4; ++i) {
+    s[i]->Release();
+    EXPECT_EQ(t[i]->Release(), 0u);
+  }
+}
+
+TEST_F(DeviceTest, HalfPixelQuadCoversExactlyTheTargetAndSamplesTexelCentres) {
+  // A 16x8 texture with a different value per texel, drawn 1:1 with linear filtering:
+  // Direct3D 9's half-pixel rule puts each pixel centre on a texel centre, so no
+  // texel bleeds into its neighbour and the edge rows and columns are covered.
+  Texture* tex = nullptr;
+  ASSERT_EQ(dev->CreateTexture(kW, kH, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &tex), D3D_OK);
+  D3DLOCKED_RECT lr;
+  ASSERT_EQ(tex->LockRect(0, &lr, nullptr, 0), D3D_OK);
+  for (UINT y = 0; y < kH; ++y)
+    for (UINT x = 0; x < kW; ++x)
+      reinterpret_cast<D3DCOLOR*>(static_cast<uint8_t*>(lr.pBits) + y * lr.Pitch)[x] =
+          D3DCOLOR_ARGB(255, x * 16, y * 32, 7);
+  tex->UnlockRect(0);
+  dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x00000000, 1, 0);
+  dev->SetRenderState(D3DRS_ZENABLE, FALSE);
+  dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);  // the strip's first triangle is counter-clockwise
+  dev->SetTexture(0, tex);
+  dev->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+  dev->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+  drawHalfPixelQuad(dev, kW, kH);
+  for (UINT y = 0; y < kH; ++y)
+    for (UINT x = 0; x < kW; ++x)
+      ASSERT_EQ(argbAt(back, int(x), int(y)), D3DCOLOR_ARGB(255, x * 16, y * 32, 7)) << x << "," << y;
+  dev->SetTexture(0, nullptr);
+  tex->Release();
+}
+
+TEST_F(DeviceTest, RenderStatesFollowDirect3D) {
+  // Triangle covering the top-left half of the target, in both windings.
+  const D3DCOLOR red = 0x80FF0000;
+  const ColorVertex cw[3] = {{-1, 1, 0.5f, red}, {1, 1, 0.5f, red}, {-1, -1, 0.5f, red}};
+  const ColorVertex ccw[3] = {cw[0], cw[2], cw[1]};
+  struct Case {
+    const char* name;
+    const ColorVertex* tri;
+    DWORD cull, blend, alphaTest, alphaFunc, zfunc;
+    D3DCOLOR expected;
+  };
+  const Case cases[] = {
+      {"clockwise is front", cw, D3DCULL_CCW, FALSE, FALSE, D3DCMP_ALWAYS, D3DCMP_ALWAYS, 0x80FF0000},
+      {"counter-clockwise culled by default", ccw, D3DCULL_CCW, FALSE, FALSE, D3DCMP_ALWAYS, D3DCMP_ALWAYS, 0xFF0000FF},
+      {"cull clockwise", cw, D3DCULL_CW, FALSE, FALSE, D3DCMP_ALWAYS, D3DCMP_ALWAYS, 0xFF0000FF},
+      {"no culling", ccw, D3DCULL_NONE, FALSE, FALSE, D3DCMP_ALWAYS, D3DCMP_ALWAYS, 0x80FF0000},
+      {"alpha blend over blue", cw, D3DCULL_NONE, TRUE, FALSE, D3DCMP_ALWAYS, D3DCMP_ALWAYS, 0xC0800080},
+      {"alpha test rejects 0x80 > 0x90", cw, D3DCULL_NONE, FALSE, TRUE, D3DCMP_GREATER, D3DCMP_ALWAYS, 0xFF0000FF},
+      {"alpha test keeps 0x80 <= 0x90", cw, D3DCULL_NONE, FALSE, TRUE, D3DCMP_LESSEQUAL, D3DCMP_ALWAYS, 0x80FF0000},
+      {"depth test fails behind 0.25", cw, D3DCULL_NONE, FALSE, FALSE, D3DCMP_ALWAYS, D3DCMP_LESS, 0xFF0000FF},
+  };
+  dev->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+  for (const Case& c : cases) {
+    dev->SetRenderState(D3DRS_ZENABLE, TRUE);
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF0000FF, 0.25f, 0);
+    dev->SetRenderState(D3DRS_CULLMODE, c.cull);
+    dev->SetRenderState(D3DRS_ALPHABLENDENABLE, c.blend);
+    dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    dev->SetRenderState(D3DRS_ALPHATESTENABLE, c.alphaTest);
+    dev->SetRenderState(D3DRS_ALPHAREF, 0x90);
+    dev->SetRenderState(D3DRS_ALPHAFUNC, c.alphaFunc);
+    dev->SetRenderState(D3DRS_ZFUNC, c.zfunc);
+    dev->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, c.tri, sizeof(ColorVertex));
+    const D3DCOLOR got = argbAt(back, 1, 1);
+    // Blending rounds differently per driver; allow one step per channel.
+    for (int sh = 0; sh < 32; sh += 8)
+      EXPECT_NEAR(int((got >> sh) & 0xFF), int((c.expected >> sh) & 0xFF), 1) << c.name;
+    EXPECT_EQ(argbAt(back, kW - 1, kH - 1) & 0xFFFFFF, 0x0000FFu) << c.name << " (outside)";
+  }
+}
+
+TEST_F(DeviceTest, InstancedDrawReadsTwoStreams) {
+  // Stream 0: a one-pixel-ish quad at the origin; stream 1: per-instance offset and colour.
+  const char* vs = R"(
+layout(location = POSITION0) in vec3 pos;
+layout(location = POSITION1) in vec4 offset;
+layout(location = COLOR1) in vec4 tint;
+out vec4 v_tint;
+void main() { gl_Position = vec4(pos + offset.xyz, 1.0); v_tint = tint; })";
+  const char* fs = R"(
+in vec4 v_tint;
+void main() { oColor0 = v_tint; })";
+  std::string log;
+  const unsigned prog = GlProgram::link(ShaderPrelude::build(ShaderPrelude::Vertex, "", 1, vs, 1),
+                                        ShaderPrelude::build(ShaderPrelude::Fragment, "", 1, fs, 1), &log);
+  ASSERT_NE(prog, 0u) << log;
+  const D3DVERTEXELEMENT9 decl[] = {{0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0},
+                                    {1, 0, D3DDECLTYPE_FLOAT4, 0, D3DDECLUSAGE_POSITION, 1},
+                                    {1, 16, D3DDECLTYPE_D3DCOLOR, 0, D3DDECLUSAGE_COLOR, 1},
+                                    D3DDECL_END()};
+  VertexDeclaration* vd = nullptr;
+  ASSERT_EQ(dev->CreateVertexDeclaration(decl, &vd), D3D_OK);
+  // Quad covering pixel column 0..1 of the 16-wide target: x in [-1, -0.75].
+  const float quad[4][3] = {{-1, 1, 0}, {-0.75f, 1, 0}, {-1, -1, 0}, {-0.75f, -1, 0}};
+  const uint32_t idx[6] = {0, 1, 2, 2, 1, 3};
+  struct Inst {
+    float off[4];
+    D3DCOLOR c;
+  };
+  // A leading unused instance checks that the stream-1 byte offset is honoured.
+  const Inst inst[4] = {{{9, 9, 9, 0}, 0xFFFFFFFF},
+                        {{0.0f, 0, 0, 0}, 0xFFFF0000},
+                        {{0.5f, 0, 0, 0}, 0xFF00FF00},
+                        {{1.0f, 0, 0, 0}, 0xFF0000FF}};
+  VertexBuffer *vb0 = nullptr, *vb1 = nullptr;
+  IndexBuffer* ib = nullptr;
+  ASSERT_EQ(dev->CreateVertexBuffer(sizeof quad, 0, 0, D3DPOOL_DEFAULT, &vb0), D3D_OK);
+  ASSERT_EQ(dev->CreateVertexBuffer(sizeof inst, D3DUSAGE_DYNAMIC, 0, D3DPOOL_DEFAULT, &vb1), D3D_OK);
+  ASSERT_EQ(dev->CreateIndexBuffer(sizeof idx, 0, D3DFMT_INDEX32, D3DPOOL_DEFAULT, &ib), D3D_OK);
+  void* p;
+  vb0->Lock(0, 0, &p, 0);
+  std::memcpy(p, quad, sizeof quad);
+  vb0->Unlock();
+  vb1->Lock(0, 0, &p, D3DLOCK_DISCARD);
+  std::memcpy(p, inst, sizeof inst);
+  vb1->Unlock();
+  ib->Lock(0, 0, &p, 0);
+  std::memcpy(p, idx, sizeof idx);
+  ib->Unlock();
+
+  dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1, 0);
+  dev->SetRenderState(D3DRS_ZENABLE, FALSE);
+  dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  dev->setProgram(prog);
+  dev->SetVertexDeclaration(vd);
+  dev->SetStreamSource(0, vb0, 0, 12);
+  dev->SetStreamSourceFreq(0, D3DSTREAMSOURCE_INDEXEDDATA | 3);
+  dev->SetStreamSource(1, vb1, sizeof(Inst), sizeof(Inst));
+  dev->SetStreamSourceFreq(1, D3DSTREAMSOURCE_INSTANCEDATA | 1);
+  dev->SetIndices(ib);
+  ASSERT_EQ(dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 0, 2), D3D_OK);
+  dev->SetStreamSourceFreq(0, 1);
+  dev->SetStreamSourceFreq(1, 1);
+  dev->setProgram(0);
+  EXPECT_EQ(argbAt(back, 0, 4), 0xFFFF0000u);
+  EXPECT_EQ(argbAt(back, 4, 4), 0xFF00FF00u);
+  EXPECT_EQ(argbAt(back, 8, 4), 0xFF0000FFu);
+  EXPECT_EQ(argbAt(back, 12, 4), 0xFF000000u);
+  dev->SetStreamSource(0, nullptr, 0, 0);
+  dev->SetStreamSource(1, nullptr, 0, 0);
+  dev->SetIndices(nullptr);
+  dev->SetVertexDeclaration(nullptr);
+  vb0->Release();
+  vb1->Release();
+  ib->Release();
+  vd->Release();
+}
+
+TEST_F(DeviceTest, ColorFillAndStretchRectWorkOnSurfacesThatAreNotBound) {
+  Texture *a = nullptr, *b = nullptr;
+  ASSERT_EQ(dev->CreateTexture(4, 4, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &a), D3D_OK);
+  ASSERT_EQ(dev->CreateTexture(8, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &b), D3D_OK);
+  Surface *sa, *sb;
+  a->GetSurfaceLevel(0, &sa);
+  b->GetSurfaceLevel(0, &sb);
+  ASSERT_EQ(dev->ColorFill(sa, nullptr, 0xFF112233), D3D_OK);
+  const RECT topRow = {0, 0, 4, 1};
+  dev->ColorFill(sa, &topRow, 0xFFFFFFFF);
+  ASSERT_EQ(dev->StretchRect(sa, nullptr, sb, nullptr, D3DTEXF_POINT), D3D_OK);
+  EXPECT_EQ(argbAt(sb, 7, 0), 0xFFFFFFFFu);
+  EXPECT_EQ(argbAt(sb, 7, 1), 0xFFFFFFFFu);  // scaled x2
+  EXPECT_EQ(argbAt(sb, 0, 2), 0xFF112233u);
+  EXPECT_EQ(dev->ColorFill(depth, nullptr, 0), D3DERR_INVALIDCALL);
+  sa->Release();
+  sb->Release();
+  a->Release();
+  b->Release();
+}
+
+TEST_F(DeviceTest, RefusesWhatItCannotCreate) {
+  Texture* t = nullptr;
+  EXPECT_TRUE(FAILED(dev->CreateTexture(4, 4, 1, 0, D3DFORMAT(12345), D3DPOOL_DEFAULT, &t)));
+  EXPECT_TRUE(FAILED(dev->CreateTexture(0, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &t)));
+  EXPECT_TRUE(FAILED(dev->CreateTexture(4, 4, 1, D3DUSAGE_RENDERTARGET, D3DFMT_D24S8, D3DPOOL_DEFAULT, &t)));
+  EXPECT_TRUE(FAILED(dev->CreateTexture(4, 4, 1, D3DUSAGE_RENDERTARGET, D3DFMT_DXT1, D3DPOOL_DEFAULT, &t)));
+  EXPECT_EQ(t, nullptr);
+  EXPECT_TRUE(FAILED(dev->SetRenderTarget(0, nullptr)));
+  EXPECT_TRUE(FAILED(dev->SetRenderTarget(0, depth)));
+  EXPECT_TRUE(FAILED(dev->SetFVF(0x12345678)));
+  EXPECT_TRUE(FAILED(dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 3, 0, 1)));  // no index buffer
+  // A texture lock outside the level is refused rather than handing out a wild pointer.
+  ASSERT_EQ(dev->CreateTexture(4, 4, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t), D3D_OK);
+  EXPECT_EQ(t->GetLevelCount(), 3u);
+  D3DLOCKED_RECT lr;
+  const RECT outside = {2, 2, 5, 3};
+  EXPECT_TRUE(FAILED(t->LockRect(0, &lr, &outside, 0)));
+  EXPECT_TRUE(FAILED(t->LockRect(3, &lr, nullptr, 0)));
+  t->Release();
+}
+
+}  // namespace
