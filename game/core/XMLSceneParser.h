@@ -9,9 +9,9 @@
 #include <string>
 
 #include "game/core/CXMLParser.h"
+#include "game/core/EntityBuilder.h"
 
 class Entity;
-class EntityBuilder;
 namespace platform {
 class RecursiveMutex;
 }
