@@ -178,3 +178,39 @@ TEST(CubeTextureCache, FirstExtensionFoundElseTheSkyboxCachedUnderTheName) {
   EXPECT_EQ(cache.getCubeTexture("nothing"), reinterpret_cast<BaseTexture*>(0x20));
   EXPECT_TRUE(tried.empty());
 }
+
+TEST_F(BuilderTest, SampleLevelLoadsWithItsMeshesAndHierarchy) {
+  MeshManager::get().setSceneName("scene0");
+  {
+    XMLSceneParser parser;
+    for (const char* f : {"scene0", "scene0_collision", "scene0_rocks", "scene0_vasijas"})
+      parser.xmlParseFile(std::string("data/scenes/scene0/") + f + ".xml");  // absent files are skipped
+  }
+  EntityManager& em = EntityManager::get();
+  ASSERT_NE(em.getEntityByTag("camera"), nullptr);
+  struct Case { const char* name; const char* mesh; const char* parent; float x, y, z; } cases[] = {
+      {"ground", "ground", nullptr, 0, 0, 0},          {"pillar_left", "pillar", "ground", -3, 0, 0},
+      {"pillar_right", "pillar", "ground", 3, 0, 0},   {"rock_01", "rock", "ground", 5, 0, -4},
+      {"vasija_01", "box", "pillar_left", -3, 4.5f, 0}};
+  for (const Case& c : cases) {
+    Entity* e = em.getEntityByName(c.name);
+    ASSERT_NE(e, nullptr) << c.name;
+    MeshRenderComp* mc = e->getComponent<MeshRenderComp>();
+    ASSERT_NE(mc, nullptr) << c.name;
+    EXPECT_TRUE(mc->getMesh()->hasBuffers()) << c.name << " (data/mesh is written by the build)";
+    EXPECT_EQ(mc->getMesh(), MeshManager::get().getMesh(c.mesh));
+    EXPECT_EQ(mc->getMaterialCount(), 1) << c.name;
+    Entity* parent = e->getParentEntity();
+    EXPECT_EQ(parent ? parent->getName() : std::string(), c.parent ? c.parent : "") << c.name;
+    const D3DXMATRIX& w = e->getTransform()->getMatrix();
+    EXPECT_NEAR(w._41, c.x, 1e-4) << c.name;
+    EXPECT_NEAR(w._42, c.y, 1e-4) << c.name;
+    EXPECT_NEAR(w._43, c.z, 1e-4) << c.name;
+  }
+  // Both pillars share one mesh and, through equal names, one material id.
+  MeshRenderComp* l = em.getEntityByName("pillar_left")->getComponent<MeshRenderComp>();
+  MeshRenderComp* r = em.getEntityByName("pillar_right")->getComponent<MeshRenderComp>();
+  EXPECT_EQ(l->getMesh(), r->getMesh());
+  EXPECT_EQ(l->getMaterial(0)->getId(), r->getMaterial(0)->getId());
+  MeshManager::get().setSceneName("");
+}
