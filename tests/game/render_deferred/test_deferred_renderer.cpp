@@ -128,7 +128,9 @@ TEST_F(DeferredFrame, PointLightLightsPixelsInsideItsRadiusOnly) {
       }
     }
     EXPECT_GT(lit, 0) << c.what;
-    if (c.maxR < 5) EXPECT_GT(dark, 0) << c.what;
+    if (c.maxR < 5) {
+      EXPECT_GT(dark, 0) << c.what;
+    }
     delete lights.back();
     lights.pop_back();
   }
