@@ -5,7 +5,7 @@
 //   meshwriter terrain <out.mesh> [size divisions height seed] [--type T]
 //   meshwriter grass <out.mesh> [width height] [--type T]
 //   meshwriter obj <in.obj> <out.mesh> [--type T]
-//   meshwriter defaults <folder>    (plane, sphere, terrain_patch and grass_tuft of data/mesh/default/)
+//   meshwriter defaults <folder>    (box, plane, sphere, terrain_patch and grass_tuft of data/mesh/default/)
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -55,6 +55,7 @@ bool writeDefaults(const std::string& folder) {
     uint32_t type;
   };
   const Item items[] = {
+      {"box", MeshShapes::box(1, 1, 1), MeshFile::VERTEX_PNT},
       {"plane", MeshShapes::plane(10, 10, 4), MeshFile::VERTEX_PNTT},
       {"sphere", MeshShapes::sphere(0.5f, 24), MeshFile::VERTEX_PNT_TANGENT},
       {"terrain_patch", MeshShapes::terrain(32, 32, 3, 1), MeshFile::VERTEX_PNT_TANGENT_UV},
