@@ -963,8 +963,10 @@ void Device::applyStreams() {
 void Device::updateDeviceBlock() {
   deviceBlockDirty_ = false;
   const float w = float(viewport_.Width), h = float(viewport_.Height);
+  // Half a pixel right and down puts Direct3D's integer pixel centres where GL samples,
+  // so texel centres land exactly on pixel centres as the game's passes expect.
   const float data[12] = {
-      1.0f / w, -1.0f / h, w, h,                                    // half-pixel move and size
+      1.0f / w, -1.0f / h, w, h,
       float(viewport_.X), float(viewport_.Y), 0.0f, 0.0f,           // origin
       rs_[D3DRS_ALPHATESTENABLE] ? 1.0f : 0.0f, float(rs_[D3DRS_ALPHAFUNC]),
       float(rs_[D3DRS_ALPHAREF] & 0xFF) / 255.0f, 0.0f,
