@@ -997,6 +997,14 @@ void Device::setProgram(unsigned glProgram) {
   glUseProgram(glProgram ? glProgram : ffProgram_);
 }
 
+void Device::restoreGlBindings() {
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo_);
+  glBindVertexArray(vao_);
+  glUseProgram(program_ ? program_ : ffProgram_);
+  glViewport(GLint(viewport_.X), GLint(viewport_.Y), GLsizei(viewport_.Width), GLsizei(viewport_.Height));
+  applyRenderState(D3DRS_ZENABLE);
+}
+
 void Device::prepareDraw() {
   bindFramebuffer();
   if (deviceBlockDirty_) updateDeviceBlock();
