@@ -104,7 +104,7 @@ class CollisionMeshCacheTest : public ::testing::Test {
   void TearDown() override {
     cache.clearForTests();
     cache.setRoot("data/mesh/");
-    cache.setCurrentSceneName("");
+    cache.clearSceneOverride();
     std::filesystem::remove_all(root);
   }
   std::string root;
