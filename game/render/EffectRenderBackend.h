@@ -1,0 +1,50 @@
+#pragma once
+// The render backend over the graphics device and one shared effect: effect
+// parameters by name, techniques and passes, and mesh buffers made on a mesh's
+// first draw and kept with the mesh.
+#include "game/render/RenderBackend.h"
+
+class Device;
+class Effect;
+
+class EffectRenderBackend : public RenderBackend {
+ public:
+  /// Texture by name with the default fallback; installed by the texture managers.
+  typedef BaseTexture* (*TextureLookup)(const char* name);
+
+  /// Draws with the device and effect; the caller keeps both alive longer than the backend.
+  EffectRenderBackend(Device* device, Effect* effect);
+
+  void setTexture(const char* name, BaseTexture* texture) override;
+  void setInt(const char* name, int value) override;
+  void setBool(const char* name, bool value) override;
+  void setFloat(const char* name, float value) override;
+  void setFloatArray(const char* name, const float* values, int count) override;
+  void setMatrix(const char* name, const D3DXMATRIX& m) override;
+  void setTechnique(const char* name) override;
+  /// Sets "world", then lets the render manager set "world_view".
+  void setWorld(const D3DXMATRIX& world) override;
+  void commit() override;
+  int beginTechnique() override;
+  void beginPass(int pass) override;
+  void endPass() override;
+  void endTechnique() override;
+  void setViewport(int x, int y, int width, int height) override;
+  void clearDepth() override;
+  BaseTexture* namedTexture(const char* name) override;
+  void bindMesh(const Mesh& mesh) override;
+  void drawMeshGroup(const Mesh& mesh, int group) override;
+  void drawMesh(const Mesh& mesh) override;
+  /// Without an instancing technique the instances are drawn one by one with the current pass.
+  void drawInstanced(const Mesh& mesh, const D3DXMATRIX* worlds, int count) override;
+
+  /// Installs the texture look-up (null: every name gives no texture).
+  static void setTextureLookup(TextureLookup lookup);
+
+ private:
+  bool ensureBuffers(const Mesh& mesh);
+
+  Device* device_;
+  Effect* effect_;
+  bool inPass_ = false;
+};
