@@ -71,7 +71,51 @@ void EffectRenderBackend::setViewport(int x, int y, int width, int height) {
 void EffectRenderBackend::clearDepth() { device_->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0); }
 
 BaseTexture* EffectRenderBackend::namedTexture(const char* name) {
-  return g_textureLookup != nullptr ? g_textureLookup(name) : nullptr;
+  if (g_textureLookup != nullptr) return g_textureLookup(name);
+  // Without texture managers the neutral "white" still has to multiply as 1.
+  if (std::strcmp(name, "white") != 0) return nullptr;
+  if (white_ == nullptr &&
+      SUCCEEDED(device_->CreateTexture(1, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &white_))) {
+    D3DLOCKED_RECT lr{};
+    if (SUCCEEDED(white_->LockRect(0, &lr, nullptr, 0))) {
+      const D3DCOLOR opaqueWhite = 0xFFFFFFFFu;
+      std::memcpy(lr.pBits, &opaqueWhite, 4);
+      white_->UnlockRect(0);
+    }
+  }
+  return white_;
+}
+
+EffectRenderBackend::~EffectRenderBackend() {
+  if (white_ != nullptr) white_->Release();
+  if (atlas_ != nullptr) atlas_->Release();
+  if (atlasDepth_ != nullptr) atlasDepth_->Release();
+}
+
+void EffectRenderBackend::beginShadowAtlas() {
+  if (atlas_ == nullptr) {
+    if (SUCCEEDED(device_->CreateTexture(RenderManager::kShadowAtlasWidth, RenderManager::kShadowAtlasHeight, 1,
+                                         D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &atlas_)))
+      device_->ColorFill(atlas_->surfaceAt(0, 0), nullptr, 0xFFFFFFFFu);
+    device_->CreateDepthStencilSurface(RenderManager::kShadowAtlasWidth, RenderManager::kShadowAtlasHeight,
+                                       D3DFMT_D24S8, 0, 0, TRUE, &atlasDepth_, nullptr);
+  }
+  if (atlas_ == nullptr || atlasDepth_ == nullptr) return;
+  device_->GetRenderTarget(0, &savedTarget_);
+  device_->GetDepthStencilSurface(&savedDepth_);
+  device_->SetRenderTarget(0, atlas_->surfaceAt(0, 0));
+  device_->SetDepthStencilSurface(atlasDepth_);
+  inAtlas_ = true;
+}
+
+void EffectRenderBackend::endShadowAtlas() {
+  if (!inAtlas_) return;
+  inAtlas_ = false;
+  device_->SetRenderTarget(0, savedTarget_);
+  device_->SetDepthStencilSurface(savedDepth_);
+  if (savedTarget_ != nullptr) savedTarget_->Release();
+  if (savedDepth_ != nullptr) savedDepth_->Release();
+  savedTarget_ = savedDepth_ = nullptr;
 }
 
 bool EffectRenderBackend::ensureBuffers(const Mesh& mesh) {

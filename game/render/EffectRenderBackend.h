@@ -6,6 +6,8 @@
 
 class Device;
 class Effect;
+class Surface;
+class Texture;
 
 class EffectRenderBackend : public RenderBackend {
  public:
@@ -14,6 +16,8 @@ class EffectRenderBackend : public RenderBackend {
 
   /// Draws with the device and effect; the caller keeps both alive longer than the backend.
   EffectRenderBackend(Device* device, Effect* effect);
+  /// Releases the stand-in white texture.
+  ~EffectRenderBackend() override;
 
   void setTexture(const char* name, BaseTexture* texture) override;
   void setInt(const char* name, int value) override;
@@ -31,6 +35,12 @@ class EffectRenderBackend : public RenderBackend {
   void endTechnique() override;
   void setViewport(int x, int y, int width, int height) override;
   void clearDepth() override;
+  /// Draws into the 4096 x 1024 shadow atlas (made on first use, colour filled white) until endShadowAtlas.
+  void beginShadowAtlas() override;
+  /// Restores the target and depth buffer bound before beginShadowAtlas.
+  void endShadowAtlas() override;
+  /// The shadow atlas texture, or null before the first shadow pass.
+  Texture* getShadowAtlas() const { return atlas_; }
   BaseTexture* namedTexture(const char* name) override;
   void bindMesh(const Mesh& mesh) override;
   void drawMeshGroup(const Mesh& mesh, int group) override;
@@ -47,4 +57,10 @@ class EffectRenderBackend : public RenderBackend {
   Device* device_;
   Effect* effect_;
   bool inPass_ = false;
+  Texture* white_ = nullptr;
+  Texture* atlas_ = nullptr;
+  Surface* atlasDepth_ = nullptr;
+  Surface* savedTarget_ = nullptr;
+  Surface* savedDepth_ = nullptr;
+  bool inAtlas_ = false;
 };

@@ -1,15 +1,15 @@
 // A two-object scene drawn by the render manager on real Mesa: each object's
-// pixels land where the camera puts them, in its own material's colour, and
-// an object excluded from the frame leaves the background.
+// pixels land where the camera puts them, in its own material's colour, the
+// shadow caster reaches the atlas and not the frame, and an object excluded
+// from the frame leaves the background.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
 
 #include "game/core/EntityManager.h"
 #include "game/core/Event.h"
 #include "game/core/EventNames.h"
 #include "game/render/EffectRenderBackend.h"
+#include "game/render/IShadowSplitSource.h"
 #include "game/render/RenderManager.h"
 #include "platform/effect/EffectFactory.h"
 #include "tests/game/render/RenderFixtures.h"
@@ -19,23 +19,6 @@ using namespace fixtures;
 
 namespace {
 
-// The lists' G-buffer technique, reduced to "diffuse texture, unlit".
-const char* kEffect = R"(
-[common]
-uniform mat4 world;
-uniform mat4 view_proj;
-uniform sampler2D texture_diffuse;
-[vertex vs_mesh]
-layout(location = POSITION0) in vec3 pos;
-void main() { gl_Position = vec4(pos, 1.0) * world * view_proj; }
-[fragment fs_diffuse]
-void main() { oColor0 = texture(texture_diffuse, vec2(0.5, 0.5)); }
-[technique tech_deferred_gbuffer]
-pass p0
-  vertex = vs_mesh
-  fragment = fs_diffuse
-  CullMode = NONE
-)";
 
 // A position-only cube of half size 1 around the origin.
 std::unique_ptr<Mesh> cube() {
@@ -72,20 +55,24 @@ Texture* solid(Device* dev, D3DCOLOR colour) {
   return t;
 }
 
+class OneSplit : public IShadowSplitSource {
+ public:
+  int getShadowSplitCount() const override { return 1; }
+  CameraComp* getShadowSplitCamera(int) const override { return camera; }
+  CameraComp* camera = nullptr;
+};
+
 }  // namespace
 
 TEST(RenderManagerGL, TwoObjectsLandWhereTheCameraSees) {
   Device* dev = gfxtest::makeDevice(64, 64);
   ASSERT_NE(dev, nullptr);
-  char dir[] = "/tmp/nerith_scene_fx_XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  const std::string path = std::string(dir) + "/scene.fx";
-  std::ofstream(path) << kEffect;
+  // The shipped techniques of the render lists.
+  const std::string path = "data/shaders/ingame/scene_techniques.fx";
   Effect* fx = nullptr;
   TextBuffer* errors = nullptr;
   ASSERT_EQ(EffectFactory::createFromFile(dev, path, &fx, &errors), D3D_OK)
       << (errors ? static_cast<const char*>(errors->GetBufferPointer()) : "");
-  std::system((std::string("rm -rf ") + dir).c_str());
 
   EffectRenderBackend backend(dev, fx);
   RenderBackend::install(&backend);
@@ -101,6 +88,7 @@ TEST(RenderManagerGL, TwoObjectsLandWhereTheCameraSees) {
   Texture* green = solid(dev, 0xFF00FF00);
   Entity* left = makeEntity(mesh.get(), -3, 0, 0);
   Entity* right = makeEntity(mesh.get(), 3, 0, 0);
+  left->addComponent("RigidAnimationComp", new Component);  // makes the left cube a shadow caster
   left->getComponent<MeshRenderComp>()->getMaterial(0)->setDiffuseTexture(red, "gl_red");
   right->getComponent<MeshRenderComp>()->getMaterial(0)->setDiffuseTexture(green, "gl_green");
   for (Entity* e : {left, right}) {
@@ -121,7 +109,18 @@ TEST(RenderManagerGL, TwoObjectsLandWhereTheCameraSees) {
     rm.render();
     dev->EndScene();
   };
+  OneSplit split;
+  split.camera = cam;
+  rm.setShadowSource(&split);
   frame();
+
+  // The shadow pass drew the caster into the atlas, not into the frame: one split spans the
+  // whole 4096 x 1024 atlas, so the left cube (ndc x -0.3) lands near x = 1434.
+  ASSERT_NE(backend.getShadowAtlas(), nullptr);
+  Surface* atlas = backend.getShadowAtlas()->surfaceAt(0, 0);
+  EXPECT_NE(gfxtest::argbAt(atlas, 1434, 512), 0xFFFFFFFFu);
+  EXPECT_EQ(gfxtest::argbAt(atlas, 2458, 512), 0xFFFFFFFFu);  // the right cube casts no shadow
+  EXPECT_EQ(gfxtest::argbAt(atlas, 2048, 100), 0xFFFFFFFFu);
 
   // 90 degrees, square: x = +-3 at distance 10 lands at ndc +-0.3, pixels 22.4 and 41.6; the cubes span +-0.1.
   struct Probe { int x, y; D3DCOLOR expected; const char* what; } probes[] = {
@@ -136,6 +135,7 @@ TEST(RenderManagerGL, TwoObjectsLandWhereTheCameraSees) {
   EXPECT_EQ(gfxtest::argbAt(target, 32, 32), 0xFFFF0000u);
   EXPECT_EQ(gfxtest::argbAt(target, 51, 32), 0xFF0000FFu);  // where the green one would be, if not excluded
 
+  rm.setShadowSource(nullptr);
   RenderBackend::install(nullptr);
   RenderManager::resetRenderManager();
   EntityManager::get().clear();
