@@ -11,6 +11,7 @@
 
 namespace {
 EffectRenderBackend::TextureLookup g_textureLookup = nullptr;
+const char* const kWorld = "world";
 
 // The device buffers of one mesh, made on its first draw and kept as long as the mesh.
 struct MeshBuffers {
@@ -21,22 +22,32 @@ struct MeshBuffers {
 MeshBuffers* buffersOf(const Mesh& mesh) { return static_cast<MeshBuffers*>(mesh.getBackendData()); }
 }  // namespace
 
+D3DXHANDLE EffectRenderBackend::lookUp(std::vector<std::pair<const char*, D3DXHANDLE>>& cache, const char* name,
+                                      bool isTechnique) {
+  // Names are the callers' constant strings, so their addresses identify them.
+  for (const auto& entry : cache)
+    if (entry.first == name) return entry.second;
+  const D3DXHANDLE h = isTechnique ? effect_->GetTechniqueByName(name) : effect_->GetParameterByName(nullptr, name);
+  cache.emplace_back(name, h);
+  return h;
+}
+
 void EffectRenderBackend::setTextureLookup(TextureLookup lookup) { g_textureLookup = lookup; }
 
 EffectRenderBackend::EffectRenderBackend(Device* device, Effect* effect) : device_(device), effect_(effect) {}
 
-void EffectRenderBackend::setTexture(const char* name, BaseTexture* texture) { effect_->SetTexture(name, texture); }
-void EffectRenderBackend::setInt(const char* name, int value) { effect_->SetInt(name, value); }
-void EffectRenderBackend::setBool(const char* name, bool value) { effect_->SetBool(name, value ? TRUE : FALSE); }
-void EffectRenderBackend::setFloat(const char* name, float value) { effect_->SetFloat(name, value); }
+void EffectRenderBackend::setTexture(const char* name, BaseTexture* texture) { effect_->SetTexture(param(name), texture); }
+void EffectRenderBackend::setInt(const char* name, int value) { effect_->SetInt(param(name), value); }
+void EffectRenderBackend::setBool(const char* name, bool value) { effect_->SetBool(param(name), value ? TRUE : FALSE); }
+void EffectRenderBackend::setFloat(const char* name, float value) { effect_->SetFloat(param(name), value); }
 void EffectRenderBackend::setFloatArray(const char* name, const float* values, int count) {
-  effect_->SetFloatArray(name, values, static_cast<UINT>(count));
+  effect_->SetFloatArray(param(name), values, static_cast<UINT>(count));
 }
-void EffectRenderBackend::setMatrix(const char* name, const D3DXMATRIX& m) { effect_->SetMatrix(name, &m); }
-void EffectRenderBackend::setTechnique(const char* name) { effect_->SetTechnique(name); }
+void EffectRenderBackend::setMatrix(const char* name, const D3DXMATRIX& m) { effect_->SetMatrix(param(name), &m); }
+void EffectRenderBackend::setTechnique(const char* name) { effect_->SetTechnique(technique(name)); }
 
 void EffectRenderBackend::setWorld(const D3DXMATRIX& world) {
-  effect_->SetMatrix("world", &world);
+  effect_->SetMatrix(param(kWorld), &world);
   RenderManager::get().onSetWorld(world);
 }
 

@@ -2,7 +2,11 @@
 // The render backend over the graphics device and one shared effect: effect
 // parameters by name, techniques and passes, and mesh buffers made on a mesh's
 // first draw and kept with the mesh.
+#include <utility>
+#include <vector>
+
 #include "game/render/RenderBackend.h"
+#include "platform/effect/EffectTypes.h"
 
 class Device;
 class Effect;
@@ -53,6 +57,9 @@ class EffectRenderBackend : public RenderBackend {
 
  private:
   bool ensureBuffers(const Mesh& mesh);
+  D3DXHANDLE lookUp(std::vector<std::pair<const char*, D3DXHANDLE>>& cache, const char* name, bool isTechnique);
+  D3DXHANDLE param(const char* name) { return lookUp(params_, name, false); }
+  D3DXHANDLE technique(const char* name) { return lookUp(techniques_, name, true); }
 
   Device* device_;
   Effect* effect_;
@@ -63,4 +70,6 @@ class EffectRenderBackend : public RenderBackend {
   Surface* savedTarget_ = nullptr;
   Surface* savedDepth_ = nullptr;
   bool inAtlas_ = false;
+  std::vector<std::pair<const char*, D3DXHANDLE>> params_;      // by name address, filled on first use
+  std::vector<std::pair<const char*, D3DXHANDLE>> techniques_;
 };
