@@ -43,6 +43,9 @@ class Device : public Unknown {
   void releaseCurrent();
   /// Whether Present shows a window.
   bool hasWindow() const;
+  /// Rebuilds the back buffer and depth buffer for new presentation parameters and
+  /// binds them; textures, buffers and effects made on the device stay valid.
+  HRESULT Reset(D3DPRESENT_PARAMETERS* pp);
   /// Presentation parameters the device was created with.
   const D3DPRESENT_PARAMETERS& presentParameters() const { return pp_; }
 
@@ -160,6 +163,7 @@ class Device : public Unknown {
  private:
   Device() = default;
   HRESULT init(GlContext* ctx, const D3DPRESENT_PARAMETERS& pp, std::string* error);
+  HRESULT createBackBuffers(std::string* error);
   void applyRenderState(DWORD state);
   void applySampler(DWORD stage, DWORD type);
   void bindFramebuffer();
