@@ -10,6 +10,8 @@
 #include "game/render/CubeMapManager.h"
 #include "game/render/DeferredRenderer.h"
 #include "game/render/IRenderFrameHost.h"
+#include "game/render/RenderTexture.h"
+#include "platform/effect/Effect.h"
 #include "platform/d3d9/Device.h"
 
 namespace {
@@ -202,4 +204,61 @@ void CubeMap::renderDebug() {
   IDebugDraw* draw = IDebugDraw::current();
   if (draw == nullptr || cubeCamera == nullptr) return;
   draw->drawDebugFrustum(*cubeCamera, 0xFF0F0F0F);
+}
+
+const CubeMap::KindHandles& CubeMap::kindHandles() {
+  static KindHandles h;
+  IRenderFrameHost* host = IRenderFrameHost::current();
+  Effect* e = host ? host->effect() : nullptr;
+  if (e == nullptr) {
+    h = KindHandles();
+    return h;
+  }
+  if (h.serial != e->serial()) {
+    h.serial = e->serial();
+    h.textureMain = e->GetParameterByName(nullptr, "texture_main");
+    h.textureAux = e->GetParameterByName(nullptr, "texture_aux");
+    h.textureModels = e->GetParameterByName(nullptr, "texture_models");
+    h.texturePlayer = e->GetParameterByName(nullptr, "texture_player");
+    h.textureDiffuse = e->GetParameterByName(nullptr, "texture_diffuse");
+    h.playerFade = e->GetParameterByName(nullptr, "player_fade");
+    h.gameTime = e->GetParameterByName(nullptr, "game_time");
+    h.techMergeSceneEntities = e->GetTechniqueByName("tech_merge_scene_entities_to_cube_map");
+    h.techMergePoHun = e->GetTechniqueByName("tech_merge_po_hun_cubemap");
+    h.techImage = e->GetTechniqueByName("tech_image2d");
+  }
+  return h;
+}
+
+void CubeMap::runOnFace(int face, D3DXHANDLE technique, int size) {
+  IRenderFrameHost* host = IRenderFrameHost::current();
+  Effect* e = host ? host->effect() : nullptr;
+  if (e == nullptr || technique == nullptr) return;
+  e->CommitChanges();
+  bindFace(face);
+  if (FAILED(e->SetTechnique(technique))) return;
+  UINT passes = 0;
+  e->Begin(&passes, 0);
+  for (UINT p = 0; p < passes; ++p) {
+    e->BeginPass(p);
+    DeferredRenderer::drawFullScreenQuad(host->device(), float(size), float(size));
+    e->EndPass();
+  }
+  e->End();
+}
+
+Entity* CubeMap::findPlayerChild(const char* name) {
+  const EntityManager& em = EntityManager::get();
+  const Entity* player = em.getPlayer();
+  if (player == nullptr) return em.getEntityByName(name);
+  for (Entity* e : em.getEntities())
+    if (e->getParentEntity() == player && e->getName() == name) return e;
+  return nullptr;
+}
+
+DeferredTarget CubeMap::asTarget(const RenderTexture& rt) {
+  DeferredTarget t;
+  t.texture = rt.texture;
+  t.surface = rt.surface;
+  return t;
 }

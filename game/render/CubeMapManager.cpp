@@ -7,10 +7,14 @@
 #include "game/core/EventDispatcher.h"
 #include "game/core/EventNames.h"
 #include "game/core/SceneManager.h"
+#include "game/render/BasicPlayerCubeMap.h"
 #include "game/render/CubeMap.h"
 #include "game/render/CubemapsFileHandler.h"
 #include "game/render/ICubeMapManagerCallback.h"
 #include "game/render/IRenderFrameHost.h"
+#include "game/render/PlayerMutationCubeMap.h"
+#include "game/render/ReflectedEntityCubeMap.h"
+#include "game/render/SceneCubeMap.h"
 #include "platform/d3d9/Device.h"
 #include "platform/effect/Effect.h"
 
@@ -24,6 +28,21 @@ CubeMapManager::CubeMapManager() {
   EventDispatcher::get().subscribe(
       EventNames::SCENE_LOADED, [this](Event&) { loadScene(SceneManager::get().getCurrentSceneName()); },
       listenerKey(this));
+}
+
+CubeMap* CubeMapManager::createCubeMap(int type) {
+  switch (type) {
+    case 0:
+      return new SceneCubeMap();
+    case 1:
+      return new BasicPlayerCubeMap();
+    case 2:
+      return new PlayerMutationCubeMap();
+    case 3:
+      return new ReflectedEntityCubeMap();
+    default:
+      return nullptr;
+  }
 }
 
 void CubeMapManager::init() {

@@ -18,6 +18,9 @@ class CubeMapManager {
  public:
   /// The manager, built on first use.
   static CubeMapManager& get();
+  /// A new cube map of the kind with that code (0 scene, 1 basic player, 2 player mutation,
+  /// 3 reflected entity), or null for any other code.
+  static CubeMap* createCubeMap(int type);
   /// Boot: force-full and enabled on, no callback, the shared 768 x 768 depth surface.
   void init();
   /// Per frame: skybox parameters, then the forced and the due dynamic cube maps.
@@ -50,6 +53,8 @@ class CubeMapManager {
   Surface* getDepthSurface() const { return depth_; }
   /// Sets the callback (owned elsewhere).
   void setCallback(ICubeMapManagerCallback* cb) { callback_ = cb; }
+  /// The callback in use, or null.
+  ICubeMapManagerCallback* getCallback() const { return callback_; }
   /// Whether updates run.
   bool enabled = true;
   /// The next update captures every cube map fully.

@@ -6,7 +6,6 @@
 #include "game/core/Log.h"
 #include "game/render/CubeMap.h"
 #include "game/render/CubeMapManager.h"
-#include "game/render/SceneCubeMap.h"
 
 bool CubemapsFileHandler::loadInto(const std::string& path, CubeMapManager* target) {
   target_ = target;
@@ -29,14 +28,12 @@ void CubemapsFileHandler::onStartElement(const std::string& elem, const Attribut
   } else if (elem == "cubemap") {
     last_ = nullptr;
     const int type = atts.getInt("cubemapType", 3);
-    if (type < 0 || type > 3) {
+    if (type < 0 || type > 3) {  // createCubeMap knows these four
       Log::error("%s: cube map of unknown type %d skipped", fileName.c_str(), type);
       return;
     }
-    CubeMap* cm = new SceneCubeMap();
+    CubeMap* cm = CubeMapManager::createCubeMap(type);
     cm->fromFile = true;
-    cm->cubeMapType = type;
-    cm->dynamic = type != 0;
     Entity* entity = new Entity();
     entity->addComponent("CubeMap", cm);
     target_->adopt(entity);
