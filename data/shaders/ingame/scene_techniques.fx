@@ -2,10 +2,12 @@
 // The render lists' techniques, unlit until the deferred lighting lands: the
 // G-buffer techniques write the surface colour to target 0 (and, for the
 // lighting to come, the normal to target 1 and the world position to target 2).
+#ifndef NERITH_FRAME_UNIFORMS
 uniform mat4 world;
 uniform mat4 view_proj;
 uniform float camera_zfar;
 uniform sampler2D texture_diffuse;
+#endif
 uniform sampler2D texture_rgb_multiply;
 uniform sampler2D texture_lightmap;
 uniform bool useChannel2;

@@ -13,6 +13,8 @@ uniform float game_time;
 uniform vec3 camera_pos;
 uniform float camera_zfar;
 uniform sampler2D texture_diffuse;
+// Files included below declare these only when this guard is not defined.
+#define NERITH_FRAME_UNIFORMS
 
 [sampler texture_diffuse]
 AddressU = CLAMP
@@ -70,3 +72,6 @@ pass p0
   ZEnable = TRUE
   ZWriteEnable = TRUE
   CullMode = CCW
+
+// The render lists' techniques.
+#include "scene_techniques.fx"
