@@ -1,0 +1,90 @@
+// Writes the sample level's textures into <folder>/ as small uncompressed TGA
+// files: the "default" fallback, the neutral "white", the scenery's diffuse
+// and normal maps and the helper textures a level keeps resident.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kSize = 16;
+
+struct Texel {
+  uint8_t r, g, b, a;
+};
+
+bool writeTga(const std::string& path, const std::vector<Texel>& texels) {
+  const std::string tmp = path + ".tmp";
+  FILE* f = std::fopen(tmp.c_str(), "wb");
+  if (!f) return false;
+  // Header: no id, no colour map, type 2 (true colour), origin top-left, 32 bits with 8 alpha bits.
+  const uint8_t header[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, kSize, 0, kSize, 0, 32, 0x28};
+  bool ok = std::fwrite(header, 1, sizeof header, f) == sizeof header;
+  for (const Texel& t : texels) {
+    const uint8_t bgra[4] = {t.b, t.g, t.r, t.a};
+    ok = ok && std::fwrite(bgra, 1, 4, f) == 4;
+  }
+  ok = std::fclose(f) == 0 && ok;
+  if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
+    std::remove(tmp.c_str());
+    return false;
+  }
+  return true;
+}
+
+std::vector<Texel> solid(Texel c) { return std::vector<Texel>(kSize * kSize, c); }
+
+// Two shades in 4 x 4 squares, so a surface shows its texture coordinates.
+std::vector<Texel> checker(Texel a, Texel b) {
+  std::vector<Texel> out(kSize * kSize);
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x) out[y * kSize + x] = ((x / 4 + y / 4) % 2) ? a : b;
+  return out;
+}
+
+// Grey values from a fixed linear congruential sequence: the same file on every build.
+std::vector<Texel> noise() {
+  std::vector<Texel> out(kSize * kSize);
+  uint32_t state = 12345;
+  for (Texel& t : out) {
+    state = state * 214013u + 2531011u;
+    const uint8_t v = static_cast<uint8_t>((state >> 16) & 0xFF);
+    t = {v, v, v, 255};
+  }
+  return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: texturegen <texture folder>\n");
+    return 2;
+  }
+  const std::string dir = std::string(argv[1]) + "/";
+  const Texel flatNormal{128, 128, 255, 255};
+  struct Named {
+    const char* name;
+    std::vector<Texel> texels;
+  };
+  const Named textures[] = {
+      {"default", checker({200, 200, 200, 255}, {140, 140, 140, 255})},
+      {"white", solid({255, 255, 255, 255})},
+      {"ground_d", checker({120, 110, 85, 255}, {100, 92, 70, 255})},
+      {"ground_n", solid(flatNormal)},
+      {"stone_d", checker({170, 170, 160, 255}, {150, 150, 142, 255})},
+      {"rock_d", checker({130, 112, 95, 255}, {112, 96, 82, 255})},
+      {"rock_n", solid(flatNormal)},
+      {"clay_d", solid({185, 95, 55, 255})},
+      {"noise", noise()},
+      {"distortion_texture", solid({128, 128, 128, 255})},
+  };
+  for (const Named& t : textures) {
+    if (!writeTga(dir + t.name + ".tga", t.texels)) {
+      std::fprintf(stderr, "texturegen: cannot write %s%s.tga\n", dir.c_str(), t.name);
+      return 1;
+    }
+  }
+  return 0;
+}
