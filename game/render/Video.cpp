@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "game/core/Log.h"
 #include "platform/theoraplayer/TheoraVideoClip.h"
 #include "platform/theoraplayer/TheoraVideoFrame.h"
 #include "platform/theoraplayer/TheoraVideoManager.h"
@@ -21,11 +22,15 @@ bool Video::isDone() const { return !clip_ || clip_->isDone(); }
 
 bool Video::load(TheoraVideoManager& kit, const std::string& path) {
   TheoraVideoClip* clip = kit.createVideoClip(path, TH_BGRX, 0, false);
-  if (!clip) return false;
+  if (!clip) {
+    Log::warning("video %s: %s", path.c_str(), kit.getLastError().c_str());
+    return false;
+  }
   // The clip's frames are BGRX bytes, which is A8R8G8B8 in memory order.
   texture_.release();
   if (!texture_.createWithUsage(clip->getWidth(), clip->getHeight(), D3DFMT_A8R8G8B8, D3DFMT_UNKNOWN,
                                 D3DUSAGE_DYNAMIC)) {
+    Log::warning("video %s: no %dx%d texture for its frames", path.c_str(), clip->getWidth(), clip->getHeight());
     texture_.release();
     kit.destroyVideoClip(clip);
     return false;
