@@ -963,8 +963,10 @@ void Device::applyStreams() {
 void Device::updateDeviceBlock() {
   deviceBlockDirty_ = false;
   const float w = float(viewport_.Width), h = float(viewport_.Height);
+  // Half a pixel right and down puts Direct3D's integer pixel centres where GL samples,
+  // so texel centres land exactly on pixel centres as the game's passes expect.
   const float data[12] = {
-      1.0f / w, -1.0f / h, w, h,                                    // half-pixel move and size
+      1.0f / w, -1.0f / h, w, h,
       float(viewport_.X), float(viewport_.Y), 0.0f, 0.0f,           // origin
       rs_[D3DRS_ALPHATESTENABLE] ? 1.0f : 0.0f, float(rs_[D3DRS_ALPHAFUNC]),
       float(rs_[D3DRS_ALPHAREF] & 0xFF) / 255.0f, 0.0f,
@@ -993,6 +995,14 @@ void Device::setProgram(unsigned glProgram) {
   if (program_ == glProgram) return;
   program_ = glProgram;
   glUseProgram(glProgram ? glProgram : ffProgram_);
+}
+
+void Device::restoreGlBindings() {
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo_);
+  glBindVertexArray(vao_);
+  glUseProgram(program_ ? program_ : ffProgram_);
+  glViewport(GLint(viewport_.X), GLint(viewport_.Y), GLsizei(viewport_.Width), GLsizei(viewport_.Height));
+  applyRenderState(D3DRS_ZENABLE);
 }
 
 void Device::prepareDraw() {

@@ -152,6 +152,9 @@ class Device : public Unknown {
   void setProgram(unsigned glProgram);
   /// The program set by setProgram.
   unsigned program() const { return program_; }
+  /// Re-applies the device's GL bindings (framebuffer, vertex array, program) after code
+  /// outside the device used GL directly.
+  void restoreGlBindings();
   /// Number of draw calls issued since creation (for tests and statistics).
   uint64_t drawCount() const { return draws_; }
   /// GL names of the renderer and version, for cache keys and logs.
