@@ -4,7 +4,7 @@
 #include "game/core/EntityBuilder.h"
 #include "game/core/EntityManager.h"
 #include "game/core/Log.h"
-#include "platform/base/RecursiveMutex.h"
+#include "game/core/RenderMutex.h"
 
 namespace {
 std::map<std::string, XMLSceneParser::BuilderFactory>& registry() {
@@ -12,8 +12,6 @@ std::map<std::string, XMLSceneParser::BuilderFactory>& registry() {
   return builders;
 }
 XMLSceneParser::BuilderFactory g_playerFactory = nullptr;
-platform::RecursiveMutex* g_renderMutex = nullptr;
-
 // The templates the game's builders serve; any other value builds plain scenery.
 const char* const kTemplates[] = {
     "hun", "po", "enemy", "skybox", "bridge", "terrain", "terreno", "p invisible", "kinematic_rotator",
@@ -26,14 +24,11 @@ const char* const kTemplates[] = {
     "smash_platform_manager", "ragdoll_test", "wind_sound", "wisps", "sound", "win_bones_anim",
     "wf_sound_particle", "background_sound", "smash_sound", "mask_manager", "the_other", "mirror_manager"};
 
+// Held for the whole handling of one element, released on every path.
 class RenderLock {
  public:
-  RenderLock() {
-    if (g_renderMutex != nullptr) g_renderMutex->lock();
-  }
-  ~RenderLock() {
-    if (g_renderMutex != nullptr) g_renderMutex->unlock();
-  }
+  RenderLock() { lockRenderMutex(); }
+  ~RenderLock() { unlockRenderMutex(); }
   RenderLock(const RenderLock&) = delete;
   RenderLock& operator=(const RenderLock&) = delete;
 };
@@ -47,7 +42,6 @@ void XMLSceneParser::clearBuilders() {
   registry().clear();
   g_playerFactory = nullptr;
 }
-void XMLSceneParser::setRenderMutex(platform::RecursiveMutex* mutex) { g_renderMutex = mutex; }
 
 bool XMLSceneParser::isKnownTemplate(const std::string& name) {
   for (const char* t : kTemplates)

@@ -12,9 +12,6 @@
 #include "game/core/EntityBuilder.h"
 
 class Entity;
-namespace platform {
-class RecursiveMutex;
-}
 
 class XMLSceneParser : public CXMLParser {
  public:
@@ -41,8 +38,6 @@ class XMLSceneParser : public CXMLParser {
   static void clearBuilders();
   /// Whether the name is one of the game's templates (the rest build plain scenery).
   static bool isKnownTemplate(const std::string& templateName);
-  /// The mutex held around each element (null: none).
-  static void setRenderMutex(platform::RecursiveMutex* mutex);
 
  private:
   void startObj(const AttributeMap& atts);

@@ -15,6 +15,7 @@
 #include "game/core/EventNames.h"
 #include "game/core/GameTimer.h"
 #include "game/core/Log.h"
+#include "game/core/services/ScriptHooks.h"
 #include "game/physics/BulletConvert.h"
 #include "game/physics/ColliderComp.h"
 #include "game/physics/ContactTracker.h"
@@ -36,6 +37,8 @@ void eraseFirst(std::vector<btCollisionObject*>& list, const btCollisionObject* 
 }  // namespace
 
 BulletPhysicsManager::BulletPhysicsManager() : mainThread(std::this_thread::get_id()) {
+  ScriptHooks::registerParam("enablePhysics", &enablePhysics);
+  ScriptHooks::registerParam("debugPhysics", &debugPhysics);
   syncList.reserve(1024);
   pendingBodies.reserve(256);
   pendingScratch.reserve(256);

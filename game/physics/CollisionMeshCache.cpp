@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "game/core/FileDataProvider.h"
+#include "game/core/SceneManager.h"
 
 bool CollisionMeshCache::loadFile(CollisionMesh& mesh, const std::string& path) {
   {
@@ -21,13 +22,17 @@ bool CollisionMeshCache::loadFile(CollisionMesh& mesh, const std::string& path) 
   return true;
 }
 
+std::string CollisionMeshCache::getCurrentSceneName() const {
+  return sceneOverride ? sceneName : SceneManager::get().getCurrentSceneName();
+}
+
 CollisionMesh* CollisionMeshCache::getMesh(const std::string& name) {
   const auto found = meshes.find(name);
   if (found != meshes.end()) return found->second.get();
 
   auto mesh = std::make_unique<CollisionMesh>(name);
   const std::string file = name + ".collisionmesh";
-  const bool loaded = loadFile(*mesh, root + sceneName + "/" + file) ||
+  const bool loaded = loadFile(*mesh, root + getCurrentSceneName() + "/" + file) ||
                       loadFile(*mesh, root + "default/" + file);
   // A failure is not remembered, so a file that appears later is still found.
   if (!loaded) return nullptr;

@@ -15,10 +15,15 @@ class CollisionMeshCache : public Singleton<CollisionMeshCache> {
   /// Reads path into mesh; false when it cannot be opened or is refused.
   static bool loadFile(CollisionMesh& mesh, const std::string& path);
 
-  /// Scene whose folder is searched first (the scene manager sets it at boot).
-  void setCurrentSceneName(const std::string& scene) { sceneName = scene; }
+  /// Searches the folder of scene first instead of the scene manager's current scene (tools and tests).
+  void setCurrentSceneName(const std::string& scene) {
+    sceneName = scene;
+    sceneOverride = true;
+  }
+  /// Goes back to the scene manager's current scene.
+  void clearSceneOverride() { sceneOverride = false; }
   /// Scene whose folder is searched first.
-  const std::string& getCurrentSceneName() const { return sceneName; }
+  std::string getCurrentSceneName() const;
   /// Folder holding the per-scene and "default" folders, "data/mesh/" unless a test moves it.
   void setRoot(const std::string& folder) { root = folder; }
   /// Number of meshes held.
@@ -29,5 +34,6 @@ class CollisionMeshCache : public Singleton<CollisionMeshCache> {
  private:
   std::map<std::string, std::unique_ptr<CollisionMesh>> meshes;
   std::string sceneName;
+  bool sceneOverride = false;
   std::string root = "data/mesh/";
 };

@@ -8,10 +8,13 @@
 #include "game/core/AABB.h"
 #include "game/core/Component.h"
 #include "game/core/Vector3.h"
+#include "platform/effect/EffectTypes.h"
 
 class CameraComp;
 class CubeTexture;
 class Entity;
+class RenderTexture;
+struct DeferredTarget;
 
 class CubeMap : public Component {
  public:
@@ -62,6 +65,8 @@ class CubeMap : public Component {
   bool isInRange(const CameraComp* viewCamera);
   /// Turns the cube camera to face i.
   void orientCamera(int face);
+  /// The player's child entity of that name (without a player, any entity of that name).
+  static Entity* findPlayerChild(const char* name);
 
   /// Sets the dynamic flag.
   void setDynamic(bool flag) { dynamic = flag; }
@@ -102,8 +107,22 @@ class CubeMap : public Component {
   bool needsFullRender = true;       ///< The next update renders every face.
 
  protected:
+  /// Effect handles the kinds send every face, refreshed when the effect is rebuilt.
+  struct KindHandles {
+    uint64_t serial = 0;
+    D3DXHANDLE textureMain = nullptr, textureAux = nullptr, textureModels = nullptr, texturePlayer = nullptr,
+               textureDiffuse = nullptr, playerFade = nullptr, gameTime = nullptr;
+    D3DXHANDLE techMergeSceneEntities = nullptr, techMergePoHun = nullptr, techImage = nullptr;
+  };
+
   /// Binds cube face i as render target 0.
   void bindFace(int face);
+  /// The handles of the installed host's effect (null members when there is no effect).
+  static const KindHandles& kindHandles();
+  /// Commits, binds cube face i and runs a full-screen technique over size x size pixels.
+  void runOnFace(int face, D3DXHANDLE technique, int size);
+  /// A render texture as a deferred target.
+  static DeferredTarget asTarget(const RenderTexture& rt);
 
   CubeTexture* cubeTexture = nullptr;
   CameraComp* viewCamera = nullptr;

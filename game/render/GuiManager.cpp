@@ -52,12 +52,13 @@ void GuiManager::update() {
 
 void GuiManager::render() {
   Effect* effect = getEffect();
-  if (!device_ || !effect) return;
-  device_->SetFVF(D3DFVF_XYZ | D3DFVF_TEX1);
+  Device* device = getDevice();
+  if (!device || !effect) return;
+  device->SetFVF(D3DFVF_XYZ | D3DFVF_TEX1);
   // Before a "screen" element is read the back buffer's size stands in for the configured one.
   const Config& config = Config::get();
-  const float xRes = float(config.x_res > 0 ? config.x_res : int(device_->presentParameters().BackBufferWidth));
-  const float yRes = float(config.y_res > 0 ? config.y_res : int(device_->presentParameters().BackBufferHeight));
+  const float xRes = float(config.x_res > 0 ? config.x_res : int(device->presentParameters().BackBufferWidth));
+  const float yRes = float(config.y_res > 0 ? config.y_res : int(device->presentParameters().BackBufferHeight));
   const float invRes[2] = {1.0f / std::max(xRes, 1.0f), 1.0f / std::max(yRes, 1.0f)};
   const float halfPixel[2] = {0.5f * invRes[0], 0.5f * invRes[1]};
   effect->SetFloat("game_time", GameTimer::get().getTime());
@@ -97,8 +98,8 @@ void GuiManager::forget(GUIEffectComp* c) {
     while ((i = pool.second.find(c)) < pool.second.count) pool.second.removeAt(i);
 }
 
-void GuiManager::setGraphics(Device* device, Effect* const* effect) {
-  device_ = device;
+void GuiManager::setGraphics(Device* const* device, Effect* const* effect) {
+  deviceSlot_ = device;
   effectSlot_ = effect;
 }
 

@@ -46,10 +46,10 @@ class GuiManager : public PersistentSingleton<GuiManager> {
   /// Takes c out of every list and pool (its destruction).
   void forget(GUIEffectComp* c);
 
-  /// Draws with device and the effect held at *effect (the shared effect's slot, so reloads are seen).
-  void setGraphics(Device* device, Effect* const* effect);
+  /// Draws with the device and the effect held in these slots (the globals, so a reload or a new device is seen).
+  void setGraphics(Device* const* device, Effect* const* effect);
   /// The device GUI quads are drawn on, or null.
-  Device* getDevice() const { return device_; }
+  Device* getDevice() const { return deviceSlot_ ? *deviceSlot_ : nullptr; }
   /// The effect GUI quads are drawn with, or null.
   Effect* getEffect() const { return effectSlot_ ? *effectSlot_ : nullptr; }
 
@@ -64,6 +64,6 @@ class GuiManager : public PersistentSingleton<GuiManager> {
   std::map<std::string, PoolList> retired_;
   PoolList pending_;
   PoolList active_;
-  Device* device_ = nullptr;
+  Device* const* deviceSlot_ = nullptr;
   Effect* const* effectSlot_ = nullptr;
 };

@@ -7,6 +7,7 @@
 #include "game/core/CDataSaver.h"
 #include "game/core/DataProvider.h"
 #include "game/core/Log.h"
+#include "game/render/Mesh.h"
 
 static_assert(sizeof(MeshFile::Header) == 72, "the mesh header is eighteen 4-byte words");
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "mesh files are little-endian and copied as they lie");
@@ -80,6 +81,41 @@ uint64_t readBlock(DataProvider& source, std::vector<uint8_t>& out, uint64_t byt
 bool readU32(DataProvider& source, uint32_t& value) { return source.read(&value, sizeof value) == sizeof value; }
 
 }  // namespace
+
+bool MeshFile::loadInto(Mesh& mesh, DataProvider& source) {
+  if (!source.isOk()) return false;
+  MeshFile file;
+  if (!file.read(source)) {
+    Log::error("%s", file.getError().c_str());
+    return false;
+  }
+  const Header& h = file.header;
+  MeshHeader header;
+  header.magic = h.magic;
+  header.version = h.version;
+  header.primitiveCount = h.primitiveCount;
+  header.vertexCount = h.vertexCount;
+  header.vertexType = h.vertexType;
+  header.vertexSize = h.vertexSize;
+  header.indexSize = h.indexSize;
+  header.primitiveType = h.primitiveType;
+  header.indexCount = h.indexCount;
+  header.reserved = h.reserved;
+  header.groupCount = h.groupCount;
+  for (int a = 0; a < 3; ++a) {
+    header.boxMin[a] = h.boxMin[a];
+    header.boxMax[a] = h.boxMax[a];
+  }
+  header.magicEnd = h.magicTail;
+  std::vector<MeshGroup> groups(file.groups.size());
+  for (size_t g = 0; g < groups.size(); ++g) {
+    groups[g].firstIndex = file.groups[g].firstIndex;
+    groups[g].indexCount = file.groups[g].indexCount;
+    groups[g].boneIds = std::move(file.groups[g].bones);
+  }
+  mesh.setData(header, groups, std::move(file.vertices), std::move(file.indices));
+  return true;
+}
 
 bool MeshFile::isAcceptedVertexType(uint32_t type) { return layoutSize(type) != 0; }
 

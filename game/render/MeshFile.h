@@ -9,8 +9,9 @@
 
 #include "game/core/AABB.h"
 
-class DataProvider;
 class CDataSaver;
+class DataProvider;
+class Mesh;
 
 class MeshFile {
  public:
@@ -79,6 +80,10 @@ class MeshFile {
   /// Sets the counts, the primitive count and the bounding box from the data
   /// (keeps version, vertex type and size, index size and primitive type).
   void updateHeader();
+  /// Reader for `Mesh::setReader`: reads with every check and hands the data to
+  /// the mesh. A source that did not open fails quietly (the mesh manager then
+  /// tries its fallback folder); a damaged file is reported as an error.
+  static bool loadInto(Mesh& mesh, DataProvider& source);
   /// The reason of the last failed read or write, naming the source.
   const std::string& getError() const { return error_; }
   /// The header's box as an AABB.

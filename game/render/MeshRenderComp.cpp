@@ -15,15 +15,22 @@ const char* const MeshRenderComp::kTechGBufferMix = "tech_deferred_gbuffer_mix";
 const char* const MeshRenderComp::kTechGBufferDummy = "tech_deferred_gbuffer_dummy";
 
 MeshRenderComp::~MeshRenderComp() {
+  // Deleted without being marked (a level cleared at once): the render scene must not keep it.
+  if (registered_ && owner_ != nullptr) RenderManager::get().removeComponent(this);
   for (Material* m : materials_) delete m;
 }
 
 void MeshRenderComp::markForRemoval() {
   Component::markForRemoval();
-  if (owner_ != nullptr) RenderManager::get().removeComponent(this);
+  if (registered_ && owner_ != nullptr) RenderManager::get().removeComponent(this);
+  registered_ = false;
 }
 
-void MeshRenderComp::init() { RenderManager::get().addComponent(this, 0); }
+void MeshRenderComp::init() {
+  if (registered_) return;
+  RenderManager::get().addComponent(this, 0);
+  registered_ = true;
+}
 
 void MeshRenderComp::setTechnique(const char* name) { technique_ = name; }
 

@@ -13,7 +13,7 @@ class MeshRenderComp : public Component {
  public:
   /// The deferred G-buffer technique, stage 1, no mesh.
   MeshRenderComp() = default;
-  /// Deletes the materials (textures stay with their managers).
+  /// Leaves the render scene if still in it, then deletes the materials (textures stay with their managers).
   ~MeshRenderComp() override;
 
   /// Leaves the render scene it was added to, then sets the removal mark.
@@ -71,4 +71,5 @@ class MeshRenderComp : public Component {
   bool castsShadow_ = false;
   int stage_ = 1;
   bool vegetation_ = false;
+  bool registered_ = false;  // added to a render scene and not yet taken out
 };

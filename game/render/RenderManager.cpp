@@ -16,6 +16,7 @@
 
 namespace {
 RenderManager* g_instance = nullptr;
+RenderManager::RegisterParam g_registrar = nullptr;
 
 RenderManager& instanceSlot() {
   if (g_instance == nullptr) g_instance = new RenderManager;
@@ -24,6 +25,8 @@ RenderManager& instanceSlot() {
 }  // namespace
 
 RenderManager& RenderManager::get() { return instanceSlot(); }
+
+void RenderManager::setParamRegistrar(RegisterParam registrar) { g_registrar = registrar; }
 
 RenderManager& RenderManager::resetRenderManager() {
   RenderManager* old = g_instance;
@@ -45,6 +48,12 @@ void RenderManager::init() {
     EventDispatcher::get().subscribe(EventNames::SCENE_LOADED, [this](Event& e) { onSceneLoaded(e); },
                                      listenerKey(this));
     subscribed_ = true;
+  }
+  if (g_registrar != nullptr) {
+    g_registrar("renderAABB", &renderAABB);
+    g_registrar("renderNormals", &renderNormals);
+    g_registrar("renderDeferred", &renderDeferred);
+    g_registrar("enablePostProcess", &enablePostProcess);
   }
   if (camera_ == nullptr) {
     Entity* e = new Entity;

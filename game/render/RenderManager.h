@@ -5,6 +5,7 @@
 // unload resets it to a freshly constructed one.
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "game/render/RenderScene.h"
@@ -25,8 +26,13 @@ class RenderManager {
   /// At most this many splits fit the atlas (more would make columns under 1024 pixels).
   static constexpr int kMaxShadowSplits = 4;
 
+  /// Registers a named script switch (the logic controller's registerParam).
+  typedef void (*RegisterParam)(const std::string& name, bool* value);
+
   /// The single instance.
   static RenderManager& get();
+  /// Installs where init registers its script switches (null: not registered).
+  static void setParamRegistrar(RegisterParam registrar);
   /// Resets the instance and replaces it with a freshly constructed one; returns it.
   static RenderManager& resetRenderManager();
 
@@ -119,6 +125,11 @@ class RenderManager {
   void setCameraShaderParams();
   /// The render scenes.
   const std::vector<std::unique_ptr<RenderScene>>& getScenes() const { return scenes_; }
+  bool renderAABB = false;        ///< Script switch "renderAABB"; the frame does not read it.
+  bool renderNormals = false;     ///< Script switch "renderNormals"; the frame does not read it.
+  bool renderDeferred = false;    ///< Script switch "renderDeferred"; the frame does not read it.
+  bool enablePostProcess = true;  ///< Script switch "enablePostProcess": post-processing chain, else a plain copy.
+
   /// Whether init has run since the last reset.
   bool isInitialised() const { return initialised_; }
 

@@ -55,7 +55,7 @@ void MeshBuilder::computeNormals() {
     float e1[3], e2[3], n[3];
     sub(vertices_[indices_[t + 1]].pos, vertices_[indices_[t]].pos, e1);
     sub(vertices_[indices_[t + 2]].pos, vertices_[indices_[t]].pos, e2);
-    cross(e1, e2, n);  // area-weighted
+    cross(e2, e1, n);  // area-weighted; front faces wind so that e1 x e2 points inwards
     for (int k = 0; k < 3; ++k)
       for (int i = 0; i < 3; ++i) sums[indices_[t + k] * 3 + i] += n[i];
   }

@@ -23,7 +23,8 @@ class MeshBuilder {
 
   /// Appends a vertex; returns its number.
   uint32_t addVertex(const Vertex& v);
-  /// Appends a triangle; front faces wind so that (b - a) x (c - a) points outwards.
+  /// Appends a triangle. Scenes cull clockwise faces, so a front face runs
+  /// counter-clockwise seen from outside: (b - a) x (c - a) points inwards.
   void addTriangle(uint32_t a, uint32_t b, uint32_t c);
   /// Starts a new group (material) at the next triangle.
   void beginGroup();

@@ -21,10 +21,11 @@ MeshBuilder::Vertex makeVertex(float x, float y, float z, float nx, float ny, fl
   return vx;
 }
 
-// Adds the quad a b c d (clockwise seen from the front) as two triangles.
+// Adds the quad a b c d, given clockwise as seen from its front, as two
+// triangles wound the other way round: the front winding of the engine.
 void quad(MeshBuilder& b, uint32_t a, uint32_t c1, uint32_t c2, uint32_t d) {
-  b.addTriangle(a, c1, c2);
-  b.addTriangle(a, c2, d);
+  b.addTriangle(a, c2, c1);
+  b.addTriangle(a, d, c2);
 }
 
 }  // namespace
@@ -54,7 +55,7 @@ MeshBuilder MeshShapes::box(float sx, float sy, float sz) {
       ids[k] = b.addVertex(
           makeVertex(p[0], p[1], p[2], n[0], n[1], n[2], (corners[k][0] + 1) / 2, (1 - corners[k][1]) / 2));
     }
-    // Pick the winding that faces outwards whatever the axis order above.
+    // Order the corners clockwise seen from outside ((b - a) x (c - a) outwards) whatever the axes above.
     const MeshBuilder::Vertex& a = b.getVertex(ids[0]);
     const MeshBuilder::Vertex& c = b.getVertex(ids[1]);
     const MeshBuilder::Vertex& d = b.getVertex(ids[2]);
@@ -112,9 +113,9 @@ MeshBuilder MeshShapes::sphere(float radius, int segments) {
   for (int r = 0; r < rings; ++r) {
     for (int s = 0; s < around; ++s) {
       const uint32_t a = r * (around + 1) + s, below = a + around + 1;
-      // Rows go down and columns go round towards -x x +z: this order faces outwards.
-      if (r > 0) b.addTriangle(a, a + 1, below);
-      if (r < rings - 1) b.addTriangle(a + 1, below + 1, below);
+      // Rows go down and columns go round from +x towards +z: this order runs counter-clockwise outside.
+      if (r > 0) b.addTriangle(a, below, a + 1);
+      if (r < rings - 1) b.addTriangle(a + 1, below, below + 1);
     }
   }
   b.computeTangents();

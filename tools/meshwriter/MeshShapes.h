@@ -1,6 +1,7 @@
 #pragma once
 // Procedural sample geometry for the .mesh writer. Shapes use the engine's
-// left-handed, y-up space; front faces wind so that (b - a) x (c - a) points out.
+// left-handed, y-up space; front faces run counter-clockwise seen from outside
+// (scenes cull clockwise faces).
 #include "tools/meshwriter/MeshBuilder.h"
 
 class MeshShapes {

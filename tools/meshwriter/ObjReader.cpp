@@ -100,8 +100,9 @@ bool ObjReader::parse(const std::string& text, const std::string& name, MeshBuil
         face.push_back(found->second);
       }
       if (face.size() < 3) return fail("a face needs at least three corners");
-      // Mirroring z turned the winding round: reverse it to keep the front faces in front.
-      for (size_t i = 1; i + 1 < face.size(); ++i) builder.addTriangle(face[0], face[i + 1], face[i]);
+      // OBJ fronts are counter-clockwise in a right-handed space; seen in the
+      // mirrored (left-handed) space the same order is still counter-clockwise.
+      for (size_t i = 1; i + 1 < face.size(); ++i) builder.addTriangle(face[0], face[i], face[i + 1]);
     }
     // Other statements (o, g, s, mtllib, ...) carry nothing a .mesh can hold.
   }

@@ -2,7 +2,8 @@
 // Wavefront OBJ reader for the .mesh writer: positions, texture coordinates,
 // normals and polygon faces (fan-triangulated); each "usemtl" starts a group.
 // OBJ is right-handed with v up from the bottom of the image; the reader turns
-// it into the engine's left-handed space (z negated, winding reversed, v flipped).
+// it into the engine's left-handed space (z negated, v flipped); the corner
+// order is kept, which is the engine's front winding after the mirror.
 #include <string>
 
 #include "tools/meshwriter/MeshBuilder.h"

@@ -5,7 +5,7 @@
 //   meshwriter terrain <out.mesh> [size divisions height seed] [--type T]
 //   meshwriter grass <out.mesh> [width height] [--type T]
 //   meshwriter obj <in.obj> <out.mesh> [--type T]
-//   meshwriter defaults <folder>    (the sample meshes of data/mesh/default/)
+//   meshwriter defaults <folder>    (box, plane, sphere, terrain_patch and grass_tuft of data/mesh/default/)
 #include <cstdio>
 #include <cstdlib>
 #include <string>

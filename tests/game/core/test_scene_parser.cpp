@@ -10,6 +10,7 @@
 #include "game/core/EntityBuilder.h"
 #include "game/core/EntityManager.h"
 #include "game/core/Log.h"
+#include "game/core/RenderMutex.h"
 #include "game/core/TransformComp.h"
 #include "game/core/XMLSceneParser.h"
 
@@ -21,6 +22,7 @@ struct Seen {
   std::vector<std::string> elements;
   float fov = -1, znear = -1, zfar = -1;
   bool ended = false;
+  int unlockedCalls = 0;  // builder calls made without the render mutex held
 };
 std::map<std::string, Seen> g_seen;  // by entity name
 
@@ -33,6 +35,7 @@ class RecordingBuilder : public EntityBuilder {
     Seen& s = g_seen[e->getName()];
     s.builder = Kind;
     s.elements.push_back(elem);
+    if (RenderMutex::levelsHeldByThisThread() != 1) ++s.unlockedCalls;
     EntityBuilder::onElement(e, elem, atts);
   }
   void setCameraProperties(float fov, float n, float f) override {
@@ -113,7 +116,9 @@ TEST_F(SceneParserTest, BuildsEntitiesWithNamesTagsBuildersAndOnePlayer) {
     EXPECT_EQ(e->getTag(), c.tag) << c.name;
     EXPECT_EQ(g_seen[c.name].builder, c.builder) << c.name;
     EXPECT_TRUE(g_seen[c.name].ended) << c.name;
+    EXPECT_EQ(g_seen[c.name].unlockedCalls, 0) << c.name;
   }
+  EXPECT_EQ(RenderMutex::levelsHeldByThisThread(), 0);
   // A template the game has no builder for yet is reported once, by name.
   int lightReports = 0;
   for (const std::string& m : messages) lightReports += m.find("\"light\"") != std::string::npos;

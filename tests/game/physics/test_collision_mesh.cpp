@@ -104,7 +104,7 @@ class CollisionMeshCacheTest : public ::testing::Test {
   void TearDown() override {
     cache.clearForTests();
     cache.setRoot("data/mesh/");
-    cache.setCurrentSceneName("");
+    cache.clearSceneOverride();
     std::filesystem::remove_all(root);
   }
   std::string root;
@@ -150,6 +150,42 @@ TEST_F(CollisionMeshCacheTest, FailuresAreNotCachedAndABrokenSceneFileFallsBackT
   EXPECT_FLOAT_EQ(crate->getVertices()[1], 9.0f);
   EXPECT_NE(lastError.find("scene1/crate.collisionmesh"), std::string::npos) << lastError;
   Log::setSink(previous);
+}
+
+}  // namespace
+
+namespace {
+
+// The meshes the build writes with tools/collisionmesh read back through the cache.
+TEST(SampleCollisionMeshes, EveryGeneratedMeshReadsBackWithItsBox) {
+  struct Case {
+    const char* scene;
+    const char* name;
+    uint32_t triangles;
+    float minY;
+    float maxY;
+  } cases[] = {
+      {"scene0", "terrain", 48 * 48 * 2, -1.5f, 1.5f},
+      {"scene0", "floor", 2, 0.0f, 0.0f},
+      {"scene0", "crate", 12, -0.5f, 0.5f},  // only in the default folder
+      {"other", "step", 12, 0.0f, 0.25f},
+  };
+  if (!std::filesystem::exists("data/mesh/default/crate.collisionmesh")) {
+    GTEST_SKIP() << "sample meshes not generated (build the collision_meshes target)";
+  }
+  CollisionMeshCache& cache = CollisionMeshCache::get();
+  cache.clearForTests();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    cache.setCurrentSceneName(c.scene);
+    CollisionMesh* mesh = cache.getMesh(c.name);
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->getTriangleCount(), c.triangles);
+    EXPECT_GE(mesh->getAabb().min.y, c.minY - 1e-4f);
+    EXPECT_LE(mesh->getAabb().max.y, c.maxY + 1e-4f);
+  }
+  cache.clearForTests();
+  cache.clearSceneOverride();
 }
 
 }  // namespace

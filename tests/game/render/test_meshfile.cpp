@@ -12,6 +12,8 @@
 #include "game/core/CMemoryDataSaver.h"
 #include "game/core/DataProvider.h"
 #include "game/core/FileDataProvider.h"
+#include "game/core/Log.h"
+#include "game/render/Mesh.h"
 #include "game/render/MeshFile.h"
 
 namespace {
@@ -400,4 +402,48 @@ TEST(MeshFile, EveryTruncationIsRefused) {
     MeshFile read;
     EXPECT_FALSE(read.read(source)) << "length " << length;
   }
+}
+
+namespace {
+std::vector<std::string> g_logged;
+void recordLog(LogLevel, const char* text) { g_logged.push_back(text); }
+}  // namespace
+
+TEST(MeshFile, LoadsIntoTheRenderMeshAndReportsOnlyDamagedFiles) {
+  MeshFile written = makeMesh(MeshFile::VERTEX_SKINNED, 4);
+  const std::vector<uint8_t> bytes = toBytes(written);
+  std::vector<uint8_t> damaged = bytes;
+  putWord(damaged, damaged.size() - 4, 0);
+  const Log::Sink previous = Log::setSink(recordLog);
+  Mesh::setReader(&MeshFile::loadInto);
+
+  Mesh mesh;
+  BytesProvider good(bytes, "good.mesh");
+  g_logged.clear();
+  ASSERT_TRUE(mesh.load(good));
+  EXPECT_TRUE(mesh.hasBuffers());
+  EXPECT_EQ(0, std::memcmp(&mesh.getHeader(), &written.header, 72));
+  ASSERT_EQ(mesh.getGroupCount(), 2);
+  EXPECT_EQ(mesh.getGroups()[1].firstIndex, 12u);
+  EXPECT_EQ(mesh.getGroups()[0].boneIds, (std::vector<uint32_t>{0, 3, 7}));
+  EXPECT_EQ(mesh.getVertexData(), written.vertices);
+  EXPECT_EQ(mesh.getIndexData(), written.indices);
+  EXPECT_FLOAT_EQ(mesh.getBounds().min.z, -2.0f);
+  EXPECT_TRUE(g_logged.empty());
+
+  Mesh broken;
+  BytesProvider bad(damaged, "bad.mesh");
+  EXPECT_FALSE(broken.load(bad));
+  EXPECT_FALSE(broken.hasBuffers());
+  ASSERT_EQ(g_logged.size(), 1u);
+  EXPECT_NE(g_logged[0].find("mesh bad.mesh: closing magic"), std::string::npos) << g_logged[0];
+
+  // A file that is not there is the normal way to the fallback folder: no message.
+  Mesh absent;
+  FileDataProvider missing("tests/data/no_such.mesh");
+  EXPECT_FALSE(absent.load(missing));
+  EXPECT_EQ(g_logged.size(), 1u);
+
+  Mesh::setReader(nullptr);
+  Log::setSink(previous);
 }

@@ -114,4 +114,23 @@ TEST_F(RenderManagerTest, MeshComponentsEnterOnInitAndLeaveWhenMarked) {
   // Removing again (or an owner never added) changes nothing.
   e->getComponent<MeshRenderComp>()->markForRemoval();
   EXPECT_EQ(rm->countStageLayer(0), 0);
+
+  // An entity deleted without the removal mark takes its items along.
+  Entity* gone = makeEntity(mesh.get(), 0, 0, -5, 1);
+  gone->init();
+  EXPECT_EQ(scene.getStage1().countComponents(), 1);
+  delete gone;
+  EXPECT_EQ(scene.getStage1().countComponents(), 0);
+  EXPECT_TRUE(scene.getComponentsByEntity().empty());
+}
+
+TEST_F(RenderManagerTest, InitRegistersTheScriptSwitches) {
+  static std::vector<std::pair<std::string, bool*>> registered;
+  registered.clear();
+  RenderManager::setParamRegistrar([](const std::string& name, bool* value) { registered.emplace_back(name, value); });
+  rm->init();
+  RenderManager::setParamRegistrar(nullptr);
+  ASSERT_EQ(registered.size(), 4u);
+  EXPECT_EQ(registered[0], std::make_pair(std::string("renderAABB"), &rm->renderAABB));
+  EXPECT_EQ(registered[3], std::make_pair(std::string("enablePostProcess"), &rm->enablePostProcess));
 }

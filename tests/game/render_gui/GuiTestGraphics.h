@@ -72,7 +72,7 @@ class GuiGraphics {
     EXPECT_EQ(hr, D3D_OK) << (errors ? static_cast<const char*>(errors->GetBufferPointer()) : "");
     if (errors) errors->Release();
     std::remove(path.c_str());
-    GuiManager::get().setGraphics(device, &effect);
+    GuiManager::get().setGraphics(&device, &effect);
   }
   ~GuiGraphics() {
     GuiManager::get().setGraphics(nullptr, nullptr);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,10 +15,14 @@
 #include "game/core/Log.h"
 #include "game/render/GUIEffectComp.h"
 #include "game/render/GUIEffectFileHandler.h"
+#include "game/render/GUIVideoComp.h"
 #include "game/render/GUIParamCallback.h"
 #include "game/render/GuiEffectLibrary.h"
 #include "game/render/GuiManager.h"
+#include "game/render/VideoPlayer.h"
+#include "platform/d3d9/Texture.h"
 #include "platform/effect/Effect.h"
+#include "tests/platform/theoraplayer/VideoTestClips.h"
 
 using guitest::GuiGraphics;
 
@@ -242,4 +247,39 @@ TEST_F(GuiEffectsTest, BrokenOrNamelessFilesGiveUsableEffectsAndAClearError) {
   EXPECT_EQ(read.getName(), "fade & <glow>");
   std::remove(path.c_str());
   lib.clear();
+}
+
+TEST_F(GuiEffectsTest, TheCreditsEntityPlaysTheShippedClipFullScreen) {
+  if (!std::ifstream("data/videos/creditos.ogv").is_open())
+    GTEST_SKIP() << "data/videos/creditos.ogv is made by the build's sample_videos target";
+  GuiGraphics g(64, 36);
+  ASSERT_NE(g.effect, nullptr);
+  Config::get().x_res = 64;
+  Config::get().y_res = 36;
+  Entity credits;
+  credits.setName("creditos");
+  auto* comp = new GUIVideoComp();
+  credits.addComponent(comp);
+  comp->init();
+  comp->playVideo();
+  Video* video = comp->getVideo();
+  ASSERT_NE(video, nullptr);
+  EXPECT_EQ(video->getPath(), "data/videos/creditos.ogv");
+  D3DSURFACE_DESC desc{};
+  static_cast<Texture*>(video->getTexture())->GetLevelDesc(0, &desc);
+  EXPECT_EQ(desc.Width, 640u);
+  EXPECT_EQ(desc.Height, 360u);
+  ASSERT_TRUE(videotest::waitFor([&] {
+    VideoPlayer::instance().update(0.0f);
+    return video->getShownFrameNumber() == 0;
+  }));
+  g.device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1, 0);
+  frame(g);
+  // Colour bars cover the screen above the frame counter: no row is left black.
+  Surface* back = g.backBuffer();
+  int blackRows = 0;
+  for (int y = 0; y < 34; y += 3)
+    if ((gfxtest::argbAt(back, 32, y) & 0xFFFFFF) == 0 && (gfxtest::argbAt(back, 8, y) & 0xFFFFFF) == 0) ++blackRows;
+  EXPECT_EQ(blackRows, 0);
+  VideoPlayer::instance().clear();
 }

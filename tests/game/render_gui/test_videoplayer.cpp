@@ -189,6 +189,9 @@ TEST_F(VideoPlayerTest, AFinishedVideoLeavesTheScreenAndThePlayerInTheSameUpdate
   Video* video = comp->getVideo();
   ASSERT_NE(video, nullptr);
   ASSERT_NE(VideoPlayer::instance().get("other"), nullptr);
+  // Listed after the video, it takes the video's slot when the video leaves during the update.
+  GUIEffectComp after;
+  after.init();
   video->getClip()->setAutoRestart(false);
   ASSERT_TRUE(waitFor([&] {
     VideoPlayer::instance().update(kFrameTime);
@@ -196,9 +199,11 @@ TEST_F(VideoPlayerTest, AFinishedVideoLeavesTheScreenAndThePlayerInTheSameUpdate
   }));
   GuiManager::get().update();
   EXPECT_EQ(comp->getVideo(), nullptr);
-  EXPECT_EQ(GuiManager::get().getActive().count, 0u);
+  EXPECT_TRUE(after.isShown());
+  EXPECT_EQ(GuiManager::get().getActive().count, 1u);
   EXPECT_EQ(VideoPlayer::instance().getNumVideos(), 1u);
   EXPECT_NE(VideoPlayer::instance().get("other"), nullptr);
+  after.markForRemoval();
 
   // Played again it is loaded afresh and back on screen; stopping takes it off both.
   comp->play();

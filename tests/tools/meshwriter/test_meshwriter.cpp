@@ -1,5 +1,5 @@
-// The mesh writer tool's side: vertex packing per type, procedural shapes and
-// the OBJ reader all produce meshes that read back and face outwards.
+// The mesh writer: vertex packing per type, procedural shapes and
+// the OBJ reader all produce meshes that read back with their fronts outside.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -50,8 +50,9 @@ MeshFile roundTrip(const MeshBuilder& b, uint32_t type) {
   return read;
 }
 
-// Fraction of triangles whose winding normal (b - a) x (c - a) agrees with their vertex normals.
-double outwardFraction(const MeshBuilder& b, const MeshFile& m) {
+// Fraction of triangles that are front faces seen from outside: scenes cull
+// clockwise faces, so (b - a) x (c - a) must point against the vertex normals.
+double frontOutsideFraction(const MeshBuilder& b, const MeshFile& m) {
   size_t good = 0;
   const size_t triangles = m.header.indexCount / 3;
   for (size_t t = 0; t < triangles; ++t) {
@@ -66,7 +67,7 @@ double outwardFraction(const MeshBuilder& b, const MeshFile& m) {
     const float n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
     float d = 0;
     for (int i = 0; i < 3; ++i) d += n[i] * (a.normal[i] + c1.normal[i] + c2.normal[i]);
-    if (d > 0) ++good;
+    if (d < 0) ++good;
   }
   return triangles ? double(good) / triangles : 0.0;
 }
@@ -158,7 +159,7 @@ TEST(MeshWriter, ShapesReadBackWithTheirBoundsAndFaceOutwards) {
       EXPECT_NEAR(m.header.boxMin[a], c.min[a], slack);
       EXPECT_NEAR(m.header.boxMax[a], c.max[a], slack);
     }
-    EXPECT_EQ(outwardFraction(c.shape, m), 1.0);
+    EXPECT_EQ(frontOutsideFraction(c.shape, m), 1.0);
     for (size_t i = 0; i < c.shape.getVertexCount(); ++i) {
       const MeshBuilder::Vertex& v = c.shape.getVertex(i);
       const float nn = v.normal[0] * v.normal[0] + v.normal[1] * v.normal[1] + v.normal[2] * v.normal[2];
@@ -167,6 +168,9 @@ TEST(MeshWriter, ShapesReadBackWithTheirBoundsAndFaceOutwards) {
       ASSERT_NEAR(nt, 0.0f, 1e-4f) << "vertex " << i;
     }
   }
+  // Recomputed normals point away from the ground, not merely along with the winding.
+  const MeshBuilder hills = MeshShapes::terrain(32, 16, 3, 1);
+  for (size_t i = 0; i < hills.getVertexCount(); ++i) ASSERT_GT(hills.getVertex(i).normal[1], 0.2f) << "vertex " << i;
   EXPECT_EQ(MeshShapes::box(1, 1, 1).getVertexCount(), 24u);
   EXPECT_EQ(MeshShapes::box(1, 1, 1).getTriangleCount(), 12u);
 }
@@ -197,7 +201,7 @@ TEST(MeshWriter, ObjFacesBecomeLeftHandedGroupsThatFaceOutwards) {
   // +z becomes -z, v runs down from the top of the image.
   EXPECT_FLOAT_EQ(b.getVertex(0).normal[2], -1.0f);
   EXPECT_FLOAT_EQ(b.getVertex(0).uv0[1], 1.0f);
-  EXPECT_EQ(outwardFraction(b, m), 1.0);
+  EXPECT_EQ(frontOutsideFraction(b, m), 1.0);
 
   struct Bad {
     const char* text;
