@@ -1,0 +1,205 @@
+#include "game/render/EffectRenderBackend.h"
+
+#include <cstring>
+#include <memory>
+
+#include "game/core/Log.h"
+#include "game/render/Mesh.h"
+#include "game/render/RenderManager.h"
+#include "platform/d3d9/Device.h"
+#include "platform/effect/Effect.h"
+
+namespace {
+EffectRenderBackend::TextureLookup g_textureLookup = nullptr;
+const char* const kWorld = "world";
+
+// The device buffers of one mesh, made on its first draw and kept as long as the mesh.
+struct MeshBuffers {
+  VertexBuffer* vertices = nullptr;
+  IndexBuffer* indices = nullptr;
+};
+
+MeshBuffers* buffersOf(const Mesh& mesh) { return static_cast<MeshBuffers*>(mesh.getBackendData()); }
+}  // namespace
+
+D3DXHANDLE EffectRenderBackend::lookUp(std::vector<std::pair<const char*, D3DXHANDLE>>& cache, const char* name,
+                                      bool isTechnique) {
+  // Names are the callers' constant strings, so their addresses identify them.
+  for (const auto& entry : cache)
+    if (entry.first == name) return entry.second;
+  const D3DXHANDLE h = isTechnique ? effect_->GetTechniqueByName(name) : effect_->GetParameterByName(nullptr, name);
+  cache.emplace_back(name, h);
+  return h;
+}
+
+void EffectRenderBackend::setTextureLookup(TextureLookup lookup) { g_textureLookup = lookup; }
+
+EffectRenderBackend::EffectRenderBackend(Device* device, Effect* effect) : device_(device), effect_(effect) {}
+
+void EffectRenderBackend::setTexture(const char* name, BaseTexture* texture) { effect_->SetTexture(param(name), texture); }
+void EffectRenderBackend::setInt(const char* name, int value) { effect_->SetInt(param(name), value); }
+void EffectRenderBackend::setBool(const char* name, bool value) { effect_->SetBool(param(name), value ? TRUE : FALSE); }
+void EffectRenderBackend::setFloat(const char* name, float value) { effect_->SetFloat(param(name), value); }
+void EffectRenderBackend::setFloatArray(const char* name, const float* values, int count) {
+  effect_->SetFloatArray(param(name), values, static_cast<UINT>(count));
+}
+void EffectRenderBackend::setMatrix(const char* name, const D3DXMATRIX& m) { effect_->SetMatrix(param(name), &m); }
+void EffectRenderBackend::setTechnique(const char* name) { effect_->SetTechnique(technique(name)); }
+
+void EffectRenderBackend::setWorld(const D3DXMATRIX& world) {
+  effect_->SetMatrix(param(kWorld), &world);
+  RenderManager::get().onSetWorld(world);
+}
+
+void EffectRenderBackend::commit() {
+  if (inPass_) effect_->CommitChanges();
+}
+
+int EffectRenderBackend::beginTechnique() {
+  UINT passes = 0;
+  if (FAILED(effect_->Begin(&passes, 0))) return 0;
+  return static_cast<int>(passes);
+}
+
+void EffectRenderBackend::beginPass(int pass) {
+  effect_->BeginPass(static_cast<UINT>(pass));
+  inPass_ = true;
+}
+
+void EffectRenderBackend::endPass() {
+  effect_->EndPass();
+  inPass_ = false;
+}
+
+void EffectRenderBackend::endTechnique() { effect_->End(); }
+
+void EffectRenderBackend::setViewport(int x, int y, int width, int height) {
+  D3DVIEWPORT9 vp{static_cast<DWORD>(x), static_cast<DWORD>(y), static_cast<DWORD>(width),
+                  static_cast<DWORD>(height), 0.0f, 1.0f};
+  device_->SetViewport(&vp);
+}
+
+void EffectRenderBackend::clearDepth() { device_->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0); }
+
+BaseTexture* EffectRenderBackend::namedTexture(const char* name) {
+  if (g_textureLookup != nullptr) return g_textureLookup(name);
+  // Without texture managers the neutral "white" still has to multiply as 1.
+  if (std::strcmp(name, "white") != 0) return nullptr;
+  if (white_ == nullptr &&
+      SUCCEEDED(device_->CreateTexture(1, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &white_))) {
+    D3DLOCKED_RECT lr{};
+    if (SUCCEEDED(white_->LockRect(0, &lr, nullptr, 0))) {
+      const D3DCOLOR opaqueWhite = 0xFFFFFFFFu;
+      std::memcpy(lr.pBits, &opaqueWhite, 4);
+      white_->UnlockRect(0);
+    }
+  }
+  return white_;
+}
+
+EffectRenderBackend::~EffectRenderBackend() {
+  if (white_ != nullptr) white_->Release();
+  if (atlas_ != nullptr) atlas_->Release();
+  if (atlasDepth_ != nullptr) atlasDepth_->Release();
+}
+
+void EffectRenderBackend::beginShadowAtlas() {
+  if (atlas_ == nullptr) {
+    if (SUCCEEDED(device_->CreateTexture(RenderManager::kShadowAtlasWidth, RenderManager::kShadowAtlasHeight, 1,
+                                         D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &atlas_)))
+      device_->ColorFill(atlas_->surfaceAt(0, 0), nullptr, 0xFFFFFFFFu);
+    device_->CreateDepthStencilSurface(RenderManager::kShadowAtlasWidth, RenderManager::kShadowAtlasHeight,
+                                       D3DFMT_D24S8, 0, 0, TRUE, &atlasDepth_, nullptr);
+  }
+  if (atlas_ == nullptr || atlasDepth_ == nullptr) return;
+  device_->GetRenderTarget(0, &savedTarget_);
+  device_->GetDepthStencilSurface(&savedDepth_);
+  device_->SetRenderTarget(0, atlas_->surfaceAt(0, 0));
+  device_->SetDepthStencilSurface(atlasDepth_);
+  inAtlas_ = true;
+}
+
+void EffectRenderBackend::endShadowAtlas() {
+  if (!inAtlas_) return;
+  inAtlas_ = false;
+  device_->SetRenderTarget(0, savedTarget_);
+  device_->SetDepthStencilSurface(savedDepth_);
+  if (savedTarget_ != nullptr) savedTarget_->Release();
+  if (savedDepth_ != nullptr) savedDepth_->Release();
+  savedTarget_ = savedDepth_ = nullptr;
+}
+
+bool EffectRenderBackend::ensureBuffers(const Mesh& mesh) {
+  if (!mesh.hasBuffers()) return false;
+  if (buffersOf(mesh) != nullptr) return buffersOf(mesh)->vertices != nullptr;
+  std::unique_ptr<MeshBuffers> b(new MeshBuffers);
+  const std::vector<uint8_t>& v = mesh.getVertexData();
+  const std::vector<uint8_t>& i = mesh.getIndexData();
+  void* p = nullptr;
+  if (!v.empty() && SUCCEEDED(device_->CreateVertexBuffer(static_cast<UINT>(v.size()), 0, 0, D3DPOOL_DEFAULT,
+                                                           &b->vertices)) &&
+      SUCCEEDED(b->vertices->Lock(0, 0, &p, 0))) {
+    std::memcpy(p, v.data(), v.size());
+    b->vertices->Unlock();
+  }
+  const D3DFORMAT fmt = mesh.getHeader().indexSize == 2 ? D3DFMT_INDEX16 : D3DFMT_INDEX32;
+  if (!i.empty() &&
+      SUCCEEDED(device_->CreateIndexBuffer(static_cast<UINT>(i.size()), 0, fmt, D3DPOOL_DEFAULT, &b->indices)) &&
+      SUCCEEDED(b->indices->Lock(0, 0, &p, 0))) {
+    std::memcpy(p, i.data(), i.size());
+    b->indices->Unlock();
+  }
+  if (b->vertices == nullptr) Log::errorOnce("meshbuf:" + mesh.getName(), "mesh %s: the device refused its buffers",
+                                             mesh.getName().c_str());
+  // Kept for the life of the process, like the mesh itself.
+  mesh.setBackendData(b.release());
+  return buffersOf(mesh)->vertices != nullptr;
+}
+
+void EffectRenderBackend::bindMesh(const Mesh& mesh) {
+  if (!ensureBuffers(mesh)) return;
+  const MeshHeader& h = mesh.getHeader();
+  device_->SetStreamSource(0, buffersOf(mesh)->vertices, mesh.getVertexOffset(), h.vertexSize);
+  // The declaration types (1004, 1013) come with the skinned and instanced paths.
+  if (mesh.getFixedFormat() != 0) device_->SetFVF(mesh.getFixedFormat());
+  device_->SetIndices(buffersOf(mesh)->indices);
+}
+
+void EffectRenderBackend::drawMeshGroup(const Mesh& mesh, int group) {
+  if (!ensureBuffers(mesh) || buffersOf(mesh)->indices == nullptr) return;
+  const MeshHeader& h = mesh.getHeader();
+  const MeshGroup& g = mesh.getGroups()[static_cast<size_t>(group)];
+  device_->DrawIndexedPrimitive(static_cast<D3DPRIMITIVETYPE>(h.primitiveType), 0, 0, h.vertexCount, g.firstIndex,
+                                g.indexCount / 3);
+}
+
+void EffectRenderBackend::drawMesh(const Mesh& mesh) {
+  if (!ensureBuffers(mesh)) return;
+  const MeshHeader& h = mesh.getHeader();
+  device_->SetStreamSource(0, buffersOf(mesh)->vertices, mesh.getVertexOffset(), h.vertexSize);
+  if (mesh.getFixedFormat() != 0) device_->SetFVF(mesh.getFixedFormat());
+  if (h.indexCount == 0) {
+    device_->DrawPrimitive(static_cast<D3DPRIMITIVETYPE>(h.primitiveType), 0, h.primitiveCount);
+    return;
+  }
+  device_->SetIndices(buffersOf(mesh)->indices);
+  device_->DrawIndexedPrimitive(static_cast<D3DPRIMITIVETYPE>(h.primitiveType), 0, 0, h.vertexCount, 0,
+                                h.primitiveCount);
+}
+
+void EffectRenderBackend::drawInstanced(const Mesh& mesh, const D3DXMATRIX* worlds, int count) {
+  const int passes = beginTechnique();
+  for (int p = 0; p < passes; ++p) {
+    beginPass(p);
+    for (int i = 0; i < count; ++i) {
+      setWorld(worlds[i]);
+      commit();
+      for (int g = 0; g < mesh.getGroupCount(); ++g) {
+        bindMesh(mesh);
+        drawMeshGroup(mesh, g);
+      }
+    }
+    endPass();
+  }
+  endTechnique();
+}

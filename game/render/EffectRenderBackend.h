@@ -1,0 +1,75 @@
+#pragma once
+// The render backend over the graphics device and one shared effect: effect
+// parameters by name, techniques and passes, and mesh buffers made on a mesh's
+// first draw and kept with the mesh.
+#include <utility>
+#include <vector>
+
+#include "game/render/RenderBackend.h"
+#include "platform/effect/EffectTypes.h"
+
+class Device;
+class Effect;
+class Surface;
+class Texture;
+
+class EffectRenderBackend : public RenderBackend {
+ public:
+  /// Texture by name with the default fallback; installed by the texture managers.
+  typedef BaseTexture* (*TextureLookup)(const char* name);
+
+  /// Draws with the device and effect; the caller keeps both alive longer than the backend.
+  EffectRenderBackend(Device* device, Effect* effect);
+  /// Releases the stand-in white texture.
+  ~EffectRenderBackend() override;
+
+  void setTexture(const char* name, BaseTexture* texture) override;
+  void setInt(const char* name, int value) override;
+  void setBool(const char* name, bool value) override;
+  void setFloat(const char* name, float value) override;
+  void setFloatArray(const char* name, const float* values, int count) override;
+  void setMatrix(const char* name, const D3DXMATRIX& m) override;
+  void setTechnique(const char* name) override;
+  /// Sets "world", then lets the render manager set "world_view".
+  void setWorld(const D3DXMATRIX& world) override;
+  void commit() override;
+  int beginTechnique() override;
+  void beginPass(int pass) override;
+  void endPass() override;
+  void endTechnique() override;
+  void setViewport(int x, int y, int width, int height) override;
+  void clearDepth() override;
+  /// Draws into the 4096 x 1024 shadow atlas (made on first use, colour filled white) until endShadowAtlas.
+  void beginShadowAtlas() override;
+  /// Restores the target and depth buffer bound before beginShadowAtlas.
+  void endShadowAtlas() override;
+  /// The shadow atlas texture, or null before the first shadow pass.
+  Texture* getShadowAtlas() const { return atlas_; }
+  BaseTexture* namedTexture(const char* name) override;
+  void bindMesh(const Mesh& mesh) override;
+  void drawMeshGroup(const Mesh& mesh, int group) override;
+  void drawMesh(const Mesh& mesh) override;
+  /// Without an instancing technique the instances are drawn one by one with the current pass.
+  void drawInstanced(const Mesh& mesh, const D3DXMATRIX* worlds, int count) override;
+
+  /// Installs the texture look-up (null: every name gives no texture).
+  static void setTextureLookup(TextureLookup lookup);
+
+ private:
+  bool ensureBuffers(const Mesh& mesh);
+  D3DXHANDLE lookUp(std::vector<std::pair<const char*, D3DXHANDLE>>& cache, const char* name, bool isTechnique);
+  D3DXHANDLE param(const char* name) { return lookUp(params_, name, false); }
+  D3DXHANDLE technique(const char* name) { return lookUp(techniques_, name, true); }
+
+  Device* device_;
+  Effect* effect_;
+  bool inPass_ = false;
+  Texture* white_ = nullptr;
+  Texture* atlas_ = nullptr;
+  Surface* atlasDepth_ = nullptr;
+  Surface* savedTarget_ = nullptr;
+  Surface* savedDepth_ = nullptr;
+  bool inAtlas_ = false;
+  std::vector<std::pair<const char*, D3DXHANDLE>> params_;      // by name address, filled on first use
+  std::vector<std::pair<const char*, D3DXHANDLE>> techniques_;
+};

@@ -1,0 +1,32 @@
+#include "game/render/MeshManager.h"
+
+#include "game/core/FileDataProvider.h"
+#include "game/render/Mesh.h"
+
+MeshManager& MeshManager::get() {
+  static MeshManager instance;
+  return instance;
+}
+
+Mesh* MeshManager::getMesh(const std::string& name) {
+  auto it = meshes_.find(name);
+  if (it != meshes_.end()) return it->second;
+  Mesh* mesh = new Mesh;
+  mesh->setName(name);
+  if (!loadFromFile(root_ + sceneName_ + "/" + name + ".mesh", *mesh))
+    loadFromFile(root_ + "default/" + name + ".mesh", *mesh);
+  meshes_[name] = mesh;
+  return mesh;
+}
+
+void MeshManager::addMesh(const std::string& name, Mesh* mesh) {
+  meshes_[name] = mesh;
+  added_.push_back(mesh);
+  mesh->setName(name);
+}
+
+bool MeshManager::loadFromFile(const std::string& path, Mesh& mesh) {
+  FileDataProvider file(path);
+  if (!file.isOk()) return false;
+  return mesh.load(file);
+}

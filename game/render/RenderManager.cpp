@@ -1,0 +1,223 @@
+#include "game/render/RenderManager.h"
+
+#include <algorithm>
+
+#include "game/core/CameraComp.h"
+#include "game/core/Entity.h"
+#include "game/core/EntityManager.h"
+#include "game/core/EventDispatcher.h"
+#include "game/core/EventListener.h"
+#include "game/core/EventNames.h"
+#include "game/core/GameTimer.h"
+#include "game/render/IShadowSplitSource.h"
+#include "game/render/MeshElementBuilder.h"
+#include "game/render/MeshRenderComp.h"
+#include "game/render/RenderBackend.h"
+
+namespace {
+RenderManager* g_instance = nullptr;
+RenderManager::RegisterParam g_registrar = nullptr;
+
+RenderManager& instanceSlot() {
+  if (g_instance == nullptr) g_instance = new RenderManager;
+  return *g_instance;
+}
+}  // namespace
+
+RenderManager& RenderManager::get() { return instanceSlot(); }
+
+void RenderManager::setParamRegistrar(RegisterParam registrar) { g_registrar = registrar; }
+
+RenderManager& RenderManager::resetRenderManager() {
+  RenderManager* old = g_instance;
+  if (old != nullptr) old->reset();
+  g_instance = new RenderManager;
+  delete old;
+  return *g_instance;
+}
+
+RenderManager::~RenderManager() {
+  if (subscribed_) EventDispatcher::get().unsubscribe(EventNames::SCENE_LOADED, listenerKey(this));
+}
+
+void RenderManager::init() {
+  if (initialised_) return;
+  // Scene builders read mesh and material elements through the render side from now on.
+  MeshElementBuilder::install();
+  if (!subscribed_) {
+    EventDispatcher::get().subscribe(EventNames::SCENE_LOADED, [this](Event& e) { onSceneLoaded(e); },
+                                     listenerKey(this));
+    subscribed_ = true;
+  }
+  if (g_registrar != nullptr) {
+    g_registrar("renderAABB", &renderAABB);
+    g_registrar("renderNormals", &renderNormals);
+    g_registrar("renderDeferred", &renderDeferred);
+    g_registrar("enablePostProcess", &enablePostProcess);
+  }
+  if (camera_ == nullptr) {
+    Entity* e = new Entity;
+    CameraComp* camera = new CameraComp;
+    e->addComponent(camera);
+    e->setName("camera_aux");
+    EntityManager::get().addEntity(e);
+    e->init();
+    camera_ = auxCamera_ = camera;
+  }
+  frameTarget_ = 0;
+  scenes_.clear();
+  scenes_.emplace_back(new RenderScene);
+  scenes_.back()->setFarProxyEnabled(farProxyEnabled_);
+  initialised_ = true;
+}
+
+void RenderManager::reset() {
+  for (auto& s : scenes_) s->forgetEntities();
+  frameTarget_ = 0;
+  initialised_ = false;
+}
+
+void RenderManager::setFarProxyEnabled(bool enabled) {
+  farProxyEnabled_ = enabled;
+  for (auto& s : scenes_) s->setFarProxyEnabled(enabled);
+}
+
+void RenderManager::addComponent(MeshRenderComp* comp, int sceneIndex) {
+  if (comp->getOwner() == nullptr || sceneIndex < 0) return;
+  if (scenes_.empty()) {
+    scenes_.emplace_back(new RenderScene);
+    scenes_.back()->setFarProxyEnabled(farProxyEnabled_);
+  }
+  if (sceneIndex >= static_cast<int>(scenes_.size())) return;
+  scenes_[static_cast<size_t>(sceneIndex)]->addComponent(comp);
+  sceneIndexByEntity_[static_cast<int>(comp->getOwnerId())] = sceneIndex;
+}
+
+void RenderManager::removeComponent(MeshRenderComp* comp) {
+  if (comp->getOwner() == nullptr) return;
+  auto it = sceneIndexByEntity_.find(static_cast<int>(comp->getOwnerId()));
+  if (it == sceneIndexByEntity_.end() || it->second >= static_cast<int>(scenes_.size())) return;
+  scenes_[static_cast<size_t>(it->second)]->removeComponent(comp);
+}
+
+void RenderManager::sortStaticItems() {
+  for (auto& s : scenes_) s->sortStaticItems();
+}
+void RenderManager::sortSkinnedItems() {
+  for (auto& s : scenes_) s->sortSkinnedItems();
+}
+void RenderManager::refreshItemTechniques() {
+  for (auto& s : scenes_) s->refreshItemTechniques();
+}
+
+void RenderManager::drawGBufferStage1() {
+  for (auto& s : scenes_) s->drawStage1(camera_, gBufferFilter_, RenderBackend::current());
+}
+
+void RenderManager::drawGBufferStageLayers() {
+  for (int i = 0; i < RenderScene::kLayerCount; ++i) drawGBufferStageLayer(i);
+}
+
+void RenderManager::drawGBufferStageLayer(int i) {
+  if (i < 0 || i >= RenderScene::kLayerCount) return;
+  for (auto& s : scenes_) s->drawLayer(i, camera_, gBufferFilter_, RenderBackend::current());
+}
+
+int RenderManager::countStageLayer(int i) const {
+  if (i < 0 || i >= RenderScene::kLayerCount) return 0;
+  int n = 0;
+  for (const auto& s : scenes_) n += s->countLayer(i);
+  return n;
+}
+
+void RenderManager::drawRigidCasters() {
+  for (auto& s : scenes_) s->drawRigidCasters();
+}
+void RenderManager::drawSkinnedCasters() {
+  for (auto& s : scenes_) s->drawSkinnedCasters();
+}
+
+void RenderManager::onSceneLoaded(Event&) {
+  for (auto& s : scenes_) s->finalise();
+}
+
+void RenderManager::onSetWorld(const D3DXMATRIX& world) {
+  if (camera_ == nullptr) return;
+  D3DXMATRIX worldView;
+  D3DXMatrixMultiply(&worldView, &world, &camera_->view);
+  RenderBackend::current().setMatrix("world_view", worldView);
+}
+
+void RenderManager::setCameraShaderParams() {
+  RenderBackend& fx = RenderBackend::current();
+  fx.setFloat("game_time", GameTimer::get().getTime());
+  if (camera_ != nullptr) {
+    const Vector3& p = camera_->getPosition();
+    const float pos[3] = {p.x, p.y, p.z};
+    fx.setFloatArray("camera_pos", pos, 3);
+    fx.setFloat("camera_zfar", camera_->zfar);
+    fx.setMatrix("view", camera_->view);
+    fx.setMatrix("view_proj", camera_->viewProjection);
+  }
+  fx.commit();
+}
+
+void RenderManager::shadowSplitColumn(int s, int n, int& x, int& width) {
+  n = std::clamp(n, 1, kMaxShadowSplits);
+  width = kShadowAtlasWidth / n;
+  x = s * width;
+}
+
+void RenderManager::runTechnique(const char* technique, void (RenderManager::*draw)()) {
+  RenderBackend& fx = RenderBackend::current();
+  fx.setTechnique(technique);
+  const int passes = fx.beginTechnique();
+  for (int p = 0; p < passes; ++p) {
+    fx.beginPass(p);
+    (this->*draw)();
+    fx.endPass();
+  }
+  fx.endTechnique();
+}
+
+void RenderManager::renderShadows() {
+  if (shadowSource_ == nullptr) return;
+  // A light without splits (or a count read wrongly from data) must not divide by zero.
+  const int n = std::min(shadowSource_->getShadowSplitCount(), kMaxShadowSplits);
+  if (n <= 0) return;
+  RenderBackend& fx = RenderBackend::current();
+  fx.beginShadowAtlas();
+  fx.setFloat("nsplits", static_cast<float>(n));
+  CameraComp* const saved = camera_;
+  for (int s = n - 1; s >= 0; --s) {
+    CameraComp* split = shadowSource_->getShadowSplitCamera(s);
+    if (split == nullptr) continue;
+    camera_ = split;
+    fx.setMatrix("view_proj", split->viewProjection);
+    int x = 0, w = 0;
+    shadowSplitColumn(s, n, x, w);
+    fx.setViewport(x, 0, w, kShadowAtlasHeight);
+    fx.clearDepth();
+    for (auto& sc : scenes_) sc->gatherShadowCasters(split);
+    runTechnique("tech_shadow_gen", &RenderManager::drawRigidCasters);
+    runTechnique("tech_shadow_gen_skin", &RenderManager::drawSkinnedCasters);
+  }
+  camera_ = saved;
+  fx.endShadowAtlas();
+}
+
+void RenderManager::render() {
+  setCameraShaderParams();
+  renderShadows();
+  setCameraShaderParams();
+  // Until the deferred lighting lands the lists are drawn straight, unlit.
+  drawGBufferStage1();
+  drawGBufferStageLayers();
+  for (auto& s : scenes_) {
+    RenderList& forward = s->getStage0();
+    forward.prepare(camera_);
+    forward.drawStatic(RenderBackend::current());
+    forward.drawSkinned(RenderBackend::current());
+  }
+  frameTarget_ = 1 - frameTarget_;
+}

@@ -1,0 +1,152 @@
+#pragma once
+// Draws one frame of the 3D world: the shadow atlas of the main shadow light,
+// then the render scenes' lists, into the frame target. Owns the render scenes
+// the mesh components register in. One instance for the whole run; each scene
+// unload resets it to a freshly constructed one.
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/render/RenderScene.h"
+#include "platform/d3dx/d3dx_math.h"
+
+class CameraComp;
+class Event;
+class IShadowSplitSource;
+class MeshRenderComp;
+class RenderBackend;
+
+class RenderManager {
+ public:
+  /// Width of the shadow atlas in pixels; the splits share it side by side.
+  static constexpr int kShadowAtlasWidth = 4096;
+  /// Height of the shadow atlas in pixels.
+  static constexpr int kShadowAtlasHeight = 1024;
+  /// At most this many splits fit the atlas (more would make columns under 1024 pixels).
+  static constexpr int kMaxShadowSplits = 4;
+
+  /// Registers a named script switch (the logic controller's registerParam).
+  typedef void (*RegisterParam)(const std::string& name, bool* value);
+
+  /// The single instance.
+  static RenderManager& get();
+  /// Installs where init registers its script switches (null: not registered).
+  static void setParamRegistrar(RegisterParam registrar);
+  /// Resets the instance and replaces it with a freshly constructed one; returns it.
+  static RenderManager& resetRenderManager();
+
+  RenderManager() = default;
+  RenderManager(const RenderManager&) = delete;
+  RenderManager& operator=(const RenderManager&) = delete;
+  ~RenderManager();
+
+  /// Scene boot: aux camera when none is set, one render scene, subscription to "scene_loaded".
+  void init();
+  /// Per-frame update (re-sorts nothing by itself).
+  void update() {}
+  /// Draws the frame: shadow pass, then the lists (unlit), with the backend installed.
+  void render();
+  /// Scene unload: forgets entities and targets.
+  void reset();
+
+  /// Stores the camera the frame is drawn from.
+  void setCamera(CameraComp* camera) { camera_ = camera; }
+  /// The camera the frame is drawn from.
+  CameraComp* getCamera() const { return camera_; }
+  /// The camera the frame is drawn from.
+  CameraComp* getActiveCamera() const { return camera_; }
+  /// The camera init made when none was set, or null.
+  CameraComp* getAuxCamera() const { return auxCamera_; }
+  /// Index of the target written by the next frame (0 or 1); the other holds the finished frame.
+  int getFrameTarget() const { return frameTarget_; }
+  /// Index of the target that holds the last finished frame.
+  int getFinishedTarget() const { return 1 - frameTarget_; }
+
+  /// Whether far static items use the proxy technique.
+  bool getFarProxyEnabled() const { return farProxyEnabled_; }
+  /// Sets the far-proxy switch of every render scene.
+  void setFarProxyEnabled(bool enabled);
+  /// Whether the stage-1 list draws its skybox.
+  bool getRenderSkybox() const { return renderSkybox_; }
+  /// Sets whether the stage-1 list draws its skybox.
+  void setRenderSkybox(bool enabled) { renderSkybox_ = enabled; }
+  /// Which items the stage passes draw: 0 static, 1 skinned, 2 both.
+  void setGBufferFilter(int mode) { gBufferFilter_ = mode; }
+  /// The stage passes' filter.
+  int getGBufferFilter() const { return gBufferFilter_; }
+  /// Keeps the entity's items out of the stage passes.
+  void excludeEntity(int id) { excluded_[id] = 1; }
+  /// Lets the entity's items back in; false when it was not excluded.
+  bool includeEntity(int id) { return excluded_.erase(id) > 0; }
+  /// Whether the entity is excluded.
+  bool isExcluded(int id) const { return !excluded_.empty() && excluded_.count(id) > 0; }
+  /// Restricts the stage passes to one entity.
+  void setOnlyEntity(int id) { onlyEntity_ = id; }
+  /// Lifts the restriction.
+  void clearOnlyEntity() { onlyEntity_ = -1; }
+  /// True when no restriction is set or the id is the only entity.
+  bool passesOnlyEntity(int id) const { return onlyEntity_ < 0 || id == onlyEntity_; }
+
+  /// Adds the component to the render scene at the index (one scene is made when none exists).
+  void addComponent(MeshRenderComp* comp, int sceneIndex);
+  /// Removes the component from the scene its owner was added to; nothing for an unknown owner.
+  void removeComponent(MeshRenderComp* comp);
+  /// Sorts the static items of every scene.
+  void sortStaticItems();
+  /// Sorts the skinned items of every scene.
+  void sortSkinnedItems();
+  /// Re-reads item techniques in every scene (after a component's technique changed).
+  void refreshItemTechniques();
+  /// Draws stage 1 of every scene.
+  void drawGBufferStage1();
+  /// Draws the five layers of every scene.
+  void drawGBufferStageLayers();
+  /// Draws layer i of every scene.
+  void drawGBufferStageLayer(int i);
+  /// Registered components of layer i over every scene.
+  int countStageLayer(int i) const;
+  /// Draws every scene's gathered rigid casters.
+  void drawRigidCasters();
+  /// Draws every scene's gathered skinned casters.
+  void drawSkinnedCasters();
+  /// Level loaded: every scene makes its items, sorts them and builds its indexes.
+  void onSceneLoaded(Event& event);
+  /// Sets "world_view" = world * the camera's view.
+  void onSetWorld(const D3DXMATRIX& world);
+
+  /// Where the shadow pass finds the split cameras (null: no shadow pass).
+  void setShadowSource(IShadowSplitSource* source) { shadowSource_ = source; }
+  /// Column of split s of n in the atlas: x and width in pixels (n clamped to 1..kMaxShadowSplits).
+  static void shadowSplitColumn(int s, int n, int& x, int& width);
+  /// Runs the shadow pass into the atlas; skipped without a source or splits.
+  void renderShadows();
+  /// Sends the camera globals ("game_time", "camera_pos", "camera_zfar", "view", "view_proj") and commits.
+  void setCameraShaderParams();
+  /// The render scenes.
+  const std::vector<std::unique_ptr<RenderScene>>& getScenes() const { return scenes_; }
+  bool renderAABB = false;        ///< Script switch "renderAABB"; the frame does not read it.
+  bool renderNormals = false;     ///< Script switch "renderNormals"; the frame does not read it.
+  bool renderDeferred = false;    ///< Script switch "renderDeferred"; the frame does not read it.
+  bool enablePostProcess = true;  ///< Script switch "enablePostProcess": post-processing chain, else a plain copy.
+
+  /// Whether init has run since the last reset.
+  bool isInitialised() const { return initialised_; }
+
+ private:
+  void runTechnique(const char* technique, void (RenderManager::*draw)());
+
+  bool initialised_ = false;
+  CameraComp* camera_ = nullptr;
+  CameraComp* auxCamera_ = nullptr;
+  bool farProxyEnabled_ = true;
+  bool renderSkybox_ = true;
+  int frameTarget_ = 0;
+  std::map<int, int> excluded_;
+  int onlyEntity_ = -1;
+  int gBufferFilter_ = 2;
+  std::map<int, int> sceneIndexByEntity_;
+  std::vector<std::unique_ptr<RenderScene>> scenes_;
+  IShadowSplitSource* shadowSource_ = nullptr;
+  bool subscribed_ = false;
+};

@@ -1,0 +1,22 @@
+// Writes the sample level's own box meshes: scenemeshes <data/mesh folder>.
+// The shared unit box (default/box.mesh) comes from meshwriter's defaults.
+#include <cstdio>
+#include <string>
+
+#include "tools/scenemeshes/BoxMeshWriter.h"
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: scenemeshes <mesh folder>\n");
+    return 2;
+  }
+  const std::string root = std::string(argv[1]) + "/";
+  struct Box { const char* file; float x0, y0, z0, x1, y1, z1; } boxes[] = {
+      {"scene0/ground.mesh", -20.0f, -0.5f, -20.0f, 20.0f, 0.0f, 20.0f},
+      {"scene0/pillar.mesh", -0.5f, 0.0f, -0.5f, 0.5f, 4.0f, 0.5f},
+      {"scene0/rock.mesh", -1.0f, 0.0f, -1.0f, 1.0f, 1.0f, 1.0f},
+  };
+  for (const Box& b : boxes)
+    if (!BoxMeshWriter::write(root + b.file, b.x0, b.y0, b.z0, b.x1, b.y1, b.z1)) return 1;
+  return 0;
+}
