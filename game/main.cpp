@@ -1,16 +1,23 @@
 // The program's entry: the game object exists before main, as the managers it
-// starts expect; main only reads the run-time switches and hands over to the
-// application loop.
+// starts expect; main plugs the libraries above core into the application and
+// hands over to its loop.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
+#include "game/D3D9RenderDevice.h"
+#include "game/GameSceneHooks.h"
 #include "game/core/Application.h"
+#include "game/core/ControlSettings.h"
 #include "game/core/DemoGame.h"
+#include "game/logic/LogicController.h"
+#include "game/logic/TextInputBuffer.h"
 
 namespace {
 
 DemoGame g_demoGame;
+GameSceneHooks g_sceneHooks;
 
 // NERITH_MAX_FRAMES=N ends the run after N frames, as the menu's quit command
 // would: lets tests and scripts run the real program headless for a moment.
@@ -27,9 +34,28 @@ long maxFramesFromEnvironment() {
   return n;
 }
 
+IRenderDevice* createDevice(platform::Window& window, int width, int height, bool fullscreen, std::string* error) {
+  return D3D9RenderDevice::create(window, width, height, fullscreen, error);
+}
+
+void releaseDevice(IRenderDevice* device) { delete device; }
+
+void typed(char c) { TextInputBuffer::get().setLastChar(static_cast<unsigned char>(c)); }
+
+// The control switches live as long as the program, so they survive the logic
+// controller's clear at every level unload.
+void registerControlSwitch(const std::string& name, bool* value) {
+  LogicController::get().registerPersistentParam(name, value);
+}
+
 }  // namespace
 
 int main() {
   Application::maxFrames = maxFramesFromEnvironment();
+  Application::hooks.createDevice = &createDevice;
+  Application::hooks.releaseDevice = &releaseDevice;
+  Application::hooks.onChar = &typed;
+  ControlSettings::get().registerSwitches(&registerControlSwitch);
+  SceneHooks::set(&g_sceneHooks);
   return Application::run(g_demoGame);
 }

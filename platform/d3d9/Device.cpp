@@ -224,29 +224,12 @@ HRESULT Device::init(GlContext* ctx, const D3DPRESENT_PARAMETERS& pp, std::strin
     if (error) *error = "OpenGL 4.5 is required, the driver offers " + std::to_string(epoxy_gl_version());
     return D3DERR_NOTAVAILABLE;
   }
-  if (pp_.BackBufferWidth == 0 || pp_.BackBufferHeight == 0) {
-    int w = 0, h = 0;
-    ctx_->drawableSize(&w, &h);
-    pp_.BackBufferWidth = w > 0 ? UINT(w) : 640;
-    pp_.BackBufferHeight = h > 0 ? UINT(h) : 480;
-  }
   glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
   glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
   glFrontFace(GL_CW);  // Direct3D's front faces are clockwise on screen
-
-  const D3DFORMAT bbFormat = pp_.BackBufferFormat == D3DFMT_A8R8G8B8 ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
-  backBuffer_ = Texture::create(pp_.BackBufferWidth, pp_.BackBufferHeight, 1, D3DUSAGE_RENDERTARGET, bbFormat);
-  if (!backBuffer_) {
-    if (error) *error = "cannot create the back buffer";
-    return D3DERR_NOTAVAILABLE;
-  }
-  if (pp_.EnableAutoDepthStencil) {
-    const D3DFORMAT df = pp_.AutoDepthStencilFormat ? pp_.AutoDepthStencilFormat : D3DFMT_D24S8;
-    autoDepth_ = Texture::create(pp_.BackBufferWidth, pp_.BackBufferHeight, 1, D3DUSAGE_DEPTHSTENCIL, df);
-    if (!autoDepth_) {
-      if (error) *error = "cannot create the depth-stencil buffer";
-      return D3DERR_NOTAVAILABLE;
-    }
+  {
+    const HRESULT hr = createBackBuffers(error);
+    if (FAILED(hr)) return hr;
   }
   glCreateFramebuffers(1, &fbo_);
   glCreateFramebuffers(1, &readFbo_);
@@ -318,6 +301,57 @@ HRESULT Device::init(GlContext* ctx, const D3DPRESENT_PARAMETERS& pp, std::strin
   ctx_->setSwapInterval(pp_.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0
                         : pp_.PresentationInterval == D3DPRESENT_INTERVAL_TWO      ? 2
                                                                                     : 1);
+  return D3D_OK;
+}
+
+HRESULT Device::createBackBuffers(std::string* error) {
+  if (pp_.BackBufferWidth == 0 || pp_.BackBufferHeight == 0) {
+    int w = 0, h = 0;
+    ctx_->drawableSize(&w, &h);
+    pp_.BackBufferWidth = w > 0 ? UINT(w) : 640;
+    pp_.BackBufferHeight = h > 0 ? UINT(h) : 480;
+  }
+
+  const D3DFORMAT bbFormat = pp_.BackBufferFormat == D3DFMT_A8R8G8B8 ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
+  Texture* bb = Texture::create(pp_.BackBufferWidth, pp_.BackBufferHeight, 1, D3DUSAGE_RENDERTARGET, bbFormat);
+  if (!bb) {
+    if (error) *error = "cannot create the back buffer";
+    return D3DERR_NOTAVAILABLE;
+  }
+  Texture* depth = nullptr;
+  if (pp_.EnableAutoDepthStencil) {
+    const D3DFORMAT df = pp_.AutoDepthStencilFormat ? pp_.AutoDepthStencilFormat : D3DFMT_D24S8;
+    depth = Texture::create(pp_.BackBufferWidth, pp_.BackBufferHeight, 1, D3DUSAGE_DEPTHSTENCIL, df);
+    if (!depth) {
+      bb->Release();
+      if (error) *error = "cannot create the depth-stencil buffer";
+      return D3DERR_NOTAVAILABLE;
+    }
+  }
+  if (backBuffer_) backBuffer_->Release();
+  if (autoDepth_) autoDepth_->Release();
+  backBuffer_ = bb;
+  autoDepth_ = depth;
+  return D3D_OK;
+}
+
+HRESULT Device::Reset(D3DPRESENT_PARAMETERS* pp) {
+  if (!pp) return D3DERR_INVALIDCALL;
+  const D3DPRESENT_PARAMETERS old = pp_;
+  pp_ = *pp;
+  // Targets still bound keep their textures alive until they are replaced below.
+  std::string error;
+  if (FAILED(createBackBuffers(&error))) {
+    pp_ = old;
+    return D3DERR_NOTAVAILABLE;
+  }
+  for (DWORD i = 1; i < DWORD(kMaxRenderTargets); ++i) SetRenderTarget(i, nullptr);
+  SetRenderTarget(0, backBuffer_->surfaceAt(0, 0));
+  SetDepthStencilSurface(autoDepth_ ? autoDepth_->surfaceAt(0, 0) : nullptr);
+  ctx_->setSwapInterval(pp_.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0
+                        : pp_.PresentationInterval == D3DPRESENT_INTERVAL_TWO      ? 2
+                                                                                    : 1);
+  *pp = pp_;
   return D3D_OK;
 }
 
@@ -929,8 +963,10 @@ void Device::applyStreams() {
 void Device::updateDeviceBlock() {
   deviceBlockDirty_ = false;
   const float w = float(viewport_.Width), h = float(viewport_.Height);
+  // Half a pixel right and down puts Direct3D's integer pixel centres where GL samples,
+  // so texel centres land exactly on pixel centres as the game's passes expect.
   const float data[12] = {
-      1.0f / w, -1.0f / h, w, h,                                    // half-pixel move and size
+      1.0f / w, -1.0f / h, w, h,
       float(viewport_.X), float(viewport_.Y), 0.0f, 0.0f,           // origin
       rs_[D3DRS_ALPHATESTENABLE] ? 1.0f : 0.0f, float(rs_[D3DRS_ALPHAFUNC]),
       float(rs_[D3DRS_ALPHAREF] & 0xFF) / 255.0f, 0.0f,
@@ -959,6 +995,14 @@ void Device::setProgram(unsigned glProgram) {
   if (program_ == glProgram) return;
   program_ = glProgram;
   glUseProgram(glProgram ? glProgram : ffProgram_);
+}
+
+void Device::restoreGlBindings() {
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo_);
+  glBindVertexArray(vao_);
+  glUseProgram(program_ ? program_ : ffProgram_);
+  glViewport(GLint(viewport_.X), GLint(viewport_.Y), GLsizei(viewport_.Width), GLsizei(viewport_.Height));
+  applyRenderState(D3DRS_ZENABLE);
 }
 
 void Device::prepareDraw() {

@@ -43,6 +43,9 @@ class Device : public Unknown {
   void releaseCurrent();
   /// Whether Present shows a window.
   bool hasWindow() const;
+  /// Rebuilds the back buffer and depth buffer for new presentation parameters and
+  /// binds them; textures, buffers and effects made on the device stay valid.
+  HRESULT Reset(D3DPRESENT_PARAMETERS* pp);
   /// Presentation parameters the device was created with.
   const D3DPRESENT_PARAMETERS& presentParameters() const { return pp_; }
 
@@ -149,6 +152,9 @@ class Device : public Unknown {
   void setProgram(unsigned glProgram);
   /// The program set by setProgram.
   unsigned program() const { return program_; }
+  /// Re-applies the device's GL bindings (framebuffer, vertex array, program) after code
+  /// outside the device used GL directly.
+  void restoreGlBindings();
   /// Number of draw calls issued since creation (for tests and statistics).
   uint64_t drawCount() const { return draws_; }
   /// GL names of the renderer and version, for cache keys and logs.
@@ -160,6 +166,7 @@ class Device : public Unknown {
  private:
   Device() = default;
   HRESULT init(GlContext* ctx, const D3DPRESENT_PARAMETERS& pp, std::string* error);
+  HRESULT createBackBuffers(std::string* error);
   void applyRenderState(DWORD state);
   void applySampler(DWORD stage, DWORD type);
   void bindFramebuffer();

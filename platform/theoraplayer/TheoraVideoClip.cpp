@@ -1,5 +1,6 @@
 #include "platform/theoraplayer/TheoraVideoClip.h"
 
+#include "platform/theoraplayer/TheoraStreamDecoder.h"
 #include "platform/theoraplayer/TheoraVideoManager.h"
 
 namespace
@@ -28,8 +29,12 @@ TheoraVideoClip::TheoraVideoClip(TheoraVideoManager* manager, const std::string&
   , mName(name)
   , mDecoder(std::move(decoder))
   , mOutputMode(mode)
-  , mStride(rowBytes(mDecoder->getWidth(), usePower2Stride))
-  , mQueue(precachedFrames, mDecoder->getWidth(), mDecoder->getHeight(), mStride)
+  , mWidth(mDecoder->getWidth())
+  , mHeight(mDecoder->getHeight())
+  , mFps(mDecoder->getFps())
+  , mNumFrames(mDecoder->getNumFrames())
+  , mStride(rowBytes(mWidth, usePower2Stride))
+  , mQueue(precachedFrames, mWidth, mHeight, mStride)
 {
 }
 
@@ -88,7 +93,7 @@ void TheoraVideoClip::decodeNextFrame()
   // A pass that yielded no frame at all is not looped: it would spin forever.
   const bool canLoop = mAutoRestart.load() && mFrameIndex > 0;
   auto loop = [this]() {
-    mPassStart += mFrameIndex / mDecoder->getFps();
+    mPassStart += mFrameIndex / mFps;
     mFrameIndex = 0;
     ++mIteration;
     mDecoder->rewind();
@@ -117,7 +122,7 @@ void TheoraVideoClip::decodeNextFrame()
     mQueue.markEnded(generation);
     return;
   }
-  frame->setTiming(mFrameIndex, mIteration, mPassStart + mFrameIndex / mDecoder->getFps());
+  frame->setTiming(mFrameIndex, mIteration, mPassStart + mFrameIndex / mFps);
   ++mFrameIndex;
   mQueue.pushReady(frame, generation);
 }

@@ -2,14 +2,14 @@
 
 #include "platform/theoraplayer/TheoraFrameQueue.h"
 #include "platform/theoraplayer/TheoraOutputMode.h"
-#include "platform/theoraplayer/TheoraStreamDecoder.h"
 
 #include <atomic>
 #include <memory>
 #include <string>
 
-class TheoraVideoManager;
+class TheoraStreamDecoder;
 class TheoraVideoFrame;
+class TheoraVideoManager;
 
 /// One video being played: its decoder (driven by the manager's worker
 /// thread), its frame queue and its playback clock (driven by the main thread
@@ -28,19 +28,19 @@ public:
   /// File the clip was made from.
   const std::string& getName() const { return mName; }
   /// Picture width in pixels, fixed for the clip.
-  int getWidth() const { return mDecoder->getWidth(); }
+  int getWidth() const { return mWidth; }
   /// Picture height in pixels, fixed for the clip.
-  int getHeight() const { return mDecoder->getHeight(); }
+  int getHeight() const { return mHeight; }
   /// Bytes per row of every frame.
   int getStride() const { return mStride; }
   /// Pixel layout of the frames.
   TheoraOutputMode getOutputMode() const { return mOutputMode; }
   /// Frames per second of the stream.
-  double getFps() const { return mDecoder->getFps(); }
+  double getFps() const { return mFps; }
   /// Frames in one pass over the file, 0 when the file does not say.
-  unsigned long getNumFrames() const { return mDecoder->getNumFrames(); }
+  unsigned long getNumFrames() const { return mNumFrames; }
   /// Length of one pass in seconds, 0 when unknown.
-  double getDuration() const { return getNumFrames() / getFps(); }
+  double getDuration() const { return mNumFrames / mFps; }
   /// Number of frames the queue holds.
   int getNumPrecachedFrames() const { return mQueue.getCapacity(); }
   /// Decoded frames waiting in the queue.
@@ -81,6 +81,10 @@ private:
   std::string mName;
   std::unique_ptr<TheoraStreamDecoder> mDecoder;
   TheoraOutputMode mOutputMode;
+  int mWidth;
+  int mHeight;
+  double mFps;
+  unsigned long mNumFrames;
   int mStride;
   TheoraFrameQueue mQueue;
   std::atomic<bool> mAutoRestart{false};

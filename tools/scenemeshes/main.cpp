@@ -1,4 +1,5 @@
-// Writes the sample level's box meshes: scenemeshes <data/mesh folder>.
+// Writes the sample level's own box meshes: scenemeshes <data/mesh folder>.
+// The shared unit box (default/box.mesh) comes from meshwriter's defaults.
 #include <cstdio>
 #include <string>
 
@@ -11,7 +12,6 @@ int main(int argc, char** argv) {
   }
   const std::string root = std::string(argv[1]) + "/";
   struct Box { const char* file; float x0, y0, z0, x1, y1, z1; } boxes[] = {
-      {"default/box.mesh", -0.5f, -0.5f, -0.5f, 0.5f, 0.5f, 0.5f},
       {"scene0/ground.mesh", -20.0f, -0.5f, -20.0f, 20.0f, 0.0f, 20.0f},
       {"scene0/pillar.mesh", -0.5f, 0.0f, -0.5f, 0.5f, 4.0f, 0.5f},
       {"scene0/rock.mesh", -1.0f, 0.0f, -1.0f, 1.0f, 1.0f, 1.0f},

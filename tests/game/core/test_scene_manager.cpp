@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -157,7 +158,10 @@ TEST_F(SceneManagerTest, ThreadedSwitchKeepsThePreviousSceneDrawingWhileLoading)
   const int updatesBefore = hooks.guiUpdates.load();
 
   scenes.changeSceneThreaded(1);
+  const auto start = std::chrono::steady_clock::now();
   frame();
+  const long loadMs =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
 
   EXPECT_FALSE(scenes.isLoadingThreadAlive());
   EXPECT_EQ(scenes.getCurrentSceneName(), "scene0");
@@ -167,7 +171,8 @@ TEST_F(SceneManagerTest, ThreadedSwitchKeepsThePreviousSceneDrawingWhileLoading)
   for (const FakeDevice::Clear& c : device.clears)
     if (c.colour == GUIScene::kClearColour && c.thread != std::this_thread::get_id()) ++menuFramesElsewhere;
   EXPECT_GE(menuFramesElsewhere, 2) << "the loading thread draws the menu every 128 ms";
-  EXPECT_LE(menuFramesElsewhere, 4);
+  EXPECT_LE(menuFramesElsewhere, loadMs / static_cast<long>(SceneManager::kLoadingFrameMs) + 1)
+      << "one frame per 128 ms at most (load took " << loadMs << " ms)";
   EXPECT_GE(hooks.guiUpdates.load() - updatesBefore, 2) << "and updates it";
   EXPECT_EQ(device.violations.load(), 0) << "only the thread holding the render mutex draws";
 

@@ -116,6 +116,40 @@ TEST_F(DeviceTest, HalfPixelQuadCoversExactlyTheTargetAndSamplesTexelCentres) {
   tex->Release();
 }
 
+TEST_F(DeviceTest, EdgesThroughPixelCentresGiveEachPixelToOneShape) {
+  // Two quads sharing edges that pass exactly through pixel centres (Direct3D centres are
+  // integers), drawn additively: no pixel is drawn twice and none is left out. Columns
+  // follow Direct3D's top-left rule; with GL's top-left origin the tie on horizontal
+  // edges goes to the lower shape, one row down from Direct3D.
+  struct V {
+    float x, y, z, rhw;
+    D3DCOLOR c;
+  };
+  const D3DCOLOR g = 0xFF008000;
+  const V a[4] = {{2, 2, 0, 1, g}, {6, 2, 0, 1, g}, {2, 6, 0, 1, g}, {6, 6, 0, 1, g}};
+  const V b[4] = {{6, 2, 0, 1, g}, {10, 2, 0, 1, g}, {6, 6, 0, 1, g}, {10, 6, 0, 1, g}};
+  const V c[4] = {{2, 6, 0, 1, g}, {10, 6, 0, 1, g}, {2, 7, 0, 1, g}, {10, 7, 0, 1, g}};
+  dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1, 0);
+  dev->SetRenderState(D3DRS_ZENABLE, FALSE);
+  dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  dev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+  dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
+  dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+  dev->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
+  for (const V* q : {a, b, c}) dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, q, sizeof(V));
+  int covered = 0;
+  for (int y = 0; y < int(kH); ++y)
+    for (int x = 0; x < int(kW); ++x) {
+      const D3DCOLOR p = argbAt(back, x, y);
+      ASSERT_TRUE(p == 0xFF000000u || p == 0xFF008000u) << "drawn twice at " << x << "," << y;
+      if (p == 0xFF008000u) {
+        ++covered;
+        EXPECT_TRUE(x >= 2 && x < 10) << x << "," << y;
+      }
+    }
+  EXPECT_EQ(covered, 8 * 5);
+}
+
 TEST_F(DeviceTest, RenderStatesFollowDirect3D) {
   // Triangle covering the top-left half of the target, in both windings.
   const D3DCOLOR red = 0x80FF0000;

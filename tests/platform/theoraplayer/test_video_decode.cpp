@@ -2,6 +2,7 @@
 // by the test itself.
 #include "VideoTestClips.h"
 
+#include "platform/theoraplayer/TheoraStreamDecoder.h"
 #include "platform/theoraplayer/TheoraVideoManager.h"
 
 #include <gtest/gtest.h>
@@ -247,4 +248,41 @@ TEST(TheoraVideoClip, DamagedPictureDataPlaysWhatItCanAndEnds)
     else
       EXPECT_LT(shown, frames);
   }
+}
+
+TEST(TheoraStreamDecoder, RandomDamageAnywhereEndsCleanly)
+{
+  // Run under the sanitizers this shows the reader never reads outside its data,
+  // whichever header, page or packet the damage lands in.
+  const std::vector<char> good = readFile(makeClip("fuzz_source.ogv", 64, 48, 12, 16));
+  unsigned state = 2024;
+  auto next = [&state]() { return (state = state * 214013u + 2531011u) >> 16; };
+  int opened = 0;
+  for (int variant = 0; variant < 60; ++variant)
+  {
+    SCOPED_TRACE("variant " + std::to_string(variant));
+    std::vector<char> bytes = good;
+    if (variant % 3 == 0)
+      bytes.resize(next() % bytes.size());
+    // Odd variants spare the headers (the first 3.5 KB) so the damage reaches picture packets.
+    const std::size_t from = variant % 2 ? std::min<std::size_t>(3500, bytes.size()) : 0;
+    for (int i = 0; i < 12; ++i)
+      if (bytes.size() > from)
+        bytes[from + next() % (bytes.size() - from)] = static_cast<char>(next());
+    const std::string path = writeFile("fuzz.ogv", bytes);
+    TheoraStreamDecoder decoder;
+    std::string error;
+    if (!decoder.open(path, error))
+    {
+      EXPECT_NE(error.find(path), std::string::npos);
+      continue;
+    }
+    TheoraVideoFrame frame(decoder.getWidth(), decoder.getHeight(), decoder.getWidth() * 4);
+    int frames = 0;
+    while (frames < 100 && decoder.decodeFrame(frame, TH_BGRX))
+      ++frames;
+    EXPECT_LT(frames, 100);
+    opened += 1;
+  }
+  EXPECT_GT(opened, 20);
 }

@@ -1,0 +1,163 @@
+// 200 characters of 30 bones, animated and skinned once per frame through the
+// animation manager's parallel loop: the game's mixer against Cal3D's own, on
+// one thread and on every thread.
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <cal3d/cal3d.h>
+#include <tbb/global_control.h>
+#include <tbb/info.h>
+
+#include "game/animation/AnimationManager.h"
+#include "game/animation/AnimationMixer.h"
+#include "game/animation/CoreModelBuilder.h"
+#include "game/animation/CoreModelWrapper.h"
+#include "game/animation/IAnimationComp.h"
+#include "game/animation/ModelWrapper.h"
+#include "game/core/GameTimer.h"
+
+namespace {
+
+constexpr int kCharacters = 200;
+constexpr int kBones = 30;
+constexpr int kVerticesPerBone = 24;
+
+struct Shared
+{
+    CoreModelWrapper core{"bench"};
+    int mesh = -1;
+    int walk = -1;
+    int wave = -1;
+
+    Shared()
+    {
+        CoreModelBuilder build(core);
+        std::vector<int> bones;
+        for (int b = 0; b < kBones; ++b) {
+            // A spine of 10 with two arms and a tail of 10 each hanging off it.
+            const int parent = b == 0 ? -1 : (b < 10 ? bones[b - 1] : (b % 10 == 0 ? bones[b / 2] : bones[b - 1]));
+            bones.push_back(build.addBone("bone" + std::to_string(b), parent, CalVector(0.1f, 0.2f, 0.0f)));
+        }
+        build.finishSkeleton();
+        walk = build.addAnimation("walk", 1.0f);
+        wave = build.addAnimation("wave", 2.0f);
+        for (int b = 0; b < kBones; ++b) {
+            for (int k = 0; k <= 10; ++k) {
+                const float t = k * 0.1f;
+                const float a = 0.3f * std::sin(6.2831853f * t + b);
+                build.addKey(walk, bones[b], t, CalVector(0.1f, 0.2f, 0.0f),
+                             CalQuaternion(std::sin(a / 2), 0.0f, 0.0f, std::cos(a / 2)));
+                build.addKey(wave, bones[b], 2.0f * t, CalVector(0.1f, 0.2f, 0.0f),
+                             CalQuaternion(0.0f, 0.0f, std::sin(a / 3), std::cos(a / 3)));
+            }
+        }
+        auto* sub = new CalCoreSubmesh();
+        const int vertices = kBones * kVerticesPerBone;
+        sub->reserve(vertices, 1, vertices / 3, 0);
+        for (int v = 0; v < vertices; ++v) {
+            const int bone = v / kVerticesPerBone;
+            CalCoreSubmesh::Vertex vertex;
+            vertex.position = CalVector(0.01f * v, 0.02f * bone, 0.1f);
+            vertex.normal = CalVector(0, 0, 1);
+            vertex.vectorInfluence = {{bones[bone], 0.7f}, {bones[bone == 0 ? 0 : bone - 1], 0.3f}};
+            vertex.collapseId = -1;
+            vertex.faceCollapseCount = 0;
+            sub->setVertex(v, vertex);
+            sub->setTextureCoordinate(v, 0, CalCoreSubmesh::TextureCoordinate{0.0f, 0.0f});
+            sub->setPhysicalProperty(v, CalCoreSubmesh::PhysicalProperty{0.0f});
+        }
+        for (int f = 0; f < vertices / 3; ++f) {
+            CalCoreSubmesh::Face face;
+            face.vertexId[0] = 3 * f; face.vertexId[1] = 3 * f + 1; face.vertexId[2] = 3 * f + 2;
+            sub->setFace(f, face);
+        }
+        auto* m = new CalCoreMesh();
+        m->addCoreSubmesh(sub);
+        mesh = core.addCoreMesh(m);
+    }
+};
+
+Shared& shared()
+{
+    static Shared s;
+    return s;
+}
+
+// One character: a model of either mixer, blended walk plus an action, skinned into its own buffer.
+template <bool GameMixer>
+class BenchCharacter : public IAnimationComp
+{
+public:
+    explicit BenchCharacter(int index)
+    {
+        Shared& s = shared();
+        if (GameMixer) {
+            auto* model = new ModelWrapper(&s.core);
+            model->getMixer()->blendCycle(s.walk, 1.0f, 0.0f);
+            model->getMixer()->blendCycle(s.wave, 0.5f, 0.0f);
+            m_model.reset(model);
+        } else {
+            m_model.reset(new CalModel(&s.core));
+            m_model->getMixer()->blendCycle(s.walk, 1.0f, 0.0f);
+            m_model->getMixer()->blendCycle(s.wave, 0.5f, 0.0f);
+        }
+        m_model->attachMesh(s.mesh);
+        m_model->update(0.01f * index);
+        m_vertices.resize(kBones * kVerticesPerBone * 3);
+        m_name = "c" + std::to_string(index);
+    }
+    ~BenchCharacter() override
+    {
+        // ModelWrapper is not polymorphic: delete it as what it is.
+        if (GameMixer)
+            delete static_cast<ModelWrapper*>(m_model.release());
+    }
+    void init() override { AnimationManager::get().addComponent(this); }
+    void update() override
+    {
+        m_model->update(GameTimer::get().delta);
+        CalSubmesh* sub = m_model->getMesh(shared().mesh)->getSubmesh(0);
+        m_model->getPhysique()->calculateVertices(sub, m_vertices.data());
+    }
+    std::string getAnimationName() const override { return m_name; }
+
+private:
+    std::unique_ptr<CalModel> m_model;
+    std::vector<float> m_vertices;
+    std::string m_name;
+};
+
+template <bool GameMixer>
+void BM_UpdateAndSkin(benchmark::State& state)
+{
+    const int threads = state.range(0) == 0 ? tbb::info::default_concurrency() : static_cast<int>(state.range(0));
+    tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
+    AnimationManager& manager = AnimationManager::get();
+    manager.clear();
+    std::vector<std::unique_ptr<BenchCharacter<GameMixer>>> characters;
+    for (int i = 0; i < kCharacters; ++i) {
+        characters.push_back(std::make_unique<BenchCharacter<GameMixer>>(i));
+        characters.back()->init();
+    }
+    GameTimer::get().delta = 1.0f / 60.0f;
+    for (auto _ : state)
+        manager.update();
+    state.counters["threads"] = threads;
+    state.counters["characters/s"] = benchmark::Counter(kCharacters, benchmark::Counter::kIsIterationInvariantRate);
+    characters.clear();
+    manager.clear();
+}
+
+} // namespace
+
+// Arguments: thread count, 0 = every hardware thread. Compare the time per frame of
+// the two mixers at the same thread count for the ratio.
+BENCHMARK_TEMPLATE(BM_UpdateAndSkin, true)->Name("GameMixer")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_UpdateAndSkin, false)->Name("Cal3dMixer")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,84 @@
+#include "game/animation/CoreModelWrapper.h"
+
+#include <cstdio>
+
+#include <cal3d/error.h>
+
+#include "game/animation/MeshConverter.h"
+#include "game/core/Log.h"
+
+namespace {
+
+// Faces of each submesh that go into the first of the two split files.
+constexpr int kSplitFace = 2400;
+
+bool fileOpens(const std::string& path)
+{
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return false;
+    std::fclose(f);
+    return true;
+}
+
+bool defaultLoader(const std::string&, const std::string& path)
+{
+    return fileOpens(path);
+}
+
+CoreModelWrapper::MeshLoader s_loader = defaultLoader;
+
+} // namespace
+
+CoreModelWrapper::CoreModelWrapper(const std::string& name) : CalCoreModel(name)
+{
+}
+
+void CoreModelWrapper::setMeshLoader(MeshLoader loader)
+{
+    s_loader = loader ? loader : defaultLoader;
+}
+
+int CoreModelWrapper::loadCoreMeshFile(const std::string& path)
+{
+    if (!fileOpens(path)) {
+        Log::error("Cal3D mesh %s: cannot be opened", path.c_str());
+        return -1;
+    }
+    const int id = loadCoreMesh(path);
+    if (id < 0)
+        Log::error("Cal3D mesh %s: %s", path.c_str(), CalError::getLastErrorDescription().c_str());
+    return id;
+}
+
+bool CoreModelWrapper::loadMeshes(const std::string& modelName)
+{
+    return loadSplitMeshes(modelName, "data/animation/" + modelName + "/");
+}
+
+bool CoreModelWrapper::loadSplitMeshes(const std::string& modelName, const std::string& folder)
+{
+    const std::string first = folder + modelName + ".mesh";
+    const std::string second = folder + modelName + "2.mesh";
+    // Both halves are needed: one cached alone would draw half a character.
+    if (!fileOpens(first) || !fileOpens(second)) {
+        const int id = loadCoreMeshFile(folder + modelName + ".cmf");
+        if (id >= 0) {
+            MeshConverter::convert(*this, id, first, 0, kSplitFace);
+            MeshConverter::convert(*this, id, second, kSplitFace, 0);
+        }
+    }
+    s_loader(modelName, first);
+    return s_loader(modelName + "2", second);
+}
+
+bool CoreModelWrapper::loadMeshFile(const std::string& name, const std::string& folder)
+{
+    const std::string path = folder + name + ".mesh";
+    if (!fileOpens(path)) {
+        const int id = loadCoreMeshFile(folder + name + ".cmf");
+        if (id >= 0)
+            MeshConverter::convert(*this, id, path, 0, 0);
+    }
+    return s_loader(name, path);
+}

@@ -1,0 +1,104 @@
+#include "game/animation/ModelWrapper.h"
+
+#include <algorithm>
+
+#include <cal3d/bone.h>
+#include <cal3d/corebone.h>
+#include <cal3d/coreskeleton.h>
+#include <cal3d/matrix.h>
+#include <cal3d/skeleton.h>
+
+#include "game/animation/AnimationMixer.h"
+#include "game/animation/CoreModelWrapper.h"
+#include "game/animation/MeshConverter.h"
+
+namespace {
+ModelWrapper::SkinnedRenderer s_renderer = nullptr;
+}
+
+void ModelWrapper::setSkinnedRenderer(SkinnedRenderer renderer)
+{
+    s_renderer = renderer;
+}
+
+void ModelWrapper::renderSkinned(const std::string& meshName)
+{
+    if (s_renderer)
+        s_renderer(*this, meshName);
+}
+
+ModelWrapper::ModelWrapper(CoreModelWrapper* core)
+    : CalModel(core), m_core(core), m_mixer(AnimationMixer::install(this))
+{
+    m_scale = core->getScale();
+    if (CalCoreSkeleton* skeleton = core->getCoreSkeleton()) {
+        std::vector<CalCoreBone*>& bones = skeleton->getVectorCoreBone();
+        for (size_t i = 0; i < bones.size(); ++i)
+            m_boneIds.emplace(bones[i]->getName(), static_cast<int>(i));
+    }
+}
+
+void ModelWrapper::update(float dt)
+{
+    CalModel::update(dt);
+}
+
+void ModelWrapper::updateWithRootOffset(float dt, const CalVector& rootOffset)
+{
+    updateModelWithRootOffset(this, dt, rootOffset);
+}
+
+int ModelWrapper::getBoneId(const std::string& boneName) const
+{
+    auto it = m_boneIds.find(boneName);
+    return it == m_boneIds.end() ? -1 : it->second;
+}
+
+void ModelWrapper::getBonePosition(const std::string& boneName, Vector3& out) const
+{
+    getBonePosition(getBoneId(boneName), out);
+}
+
+void ModelWrapper::getBonePosition(int id, Vector3& out) const
+{
+    CalSkeleton* skeleton = getSkeleton();
+    if (id < 0 || !skeleton || id >= static_cast<int>(skeleton->getVectorBone().size()))
+        return;
+    const CalVector& t = skeleton->getBone(id)->getTranslationAbsolute();
+    out = Vector3(t.x, t.y, t.z);
+}
+
+int ModelWrapper::fillSkinningPalette(const std::vector<uint32_t>& boneIds, float* out) const
+{
+    CalSkeleton* skeleton = getSkeleton();
+    if (!skeleton)
+        return 0;
+    const int boneCount = static_cast<int>(skeleton->getVectorBone().size());
+    const int n = std::min(static_cast<int>(boneIds.size()), MeshConverter::kMaxPaletteBones);
+    for (int i = 0; i < n; ++i) {
+        float* row = out + i * 12;
+        const int id = static_cast<int>(boneIds[i]);
+        if (id < 0 || id >= boneCount) { // a palette naming a bone this skeleton lacks stays in place
+            const float identity[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+            std::copy(identity, identity + 12, row);
+            continue;
+        }
+        CalBone* bone = skeleton->getBone(id);
+        const CalMatrix& m = bone->getTransformMatrix();
+        const CalVector& t = bone->getTranslationBoneSpace();
+        // Row r gives output component r, as Cal3D's physique computes it.
+        const float rows[12] = {m.dxdx, m.dxdy, m.dxdz, t.x, m.dydx, m.dydy, m.dydz, t.y,
+                                m.dzdx, m.dzdy, m.dzdz, t.z};
+        std::copy(rows, rows + 12, row);
+    }
+    return n;
+}
+
+int ModelWrapper::getBoneLines(std::vector<float>& out) const
+{
+    CalSkeleton* skeleton = getSkeleton();
+    if (!skeleton)
+        return 0;
+    out.assign(skeleton->getVectorBone().size() * 6, 0.0f);
+    return skeleton->getBoneLines(out.data());
+}

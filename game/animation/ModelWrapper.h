@@ -1,0 +1,65 @@
+#pragma once
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <cal3d/model.h>
+
+#include "game/core/Vector3.h"
+
+class AnimationMixer;
+class CalVector;
+class CoreModelWrapper;
+
+/// One live instance of a model: Cal3D skeleton pose, the game's mixer and
+/// physique, advanced each frame by its animation component.
+class ModelWrapper : public CalModel
+{
+public:
+    /// An instance of core, driven by a new AnimationMixer.
+    explicit ModelWrapper(CoreModelWrapper* core);
+
+    ModelWrapper(const ModelWrapper&) = delete;
+    ModelWrapper& operator=(const ModelWrapper&) = delete;
+
+    /// The shared model data.
+    CoreModelWrapper* getCoreModel() const { return m_core; }
+    /// The game's mixer of this instance.
+    AnimationMixer* getMixer() const { return m_mixer; }
+    /// The model's scale.
+    float getScale() const { return m_scale; }
+
+    /// One model step of dt seconds: mixer, skeleton, morph targets, physique, springs.
+    void update(float dt);
+    /// The same step with rootOffset taken out of the actions' root bones.
+    void updateWithRootOffset(float dt, const CalVector& rootOffset);
+
+    /// Writes the model-space position of the named bone to out; out untouched when unknown.
+    void getBonePosition(const std::string& boneName, Vector3& out) const;
+    /// Writes the model-space position of bone id (from getBoneId) to out; untouched when invalid.
+    void getBonePosition(int boneId, Vector3& out) const;
+    /// Cached core bone id of a name, -1 when unknown.
+    int getBoneId(const std::string& boneName) const;
+
+    /// Fills 12 floats per palette bone (three rows: rotation row r and translation r,
+    /// so a skinned position is the rows applied to (x, y, z, 1)); at most 64 bones.
+    /// Returns the number of bones written.
+    int fillSkinningPalette(const std::vector<uint32_t>& boneIds, float* out) const;
+    /// Draws the meshes registered as meshName and meshName + "2" with GPU skinning,
+    /// through the renderer the render side installs (nothing without one).
+    void renderSkinned(const std::string& meshName);
+    /// Draws a model's skinned meshes; installed by the render side.
+    using SkinnedRenderer = void (*)(ModelWrapper& model, const std::string& meshName);
+    /// Installs the skinned drawing.
+    static void setSkinnedRenderer(SkinnedRenderer renderer);
+
+    /// Fills pairs of points (6 floats per bone) for debug lines; returns the line count.
+    int getBoneLines(std::vector<float>& out) const;
+
+private:
+    CoreModelWrapper* m_core;
+    AnimationMixer* m_mixer;
+    float m_scale = 1.0f;
+    std::unordered_map<std::string, int> m_boneIds;
+};

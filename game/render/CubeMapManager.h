@@ -1,0 +1,79 @@
+#pragma once
+// The level's cube maps: loads them from data/scenes/<scene>/cubemaps.xml,
+// captures the due ones once per frame before the deferred frame, sends the
+// skybox parameters and answers nearest-cube-map queries.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/core/Vector3.h"
+
+class BaseTexture;
+class CubeMap;
+class Entity;
+class ICubeMapManagerCallback;
+class Surface;
+
+class CubeMapManager {
+ public:
+  /// The manager, built on first use.
+  static CubeMapManager& get();
+  /// A new cube map of the kind with that code (0 scene, 1 basic player, 2 player mutation,
+  /// 3 reflected entity), or null for any other code.
+  static CubeMap* createCubeMap(int type);
+  /// Boot: force-full and enabled on, no callback, the shared 768 x 768 depth surface.
+  void init();
+  /// Per frame: skybox parameters, then the forced and the due dynamic cube maps.
+  void update(int frameCount);
+  /// Scene unload: forgets every cube map, deletes those read from the file, releases the depth surface.
+  void clear();
+  /// Enters a cube map (nothing when one with the same owner name is listed).
+  void add(CubeMap* cubeMap);
+  /// Forgets a cube map that goes away.
+  void remove(const CubeMap* cubeMap);
+  /// Appends every cube map.
+  void getCubeMaps(std::vector<CubeMap*>& out) const;
+  /// Appends the cube maps whose owner name equals text, or contains it when partial.
+  void findCubeMapsByName(const std::string& text, std::vector<CubeMap*>& out, bool partial) const;
+  /// Texture of the nearest cube map (Manhattan) within maxDistance and of the type (any when <= 0), else the skybox.
+  BaseTexture* findNearestCubeTexture(const Vector3& position, float maxDistance, int type) const;
+  /// Reads the level's cubemaps.xml ("data/scenes/<scene>/cubemaps.xml").
+  bool loadScene(const std::string& sceneName);
+  /// Writes the cube maps read from the file back to it (or to path when given).
+  bool save(const std::string& path = std::string());
+  /// Takes ownership of a cube map read from the file and of its entity.
+  void adopt(Entity* entity);
+  /// Sets the skybox texture.
+  void setSkyboxTexture(BaseTexture* t) { skybox_ = t; }
+  /// Sets the second skybox texture.
+  void setSkyboxTexture2(BaseTexture* t) { skybox2_ = t; }
+  /// Sets the fade between the two skyboxes.
+  void setSkyboxFade(float f) { skyboxFade_ = f; }
+  /// The shared capture depth surface (null before init).
+  Surface* getDepthSurface() const { return depth_; }
+  /// Sets the callback (owned elsewhere).
+  void setCallback(ICubeMapManagerCallback* cb) { callback_ = cb; }
+  /// The callback in use, or null.
+  ICubeMapManagerCallback* getCallback() const { return callback_; }
+  /// Whether updates run.
+  bool enabled = true;
+  /// The next update captures every cube map fully.
+  bool forceFull = true;
+  /// The script switch "cubeMapDebug".
+  bool cubeMapDebug = false;
+  /// The file the cube maps were read from.
+  const std::string& getFileName() const { return fileName_; }
+
+ private:
+  CubeMapManager();
+  void setSkyboxParams(int frameCount);
+
+  BaseTexture* skybox_ = nullptr;
+  BaseTexture* skybox2_ = nullptr;
+  float skyboxFade_ = 0.0f;
+  std::vector<CubeMap*> cubeMaps_;
+  std::vector<std::unique_ptr<Entity>> owned_;
+  Surface* depth_ = nullptr;
+  ICubeMapManagerCallback* callback_ = nullptr;
+  std::string fileName_;
+};

@@ -1,0 +1,304 @@
+#include "game/render/DeferredRenderer.h"
+
+#include <cmath>
+
+#include "game/core/CameraComp.h"
+#include "game/core/Config.h"
+#include "game/core/PropertiesRegistry.h"
+#include "game/render/IRenderFrameHost.h"
+#include "game/render/LightComp.h"
+#include "game/render/LightManager.h"
+#include "platform/d3d9/Device.h"
+#include "platform/effect/Effect.h"
+
+namespace {
+const char* const kGBufferNames[DeferredRenderer::kGBufferCount] = {
+    "texture_diffuse_gbuffer", "texture_normal_gbuffer", "texture_world_pos_gbuffer", "texture_extra_gbuffer"};
+// Colour each G-buffer target is filled with before a pass: world position is
+// white so an untouched pixel decodes as "beyond the far plane".
+const uint32_t kGBufferClear[DeferredRenderer::kGBufferCount] = {0x00000000, 0x00000000, 0xFFFFFFFF, 0x00000000};
+
+// Twelve vertices at (0, ±a, ±b) and permutations: an icosahedron whose faces lie
+// at distance 1 from the centre, so it encloses the unit sphere.
+const float kA = 0.6615845f, kB = 1.0704663f;
+const float kIcoVertices[12][3] = {{-kA, 0, kB}, {kA, 0, kB},  {-kA, 0, -kB}, {kA, 0, -kB},
+                                   {0, kB, kA},  {0, kB, -kA}, {0, -kB, kA},  {0, -kB, -kA},
+                                   {kB, kA, 0},  {-kB, kA, 0}, {kB, -kA, 0},  {-kB, -kA, 0}};
+// Wound clockwise seen from outside (Direct3D's front faces).
+const uint16_t kIcoIndices[60] = {0, 4, 1, 0, 9, 4, 9, 5, 4, 4, 5, 8, 4, 8, 1, 8, 10, 1, 8, 3, 10, 5, 3, 8,
+                                  5, 2, 3, 2, 7, 3, 7, 10, 3, 7, 6, 10, 7, 11, 6, 11, 0, 6, 0, 1, 6, 6, 1, 10,
+                                  9, 0, 11, 9, 11, 2, 9, 2, 5, 7, 2, 11};
+
+struct QuadVertex {
+  float x, y, z, u, v;
+};
+}  // namespace
+
+DeferredRenderer& DeferredRenderer::get() {
+  static DeferredRenderer renderer;
+  return renderer;
+}
+
+void DeferredRenderer::drawUnitIcosahedron(Device* device) {
+  device->SetFVF(D3DFVF_XYZ);
+  device->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 12, 20, kIcoIndices, D3DFMT_INDEX16, kIcoVertices,
+                                 sizeof(float) * 3);
+}
+
+void DeferredRenderer::drawFullScreenQuad(Device* device, float w, float h) {
+  const float dx = 1.0f / w, dy = 1.0f / h;
+  const QuadVertex v[4] = {{-1 - dx, -1 + dy, 0, 0, 1}, {1 - dx, -1 + dy, 0, 1, 1},
+                           {-1 - dx, 1 + dy, 0, 0, 0}, {1 - dx, 1 + dy, 0, 1, 0}};
+  device->SetFVF(D3DFVF_XYZ | D3DFVF_TEX1);
+  device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(QuadVertex));
+}
+
+bool DeferredRenderer::refreshHandles() {
+  host_ = IRenderFrameHost::current();
+  if (host_ == nullptr) return false;
+  device_ = host_->device();
+  effect_ = host_->effect();
+  if (device_ == nullptr || effect_ == nullptr) return false;
+  if (h_.serial == effect_->serial()) return true;
+  Effect* e = effect_;
+  h_.serial = e->serial();
+  for (int i = 0; i < kGBufferCount; ++i) h_.gbuffer[i] = e->GetParameterByName(nullptr, kGBufferNames[i]);
+  h_.lightAccPrev = e->GetParameterByName(nullptr, "texture_light_acc_prev");
+  h_.forwardPrev = e->GetParameterByName(nullptr, "texture_forward_frame_prev");
+  h_.rayDir = e->GetParameterByName(nullptr, "ray_dir_ctes");
+  h_.correction = e->GetParameterByName(nullptr, "correction_offset_dx9");
+  h_.invResolution = e->GetParameterByName(nullptr, "inv_screen_resolution");
+  h_.specIntensity = e->GetParameterByName(nullptr, "specular_itensity");
+  h_.specPower = e->GetParameterByName(nullptr, "specular_power");
+  h_.ambientIntensity = e->GetParameterByName(nullptr, "ambient_intensity");
+  h_.ambientColor = e->GetParameterByName(nullptr, "ambient_color");
+  h_.minSun = e->GetParameterByName(nullptr, "minSunLight");
+  h_.maxSun = e->GetParameterByName(nullptr, "maxSunLight");
+  h_.nsplits = e->GetParameterByName(nullptr, "nsplits");
+  h_.textureDiffuse = e->GetParameterByName(nullptr, "texture_diffuse");
+  h_.techClear = e->GetTechniqueByName("tech_clear_la");
+  h_.techPoint = e->GetTechniqueByName("tech_deferred_point_lights_ico");
+  h_.techDirectional = e->GetTechniqueByName("tech_deferred_directional_light");
+  h_.techImage = e->GetTechniqueByName("tech_image2d");
+  return true;
+}
+
+bool DeferredRenderer::createSet(DeferredTarget set[5], unsigned w, unsigned h) {
+  bool ok = true;
+  for (int i = 0; i < kGBufferCount + 1; ++i) {
+    const D3DFORMAT fmt = i < kGBufferCount ? D3DFMT_A8R8G8B8 : D3DFMT_A16B16G16R16F;
+    if (FAILED(device_->CreateTexture(w, h, 1, D3DUSAGE_RENDERTARGET, fmt, D3DPOOL_DEFAULT, &set[i].texture))) {
+      set[i].texture = nullptr;
+      ok = false;
+      continue;
+    }
+    set[i].texture->GetSurfaceLevel(0, &set[i].surface);
+  }
+  return ok;
+}
+
+void DeferredRenderer::releaseSet(DeferredTarget set[5]) {
+  for (int i = 0; i < kGBufferCount + 1; ++i) {
+    if (set[i].surface) set[i].surface->Release();
+    if (set[i].texture) set[i].texture->Release();
+    set[i] = DeferredTarget();
+  }
+}
+
+void DeferredRenderer::fill(const DeferredTarget& t, uint32_t argb) {
+  if (t.surface) device_->ColorFill(t.surface, nullptr, argb);
+}
+
+void DeferredRenderer::init(unsigned width, unsigned height) {
+  load("data/render/deferred_render_properties.xml");
+  PropertiesRegistry::get().add("deferred_properties", &properties);
+  if (!refreshHandles()) return;
+  release();
+  createSet(screenSet, width, height);
+  createSet(cubeSet, kCubeSetSize, kCubeSetSize);
+  selectGBufferSet(false);
+  device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0, 1.0f, 0);
+  for (int i = 0; i < kGBufferCount + 1; ++i) fill(screenSet[i], 0);
+  for (int i = 0; i < kGBufferCount; ++i) fill(cubeSet[i], 0);
+}
+
+void DeferredRenderer::release() {
+  releaseSet(screenSet);
+  releaseSet(cubeSet);
+  for (const DeferredTarget*& g : gBuffer) g = nullptr;
+  lightAccumulation = nullptr;
+}
+
+void DeferredRenderer::selectGBufferSet(bool cube) {
+  DeferredTarget* set = cube ? cubeSet : screenSet;
+  for (int i = 0; i < kGBufferCount; ++i) gBuffer[i] = &set[i];
+  lightAccumulation = &set[kGBufferCount];
+}
+
+void DeferredRenderer::restoreDefaults() {
+  clearGBuffer = true;
+  pointLightsEnabled = true;
+  if (IRenderFrameHost* host = IRenderFrameHost::current()) host->setGBufferFilter(2);
+  selectGBufferSet(false);
+}
+
+void DeferredRenderer::setGBufferParams() {
+  Effect* e = effect_;
+  for (int i = 0; i < kGBufferCount; ++i)
+    if (h_.gbuffer[i]) e->SetTexture(h_.gbuffer[i], gBuffer[i] ? gBuffer[i]->texture : nullptr);
+  if (h_.lightAccPrev) e->SetTexture(h_.lightAccPrev, lightAccumulation ? lightAccumulation->texture : nullptr);
+  if (h_.forwardPrev) e->SetTexture(h_.forwardPrev, host_->getPreviousForwardFrame());
+  const Config& cfg = Config::get();
+  const float xres = float(cfg.x_res > 0 ? cfg.x_res : 1), yres = float(cfg.y_res > 0 ? cfg.y_res : 1);
+  if (camera != nullptr && h_.rayDir) {
+    const float t = std::tan(camera->fov * 0.5f);
+    const float ray[2] = {t * camera->aspect, t};
+    e->SetFloatArray(h_.rayDir, ray, 2);
+  }
+  const float correction[2] = {0.5f / xres, 0.5f / yres};
+  const float inv[2] = {1.0f / xres, 1.0f / yres};
+  if (h_.correction) e->SetFloatArray(h_.correction, correction, 2);
+  if (h_.invResolution) e->SetFloatArray(h_.invResolution, inv, 2);
+}
+
+void DeferredRenderer::setLightingParams() {
+  Effect* e = effect_;
+  const DefferedRenderProperties& p = properties;
+  if (h_.specIntensity) e->SetFloat(h_.specIntensity, p.specular_itensity);
+  if (h_.specPower) e->SetFloat(h_.specPower, p.specular_power);
+  if (h_.ambientIntensity) e->SetFloat(h_.ambientIntensity, p.ambient_intensity);
+  if (h_.ambientColor) e->SetFloatArray(h_.ambientColor, p.ambient_color, 3);
+  if (h_.minSun) e->SetFloat(h_.minSun, p.minSunLight);
+  if (h_.maxSun) e->SetFloat(h_.maxSun, p.maxSunLight);
+}
+
+void DeferredRenderer::gBufferPass(int kind) {
+  ++gBufferPasses_;
+  Surface* saved[kGBufferCount] = {};
+  for (int i = 0; i < kGBufferCount; ++i) {
+    device_->GetRenderTarget(DWORD(i), &saved[i]);
+    device_->SetRenderTarget(DWORD(i), gBuffer[i] ? gBuffer[i]->surface : nullptr);
+  }
+  if (clearGBuffer) {
+    // A colour clear would reach all four targets; fill each with its own value instead.
+    for (int i = 0; i < kGBufferCount; ++i)
+      if (gBuffer[i]) fill(*gBuffer[i], kGBufferClear[i]);
+    device_->Clear(0, nullptr, D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0, 1.0f, 0);
+  } else {
+    device_->Clear(0, nullptr, D3DCLEAR_STENCIL, 0, 1.0f, 0);
+  }
+  if (kind == 1) {
+    host_->drawGBufferStage1();
+  } else if (kind == 7) {
+    host_->drawGBufferStage1();
+    for (int layer = 0; layer < 5; ++layer) host_->drawGBufferLayer(layer);
+  } else if (kind >= 2 && kind <= 6) {
+    host_->drawGBufferLayer(kind - 2);
+  }
+  // Index 0 last: restoring it resets the viewport to the saved target's size.
+  for (int i = kGBufferCount - 1; i >= 0; --i) {
+    device_->SetRenderTarget(DWORD(i), saved[i]);
+    if (saved[i]) saved[i]->Release();
+  }
+  if (kind == 1 && Config::get().graphicQuality > 1) host_->generateAmbientOcclusion();
+}
+
+void DeferredRenderer::runFullScreen(D3DXHANDLE technique) {
+  if (technique == nullptr || FAILED(effect_->SetTechnique(technique))) return;
+  UINT passes = 0;
+  effect_->Begin(&passes, 0);
+  for (UINT p = 0; p < passes; ++p) {
+    effect_->BeginPass(p);
+    drawFullScreenQuad(device_, passWidth, passHeight);
+    effect_->EndPass();
+  }
+  effect_->End();
+}
+
+void DeferredRenderer::drawPointLights() {
+  for (LightComp* light : LightManager::get().getPointLights()) {
+    if (!light->isActive() || camera == nullptr || !light->isInFrustum(camera->frustum)) continue;
+    light->setShaderParams(camera);
+    drawUnitIcosahedron(device_);
+  }
+}
+
+void DeferredRenderer::lightPass(const DeferredTarget* target) {
+  ++lightPasses_;
+  Surface* saved = nullptr;
+  if (target) {
+    device_->GetRenderTarget(0, &saved);
+    device_->SetRenderTarget(0, target->surface);
+  }
+  runFullScreen(h_.techClear);
+  LightManager& lights = LightManager::get();
+  if (pointLightsEnabled && !lights.getPointLights().empty() && h_.techPoint &&
+      SUCCEEDED(effect_->SetTechnique(h_.techPoint))) {
+    UINT passes = 0;
+    effect_->Begin(&passes, 0);
+    for (UINT p = 0; p < passes; ++p) {
+      effect_->BeginPass(p);
+      drawPointLights();
+      effect_->EndPass();
+    }
+    effect_->End();
+  }
+  for (LightComp* light : lights.getDirectionalLights()) {
+    if (!light->isActive()) continue;
+    light->setShaderParams(camera);
+    // The directional pass samples the cascades itself, so a light that casts no
+    // shadow must not inherit the last caster's splits.
+    if (light->isShadowCaster())
+      light->setShadowShaderParams();
+    else if (h_.nsplits)
+      effect_->SetFloat(h_.nsplits, 0.0f);
+    runFullScreen(h_.techDirectional);
+  }
+  if (target) {
+    device_->SetRenderTarget(0, saved);
+    if (saved) saved->Release();
+  }
+}
+
+void DeferredRenderer::render(int filter, const DeferredTarget* target) {
+  if (!refreshHandles()) return;
+  const Config& cfg = Config::get();
+  passWidth = float(cfg.x_res);
+  passHeight = float(cfg.y_res);
+  const DeferredTarget* savedAccumulation = lightAccumulation;
+  if (target) lightAccumulation = target;
+  host_->setGBufferFilter(filter);
+  camera = host_->getCamera();
+  setGBufferParams();
+  setLightingParams();
+  const bool savedClear = clearGBuffer;
+  gBufferPass(1);
+  lightPass(lightAccumulation);
+  for (int i = 0; i < 5; ++i) {
+    if (host_->countLayer(i) <= 0) continue;
+    clearGBuffer = false;
+    gBufferPass(i + 2);
+    lightPass(lightAccumulation);
+  }
+  clearGBuffer = savedClear;
+  if (target) {
+    lightAccumulation = savedAccumulation;
+  } else if (lightAccumulation && h_.techImage && h_.textureDiffuse) {
+    effect_->SetTexture(h_.textureDiffuse, lightAccumulation->texture);
+    effect_->CommitChanges();
+    runFullScreen(h_.techImage);
+  }
+}
+
+void DeferredRenderer::renderForCubeMap(int filter, const DeferredTarget* target) {
+  if (!refreshHandles()) return;
+  host_->setGBufferFilter(filter);
+  const Config& cfg = Config::get();
+  passWidth = float(cfg.x_res);
+  passHeight = float(cfg.y_res);
+  camera = host_->getCamera();
+  setGBufferParams();
+  setLightingParams();
+  gBufferPass(7);
+  lightPass(target);
+}

@@ -1,0 +1,103 @@
+#pragma once
+// Turns the render lists into a lit image: a G-buffer pass into four colour
+// targets, then a light pass that accumulates ambient, point lights (drawn as
+// icosahedron volumes) and directional lights (full-screen passes) into a
+// half-float target; each non-empty layer is laid over the result the same way.
+// The render manager calls render() once per frame; the cube maps call
+// renderForCubeMap() per face with the smaller cube target set.
+#include <cstdint>
+
+#include "game/render/DefferedRenderProperties.h"
+#include "game/render/DeferredTarget.h"
+#include "platform/effect/EffectTypes.h"
+
+class CameraComp;
+class Device;
+class Effect;
+class IRenderFrameHost;
+
+class DeferredRenderer {
+ public:
+  /// Edge of the cube-map target set in pixels.
+  static constexpr unsigned kCubeSetSize = 768;
+  /// Number of G-buffer targets.
+  static constexpr int kGBufferCount = 4;
+
+  /// The renderer, built on first use.
+  static DeferredRenderer& get();
+
+  /// Loads the properties, creates both target sets (width x height and 768 x 768) and clears them.
+  void init(unsigned width, unsigned height);
+  /// Frame entry: G-buffer and light pass of stage 1, then of every non-empty layer; the lit image
+  /// stays in target when given, else it is drawn to the bound render target.
+  void render(int filter, const DeferredTarget* target);
+  /// Cube-map entry: every stage and layer in one G-buffer pass, then one light pass into target.
+  void renderForCubeMap(int filter, const DeferredTarget* target);
+  /// Uses the cube set (true) or the screen set (false) for the following passes.
+  void selectGBufferSet(bool cube);
+  /// Clearing and point lights on, G-buffer filter 2, screen set selected.
+  void restoreDefaults();
+  /// Switches the point lights of the light pass.
+  void setPointLightsEnabled(bool enabled) { pointLightsEnabled = enabled; }
+  /// Releases all ten targets and forgets the targets in use.
+  void release();
+  /// Reads the properties file (path stored unless empty).
+  bool load(const std::string& path) { return properties.load(path); }
+  /// Writes the properties file (to the stored name when path is empty).
+  void save(const std::string& path) { properties.save(path); }
+
+  /// G-buffer target i in use (0 diffuse, 1 normal, 2 world position, 3 extra).
+  const DeferredTarget* getGBuffer(int i) const { return gBuffer[i]; }
+  /// Target of the light pass in use.
+  const DeferredTarget* getLightAccumulation() const { return lightAccumulation; }
+  /// The tuning values.
+  DefferedRenderProperties& getProperties() { return properties; }
+  /// Number of G-buffer passes run since creation (for tests and statistics).
+  uint64_t gBufferPassCount() const { return gBufferPasses_; }
+  /// Number of light passes run since creation.
+  uint64_t lightPassCount() const { return lightPasses_; }
+
+  /// Draws the unit icosahedron (inscribed radius 1) with the bound effect pass.
+  static void drawUnitIcosahedron(Device* device);
+  /// Draws the Direct3D full-target quad (half-pixel shifted) of w x h pixels.
+  static void drawFullScreenQuad(Device* device, float w, float h);
+
+ private:
+  struct Handles {
+    uint64_t serial = 0;
+    D3DXHANDLE gbuffer[kGBufferCount] = {};
+    D3DXHANDLE lightAccPrev = nullptr, forwardPrev = nullptr, rayDir = nullptr, correction = nullptr,
+               invResolution = nullptr;
+    D3DXHANDLE specIntensity = nullptr, specPower = nullptr, ambientIntensity = nullptr, ambientColor = nullptr,
+               minSun = nullptr, maxSun = nullptr, nsplits = nullptr, textureDiffuse = nullptr;
+    D3DXHANDLE techClear = nullptr, techPoint = nullptr, techDirectional = nullptr, techImage = nullptr;
+  };
+
+  DeferredRenderer() = default;
+  bool refreshHandles();
+  void setGBufferParams();
+  void setLightingParams();
+  void gBufferPass(int kind);
+  void lightPass(const DeferredTarget* target);
+  void runFullScreen(D3DXHANDLE technique);
+  void drawPointLights();
+  bool createSet(DeferredTarget set[5], unsigned w, unsigned h);
+  void releaseSet(DeferredTarget set[5]);
+  void fill(const DeferredTarget& t, uint32_t argb);
+
+  DefferedRenderProperties properties;
+  CameraComp* camera = nullptr;
+  DeferredTarget screenSet[kGBufferCount + 1];
+  const DeferredTarget* lightAccumulation = nullptr;
+  DeferredTarget cubeSet[kGBufferCount + 1];
+  const DeferredTarget* gBuffer[kGBufferCount] = {};
+  bool clearGBuffer = true;
+  bool pointLightsEnabled = true;
+  float passWidth = 0.0f, passHeight = 0.0f;
+
+  IRenderFrameHost* host_ = nullptr;
+  Device* device_ = nullptr;
+  Effect* effect_ = nullptr;
+  Handles h_;
+  uint64_t gBufferPasses_ = 0, lightPasses_ = 0;
+};

@@ -1,0 +1,75 @@
+#include "game/render/ITextureManager.h"
+
+#include <algorithm>
+
+#include "game/core/DirectoryListing.h"
+#include "game/render/GraphicsDevice.h"
+#include "platform/d3d9/TextureLoader.h"
+
+namespace {
+const char* const kExtensions[] = {".bmp", ".jpg", ".tga", ".dds", ".png"};
+}
+
+void ITextureManager::addSubfolders(const std::string& folder) {
+  std::vector<std::string> found;
+  listDirectoriesRecursive(found, folder, 0);
+  for (const std::string& f : found) addSearchPath(f);
+}
+
+bool ITextureManager::loadFrom(const std::string& folder, const std::string& name) {
+  for (const char* ext : kExtensions) {
+    Texture* t = nullptr;
+    if (FAILED(D3DXCreateTextureFromFileA(d3dDevice, (folder + name + ext).c_str(), &t)) || !t) continue;
+    textures.emplace(name, t);
+    return true;
+  }
+  return false;
+}
+
+bool ITextureManager::search(const std::string& name) {
+  for (const std::string& folder : searchFolders)
+    if (loadFrom(folder, name)) return true;
+  // The default stays the one already loaded: replacing it on every miss would
+  // leave the materials that hold the old pointer with a released texture.
+  if (!searchFolders.empty() && textures.find("default") == textures.end()) loadFrom(searchFolders.front(), "default");
+  return false;
+}
+
+Texture* ITextureManager::getTexture(const std::string& name, bool useDefault) {
+  auto it = textures.find(name);
+  if (it != textures.end()) return it->second;
+  search(name);
+  it = textures.find(name);
+  if (it != textures.end()) return it->second;
+  if (!useDefault) return nullptr;
+  search("default");
+  it = textures.find("default");
+  return it == textures.end() ? nullptr : it->second;
+}
+
+Texture* ITextureManager::getTextureVariant(const std::string& name, const std::string& suffix) {
+  if (Texture* t = getTexture(name + "_" + suffix, false)) return t;
+  return getTexture(name, true);
+}
+
+void ITextureManager::addSearchPath(const std::string& folder) {
+  if (std::find(searchFolders.begin(), searchFolders.end(), folder) == searchFolders.end())
+    searchFolders.push_back(folder);
+}
+
+void ITextureManager::loadDirectory(const std::string& folder) {
+  std::vector<std::string> names;
+  listFilesWithExtensions(names, folder, {".dds", ".tga", ".bmp", ".jpg", ".png"});
+  for (const std::string& n : names) getTexture(n, true);
+}
+
+void ITextureManager::loadAll() {
+  const std::vector<std::string> folders = searchFolders;  // loading never adds folders, but stay safe
+  for (const std::string& f : folders) loadDirectory(f);
+}
+
+void ITextureManager::releaseAll() {
+  for (auto& entry : textures)
+    if (entry.second) entry.second->Release();
+  textures.clear();
+}

@@ -1,0 +1,348 @@
+#include "game/render/MeshFile.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cstring>
+
+#include "game/core/CDataSaver.h"
+#include "game/core/DataProvider.h"
+#include "game/core/Log.h"
+#include "game/render/Mesh.h"
+
+static_assert(sizeof(MeshFile::Header) == 72, "the mesh header is eighteen 4-byte words");
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "mesh files are little-endian and copied as they lie");
+
+namespace {
+
+// Blocks are read in slices so a damaged count cannot make us allocate more
+// than the file actually holds.
+constexpr size_t kSliceBytes = 1 << 20;
+
+std::string hex(uint32_t v) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08X", v);
+  return text;
+}
+
+// Vertices (or indices) a draw of count primitives of a Direct3D 9 type reads; -1 for unknown types.
+int64_t elementsNeeded(uint32_t primitiveType, uint64_t count) {
+  if (count == 0) return 0;
+  switch (primitiveType) {
+    case 1:
+      return static_cast<int64_t>(count);  // point list
+    case 2:
+      return static_cast<int64_t>(count * 2);  // line list
+    case 3:
+      return static_cast<int64_t>(count + 1);  // line strip
+    case 4:
+      return static_cast<int64_t>(count * 3);  // triangle list
+    case 5:                                    // triangle strip
+    case 6:
+      return static_cast<int64_t>(count + 2);  // triangle fan
+    default:
+      return -1;
+  }
+}
+
+// Primitives that n elements make for a primitive type (the inverse of elementsNeeded).
+uint32_t primitivesFrom(uint32_t primitiveType, uint32_t n) {
+  switch (primitiveType) {
+    case 1:
+      return n;
+    case 2:
+      return n / 2;
+    case 3:
+      return n > 1 ? n - 1 : 0;
+    case 5:
+    case 6:
+      return n > 2 ? n - 2 : 0;
+    default:
+      return n / 3;
+  }
+}
+
+// Reads exactly bytes into out (resized as data arrives); returns the bytes read.
+uint64_t readBlock(DataProvider& source, std::vector<uint8_t>& out, uint64_t bytes) {
+  out.clear();
+  uint64_t done = 0;
+  while (done < bytes) {
+    const size_t slice = static_cast<size_t>(std::min<uint64_t>(bytes - done, kSliceBytes));
+    out.resize(static_cast<size_t>(done) + slice);
+    const size_t got = source.read(out.data() + done, slice);
+    done += got;
+    if (got < slice) {
+      out.resize(static_cast<size_t>(done));
+      break;
+    }
+  }
+  return done;
+}
+
+bool readU32(DataProvider& source, uint32_t& value) { return source.read(&value, sizeof value) == sizeof value; }
+
+}  // namespace
+
+bool MeshFile::loadInto(Mesh& mesh, DataProvider& source) {
+  if (!source.isOk()) return false;
+  MeshFile file;
+  if (!file.read(source)) {
+    Log::error("%s", file.getError().c_str());
+    return false;
+  }
+  const Header& h = file.header;
+  MeshHeader header;
+  header.magic = h.magic;
+  header.version = h.version;
+  header.primitiveCount = h.primitiveCount;
+  header.vertexCount = h.vertexCount;
+  header.vertexType = h.vertexType;
+  header.vertexSize = h.vertexSize;
+  header.indexSize = h.indexSize;
+  header.primitiveType = h.primitiveType;
+  header.indexCount = h.indexCount;
+  header.reserved = h.reserved;
+  header.groupCount = h.groupCount;
+  for (int a = 0; a < 3; ++a) {
+    header.boxMin[a] = h.boxMin[a];
+    header.boxMax[a] = h.boxMax[a];
+  }
+  header.magicEnd = h.magicTail;
+  std::vector<MeshGroup> groups(file.groups.size());
+  for (size_t g = 0; g < groups.size(); ++g) {
+    groups[g].firstIndex = file.groups[g].firstIndex;
+    groups[g].indexCount = file.groups[g].indexCount;
+    groups[g].boneIds = std::move(file.groups[g].bones);
+  }
+  mesh.setData(header, groups, std::move(file.vertices), std::move(file.indices));
+  return true;
+}
+
+bool MeshFile::isAcceptedVertexType(uint32_t type) { return layoutSize(type) != 0; }
+
+uint32_t MeshFile::layoutSize(uint32_t type) {
+  switch (type) {
+    case VERTEX_P:
+      return 12;
+    case VERTEX_PT:
+      return 20;
+    case VERTEX_PNT:
+      return 32;
+    case VERTEX_PNTT:
+      return 40;
+    case VERTEX_SKINNED:
+      return 56;
+    case VERTEX_PNT_TANGENT:
+      return 48;
+    case VERTEX_PNT_TANGENT_UV:
+      return 56;
+    case VERTEX_PNT_TANGENT_B:
+      return 48;
+    case VERTEX_VEGETATION:
+      return 64;
+    default:
+      return 0;
+  }
+}
+
+uint32_t MeshFile::indexAt(size_t i) const {
+  if (indexBytes(header.indexSize) == 2) {
+    uint16_t v;
+    std::memcpy(&v, indices.data() + i * 2, 2);
+    return v;
+  }
+  uint32_t v;
+  std::memcpy(&v, indices.data() + i * 4, 4);
+  return v;
+}
+
+AABB MeshFile::getBounds() const {
+  return AABB(Vector3(header.boxMin[0], header.boxMin[1], header.boxMin[2]),
+              Vector3(header.boxMax[0], header.boxMax[1], header.boxMax[2]));
+}
+
+bool MeshFile::fail(const std::string& name, const std::string& what) {
+  error_ = "mesh " + name + ": " + what;
+  header = Header();
+  groups.clear();
+  vertices.clear();
+  indices.clear();
+  return false;
+}
+
+bool MeshFile::read(DataProvider& source) {
+  error_.clear();
+  const std::string name = source.getName() ? source.getName() : "?";
+  if (!source.isOk()) return fail(name, "cannot be opened for reading");
+
+  // 1-2. Header.
+  Header h;
+  const size_t got = source.read(&h, sizeof h);
+  if (got != sizeof h || h.magic != MAGIC || h.version < MIN_VERSION || h.magicTail != MAGIC) {
+    Log::dbg("Header of mesh %s is invalid\n", name.c_str());
+    if (got != sizeof h)
+      return fail(name, "header is invalid: the file ends after " + std::to_string(got) + " of its 72 bytes");
+    if (h.magic != MAGIC || h.magicTail != MAGIC)
+      return fail(name,
+                  "header is invalid: magic " + hex(h.magic) + "/" + hex(h.magicTail) + " instead of " + hex(MAGIC));
+    return fail(name, "header is invalid: version " + std::to_string(h.version) + " is older than 2");
+  }
+  header = h;
+
+  // 3. Group records, grown one by one so a damaged count meets the end of the file first.
+  groups.clear();
+  groups.reserve(std::min<uint32_t>(h.groupCount, 256));
+  for (uint32_t g = 0; g < h.groupCount; ++g) {
+    Group group;
+    bool ok = readU32(source, group.firstIndex) && readU32(source, group.indexCount);
+    uint32_t boneCount = 0;
+    if (ok && h.version >= BONES_VERSION) {
+      ok = readU32(source, boneCount);
+      std::vector<uint8_t> bytes;
+      ok = ok && readBlock(source, bytes, uint64_t(boneCount) * 4) == uint64_t(boneCount) * 4;
+      if (ok) {
+        group.bones.resize(boneCount);
+        if (boneCount) std::memcpy(group.bones.data(), bytes.data(), bytes.size());
+      }
+    }
+    if (!ok)
+      return fail(name, "group " + std::to_string(g) + " of " + std::to_string(h.groupCount) +
+                            " runs past the end of the file");
+    groups.push_back(std::move(group));
+  }
+
+  // 4. Vertex type.
+  if (!isAcceptedVertexType(h.vertexType)) {
+    Log::dbg("Invalid vertex type %d\n", static_cast<int>(h.vertexType));
+    return fail(name, "vertex type " + std::to_string(h.vertexType) + " is not one the engine draws");
+  }
+
+  // A stride below the layout would make the device read each vertex's last
+  // elements from the next one, and the last vertex's from past the buffer.
+  if (h.vertexSize < layoutSize(h.vertexType))
+    return fail(name, "vertex size " + std::to_string(h.vertexSize) + " is smaller than the " +
+                          std::to_string(layoutSize(h.vertexType)) + " bytes of vertex type " +
+                          std::to_string(h.vertexType));
+
+  // 5-6. Vertex and index blocks.
+  const uint64_t vertexBytes = uint64_t(h.vertexCount) * h.vertexSize;
+  const uint64_t vertexGot = readBlock(source, vertices, vertexBytes);
+  if (vertexGot != vertexBytes)
+    return fail(name, "vertex count " + std::to_string(h.vertexCount) + " (" + std::to_string(vertexBytes) +
+                          " bytes) runs past the end of the file, " + std::to_string(vertexGot) + " bytes left");
+  indices.clear();
+  if (h.indexCount != 0) {
+    if (h.indexSize != 2 && h.indexSize != 4)
+      return fail(name, "index size " + std::to_string(h.indexSize) + " is neither 2 nor 4");
+    const uint64_t indexBlock = uint64_t(h.indexCount) * h.indexSize;
+    const uint64_t indexGot = readBlock(source, indices, indexBlock);
+    if (indexGot != indexBlock)
+      return fail(name, "index count " + std::to_string(h.indexCount) + " (" + std::to_string(indexBlock) +
+                            " bytes) runs past the end of the file, " + std::to_string(indexGot) + " bytes left");
+  }
+
+  // 7. Closing magic.
+  uint32_t closing = 0;
+  if (!readU32(source, closing)) return fail(name, "closing magic is missing (the file ends after the data)");
+  if (closing != MAGIC) return fail(name, "closing magic is " + hex(closing) + " instead of " + hex(MAGIC));
+
+  const std::string problem = findProblem();
+  if (!problem.empty()) return fail(name, problem);
+  return true;
+}
+
+std::string MeshFile::findProblem() const {
+  const Header& h = header;
+  if (!isAcceptedVertexType(h.vertexType))
+    return "vertex type " + std::to_string(h.vertexType) + " is not one the engine draws";
+  if (h.vertexSize < layoutSize(h.vertexType))
+    return "vertex size " + std::to_string(h.vertexSize) + " is smaller than the " +
+           std::to_string(layoutSize(h.vertexType)) + " bytes of vertex type " + std::to_string(h.vertexType);
+  if (vertices.size() != uint64_t(h.vertexCount) * h.vertexSize)
+    return "vertex block holds " + std::to_string(vertices.size()) + " bytes, not vertex count " +
+           std::to_string(h.vertexCount) + " times vertex size " + std::to_string(h.vertexSize);
+  if (h.indexCount != 0 && h.indexSize != 2 && h.indexSize != 4)
+    return "index size " + std::to_string(h.indexSize) + " is neither 2 nor 4";
+  if (indices.size() != uint64_t(h.indexCount) * (h.indexCount ? h.indexSize : 0))
+    return "index block holds " + std::to_string(indices.size()) + " bytes, not index count " +
+           std::to_string(h.indexCount) + " times index size " + std::to_string(h.indexSize);
+  if (groups.size() != h.groupCount)
+    return "group count " + std::to_string(h.groupCount) + " but " + std::to_string(groups.size()) + " group records";
+  const int64_t needed = elementsNeeded(h.primitiveType, h.primitiveCount);
+  if (needed < 0) return "primitive type " + std::to_string(h.primitiveType) + " is unknown";
+  const uint32_t available = h.indexCount ? h.indexCount : h.vertexCount;
+  if (needed > available)
+    return "primitive count " + std::to_string(h.primitiveCount) + " needs " + std::to_string(needed) +
+           (h.indexCount ? " indices" : " vertices") + " but there are " + std::to_string(available);
+  for (size_t g = 0; g < groups.size(); ++g) {
+    if (uint64_t(groups[g].firstIndex) + groups[g].indexCount > h.indexCount)
+      return "group " + std::to_string(g) + " covers indices " + std::to_string(groups[g].firstIndex) + " to " +
+             std::to_string(uint64_t(groups[g].firstIndex) + groups[g].indexCount) + " past index count " +
+             std::to_string(h.indexCount);
+    if (h.version < BONES_VERSION && !groups[g].bones.empty())
+      return "group " + std::to_string(g) + " has bones, which version " + std::to_string(h.version) + " cannot hold";
+  }
+  for (size_t i = 0; i < h.indexCount; ++i) {
+    const uint32_t index = indexAt(i);
+    if (index >= h.vertexCount)
+      return "index " + std::to_string(i) + " is " + std::to_string(index) + ", past vertex count " +
+             std::to_string(h.vertexCount);
+  }
+  return std::string();
+}
+
+void MeshFile::updateHeader() {
+  Header& h = header;
+  h.magic = MAGIC;
+  h.magicTail = MAGIC;
+  h.vertexCount = h.vertexSize ? static_cast<uint32_t>(vertices.size() / h.vertexSize) : 0;
+  h.indexCount = static_cast<uint32_t>(indices.size() / indexBytes(h.indexSize));
+  h.groupCount = static_cast<uint32_t>(groups.size());
+  h.primitiveCount = primitivesFrom(h.primitiveType, h.indexCount ? h.indexCount : h.vertexCount);
+  float lo[3] = {FLT_MAX, FLT_MAX, FLT_MAX};
+  float hi[3] = {-FLT_MAX, -FLT_MAX, -FLT_MAX};
+  for (uint32_t v = 0; v < h.vertexCount; ++v) {
+    float p[3];
+    std::memcpy(p, vertices.data() + size_t(v) * h.vertexSize, sizeof p);
+    for (int a = 0; a < 3; ++a) {
+      lo[a] = std::min(lo[a], p[a]);
+      hi[a] = std::max(hi[a], p[a]);
+    }
+  }
+  for (int a = 0; a < 3; ++a) {
+    h.boxMin[a] = h.vertexCount ? lo[a] : 0.0f;
+    h.boxMax[a] = h.vertexCount ? hi[a] : 0.0f;
+  }
+}
+
+bool MeshFile::write(CDataSaver& sink) {
+  error_.clear();
+  const std::string name = sink.getName() ? sink.getName() : "?";
+  if (header.magic != MAGIC || header.magicTail != MAGIC || header.version < MIN_VERSION) {
+    error_ = "mesh " + name + ": header is invalid: magic or version";
+    return false;
+  }
+  const std::string problem = findProblem();
+  if (!problem.empty()) {
+    error_ = "mesh " + name + ": " + problem;
+    return false;
+  }
+  if (!sink.isOk()) {
+    error_ = "mesh " + name + ": cannot be written";
+    return false;
+  }
+  bool ok = sink.write(&header, sizeof header) == sizeof header;
+  for (const Group& g : groups) {
+    ok = ok && sink.write(&g.firstIndex, 4) == 4 && sink.write(&g.indexCount, 4) == 4;
+    if (header.version >= BONES_VERSION) {
+      const uint32_t boneCount = static_cast<uint32_t>(g.bones.size());
+      ok = ok && sink.write(&boneCount, 4) == 4;
+      if (boneCount) ok = ok && sink.write(g.bones.data(), boneCount * 4u) == boneCount * 4u;
+    }
+  }
+  if (!vertices.empty()) ok = ok && sink.write(vertices.data(), vertices.size()) == vertices.size();
+  if (!indices.empty()) ok = ok && sink.write(indices.data(), indices.size()) == indices.size();
+  const uint32_t closing = MAGIC;
+  ok = ok && sink.write(&closing, 4) == 4;
+  if (!ok) error_ = "mesh " + name + ": the sink refused bytes";
+  return ok;
+}

@@ -1,0 +1,10 @@
+#include "game/render/TextureManager.h"
+
+TextureManager& TextureManager::get() {
+  static TextureManager instance;
+  return instance;
+}
+
+TextureManager::TextureManager() { addSearchPath(root); }
+
+void TextureManager::registerPaths() { addSearchPath(root); }

@@ -1,0 +1,114 @@
+#include "game/render/VideoPlayer.h"
+
+#include <cstdio>
+
+#include "game/core/GameTimer.h"
+#include "game/core/Log.h"
+#include "platform/theoraplayer/TheoraVideoClip.h"
+#include "platform/theoraplayer/TheoraVideoManager.h"
+
+namespace {
+const char* const kVideoFolder = "data/videos/";
+}
+
+VideoPlayer& VideoPlayer::instance() {
+  static VideoPlayer player;
+  return player;
+}
+
+VideoPlayer::VideoPlayer() = default;
+
+VideoPlayer::~VideoPlayer() { clear(); }
+
+void VideoPlayer::init() {
+  if (created_) return;
+  manager_ = std::make_unique<TheoraVideoManager>(1);
+  created_ = true;
+}
+
+void VideoPlayer::update() { update(GameTimer::get().delta); }
+
+void VideoPlayer::update(float seconds) {
+  if (!manager_) return;
+  manager_->update(seconds);
+  for (auto& entry : videos_) {
+    Video* video = entry.second;
+    TheoraVideoClip* clip = video->getClip();
+    if (!video->isEnabled() || !clip) continue;
+    // Only a frame that is due is copied: one locked copy per new frame.
+    TheoraVideoFrame* frame = clip->getNextFrame();
+    if (!frame) continue;
+    video->upload(*frame);
+    clip->popFrame();
+  }
+}
+
+Video* VideoPlayer::get(const std::string& name) {
+  const auto found = videos_.find(name);
+  if (found != videos_.end()) return found->second;
+  // A video asked for before boot still plays: the kit is what loading needs.
+  init();
+  for (const char* extension : kExtensions) {
+    std::unique_ptr<Video> video = loadFile(kVideoFolder + name + extension);
+    if (!video) continue;
+    Video* raw = video.release();
+    videos_.emplace(name, raw);
+    return raw;
+  }
+  // Not cached: the next request looks on disk again.
+  return nullptr;
+}
+
+std::unique_ptr<Video> VideoPlayer::loadFile(const std::string& path) {
+  std::FILE* probe = std::fopen(path.c_str(), "rb");
+  if (!probe) return nullptr;
+  std::fclose(probe);
+  auto video = std::make_unique<Video>(this);
+  if (!video->load(*manager_, path)) {
+    Log::warning("video %s: %s", path.c_str(), manager_->getLastError().c_str());
+    return nullptr;
+  }
+  return video;
+}
+
+void VideoPlayer::forget(std::map<std::string, Video*>::iterator it) {
+  Video* video = it->second;
+  video->destroyClip();
+  videos_.erase(it);
+  if (video->getOwner() == this) delete video;
+  ++removals_;
+}
+
+void VideoPlayer::removeVideo(const std::string& name) {
+  const auto it = videos_.find(name);
+  if (it != videos_.end()) forget(it);
+}
+
+void VideoPlayer::removeVideo(Video* video) {
+  for (auto it = videos_.begin(); it != videos_.end(); ++it) {
+    if (it->second == video) {
+      forget(it);
+      return;
+    }
+  }
+}
+
+bool VideoPlayer::holds(const Video* video, uint64_t id) const {
+  if (!video) return false;
+  for (const auto& entry : videos_)
+    if (entry.second == video) return video->getId() == id;
+  return false;
+}
+
+void VideoPlayer::clear() {
+  for (auto& entry : videos_) {
+    Video* video = entry.second;
+    // Clips go before the manager that runs them.
+    video->destroyClip();
+    if (video->getOwner() == this) delete video;
+  }
+  ++removals_;
+  videos_.clear();
+  manager_.reset();
+  created_ = false;
+}

@@ -1,0 +1,229 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <stdexcept>
+#include <thread>
+
+#include "game/core/Event.h"
+#include "game/core/EventDispatcher.h"
+#include "game/core/EventNames.h"
+#include "game/core/Log.h"
+#include "game/physics/CollisionMeshCache.h"
+#include "tests/game/physics/MeshBytes.h"
+#include "tests/game/physics/PhysicsFixture.h"
+
+namespace {
+
+// Counts the internal steps the world runs.
+struct StepCounter : btActionInterface {
+  int steps = 0;
+  void updateAction(btCollisionWorld*, btScalar) override { ++steps; }
+  void debugDraw(btIDebugDraw*) override {}
+};
+
+struct Thrower : btActionInterface {
+  void updateAction(btCollisionWorld*, btScalar) override { throw std::runtime_error("bad contact"); }
+  void debugDraw(btIDebugDraw*) override {}
+};
+
+TEST(FixedStep, ChosenFromFrameTimeScreenModeAndTimeScale) {
+  struct Case {
+    float frameTime;
+    bool fullscreen;
+    float timeScale;
+    float step;
+  } cases[] = {
+      {0.007f, true, 1.0f, 1.0f / 60.0f},  {0.007f, false, 1.0f, 1.0f / 60.0f},
+      {0.008f, true, 1.0f, 1.0f / 30.0f},  {0.008f, false, 1.0f, 1.0f / 60.0f},
+      {0.1f, true, 1.0f, 1.0f / 30.0f},    {0.1f, true, 0.5f, 1.0f / 480.0f},
+      {0.001f, false, 0.5f, 1.0f / 480.0f}, {0.008f, true, 0.0f, 1.0f / 480.0f},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FLOAT_EQ(BulletPhysicsManager::chooseFixedStep(c.frameTime, c.fullscreen, c.timeScale), c.step)
+        << c.frameTime << " fullscreen " << c.fullscreen << " scale " << c.timeScale;
+  }
+}
+
+using World = PhysicsFixture;
+
+TEST_F(World, SubStepsPerFrameDeltaAreCappedAtTen) {
+  struct Case {
+    float frameTime;
+    bool fullscreen;
+    int steps;
+  } cases[] = {
+      {1.0f / 60.0f, false, 1}, {0.05f, false, 3}, {0.2f, false, 10}, {1.0f, false, 10},
+      {0.1f, true, 3},          {0.004f, false, 0},
+  };
+  for (const Case& c : cases) {
+    manager.clear();
+    manager.init();
+    Config::get().fullscreen = c.fullscreen;
+    StepCounter counter;
+    manager.addAction(&counter);
+    manager.stepFrame(c.frameTime);
+    EXPECT_EQ(counter.steps, c.steps) << c.frameTime;
+    EXPECT_EQ(manager.getLastSubSteps(), c.steps) << c.frameTime;
+    manager.removeAction(&counter);
+  }
+  Config::get().fullscreen = false;
+}
+
+TEST_F(World, BoxesFallAndRestOnATriangleMeshReadFromAFileWhateverTheirMass) {
+  const std::string root =
+      (std::filesystem::temp_directory_path() / ("nerith_world_" + std::to_string(::getpid()))).string() + "/";
+  std::filesystem::create_directories(root + "default");
+  MeshBytes::grid(40.0f, 20, 0.0f).writeTo(root + "default/ground.collisionmesh");
+  CollisionMeshCache::get().setRoot(root);
+  CollisionMesh* mesh = CollisionMeshCache::get().getMesh("ground");
+  CollisionMeshCache::get().setRoot("data/mesh/");
+  std::filesystem::remove_all(root);
+  ASSERT_NE(mesh, nullptr);
+
+  Entity* ground = makeEntity("ground", Vector3(0, 0, 0));
+  ASSERT_TRUE(addCollider(ground)->createTriangleMesh(mesh));
+  auto* groundBody = new DynamicRigidbodyComp();
+  groundBody->mass = 0.0f;
+  ground->addComponent<DynamicRigidbodyComp>(groundBody);
+  ground->init();
+
+  const float masses[] = {0.5f, 1.0f, 2.0f, 10.0f};
+  std::vector<DynamicRigidbodyComp*> boxes;
+  for (int i = 0; i < 4; ++i) {
+    boxes.push_back(addBox("box" + std::to_string(i), Vector3(i * 2.0f - 3.0f, 1.5f + i * 0.5f, 0.3f), Vector3(0.5f, 0.5f, 0.5f),
+                           masses[i]));
+  }
+  EXPECT_EQ(manager.getSyncList().size(), 4u) << "every simulated body is synced, the static mesh is not";
+  frames(180);
+  for (size_t i = 0; i < boxes.size(); ++i) {
+    SCOPED_TRACE(masses[i]);
+    EXPECT_NEAR(bodyOrigin(boxes[i]).y, 0.5f, 0.03f);
+    EXPECT_LT(boxes[i]->getRigidBody()->getLinearVelocity().length(), 0.05f) << "at rest";
+    // The entity follows its body whatever the mass.
+    EXPECT_NEAR(entityPosition(boxes[i]).y, 0.5f, 0.03f);
+    EXPECT_NEAR(entityPosition(boxes[i]).x, i * 2.0f - 3.0f, 0.3f);
+  }
+  EXPECT_FLOAT_EQ(entityPosition(groundBody).y, 0.0f);
+}
+
+TEST_F(World, ClearThenInitGivesAnEmptyWorldAndForgetsTheSyncList) {
+  addBox("crate", Vector3(0, 5, 0), Vector3(0.5f, 0.5f, 0.5f), 1.0f);
+  manager.init();  // already built: nothing happens
+  EXPECT_EQ(manager.getWorld()->getNumCollisionObjects(), 1);
+  manager.clear();
+  EXPECT_EQ(manager.getWorld(), nullptr);
+  EXPECT_FALSE(manager.isInitialized());
+  manager.clear();  // no world: nothing happens
+  manager.init();
+  ASSERT_NE(manager.getWorld(), nullptr);
+  EXPECT_EQ(manager.getWorld()->getNumCollisionObjects(), 0);
+  EXPECT_TRUE(manager.getSyncList().empty());
+  const btVector3 g = manager.getWorld()->getGravity();
+  EXPECT_FLOAT_EQ(g.x(), 0.0f);
+  EXPECT_FLOAT_EQ(g.y(), -39.2f);
+  EXPECT_FLOAT_EQ(g.z(), 0.0f);
+  // The crate's component outlives the world that deleted its body: it must not touch it.
+  entities.clear();
+}
+
+TEST_F(World, GhostsJoinTheSyncListOnlyWhenAskedAndLeaveItByRemoval) {
+  btSphereShape sphere(1.0f);
+  btPairCachingGhostObject quiet;
+  btPairCachingGhostObject synced;
+  quiet.setCollisionShape(&sphere);
+  synced.setCollisionShape(&sphere);
+  manager.addCollisionObject(&synced, 1, 32, true);
+  manager.addCollisionObject(&quiet, 1, 32, false);
+  ASSERT_EQ(manager.getSyncList().size(), 1u);
+  manager.removeCollisionObject(&quiet);
+  EXPECT_EQ(manager.getSyncList().size(), 1u);
+  manager.removeCollisionObject(&synced);
+  EXPECT_TRUE(manager.getSyncList().empty());
+  EXPECT_EQ(manager.getWorld()->getNumCollisionObjects(), 0);
+}
+
+TEST_F(World, KinematicBodiesAreSyncedStaticOnesNever) {
+  DynamicRigidbodyComp* fixed = addBox("fixed", Vector3(0, 0, 0), Vector3(1, 1, 1), 0.0f);
+  btRigidBody kinematic(0.0f, nullptr, fixed->getRigidBody()->getCollisionShape());
+  kinematic.setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT);
+  manager.addRigidBody(&kinematic, 10, -3);
+  ASSERT_EQ(manager.getSyncList().size(), 1u);
+  EXPECT_EQ(manager.getSyncList()[0], &kinematic);
+  manager.removeRigidBody(&kinematic);
+}
+
+std::vector<std::string> errors;
+void collect(LogLevel, const char* text) { errors.push_back(text); }
+
+TEST_F(World, AnExceptionInTheStepIsReportedOnceAndTheSyncStillRuns) {
+  DynamicRigidbodyComp* crate = addBox("crate", Vector3(0, 5, 0), Vector3(0.5f, 0.5f, 0.5f), 1.0f);
+  Thrower thrower;
+  manager.addAction(&thrower);
+  Log::resetOnce();
+  errors.clear();
+  Log::Sink previous = Log::setSink(collect);
+  frames(3);
+  Log::setSink(previous);
+  manager.removeAction(&thrower);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("bad contact"), std::string::npos) << errors[0];
+  EXPECT_NEAR(entityPosition(crate).y, syncedOrigin(crate).y, 1e-5f);
+  EXPECT_LT(bodyOrigin(crate).y, 5.0f) << "the steps ran up to the failing action";
+}
+
+TEST_F(World, MovesFromWorkerThreadsWaitForTheNextStep) {
+  DynamicRigidbodyComp* platform = addBox("platform", Vector3(0, 0, 0), Vector3(1, 0.1f, 1), 0.0f);
+  DynamicRigidbodyComp* crate = addBox("crate", Vector3(5, 0.5f, 0), Vector3(0.5f, 0.5f, 0.5f), 1.0f);
+  std::thread worker([&] {
+    platform->setTransform(Vector3(3, 2, 1), D3DXQUATERNION(0, 0, 0, 1));
+    platform->translate(Vector3(0, 1, 0));
+    crate->translate(Vector3(0, 0, 2));
+    crate->translate(Vector3(0, 0, 1));
+  });
+  worker.join();
+  EXPECT_FLOAT_EQ(bodyOrigin(platform).x, 0.0f) << "recorded only";
+  EXPECT_FLOAT_EQ(bodyOrigin(crate).z, 0.0f) << "recorded only";
+  manager.stepFrame(kDt);
+  EXPECT_NEAR(bodyOrigin(platform).x, 3.0f, 1e-5f);
+  EXPECT_NEAR(bodyOrigin(platform).y, 3.0f, 1e-5f);
+  EXPECT_NEAR(bodyOrigin(crate).z, 3.0f, 0.05f);
+  EXPECT_NEAR(entityPosition(crate).z, 3.0f, 0.05f);
+}
+
+TEST_F(World, ComponentRemovedDeactivatesTheComponentAndIgnoresEventsWithoutOne) {
+  DynamicRigidbodyComp* crate = addBox("crate", Vector3(0, 5, 0), Vector3(0.5f, 0.5f, 0.5f), 1.0f);
+  Log::Sink previous = Log::setSink(collect);
+  EventDispatcher::get().sendEvent(Event(EventNames::COMPONENT_REMOVED));
+  Log::setSink(previous);
+  EXPECT_TRUE(crate->isActive());
+  Event removed(EventNames::COMPONENT_REMOVED);
+  removed.params["component"] = static_cast<Component*>(crate);
+  EventDispatcher::get().sendEvent(removed);
+  EXPECT_FALSE(crate->isActive());
+  const float y = bodyOrigin(crate).y;
+  frames(30);
+  EXPECT_FLOAT_EQ(bodyOrigin(crate).y, y) << "a deactivated body is frozen";
+  crate->activate();
+  frames(30);
+  EXPECT_LT(bodyOrigin(crate).y, y - 1.0f);
+}
+
+TEST_F(World, ManyBodiesAreSyncedInParallelToTheirOwnEntities) {
+  std::vector<DynamicRigidbodyComp*> crates;
+  for (int i = 0; i < 300; ++i) {
+    crates.push_back(addBox("c" + std::to_string(i), Vector3(float(i % 20) * 3, 5.0f + float(i / 20) * 3, 0),
+                            Vector3(0.5f, 0.5f, 0.5f), 1.0f + float(i % 3)));
+  }
+  frames(10);
+  for (DynamicRigidbodyComp* c : crates) {
+    const Vector3 e = entityPosition(c);
+    const Vector3 b = syncedOrigin(c);
+    ASSERT_NEAR(e.x, b.x, 1e-4f);
+    ASSERT_NEAR(e.y, b.y, 1e-4f);
+    ASSERT_LT(e.y, 5.0f + float(299 / 20) * 3);
+  }
+}
+
+}  // namespace
