@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include <cal3d/coreanimation.h>
+#include <cal3d/coretrack.h>
 #include <cal3d/error.h>
 
 #include "game/animation/MeshConverter.h"
@@ -32,6 +34,21 @@ CoreModelWrapper::MeshLoader s_loader = defaultLoader;
 
 CoreModelWrapper::CoreModelWrapper(const std::string& name) : CalCoreModel(name)
 {
+}
+
+CoreModelWrapper::~CoreModelWrapper()
+{
+    const int count = getCoreAnimationCount();
+    for (int id = 0; id < count; ++id) {
+        CalCoreAnimation* animation = getCoreAnimation(id);
+        if (!animation || animation->getRefCount() != 1)
+            continue; // still shared: its last holder frees it
+        for (CalCoreTrack* track : animation->getListCoreTrack()) {
+            track->destroy();
+            delete track;
+        }
+        animation->getListCoreTrack().clear();
+    }
 }
 
 void CoreModelWrapper::setMeshLoader(MeshLoader loader)

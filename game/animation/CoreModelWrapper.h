@@ -14,6 +14,11 @@ public:
 
     /// An empty core model called name.
     explicit CoreModelWrapper(const std::string& name);
+    /// Frees the keyframe tracks of the animations only this model holds (Cal3D never does).
+    ~CoreModelWrapper();
+
+    CoreModelWrapper(const CoreModelWrapper&) = delete;
+    CoreModelWrapper& operator=(const CoreModelWrapper&) = delete;
 
     /// The model's scale (always 1).
     float getScale() const { return m_scale; }

@@ -20,6 +20,7 @@
 #include <cal3d/cal3d.h>
 
 #include "game/animation/CoreModelBuilder.h"
+#include "game/animation/CoreModelWrapper.h"
 
 namespace {
 
@@ -243,7 +244,7 @@ bool buildModel(const std::string& root, const std::string& model, const std::ve
     makeFolder(root);
     makeFolder(folder);
 
-    CalCoreModel core(model);
+    CoreModelWrapper core(model);
     CoreModelBuilder build(core);
     std::vector<int> ids;
     for (const BoneDef& def : kBiped) {

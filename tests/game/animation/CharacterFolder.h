@@ -9,6 +9,7 @@
 #include <cal3d/cal3d.h>
 
 #include "game/animation/CoreModelBuilder.h"
+#include "game/animation/CoreModelWrapper.h"
 #include "tests/game/animation/TempDir.h"
 
 struct CharacterFolder
@@ -26,7 +27,7 @@ struct CharacterFolder
         const std::string folder = "data/animation/" + model + "/";
         dir.write(folder + "anim_params.xml", params);
         CalLoader::setLoadingMode(0);
-        CalCoreModel core(model);
+        CoreModelWrapper core(model);
         CoreModelBuilder build(core);
         const int root = build.addBone("Bip001", -1, CalVector(0, 1, 0));
         const int spine = build.addBone("Bip001 Spine1", root, CalVector(0, 0.3f, 0));

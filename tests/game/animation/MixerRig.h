@@ -7,11 +7,12 @@
 
 #include "game/animation/AnimationMixer.h"
 #include "game/animation/CoreModelBuilder.h"
+#include "game/animation/CoreModelWrapper.h"
 #include "game/animation/MixerAction.h"
 
 struct MixerRig
 {
-    CalCoreModel core{"rig"};
+    CoreModelWrapper core{"rig"};
     int root = -1, child = -1;
     int a = -1, b = -1, c2 = -1, open = -1; // durations 1, 1, 2, 1 (open: keys end at 0.5)
     CalModel* model = nullptr;

@@ -12,6 +12,7 @@
 #include "game/animation/AnimationMixer.h"
 #include "game/animation/BonesAnimationComp.h"
 #include "game/animation/CoreModelBuilder.h"
+#include "game/animation/CoreModelWrapper.h"
 #include "game/animation/MixerAction.h"
 #include "game/animation/ModelWrapper.h"
 #include "game/core/AABB.h"
@@ -26,7 +27,7 @@ namespace {
 void writeProp(const std::string& folder, const std::string& skel, const std::vector<std::string>& meshes)
 {
     CalLoader::setLoadingMode(0);
-    CalCoreModel core(skel);
+    CoreModelWrapper core(skel);
     CoreModelBuilder build(core);
     const int root = build.addBone("root", -1, CalVector(0, 1, 0));
     const int lid = build.addBone("lid", root, CalVector(0, 0.5f, 0));

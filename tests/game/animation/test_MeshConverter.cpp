@@ -84,6 +84,8 @@ struct MeshFile
         std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         size_t at = 0;
         auto take = [&](void* out, size_t n) {
+            if (n == 0)
+                return;
             if (at + n > bytes.size())
                 throw std::runtime_error("short file");
             std::memcpy(out, bytes.data() + at, n);
