@@ -13,6 +13,7 @@
 #include "game/core/GameTimer.h"
 #include "game/core/Log.h"
 #include "game/core/ParallelScheduler.h"
+#include "game/core/RenderMutex.h"
 #include "game/core/Profiler.h"
 #include "game/core/SceneManager.h"
 #include "game/core/XMLSceneParser.h"
@@ -28,6 +29,7 @@
 #include "game/render/GuiManager.h"
 #include "game/render/IRenderFrameHost.h"
 #include "game/render/LightManager.h"
+#include "game/render/LightShadowSource.h"
 #include "game/render/Mesh.h"
 #include "game/render/MeshFile.h"
 #include "game/render/MeshManager.h"
@@ -42,31 +44,35 @@
 namespace {
 
 std::unique_ptr<EffectRenderBackend> g_backend;
+LightShadowSource g_shadowSource;
 bool g_deferredReady = false;
 
 void registerScriptSwitch(const std::string& name, bool* value) { ScriptHooks::registerParam(name.c_str(), value); }
 
 BaseTexture* textureByName(const char* name) { return TextureManager::get().getTexture(name, true); }
 
-void loadEffects(bool allowCompiled) {
-  loadEffectFile("ingame/techniques", allowCompiled);
-  if (!debugFont) createDebugFont();
+// The graphics library's own hooks, wrapped so the render backend follows the effect.
+ApplicationHooks g_graphicsHooks;
+
+void loadEffectsHook(bool allowCompiled) {
+  if (g_graphicsHooks.loadEffects) g_graphicsHooks.loadEffects(allowCompiled);
+  lockRenderMutex();
   GameSceneHooks::installEffectBackend();
+  unlockRenderMutex();
 }
 
-// The frame loop hands the GL context back after every frame; whatever is
-// released at the window's end needs it current again.
-void releaseEffectsAndFont() {
-  if (d3dDevice != nullptr) d3dDevice->makeCurrent();
+void releaseEffectsHook() {
+  lockRenderMutex();
   GameSceneHooks::releaseEffectBackend();
-  releaseDebugFont();
-  OverlayQuadList::get().clear();
-  releaseEffects();
+  unlockRenderMutex();
+  if (g_graphicsHooks.releaseEffects) g_graphicsHooks.releaseEffects();
 }
 
-void releaseDevice(IRenderDevice* device) {
+// The frame loop hands the GL context back after every frame, and the device
+// adapter is already gone from the frame loop here: make it current directly.
+void releaseDeviceHook(IRenderDevice* device) {
   if (d3dDevice != nullptr) d3dDevice->makeCurrent();
-  GraphicsDevice::release(device);
+  if (g_graphicsHooks.releaseDevice) g_graphicsHooks.releaseDevice(device);
 }
 
 }  // namespace
@@ -76,20 +82,23 @@ void GameSceneHooks::installGlobals() {
   Mesh::setReader(&MeshFile::loadInto);
   EffectRenderBackend::setTextureLookup(&textureByName);
   RenderManager::setParamRegistrar(&registerScriptSwitch);
-  GuiManager::get().setGraphics(&d3dDevice, &mainEffect);
+  // The render manager keeps these across its rebuild at every level unload.
+  RenderManager::get().setShadowSource(&g_shadowSource);
 }
 
 void GameSceneHooks::installApplicationHooks(ApplicationHooks& hooks) {
   installGlobals();
-  GraphicsDevice::installHooks(hooks);
-  hooks.loadEffects = &loadEffects;
-  hooks.releaseDevice = &releaseDevice;
-  hooks.releaseEffects = &releaseEffectsAndFont;
+  GraphicsDevice::installHooks(g_graphicsHooks);
+  hooks.createDevice = g_graphicsHooks.createDevice;
+  hooks.releaseDevice = &releaseDeviceHook;
+  hooks.loadEffects = &loadEffectsHook;
+  hooks.releaseEffects = &releaseEffectsHook;
 }
 
 void GameSceneHooks::installEffectBackend() {
   RenderBackend::install(nullptr);
   g_backend.reset();
+  RenderManager::get().setGraphics(d3dDevice, mainEffect);
   if (d3dDevice == nullptr || mainEffect == nullptr) return;
   g_backend.reset(new EffectRenderBackend(d3dDevice, mainEffect));
   RenderBackend::install(g_backend.get());
@@ -98,6 +107,7 @@ void GameSceneHooks::installEffectBackend() {
 void GameSceneHooks::releaseEffectBackend() {
   RenderBackend::install(nullptr);
   g_backend.reset();
+  RenderManager::get().setGraphics(d3dDevice, nullptr);
 }
 
 void GameSceneHooks::levelBoot() {
