@@ -1,6 +1,6 @@
-// Writes the sample level's textures into <folder>/ as small uncompressed TGA
-// files: the "default" fallback, the neutral "white", the scenery's diffuse
-// and normal maps and the helper textures a level keeps resident.
+// Writes the sample level's scenery textures (diffuse and normal maps) into
+// <folder>/ as small uncompressed TGA files. The built-in ones ("default",
+// "white", "noise" ...) come from texgen.
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -43,23 +43,11 @@ std::vector<Texel> checker(Texel a, Texel b) {
   return out;
 }
 
-// Grey values from a fixed linear congruential sequence: the same file on every build.
-std::vector<Texel> noise() {
-  std::vector<Texel> out(kSize * kSize);
-  uint32_t state = 12345;
-  for (Texel& t : out) {
-    state = state * 214013u + 2531011u;
-    const uint8_t v = static_cast<uint8_t>((state >> 16) & 0xFF);
-    t = {v, v, v, 255};
-  }
-  return out;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 2) {
-    std::fprintf(stderr, "usage: texturegen <texture folder>\n");
+    std::fprintf(stderr, "usage: scenetextures <texture folder>\n");
     return 2;
   }
   const std::string dir = std::string(argv[1]) + "/";
@@ -69,20 +57,16 @@ int main(int argc, char** argv) {
     std::vector<Texel> texels;
   };
   const Named textures[] = {
-      {"default", checker({200, 200, 200, 255}, {140, 140, 140, 255})},
-      {"white", solid({255, 255, 255, 255})},
       {"ground_d", checker({120, 110, 85, 255}, {100, 92, 70, 255})},
       {"ground_n", solid(flatNormal)},
       {"stone_d", checker({170, 170, 160, 255}, {150, 150, 142, 255})},
       {"rock_d", checker({130, 112, 95, 255}, {112, 96, 82, 255})},
       {"rock_n", solid(flatNormal)},
       {"clay_d", solid({185, 95, 55, 255})},
-      {"noise", noise()},
-      {"distortion_texture", solid({128, 128, 128, 255})},
   };
   for (const Named& t : textures) {
     if (!writeTga(dir + t.name + ".tga", t.texels)) {
-      std::fprintf(stderr, "texturegen: cannot write %s%s.tga\n", dir.c_str(), t.name);
+      std::fprintf(stderr, "scenetextures: cannot write %s%s.tga\n", dir.c_str(), t.name);
       return 1;
     }
   }
