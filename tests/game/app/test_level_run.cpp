@@ -7,10 +7,12 @@
 #include <string>
 
 #include "game/GameSceneHooks.h"
+#include "game/animation/AnimationManager.h"
 #include "game/core/Application.h"
 #include "game/core/CameraComp.h"
 #include "game/core/DemoGame.h"
 #include "game/core/Entity.h"
+#include "game/core/IScene.h"
 #include "game/core/EntityManager.h"
 #include "game/core/RenderDevice.h"
 #include "game/core/RenderMutex.h"
@@ -142,6 +144,31 @@ TEST_F(LevelRun, LevelReloadsCleanly) {
   EXPECT_EQ(EntityManager::get().getEntities().size(), first);
   EXPECT_NE(BulletPhysicsManager::get().getWorld(), nullptr);
   EXPECT_GT(pixelsOtherThan(kClear), 0);
+}
+
+TEST_F(LevelRun, ScriptsSwitchTheActiveCameraByEntityName) {
+  SceneManager& scenes = SceneManager::get();
+  scenes.changeScene(kLevel);
+  frame();
+  IScene* level = scenes.getCurrentScene();
+  ASSERT_NE(level, nullptr);
+  CameraComp* before = hooks.getActiveCamera();
+  ASSERT_NE(before, nullptr);
+
+  Entity* holder = new Entity;
+  holder->setName("cinematic_camera");
+  CameraComp* cinematic = new CameraComp;
+  holder->addComponent(cinematic);
+  EntityManager::get().addEntity(holder);
+  holder->init();
+
+  level->setCamera("no_such_entity");  // a name from a script: reported, nothing changes
+  EXPECT_EQ(hooks.getActiveCamera(), before);
+  level->setCamera("cinematic_camera");
+  EXPECT_EQ(hooks.getActiveCamera(), cinematic);
+  EXPECT_EQ(RenderManager::get().getCamera(), cinematic);
+  EXPECT_EQ(AnimationManager::get().getCamera(), holder);
+  frame();  // draws from the new camera without trouble
 }
 
 }  // namespace
