@@ -229,15 +229,18 @@ void GameSceneHooks::levelUpdate() {
 
 void GameSceneHooks::levelRender() {
   ++frameCount_;
-  if (d3dDevice != nullptr && activeCamera_ != nullptr) {
+  RenderManager& renderManager = RenderManager::get();
+  CameraComp* camera = renderManager.getActiveCamera();
+  if (d3dDevice != nullptr && camera != nullptr) {
     // Fixed-function transforms for the debug drawing.
     D3DXMATRIX identity;
     D3DXMatrixIdentity(&identity);
     d3dDevice->SetTransform(D3DTS_VIEW, &identity);
-    d3dDevice->SetTransform(D3DTS_PROJECTION, &activeCamera_->viewProjection);
+    d3dDevice->SetTransform(D3DTS_PROJECTION, &camera->viewProjection);
   }
+  // The cube maps due this frame are captured before the frame itself.
   if (IRenderFrameHost::current() != nullptr) CubeMapManager::get().update(frameCount_);
-  RenderManager::get().render();
+  renderManager.render();
   Profiler::get().drawReport(10, 10);
   OverlayQuadList::get().render();
   GuiManager::get().render();
