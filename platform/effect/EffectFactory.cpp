@@ -22,7 +22,7 @@ bool readFile(const std::string& path, std::string* out) {
 
 // Replaces each line `#include "name.fx"` by that file's text, looked up beside
 // the including file; a file already included is not repeated, so nested
-// includes cannot loop. The precompiled form stores the expanded text.
+// includes cannot loop. Line numbers in later messages count the expanded text.
 bool expandIncludes(const std::string& text, const std::string& path, std::vector<std::string>& seen,
                     std::string* out, std::string* error) {
   const size_t slash = path.find_last_of('/');
@@ -104,14 +104,7 @@ HRESULT EffectFactory::createFromFile(Device* device, const std::string& path, E
   };
   std::string data;
   if (!readFile(path, &data)) return fail(path + ": cannot open the file");
-  std::string text;
-  if (!endsWith(path, ".compfx")) {
-    std::vector<std::string> seen{path};
-    std::string why;
-    if (!expandIncludes(data, path, seen, &text, &why)) return fail(why);
-  } else {
-    text = data;
-  }
+  std::string text = data;
   std::vector<std::pair<std::string, std::vector<uint8_t>>> binaries;
   const bool compiled = endsWith(path, ".compfx");
   if (compiled) {
@@ -130,9 +123,12 @@ HRESULT EffectFactory::createFromFile(Device* device, const std::string& path, E
     }
     if (!r.done()) return fail(path + ": unexpected bytes after the last program");
   }
+  // Includes are expanded in the precompiled form's text as well, whoever wrote it.
+  std::string expanded, why;
+  std::vector<std::string> seen{path};
+  if (!expandIncludes(text, path, seen, &expanded, &why)) return fail(why);
   EffectSource source;
-  std::string why;
-  if (!EffectSource::parse(text, path, &source, &why)) return fail(why);
+  if (!EffectSource::parse(expanded, path, &source, &why)) return fail(why);
   Effect* e = Effect::build(device, source, path, compiled ? &binaries : nullptr, &why);
   if (!e) return fail(why);
   *out = e;

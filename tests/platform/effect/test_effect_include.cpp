@@ -80,6 +80,18 @@ TEST_F(EffectInclude, IncludedSectionsJoinTheEffectOnce) {
   EXPECT_NE(fx->GetParameterByName(nullptr, "scale"), nullptr);
 }
 
+TEST_F(EffectInclude, PrecompiledTextWithIncludesLoadsTheSame) {
+  write("parts/lit.fx", kLit);
+  std::string error;
+  ASSERT_EQ(load(write("main.fx", kMain), &error), D3D_OK) << error;
+  const std::string compiled = dir + "/main.compfx";
+  ASSERT_TRUE(EffectFactory::writeCompiled(*fx, kMain, dev->rendererString(), compiled, &error)) << error;
+  fx->Release();
+  fx = nullptr;
+  ASSERT_EQ(load(compiled, &error), D3D_OK) << error;
+  EXPECT_NE(fx->GetTechniqueByName("tech_lit"), nullptr);
+}
+
 TEST_F(EffectInclude, MissingIncludeIsRefusedWithItsLine) {
   std::string error;
   EXPECT_TRUE(FAILED(load(write("main.fx", "[common]\nuniform float a;\n#include \"nowhere.fx\"\n"), &error)));
