@@ -13,14 +13,12 @@ namespace {
 EffectRenderBackend::TextureLookup g_textureLookup = nullptr;
 const char* const kWorld = "world";
 
-// The device buffers of one mesh, made on its first draw and kept as long as the mesh.
-struct MeshBuffers {
-  VertexBuffer* vertices = nullptr;
-  IndexBuffer* indices = nullptr;
-};
-
-MeshBuffers* buffersOf(const Mesh& mesh) { return static_cast<MeshBuffers*>(mesh.getBackendData()); }
 }  // namespace
+
+EffectRenderBackend::MeshBuffers* EffectRenderBackend::buffersOf(const Mesh& mesh) {
+  auto it = buffers_.find(mesh.getSerial());
+  return it == buffers_.end() ? nullptr : &it->second;
+}
 
 D3DXHANDLE EffectRenderBackend::lookUp(std::vector<std::pair<const char*, D3DXHANDLE>>& cache, const char* name,
                                       bool isTechnique) {
@@ -101,6 +99,10 @@ EffectRenderBackend::~EffectRenderBackend() {
   if (white_ != nullptr) white_->Release();
   if (atlas_ != nullptr) atlas_->Release();
   if (atlasDepth_ != nullptr) atlasDepth_->Release();
+  for (auto& entry : buffers_) {
+    if (entry.second.vertices != nullptr) entry.second.vertices->Release();
+    if (entry.second.indices != nullptr) entry.second.indices->Release();
+  }
 }
 
 void EffectRenderBackend::beginShadowAtlas() {
@@ -132,7 +134,7 @@ void EffectRenderBackend::endShadowAtlas() {
 bool EffectRenderBackend::ensureBuffers(const Mesh& mesh) {
   if (!mesh.hasBuffers()) return false;
   if (buffersOf(mesh) != nullptr) return buffersOf(mesh)->vertices != nullptr;
-  std::unique_ptr<MeshBuffers> b(new MeshBuffers);
+  MeshBuffers* b = &buffers_[mesh.getSerial()];
   const std::vector<uint8_t>& v = mesh.getVertexData();
   const std::vector<uint8_t>& i = mesh.getIndexData();
   void* p = nullptr;
@@ -151,9 +153,7 @@ bool EffectRenderBackend::ensureBuffers(const Mesh& mesh) {
   }
   if (b->vertices == nullptr) Log::errorOnce("meshbuf:" + mesh.getName(), "mesh %s: the device refused its buffers",
                                              mesh.getName().c_str());
-  // Kept for the life of the process, like the mesh itself.
-  mesh.setBackendData(b.release());
-  return buffersOf(mesh)->vertices != nullptr;
+  return b->vertices != nullptr;
 }
 
 void EffectRenderBackend::bindMesh(const Mesh& mesh) {

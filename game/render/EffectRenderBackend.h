@@ -1,7 +1,9 @@
 #pragma once
 // The render backend over the graphics device and one shared effect: effect
 // parameters by name, techniques and passes, and mesh buffers made on a mesh's
-// first draw and kept with the mesh.
+// first draw and kept until the backend goes.
+#include <cstdint>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -12,6 +14,8 @@ class Device;
 class Effect;
 class Surface;
 class Texture;
+class VertexBuffer;
+class IndexBuffer;
 
 class EffectRenderBackend : public RenderBackend {
  public:
@@ -56,6 +60,13 @@ class EffectRenderBackend : public RenderBackend {
   static void setTextureLookup(TextureLookup lookup);
 
  private:
+  // The device buffers of one mesh, made on its first draw.
+  struct MeshBuffers {
+    VertexBuffer* vertices = nullptr;
+    IndexBuffer* indices = nullptr;
+  };
+
+  MeshBuffers* buffersOf(const Mesh& mesh);
   bool ensureBuffers(const Mesh& mesh);
   D3DXHANDLE lookUp(std::vector<std::pair<const char*, D3DXHANDLE>>& cache, const char* name, bool isTechnique);
   D3DXHANDLE param(const char* name) { return lookUp(params_, name, false); }
@@ -72,4 +83,5 @@ class EffectRenderBackend : public RenderBackend {
   bool inAtlas_ = false;
   std::vector<std::pair<const char*, D3DXHANDLE>> params_;      // by name address, filled on first use
   std::vector<std::pair<const char*, D3DXHANDLE>> techniques_;
+  std::unordered_map<uint64_t, MeshBuffers> buffers_;  // by mesh serial; released with the backend
 };

@@ -1,6 +1,7 @@
 #include "game/render/GraphicsDevice.h"
 
 #include "game/core/Application.h"
+#include "game/core/RenderMutex.h"
 #include "game/render/DebugDraw.h"
 #include "game/render/OverlayQuadList.h"
 #include "game/render/RenderUtils.h"
@@ -11,15 +12,21 @@ Device* d3dDevice = nullptr;
 namespace {
 GraphicsDevice g_adapter;
 
+// The application calls these outside its frames; the GL context follows the
+// render mutex, so they take it like any other drawing code.
 void loadEffectsHook(bool allowCompiled) {
+  lockRenderMutex();
   loadEffectFile("ingame/techniques", allowCompiled);
   if (!debugFont) createDebugFont();
+  unlockRenderMutex();
 }
 
 void releaseEffectsHook() {
+  lockRenderMutex();
   releaseDebugFont();
   OverlayQuadList::get().clear();
   releaseEffects();
+  unlockRenderMutex();
 }
 }  // namespace
 

@@ -5,7 +5,9 @@
 #include "game/core/Config.h"
 #include "game/core/GameTimer.h"
 #include "game/render/GUIEffectComp.h"
+#include "game/render/GraphicsDevice.h"
 #include "game/render/GuiEffectLibrary.h"
+#include "game/render/RenderUtils.h"
 #include "platform/d3d9/Device.h"
 #include "platform/effect/Effect.h"
 
@@ -29,7 +31,9 @@ size_t GuiManager::PoolList::find(const GUIEffectComp* c) const {
   return count;
 }
 
-GuiManager::GuiManager() { active_.items.resize(60, nullptr); }
+GuiManager::GuiManager() : deviceSlot_(&d3dDevice), effectSlot_(&mainEffect) {
+  active_.items.resize(60, nullptr);
+}
 
 void GuiManager::init() { GuiEffectLibrary::get().load(); }
 

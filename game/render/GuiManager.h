@@ -46,7 +46,8 @@ class GuiManager : public PersistentSingleton<GuiManager> {
   /// Takes c out of every list and pool (its destruction).
   void forget(GUIEffectComp* c);
 
-  /// Draws with the device and the effect held in these slots (the globals, so a reload or a new device is seen).
+  /// Draws with the device and effect held in these slots; by default the global device and the
+  /// shared effect, read at every draw so a reload or a new device is seen.
   void setGraphics(Device* const* device, Effect* const* effect);
   /// The device GUI quads are drawn on, or null.
   Device* getDevice() const { return deviceSlot_ ? *deviceSlot_ : nullptr; }
@@ -64,6 +65,6 @@ class GuiManager : public PersistentSingleton<GuiManager> {
   std::map<std::string, PoolList> retired_;
   PoolList pending_;
   PoolList active_;
-  Device* const* deviceSlot_ = nullptr;
-  Effect* const* effectSlot_ = nullptr;
+  Device* const* deviceSlot_;
+  Effect* const* effectSlot_;
 };

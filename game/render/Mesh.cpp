@@ -30,6 +30,11 @@ uint32_t Mesh::fixedFormatFor(uint32_t vertexType) {
   }
 }
 
+Mesh::Mesh() {
+  static uint64_t next = 0;
+  serial_ = ++next;
+}
+
 void Mesh::setReader(Reader reader) { g_reader = reader; }
 
 bool Mesh::load(DataProvider& source) {

@@ -41,7 +41,8 @@ class Mesh {
   /// Reads the file's bytes; the installed reader, else the built-in one.
   typedef bool (*Reader)(Mesh& mesh, DataProvider& source);
 
-  Mesh() = default;
+  /// An empty mesh with a fresh serial number.
+  Mesh();
   Mesh(const Mesh&) = delete;
   Mesh& operator=(const Mesh&) = delete;
   virtual ~Mesh() = default;
@@ -85,10 +86,8 @@ class Mesh {
   const std::vector<uint8_t>& getIndexData() const { return indexData_; }
   /// Whether the mesh holds drawable data (a failed load leaves none).
   bool hasBuffers() const { return loaded_; }
-  /// The backend's handle for its GPU buffers (null until made).
-  void* getBackendData() const { return backendData_; }
-  /// Set by the backend once it made the GPU buffers.
-  void setBackendData(void* data) const { backendData_ = data; }
+  /// Process-unique number of this mesh object (backends key their GPU buffers by it).
+  uint64_t getSerial() const { return serial_; }
 
   /// Fills the mesh from CPU data (tools and tests); the header's counts must match the data.
   void setData(const MeshHeader& header, const std::vector<MeshGroup>& groups, std::vector<uint8_t> vertices,
@@ -112,5 +111,5 @@ class Mesh {
   std::vector<uint8_t> indexData_;
   AABB bounds_;
   bool loaded_ = false;
-  mutable void* backendData_ = nullptr;
+  uint64_t serial_;
 };

@@ -1,11 +1,20 @@
 #include "game/render/MeshManager.h"
 
+#include <set>
+
 #include "game/core/FileDataProvider.h"
 #include "game/render/Mesh.h"
 
 MeshManager& MeshManager::get() {
   static MeshManager instance;
   return instance;
+}
+
+MeshManager::~MeshManager() {
+  std::set<Mesh*> owned;
+  for (auto& entry : meshes_) owned.insert(entry.second);
+  for (Mesh* m : added_) owned.insert(m);
+  for (Mesh* m : owned) delete m;
 }
 
 Mesh* MeshManager::getMesh(const std::string& name) {

@@ -16,8 +16,8 @@ class MeshManager {
   MeshManager() = default;
   MeshManager(const MeshManager&) = delete;
   MeshManager& operator=(const MeshManager&) = delete;
-  /// Frees the containers only; meshes live until the process ends.
-  ~MeshManager() = default;
+  /// Deletes the meshes at exit (the running game never releases one earlier).
+  ~MeshManager();
 
   /// The mesh of the name, loaded on first request; never null.
   Mesh* getMesh(const std::string& name);

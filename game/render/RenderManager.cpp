@@ -30,20 +30,27 @@ void RenderManager::setParamRegistrar(RegisterParam registrar) { g_registrar = r
 
 RenderManager& RenderManager::resetRenderManager() {
   RenderManager* old = g_instance;
-  if (old != nullptr) old->reset();
   g_instance = new RenderManager;
+  if (old != nullptr) {
+    old->reset();
+    // The graphics and the shadow source belong to the run, not to the scene.
+    g_instance->setGraphics(old->device_, old->effect_);
+    g_instance->setShadowSource(old->shadowSource_);
+  }
   delete old;
   return *g_instance;
 }
 
 RenderManager::~RenderManager() {
   if (subscribed_) EventDispatcher::get().unsubscribe(EventNames::SCENE_LOADED, listenerKey(this));
+  if (IRenderFrameHost::current() == this) IRenderFrameHost::install(nullptr);
 }
 
 void RenderManager::init() {
   if (initialised_) return;
   // Scene builders read mesh and material elements through the render side from now on.
   MeshElementBuilder::install();
+  IRenderFrameHost::install(this);
   if (!subscribed_) {
     EventDispatcher::get().subscribe(EventNames::SCENE_LOADED, [this](Event& e) { onSceneLoaded(e); },
                                      listenerKey(this));

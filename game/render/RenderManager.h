@@ -8,16 +8,20 @@
 #include <string>
 #include <vector>
 
+#include "game/render/IRenderCallback.h"
+#include "game/render/IRenderFrameHost.h"
 #include "game/render/RenderScene.h"
 #include "platform/d3dx/d3dx_math.h"
 
 class CameraComp;
+class Device;
+class Effect;
 class Event;
 class IShadowSplitSource;
 class MeshRenderComp;
 class RenderBackend;
 
-class RenderManager {
+class RenderManager : public IRenderFrameHost, public IRenderCallback {
  public:
   /// Width of the shadow atlas in pixels; the splits share it side by side.
   static constexpr int kShadowAtlasWidth = 4096;
@@ -39,7 +43,8 @@ class RenderManager {
   RenderManager() = default;
   RenderManager(const RenderManager&) = delete;
   RenderManager& operator=(const RenderManager&) = delete;
-  ~RenderManager();
+  /// Unsubscribes and stops being the installed frame host.
+  ~RenderManager() override;
 
   /// Scene boot: aux camera when none is set, one render scene, subscription to "scene_loaded".
   void init();
@@ -51,9 +56,9 @@ class RenderManager {
   void reset();
 
   /// Stores the camera the frame is drawn from.
-  void setCamera(CameraComp* camera) { camera_ = camera; }
+  void setCamera(CameraComp* camera) override { camera_ = camera; }
   /// The camera the frame is drawn from.
-  CameraComp* getCamera() const { return camera_; }
+  CameraComp* getCamera() override { return camera_; }
   /// The camera the frame is drawn from.
   CameraComp* getActiveCamera() const { return camera_; }
   /// The camera init made when none was set, or null.
@@ -66,13 +71,13 @@ class RenderManager {
   /// Whether far static items use the proxy technique.
   bool getFarProxyEnabled() const { return farProxyEnabled_; }
   /// Sets the far-proxy switch of every render scene.
-  void setFarProxyEnabled(bool enabled);
+  void setFarProxyEnabled(bool enabled) override;
   /// Whether the stage-1 list draws its skybox.
   bool getRenderSkybox() const { return renderSkybox_; }
   /// Sets whether the stage-1 list draws its skybox.
-  void setRenderSkybox(bool enabled) { renderSkybox_ = enabled; }
+  void setRenderSkybox(bool enabled) override { renderSkybox_ = enabled; }
   /// Which items the stage passes draw: 0 static, 1 skinned, 2 both.
-  void setGBufferFilter(int mode) { gBufferFilter_ = mode; }
+  void setGBufferFilter(int mode) override { gBufferFilter_ = mode; }
   /// The stage passes' filter.
   int getGBufferFilter() const { return gBufferFilter_; }
   /// Keeps the entity's items out of the stage passes.
@@ -84,7 +89,7 @@ class RenderManager {
   /// Restricts the stage passes to one entity.
   void setOnlyEntity(int id) { onlyEntity_ = id; }
   /// Lifts the restriction.
-  void clearOnlyEntity() { onlyEntity_ = -1; }
+  void clearOnlyEntity() override { onlyEntity_ = -1; }
   /// True when no restriction is set or the id is the only entity.
   bool passesOnlyEntity(int id) const { return onlyEntity_ < 0 || id == onlyEntity_; }
 
@@ -99,7 +104,7 @@ class RenderManager {
   /// Re-reads item techniques in every scene (after a component's technique changed).
   void refreshItemTechniques();
   /// Draws stage 1 of every scene.
-  void drawGBufferStage1();
+  void drawGBufferStage1() override;
   /// Draws the five layers of every scene.
   void drawGBufferStageLayers();
   /// Draws layer i of every scene.
@@ -113,7 +118,31 @@ class RenderManager {
   /// Level loaded: every scene makes its items, sorts them and builds its indexes.
   void onSceneLoaded(Event& event);
   /// Sets "world_view" = world * the camera's view.
-  void onSetWorld(const D3DXMATRIX& world);
+  void onSetWorld(const D3DXMATRIX& world) override;
+
+  // ---- the frame host the deferred renderer, lights and cube maps see
+  /// Gives the frame its device and shared effect (the application's graphics start-up).
+  void setGraphics(Device* device, Effect* effect) { device_ = device, effect_ = effect; }
+  /// The graphics device, or null before setGraphics.
+  Device* device() override { return device_; }
+  /// The shared effect, or null before setGraphics.
+  Effect* effect() override { return effect_; }
+  /// Sends the current camera's globals.
+  void refreshCameraParams() override { setCameraShaderParams(); }
+  /// Draws layer i of every scene.
+  void drawGBufferLayer(int layer) override { drawGBufferStageLayer(layer); }
+  /// Registered components of layer i over every scene.
+  int countLayer(int layer) override { return countStageLayer(layer); }
+  /// Keeps the entity out of the stage passes.
+  void excludeEntity(unsigned id) override { excludeEntity(static_cast<int>(id)); }
+  /// Lets the entity back in.
+  void includeEntity(unsigned id) override { includeEntity(static_cast<int>(id)); }
+  /// Restricts the stage passes to the entity.
+  void setOnlyEntity(unsigned id) override { setOnlyEntity(static_cast<int>(id)); }
+  /// Whether far items use the proxy technique.
+  bool isFarProxyEnabled() const override { return farProxyEnabled_; }
+  /// Whether the stage-1 list draws its skybox.
+  bool isRenderSkybox() const override { return renderSkybox_; }
 
   /// Where the shadow pass finds the split cameras (null: no shadow pass).
   void setShadowSource(IShadowSplitSource* source) { shadowSource_ = source; }
@@ -148,5 +177,7 @@ class RenderManager {
   std::map<int, int> sceneIndexByEntity_;
   std::vector<std::unique_ptr<RenderScene>> scenes_;
   IShadowSplitSource* shadowSource_ = nullptr;
+  Device* device_ = nullptr;
+  Effect* effect_ = nullptr;
   bool subscribed_ = false;
 };

@@ -1,10 +1,8 @@
 #include "game/render/Video.h"
 
-#include <algorithm>
 #include <atomic>
-#include <cstring>
 
-#include "platform/d3d9/Texture.h"
+#include "game/core/Log.h"
 #include "platform/theoraplayer/TheoraVideoClip.h"
 #include "platform/theoraplayer/TheoraVideoFrame.h"
 #include "platform/theoraplayer/TheoraVideoManager.h"
@@ -17,28 +15,29 @@ Video::Video(VideoPlayer* owner) : owner_(owner), id_(gNextVideoId++) {}
 
 Video::~Video() {
   destroyClip();
-  if (texture_) texture_->Release();
+  texture_.release();
 }
 
 bool Video::isDone() const { return !clip_ || clip_->isDone(); }
 
 bool Video::load(TheoraVideoManager& kit, const std::string& path) {
   TheoraVideoClip* clip = kit.createVideoClip(path, TH_BGRX, 0, false);
-  if (!clip) return false;
+  if (!clip) {
+    Log::warning("video %s: %s", path.c_str(), kit.getLastError().c_str());
+    return false;
+  }
   // The clip's frames are BGRX bytes, which is A8R8G8B8 in memory order.
-  Texture* texture = Texture::create(UINT(clip->getWidth()), UINT(clip->getHeight()), 1, D3DUSAGE_DYNAMIC,
-                                     D3DFMT_A8R8G8B8);
-  if (!texture) {
+  texture_.release();
+  if (!texture_.createWithUsage(clip->getWidth(), clip->getHeight(), D3DFMT_A8R8G8B8, D3DFMT_UNKNOWN,
+                                D3DUSAGE_DYNAMIC)) {
+    Log::warning("video %s: no %dx%d texture for its frames", path.c_str(), clip->getWidth(), clip->getHeight());
+    texture_.release();
     kit.destroyVideoClip(clip);
     return false;
   }
-  if (texture_) texture_->Release();
   kit_ = &kit;
   clip_ = clip;
   path_ = path;
-  texture_ = texture;
-  texWidth_ = clip->getWidth();
-  texHeight_ = clip->getHeight();
   clip_->setAutoRestart(true);
   clip_->restart();
   loaded_ = true;
@@ -46,17 +45,12 @@ bool Video::load(TheoraVideoManager& kit, const std::string& path) {
 }
 
 bool Video::upload(const TheoraVideoFrame& frame) {
-  if (!texture_) return false;
-  D3DLOCKED_RECT locked{};
-  if (FAILED(texture_->LockRect(0, &locked, nullptr, 0))) return false;
-  // A frame larger than the texture is cut to it, never written past it.
-  const size_t rowBytes = size_t(std::min(frame.getWidth(), texWidth_)) * 4;
-  const int rows = std::min(frame.getHeight(), texHeight_);
-  const unsigned char* src = frame.getBuffer();
-  unsigned char* dst = static_cast<unsigned char*>(locked.pBits);
-  for (int r = 0; r < rows; ++r)
-    std::memcpy(dst + size_t(r) * size_t(locked.Pitch), src + size_t(r) * size_t(frame.getStride()), rowBytes);
-  texture_->UnlockRect(0);
+  if (!texture_.getTexture()) return false;
+  // Rows are whole 32-bit pixels, so the stride counts in words; a frame larger
+  // than the texture is cut to it.
+  if (!texture_.upload(reinterpret_cast<const uint32_t*>(frame.getBuffer()), frame.getStride() / 4,
+                       frame.getWidth(), frame.getHeight()))
+    return false;
   shownFrame_ = long(frame.getFrameNumber());
   shownIteration_ = frame.getIteration();
   return true;

@@ -5,7 +5,8 @@
 #include <cstdint>
 #include <string>
 
-class Texture;
+#include "game/render/RenderTexture.h"
+
 class TheoraVideoClip;
 class TheoraVideoFrame;
 class TheoraVideoManager;
@@ -21,7 +22,7 @@ class Video {
   Video& operator=(const Video&) = delete;
 
   /// The texture holding the last copied frame (null until the video is loaded).
-  Texture* getTexture() const { return texture_; }
+  Texture* getTexture() const { return texture_.getTexture(); }
   /// True when the clip has shown its last frame (never for a looping clip); true without a clip.
   bool isDone() const;
   /// The file the clip was made from; empty once the clip is destroyed.
@@ -56,9 +57,7 @@ class Video {
   std::string path_;
   TheoraVideoClip* clip_ = nullptr;
   TheoraVideoManager* kit_ = nullptr;
-  Texture* texture_ = nullptr;
-  int texWidth_ = 0;
-  int texHeight_ = 0;
+  RenderTexture texture_;
   bool loaded_ = false;
   VideoPlayer* owner_ = nullptr;
   long shownFrame_ = -1;

@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "game/core/GameTimer.h"
-#include "game/core/Log.h"
 #include "platform/theoraplayer/TheoraVideoClip.h"
 #include "platform/theoraplayer/TheoraVideoManager.h"
 
@@ -64,10 +63,7 @@ std::unique_ptr<Video> VideoPlayer::loadFile(const std::string& path) {
   if (!probe) return nullptr;
   std::fclose(probe);
   auto video = std::make_unique<Video>(this);
-  if (!video->load(*manager_, path)) {
-    Log::warning("video %s: %s", path.c_str(), manager_->getLastError().c_str());
-    return nullptr;
-  }
+  if (!video->load(*manager_, path)) return nullptr;
   return video;
 }
 

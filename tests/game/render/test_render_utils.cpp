@@ -63,6 +63,27 @@ TEST(UnitIcosahedron, EveryFaceTouchesTheUnitSphereWithTheSameWinding) {
   EXPECT_TRUE(positive == 0 || positive == 20) << positive << " faces wound one way";
 }
 
+TEST(PresentParameters, FollowTheModeAndTheScreenKind) {
+  struct Case {
+    int mode;
+    bool fullscreen;
+    UINT interval;
+    D3DFORMAT format;
+  } cases[] = {
+      {0, false, D3DPRESENT_INTERVAL_IMMEDIATE, D3DFMT_UNKNOWN}, {1, false, D3DPRESENT_INTERVAL_ONE, D3DFMT_UNKNOWN},
+      {2, false, D3DPRESENT_INTERVAL_ONE, D3DFMT_UNKNOWN},       {2, true, D3DPRESENT_INTERVAL_TWO, D3DFMT_X8R8G8B8},
+      {7, true, D3DPRESENT_INTERVAL_DEFAULT, D3DFMT_X8R8G8B8},
+  };
+  for (const Case& c : cases) {
+    const D3DPRESENT_PARAMETERS pp = GraphicsDevice::presentParameters(1280, 720, c.fullscreen, c.mode);
+    EXPECT_EQ(pp.PresentationInterval, c.interval) << c.mode;
+    EXPECT_EQ(pp.BackBufferFormat, c.format) << c.mode;
+    EXPECT_EQ(pp.Windowed, c.fullscreen ? FALSE : TRUE);
+    EXPECT_EQ(pp.AutoDepthStencilFormat, D3DFMT_D24S8);
+    EXPECT_EQ(pp.BackBufferWidth, 1280u);
+  }
+}
+
 class RenderUtilsTest : public RenderDeviceTest {
  protected:
   void SetUp() override {

@@ -6,6 +6,7 @@
 #include "game/core/Event.h"
 #include "game/core/EventNames.h"
 #include "game/render/IShadowSplitSource.h"
+#include "game/render/LightShadowSource.h"
 #include "game/render/RenderManager.h"
 #include "tests/game/render/RenderFixtures.h"
 
@@ -133,4 +134,32 @@ TEST_F(RenderManagerTest, InitRegistersTheScriptSwitches) {
   ASSERT_EQ(registered.size(), 4u);
   EXPECT_EQ(registered[0], std::make_pair(std::string("renderAABB"), &rm->renderAABB));
   EXPECT_EQ(registered[3], std::make_pair(std::string("enablePostProcess"), &rm->enablePostProcess));
+}
+
+TEST_F(RenderManagerTest, IsTheFrameHostOnceBootedAndKeepsTheGraphicsAcrossScenes) {
+  Device* device = reinterpret_cast<Device*>(0x10);
+  Effect* effect = reinterpret_cast<Effect*>(0x20);
+  rm->setGraphics(device, effect);
+  EXPECT_EQ(IRenderFrameHost::current(), nullptr);
+  rm->init();
+  IRenderFrameHost* host = IRenderFrameHost::current();
+  ASSERT_EQ(host, rm);
+  EXPECT_EQ(host->device(), device);
+  host->excludeEntity(9u);
+  EXPECT_TRUE(rm->isExcluded(9));
+  host->setRenderSkybox(false);
+  EXPECT_FALSE(host->isRenderSkybox());
+
+  rm = &RenderManager::resetRenderManager();
+  EXPECT_EQ(IRenderFrameHost::current(), nullptr);  // the unloaded scene's manager is gone
+  EXPECT_EQ(rm->device(), device);
+  EXPECT_EQ(rm->effect(), effect);
+  EXPECT_FALSE(rm->isExcluded(9));
+  EXPECT_TRUE(rm->isRenderSkybox());
+  rm->setGraphics(nullptr, nullptr);
+
+  // Without a shadow-casting light the light manager's source offers no splits.
+  LightShadowSource lights;
+  EXPECT_EQ(lights.getShadowSplitCount(), 0);
+  EXPECT_EQ(lights.getShadowSplitCamera(0), nullptr);
 }

@@ -1,6 +1,6 @@
 #pragma once
 // A headless device and a small stand-in for the shared effect holding the GUI
-// technique "tech_image2d", wired into the GUI manager. The vertex stage moves
+// technique "tech_image2d", set as the game's device and shared effect. The vertex stage moves
 // the quad by the half-pixel correction and flips v, as the game's shader does,
 // so texel (x, y) of the texture lands on pixel (x, y) of a target of its size.
 #include <gtest/gtest.h>
@@ -10,7 +10,9 @@
 #include <unistd.h>
 #include <string>
 
+#include "game/render/GraphicsDevice.h"
 #include "game/render/GuiManager.h"
+#include "game/render/RenderUtils.h"
 #include "platform/effect/EffectFactory.h"
 #include "tests/platform/d3d9/GfxTestDevice.h"
 
@@ -72,10 +74,13 @@ class GuiGraphics {
     EXPECT_EQ(hr, D3D_OK) << (errors ? static_cast<const char*>(errors->GetBufferPointer()) : "");
     if (errors) errors->Release();
     std::remove(path.c_str());
-    GuiManager::get().setGraphics(&device, &effect);
+    // The game's globals: the video player's textures and the GUI draw through them.
+    d3dDevice = device;
+    mainEffect = effect;
   }
   ~GuiGraphics() {
-    GuiManager::get().setGraphics(nullptr, nullptr);
+    d3dDevice = nullptr;
+    mainEffect = nullptr;
     if (effect) effect->Release();
     if (device) device->Release();
   }

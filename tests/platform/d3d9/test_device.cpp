@@ -290,6 +290,34 @@ TEST_F(DeviceTest, ColorFillAndStretchRectWorkOnSurfacesThatAreNotBound) {
   b->Release();
 }
 
+TEST_F(DeviceTest, CubeFacesAndStandAloneSurfacesAreTargets) {
+  CubeTexture* cube = nullptr;
+  ASSERT_EQ(dev->CreateCubeTexture(4, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &cube), D3D_OK);
+  Surface* depth768 = nullptr;
+  ASSERT_EQ(dev->CreateDepthStencilSurface(8, 8, D3DFMT_D24S8, 0, 0, TRUE, &depth768), D3D_OK);
+  for (int f = 0; f < 6; ++f) dev->ColorFill(cube->surfaceAt(UINT(f), 0), nullptr, 0xFF000000);
+  Surface* face = nullptr;
+  ASSERT_EQ(cube->GetCubeMapSurface(D3DCUBEMAP_FACE_NEGATIVE_Y, 0, &face), D3D_OK);
+  dev->SetDepthStencilSurface(depth768);
+  dev->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);  // whole 8x8 through the 16x8 back buffer
+  dev->SetRenderTarget(0, face);
+  dev->SetDepthStencilSurface(depth768);  // larger than the target, as Direct3D allows
+  dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF00FF00, 0.5f, 0);
+  EXPECT_EQ(argbAt(face, 3, 3), 0xFF00FF00u);
+  EXPECT_EQ(argbAt(cube->surfaceAt(D3DCUBEMAP_FACE_POSITIVE_Y, 0), 3, 3), 0xFF000000u);
+  float z;
+  int st;
+  depthStencilAt(depth768, 7, 7, &z, &st);  // the clear covers the viewport, i.e. the 4x4 target
+  EXPECT_NEAR(z, 1.0f, 1e-6);
+  depthStencilAt(depth768, 1, 1, &z, &st);
+  EXPECT_NEAR(z, 0.5f, 1e-6);
+  dev->SetRenderTarget(0, back);
+  dev->SetDepthStencilSurface(depth);
+  face->Release();
+  depth768->Release();
+  EXPECT_EQ(cube->Release(), 0u);
+}
+
 TEST_F(DeviceTest, RefusesWhatItCannotCreate) {
   Texture* t = nullptr;
   EXPECT_TRUE(FAILED(dev->CreateTexture(4, 4, 1, 0, D3DFORMAT(12345), D3DPOOL_DEFAULT, &t)));
