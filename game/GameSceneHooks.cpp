@@ -32,8 +32,10 @@
 #include "game/render/LightShadowSource.h"
 #include "game/render/Mesh.h"
 #include "game/render/MeshFile.h"
+#include "game/render/MenuTextureManager.h"
 #include "game/render/MeshManager.h"
 #include "game/render/OverlayQuadList.h"
+#include "game/render/ParticleTextureManager.h"
 #include "game/render/RenderManager.h"
 #include "game/render/RenderUtils.h"
 #include "game/render/TextureManager.h"
@@ -63,7 +65,7 @@ void loadEffectsHook(bool allowCompiled) {
 
 void releaseEffectsHook() {
   lockRenderMutex();
-  GameSceneHooks::releaseEffectBackend();
+  GameSceneHooks::releaseGraphics();
   unlockRenderMutex();
   if (g_graphicsHooks.releaseEffects) g_graphicsHooks.releaseEffects();
 }
@@ -108,6 +110,13 @@ void GameSceneHooks::releaseEffectBackend() {
   RenderBackend::install(nullptr);
   g_backend.reset();
   RenderManager::get().setGraphics(d3dDevice, nullptr);
+}
+
+void GameSceneHooks::releaseGraphics() {
+  releaseEffectBackend();
+  TextureManager::get().releaseAll();
+  MenuTextureManager::get().releaseAll();
+  ParticleTextureManager::get().releaseAll();
 }
 
 void GameSceneHooks::levelBoot() {

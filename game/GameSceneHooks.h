@@ -49,6 +49,8 @@ class GameSceneHooks : public SceneHooks {
   static void installEffectBackend();
   /// Forgets the effect backend (before the effect or the device goes).
   static void releaseEffectBackend();
+  /// Before the device goes: the effect backend and every texture the texture managers hold.
+  static void releaseGraphics();
 
  private:
   void setupCameras();

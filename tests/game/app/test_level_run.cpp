@@ -46,7 +46,7 @@ class LevelRun : public ::testing::Test {
     if (loadEffectFile("ingame/techniques", false)) GameSceneHooks::installEffectBackend();
   }
   static void TearDownTestSuite() {
-    GameSceneHooks::releaseEffectBackend();
+    GameSceneHooks::releaseGraphics();
     releaseEffects();
     if (d3dDevice) d3dDevice->Release();
     d3dDevice = nullptr;
