@@ -3,16 +3,24 @@
 // Full-screen passes draw the quads of game/render/RenderUtils.h: drawScreenQuad
 // has v = 0 at the bottom of the screen, drawScreenQuadTopDown at the top.
 
+// deferred_lighting.fx and scene_techniques.fx are appended to this file; the
+// guards keep the uniforms they share declared once.
 [common]
+#ifndef NERITH_FRAME_UNIFORMS
+#define NERITH_FRAME_UNIFORMS
 uniform mat4 world;
-uniform mat4 prev_world;
-uniform mat4 world_view;
 uniform mat4 view;
 uniform mat4 view_proj;
-uniform float game_time;
 uniform vec3 camera_pos;
 uniform float camera_zfar;
+uniform float game_time;
+#endif
+uniform mat4 prev_world;
+uniform mat4 world_view;
+#ifndef NERITH_TEXTURE_DIFFUSE
+#define NERITH_TEXTURE_DIFFUSE
 uniform sampler2D texture_diffuse;
+#endif
 
 [sampler texture_diffuse]
 AddressU = CLAMP
