@@ -78,6 +78,27 @@ std::unique_ptr<Mesh> box() {
   return litMesh(v, D3DXVECTOR3(-1, -1, -1), D3DXVECTOR3(1, 1, 1));
 }
 
+// The same triangles in the skinned (1004, 56 bytes: uv at 20, normal at 28) or the vegetation
+// (1013, 64 bytes: normal at 12, uv at 24) layout; weights, indices and extra sets stay zero.
+std::unique_ptr<Mesh> retyped(const Mesh& source, uint32_t type) {
+  const size_t n = source.getHeader().vertexCount, stride = type == 1004 ? 56 : 64;
+  const size_t normalAt = type == 1004 ? 28 : 12, uvAt = type == 1004 ? 20 : 24;
+  std::vector<uint8_t> vb(n * stride, 0);
+  for (size_t i = 0; i < n; ++i) {
+    LitVertex v;
+    std::memcpy(&v, &source.getVertexData()[i * sizeof(LitVertex)], sizeof v);
+    std::memcpy(&vb[i * stride], &v.x, 12);
+    std::memcpy(&vb[i * stride + normalAt], &v.nx, 12);
+    std::memcpy(&vb[i * stride + uvAt], &v.u, 8);
+  }
+  MeshHeader h = source.getHeader();
+  h.vertexType = type;
+  h.vertexSize = static_cast<uint32_t>(stride);
+  std::unique_ptr<Mesh> mesh(new Mesh);
+  mesh->setData(h, source.getGroups(), vb, source.getIndexData());
+  return mesh;
+}
+
 Texture* solid(Device* dev, D3DCOLOR colour) {
   Texture* t = nullptr;
   EXPECT_EQ(dev->CreateTexture(1, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t), D3D_OK);
@@ -228,7 +249,7 @@ class FrameGL : public ::testing::Test {
 
 TEST_F(FrameGL, DirectionalLightLightsTheFacesTurnedToItAndTheBoxShadowsTheGround) {
   LightComp* sun = addLight(0, Vector3(0, 0, 0));
-  sun->setDirection(Vector3(-2, -1, -0.5f));  // towards -x: the +x, +z and top faces are lit
+  sun->setDirection(Vector3(-2, -1, 0.5f));  // towards -x and +z: the +x and top faces are lit, +z is not
   sun->setShadowCaster(true);
   ShadowSplit* split = sun->addShadowSplit();
   split->init(sun, 0.0f, 1.0f);
@@ -237,10 +258,10 @@ TEST_F(FrameGL, DirectionalLightLightsTheFacesTurnedToItAndTheBoxShadowsTheGroun
   split->updateFor(camera, 0);
   frame();
 
-  const int ambient = luma(at(D3DXVECTOR3(-1.0f, 1.0f, 0.3f)));     // the -x face: ambient only
-  const int top = luma(at(D3DXVECTOR3(-0.3f, 2.0f, 0.3f)));         // n.l = 0.44
-  const int open = luma(at(D3DXVECTOR3(-2.5f, 0.0f, 3.0f)));        // ground in the open, n.l = 0.44
-  const int shadowed = luma(at(D3DXVECTOR3(-2.5f, 0.0f, -0.6f)));   // behind the box from the light
+  const int ambient = luma(at(D3DXVECTOR3(-0.3f, 1.0f, 1.0f)));   // the +z face: ambient only
+  const int top = luma(at(D3DXVECTOR3(-0.3f, 2.0f, 0.3f)));       // n.l = 0.44
+  const int open = luma(at(D3DXVECTOR3(-2.5f, 0.0f, 3.0f)));      // ground in the open, n.l = 0.44
+  const int shadowed = luma(at(D3DXVECTOR3(-2.5f, 0.0f, 1.0f)));  // behind the box from the light
   EXPECT_NEAR(ambient, 3 * 51, 6);  // 0.2 of white
   EXPECT_GT(top, ambient + 3 * 80);
   EXPECT_GT(open, shadowed + 3 * 80);
@@ -281,4 +302,31 @@ TEST_F(FrameGL, ForwardItemsLieUnlitOverTheLitImage) {
   EXPECT_EQ(at(D3DXVECTOR3(-2.5f, 1.3f, 3.0f)) & 0x00FFFFFFu, 0x00FF0000u);  // top of the forward box
   EXPECT_NEAR(luma(at(D3DXVECTOR3(-0.3f, 2.0f, 0.3f))), 3 * 51, 6);        // the lit box is still lit
   red->Release();
+}
+
+TEST_F(FrameGL, SkinnedAndVegetationLayoutsDrawWithTheirNormals) {
+  // A light along -z: only faces turned to +z (towards the camera) are lit; the ground and the
+  // tops get the ambient alone. A layout read with the wrong offsets would lose the normals.
+  LightComp* sun = addLight(0, Vector3(0, 0, 0));
+  sun->setDirection(Vector3(0, 0, -1));
+  lightEntities.back()->init();
+  loaded();
+  frame();
+  const int ambient = 3 * 51, lit = 3 * 255;
+  EXPECT_NEAR(luma(at(D3DXVECTOR3(-0.3f, 1.0f, 1.0f))), lit, 6) << "+z face of the plain box";
+  rm->excludeEntity(static_cast<int>(boxEntity->getId()));
+  std::unique_ptr<Mesh> skinned = retyped(*boxMesh, 1004), vegetation = retyped(*boxMesh, 1013);
+  Entity* a = makeEntity(skinned.get(), 0, 1, 0);
+  Entity* b = makeEntity(vegetation.get(), 2.5f, 1, -2);
+  for (Entity* e : {a, b}) {
+    e->getComponent<MeshRenderComp>()->getMaterial(0)->setDiffuseTexture(white, "gl_white");
+    EntityManager::get().addEntity(e);
+    e->init();
+  }
+  loaded();
+  frame();
+  EXPECT_NEAR(luma(at(D3DXVECTOR3(-0.3f, 1.0f, 1.0f))), lit, 6) << "+z face of the skinned box";
+  EXPECT_NEAR(luma(at(D3DXVECTOR3(2.5f, 1.0f, -1.0f))), lit, 6) << "+z face of the vegetation box";
+  EXPECT_NEAR(luma(at(D3DXVECTOR3(-0.3f, 2.0f, 0.3f))), ambient, 6) << "top of the skinned box";
+  EXPECT_NEAR(luma(at(D3DXVECTOR3(-2.5f, 0.0f, -0.6f))), ambient, 6) << "ground";
 }
