@@ -240,6 +240,24 @@ void LogicController::changeActualCameraTo(const std::string& name) {
   if (scene && entityNamed(name)) scene->setCamera(name);
 }
 
+void LogicController::activateFollowCamera(const std::string& camera, const std::string& target, float seconds) {
+  if (executeOnCascade &&
+      !recordCommand(CascadeText("activateFollowCamera").arg(camera).arg(target).arg(seconds).str(), seconds)) {
+    return;
+  }
+  const Entity* followed = entityNamed(target);
+  const Entity* mainCamera = getEntityByTag("mainCamera");
+  if (!followed || !mainCamera) {
+    Log::error("level script: activateFollowCamera needs the entity \"%s\" and a \"mainCamera\"", target.c_str());
+    return;
+  }
+  Entity* made = createCamera(camera);
+  const Vector3 eye = mainCamera->getTransform()->getPosition();
+  made->getTransform()->setPosition(eye);
+  made->getComponent<CameraComp>()->lookAt(eye, followed->getTransform()->getPosition(), Vector3(0.0f, 1.0f, 0.0f));
+  if (IScene* scene = SceneManager::get().getCurrentScene()) scene->setCamera(camera);
+}
+
 Entity* LogicController::createPlayer(std::string) {
   {
     // Built and added as in a scene load; a parser made for this read only.

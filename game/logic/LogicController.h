@@ -137,6 +137,10 @@ class LogicController : public Singleton<LogicController> {
   void pauseRigidAnimation(const std::string& name, bool pause);
   /// Cascading: makes the named entity the current scene's active camera.
   void changeActualCameraTo(const std::string& name);
+  /// Cascading, seconds being the entry's wait: a new script camera named camera at the
+  /// "mainCamera" entity's position, looking at the entity named target, made the active
+  /// camera. Nothing when either entity is missing.
+  void activateFollowCamera(const std::string& camera, const std::string& target, float seconds);
 
   /// The named bool parameters; null where a name was only looked up.
   const std::map<std::string, bool*>& getBoolParams() const { return boolParams; }

@@ -119,5 +119,6 @@ void LogicManager::registerClasses() {
       .method("play", &LogicController::play)
       .method("played", &LogicController::played)
       .method("pauseRigidAnimation", &LogicController::pauseRigidAnimation)
-      .method("changeActualCameraTo", &LogicController::changeActualCameraTo);
+      .method("changeActualCameraTo", &LogicController::changeActualCameraTo)
+      .method("activateFollowCamera", &LogicController::activateFollowCamera);
 }

@@ -204,3 +204,87 @@ TEST_F(LogicFactoriesTest, BootsTheCurrentSceneAndSwitchesItsCamera) {
 }
 
 }  // namespace
+
+namespace {
+
+// A level scene named "testlevel" made current through the scene manager.
+class LogicSceneCameraTest : public LogicFactoriesTest {
+ protected:
+  void SetUp() override {
+    LogicFactoriesTest::SetUp();
+    SceneHooks::set(&hooks);
+    SceneManager& scenes = SceneManager::get();
+    scenes.init();
+    const int index = scenes.getSceneCount();
+    scenes.addScene(SceneDescriptor("testlevel", true));
+    scenes.changeScene(index);
+    scenes.update();
+    LogicController::get().boot();
+    ASSERT_TRUE(LogicManager::get().doString("SLB.using(SLB) lc = LogicControl.get()"));
+  }
+  void TearDown() override {
+    LogicController::get().executeOnCascade = false;
+    LogicController::get().resetCascade();
+    SceneManager::get().shutdown();
+    SceneHooks::set(nullptr);
+    LogicFactoriesTest::TearDown();
+  }
+  static Entity* add(const char* name, const char* tag, Vector3 at) {
+    Entity* e = new Entity();
+    e->setName(name);
+    e->setTag(tag);
+    e->getTransform()->setPosition(at);
+    EntityManager::get().addEntity(e);
+    return e;
+  }
+  BootingHooks hooks;
+};
+
+TEST_F(LogicSceneCameraTest, FollowCameraLooksFromTheMainCameraAtItsTarget) {
+  add("main", "mainCamera", {0, 3, -4});
+  add("hero", "player", {0, 3, 0});
+  struct Case {
+    const char* code;
+    const char* made;  // the camera entity made, or null
+  };
+  for (const Case& c : {Case{"lc:activateFollowCamera('lost', 'nobody', 1)", nullptr},
+                        Case{"lc:activateFollowCamera('cine', 'hero', 1)", "cine"}}) {
+    hooks.cameras.clear();
+    ASSERT_TRUE(LogicManager::get().doString(c.code)) << LogicManager::get().getLastError();
+    if (!c.made) {
+      EXPECT_EQ(LogicController::get().getEntityId("lost"), -1);
+      EXPECT_TRUE(hooks.cameras.empty());
+      continue;
+    }
+    Entity* camera = EntityManager::get().getEntityByName(c.made);
+    ASSERT_NE(camera, nullptr);
+    EXPECT_EQ(camera->getTag(), "camera");
+    EXPECT_EQ(camera->getTransform()->getPosition(), Vector3(0, 3, -4));
+    const CameraComp* lens = camera->getComponent<CameraComp>();
+    ASSERT_NE(lens, nullptr);
+    EXPECT_NEAR(lens->front.z, 1.0f, 1e-5f);  // towards the hero
+    EXPECT_EQ(hooks.cameras, std::vector<std::string>{c.made});
+  }
+}
+
+TEST_F(LogicSceneCameraTest, FollowCameraHoldsTheCascadeForItsSeconds) {
+  add("main", "mainCamera", {0, 0, -4});
+  add("hero", "player", {0, 0, 0});
+  LogicController& lc = LogicController::get();
+  ASSERT_TRUE(LogicManager::get().doString(
+      "lc.executeOnCascade = true\n"
+      "lc:activateFollowCamera('first', 'hero', 2)\n"
+      "lc:activateFollowCamera('second', 'hero', 0.5)"));
+  ASSERT_EQ(lc.getCascade().size(), 2u);
+  EXPECT_EQ(lc.getCascade()[0].text, "activateFollowCamera(\"first\",\"hero\",2)");
+  EXPECT_EQ(hooks.cameras, std::vector<std::string>{"first"});  // the head acts at once
+  lc.stepCascade(1.9f);
+  lc.stepCascade(0.0f);
+  EXPECT_EQ(lc.getCascade().size(), 2u) << "still within the first one's seconds";
+  lc.stepCascade(0.1f);  // two seconds: the first is removed
+  lc.stepCascade(0.0f);  // the second runs
+  EXPECT_EQ(hooks.cameras, (std::vector<std::string>{"first", "second"}));
+  EXPECT_EQ(LogicManager::get().getLastError(), "");
+}
+
+}  // namespace
