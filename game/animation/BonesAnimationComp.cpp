@@ -12,10 +12,8 @@
 #include "game/core/GameTimer.h"
 #include "game/core/Log.h"
 #include "game/core/TransformComp.h"
-
-namespace {
-BonesAnimationComp::BoundsProvider s_bounds = nullptr;
-}
+#include "game/render/Mesh.h"
+#include "game/render/MeshRenderComp.h"
 
 BonesAnimationComp::BonesAnimationComp() = default;
 
@@ -23,11 +21,6 @@ BonesAnimationComp::~BonesAnimationComp()
 {
     delete m_model;
     delete m_coreModel;
-}
-
-void BonesAnimationComp::setBoundsProvider(BoundsProvider provider)
-{
-    s_bounds = provider;
 }
 
 void BonesAnimationComp::loadSkeleton()
@@ -132,12 +125,12 @@ bool BonesAnimationComp::isVisible() const
 {
     Entity* cameraEntity = AnimationManager::get().getCamera();
     CameraComp* camera = cameraEntity ? cameraEntity->getComponent<CameraComp>() : nullptr;
-    AABB local;
-    // Without a camera or a mesh box there is nothing to cull against.
-    if (!camera || !owner_ || !s_bounds || !s_bounds(owner_, local))
+    // Without a camera or a mesh there is nothing to cull against: the prop animates.
+    const Mesh* mesh = m_meshRender ? m_meshRender->getMesh() : nullptr;
+    if (!camera || !owner_ || !mesh)
         return true;
     AABB world;
-    local.transform(getTransform()->getMatrix(), world);
+    mesh->getBounds().transform(getTransform()->getMatrix(), world);
     return camera->isVisible(world);
 }
 
@@ -148,6 +141,7 @@ void BonesAnimationComp::init()
     AnimationManager::get().addComponent(this);
     m_lookAt.clear();
     if (owner_) {
+        m_meshRender = owner_->getComponent<MeshRenderComp>();
         Entity* root = getRootEntity();
         m_rootTransform = root ? root->getTransform() : getTransform();
     }

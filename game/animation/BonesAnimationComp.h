@@ -11,6 +11,7 @@
 class AABB;
 class CoreModelWrapper;
 class Entity;
+class MeshRenderComp;
 class ModelWrapper;
 class TransformComp;
 
@@ -20,16 +21,9 @@ class TransformComp;
 class BonesAnimationComp : public IAnimationComp
 {
 public:
-    /// Writes the model-space bounding box of the entity's render mesh; false when it has none.
-    /// The render side installs it.
-    using BoundsProvider = bool (*)(Entity* entity, AABB& meshBox);
-
     BonesAnimationComp();
     /// Frees the model and the core model.
     ~BonesAnimationComp() override;
-
-    /// Installs the mesh-box provider of the visibility test (null: always visible).
-    static void setBoundsProvider(BoundsProvider provider);
 
     /// A prop of the no-biped list: skeleton named by the list, files in the no-biped folder.
     void loadSkeletonModel(const std::string& meshName);
@@ -79,6 +73,7 @@ private:
     ModelWrapper* m_model = nullptr;
     std::vector<BoneLookAtController> m_lookAt;
     TransformComp* m_rootTransform = nullptr;
+    MeshRenderComp* m_meshRender = nullptr;
     std::string m_skeletonName;
     std::string m_modelName;
     int m_currentAnimation = -1;

@@ -8,6 +8,8 @@
 
 #include "game/animation/MeshConverter.h"
 #include "game/core/Log.h"
+#include "game/render/Mesh.h"
+#include "game/render/MeshManager.h"
 
 namespace {
 
@@ -23,9 +25,13 @@ bool fileOpens(const std::string& path)
     return true;
 }
 
-bool defaultLoader(const std::string&, const std::string& path)
+// Reads the file into a new render mesh registered under name, whatever the result.
+bool defaultLoader(const std::string& name, const std::string& path)
 {
-    return fileOpens(path);
+    Mesh* mesh = new Mesh();
+    const bool ok = MeshManager::get().loadFromFile(path, *mesh);
+    MeshManager::get().addMesh(name, mesh);
+    return ok;
 }
 
 CoreModelWrapper::MeshLoader s_loader = defaultLoader;

@@ -31,7 +31,7 @@ public:
     /// Provides folder + name + ".mesh", converted from the .cmf when missing.
     bool loadMeshFile(const std::string& name, const std::string& folder);
 
-    /// Installs the render side's mesh loader (the default only checks the file opens).
+    /// Replaces the mesh loader (null restores the default: a Mesh registered in the MeshManager).
     static void setMeshLoader(MeshLoader loader);
 
 private:

@@ -11,20 +11,33 @@
 #include "game/animation/AnimationMixer.h"
 #include "game/animation/CoreModelWrapper.h"
 #include "game/animation/MeshConverter.h"
-
-namespace {
-ModelWrapper::SkinnedRenderer s_renderer = nullptr;
-}
-
-void ModelWrapper::setSkinnedRenderer(SkinnedRenderer renderer)
-{
-    s_renderer = renderer;
-}
+#include "game/render/Mesh.h"
+#include "game/render/MeshManager.h"
+#include "game/render/RenderBackend.h"
 
 void ModelWrapper::renderSkinned(const std::string& meshName)
 {
-    if (s_renderer)
-        s_renderer(*this, meshName);
+    if (m_drawnName != meshName) {
+        m_drawnName = meshName;
+        m_drawn[0] = MeshManager::get().getMesh(meshName);
+        m_drawn[1] = MeshManager::get().getMesh(meshName + "2");
+        m_palette.assign(MeshConverter::kMaxPaletteBones * 12, 0.0f);
+    }
+    RenderBackend& fx = RenderBackend::current();
+    for (Mesh* mesh : m_drawn) {
+        if (!mesh || !mesh->hasBuffers())
+            continue;
+        const std::vector<MeshGroup>& groups = mesh->getGroups();
+        for (int g = 0; g < static_cast<int>(groups.size()); ++g) {
+            if (groups[g].indexCount == 0)
+                continue; // the other split file holds this submesh's faces
+            const int n = fillSkinningPalette(groups[g].boneIds, m_palette.data());
+            fx.setFloatArray("bones", m_palette.data(), n * 12);
+            fx.commit();
+            mesh->bind(g, fx);
+            mesh->drawBoundGroup(g, fx);
+        }
+    }
 }
 
 ModelWrapper::ModelWrapper(CoreModelWrapper* core)

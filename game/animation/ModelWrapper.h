@@ -11,6 +11,7 @@
 class AnimationMixer;
 class CalVector;
 class CoreModelWrapper;
+class Mesh;
 
 /// One live instance of a model: Cal3D skeleton pose, the game's mixer and
 /// physique, advanced each frame by its animation component.
@@ -46,13 +47,9 @@ public:
     /// so a skinned position is the rows applied to (x, y, z, 1)); at most 64 bones.
     /// Returns the number of bones written.
     int fillSkinningPalette(const std::vector<uint32_t>& boneIds, float* out) const;
-    /// Draws the meshes registered as meshName and meshName + "2" with GPU skinning,
-    /// through the renderer the render side installs (nothing without one).
+    /// Draws the meshes registered as meshName and meshName + "2" with GPU skinning:
+    /// per group, its palette's bone matrices go to the effect's "bones", then the group.
     void renderSkinned(const std::string& meshName);
-    /// Draws a model's skinned meshes; installed by the render side.
-    using SkinnedRenderer = void (*)(ModelWrapper& model, const std::string& meshName);
-    /// Installs the skinned drawing.
-    static void setSkinnedRenderer(SkinnedRenderer renderer);
 
     /// Fills pairs of points (6 floats per bone) for debug lines; returns the line count.
     int getBoneLines(std::vector<float>& out) const;
@@ -62,4 +59,8 @@ private:
     AnimationMixer* m_mixer;
     float m_scale = 1.0f;
     std::unordered_map<std::string, int> m_boneIds;
+    // Looked up once: the meshes drawn by renderSkinned and the palette upload buffer.
+    std::string m_drawnName;
+    Mesh* m_drawn[2] = {nullptr, nullptr};
+    std::vector<float> m_palette;
 };

@@ -40,7 +40,7 @@ void RigidAnimationComp::init()
 {
     m_positionOffset = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
     m_ownerTransform = owner_ ? getTransform() : nullptr;
-    m_hasPhysicsBody = m_usePhysicsBody && owner_ && s_finder && s_finder(owner_);
+    m_physicsBody = m_usePhysicsBody && owner_ && s_finder ? s_finder(owner_) : nullptr;
     if (m_autoPlay)
         m_playing = true;
     AnimationManager::get().addComponent(this);
@@ -62,7 +62,9 @@ void RigidAnimationComp::update()
     m_ownerTransform->setWorldPositionAndRotation(position, q);
     if (m_animation->isFinished() && m_repeats)
         m_animation->rebase(m_startPosition, m_startRotation);
-    if (!(m_hasPhysicsBody && s_placer && s_placer(owner_, position, q)))
+    if (m_physicsBody && s_placer)
+        s_placer(m_physicsBody, position, q);
+    else
         m_ownerTransform->setWorldPositionAndRotation(position, q);
 }
 

@@ -5,6 +5,7 @@
 #include "game/animation/CKeyframedRAO.h"
 #include "game/animation/IAnimationComp.h"
 #include "game/animation/RigidAnimationTrack.h"
+#include "game/core/Vector3.h"
 
 class Entity;
 class TransformComp;
@@ -15,11 +16,10 @@ class TransformComp;
 class RigidAnimationComp : public IAnimationComp
 {
 public:
-    /// Places the physics body of entity at a world pose; false when it has none.
-    /// The physics side installs it; update calls it from worker threads.
-    using BodyPlacer = bool (*)(Entity* entity, const D3DXVECTOR3& position, const D3DXQUATERNION& rotation);
-    /// Tells whether entity has a physics body to drive.
-    using BodyFinder = bool (*)(Entity* entity);
+    /// The physics body of entity to drive, or null. The physics side installs it; init calls it.
+    using BodyFinder = Component* (*)(Entity* entity);
+    /// Places a body found by the finder at a world pose. Update calls it from worker threads.
+    using BodyPlacer = void (*)(Component* body, const Vector3& position, const D3DXQUATERNION& rotation);
 
     RigidAnimationComp();
     /// Frees the animation object.
@@ -67,7 +67,7 @@ private:
     D3DXQUATERNION m_startRotation{0.0f, 0.0f, 0.0f, 1.0f};
     D3DXVECTOR3 m_positionOffset{0.0f, 0.0f, 0.0f};
     TransformComp* m_ownerTransform = nullptr;
-    bool m_hasPhysicsBody = false;
+    Component* m_physicsBody = nullptr;
     bool m_autoPlay = true;
     bool m_playing = false;
     float m_speed = 1.0f;

@@ -1,37 +1,65 @@
+// The render lists' techniques: the G-buffer family the stage passes draw
+// with, the forward and transparent ones, and the skinned shadow technique.
+//
+// Appended to techniques.fx after deferred_lighting.fx (the effect format has
+// no include); stage names start with "sc_" so nothing clashes. Uniforms that
+// techniques.fx may already declare are guarded.
+//
+// G-buffer layout (deferred_lighting.fx): 0 albedo + specular mask, 1 world
+// normal * 0.5 + 0.5 with a = 1, 2 linear view depth / camera_zfar packed over
+// four channels, 3 r self-illumination, g receives-shadow.
+
 [common]
-// The render lists' techniques, unlit until the deferred lighting lands: the
-// G-buffer techniques write the surface colour to target 0 (and, for the
-// lighting to come, the normal to target 1 and the world position to target 2).
+#ifndef NERITH_FRAME_UNIFORMS
+#define NERITH_FRAME_UNIFORMS
 uniform mat4 world;
+uniform mat4 view;
 uniform mat4 view_proj;
+uniform vec3 camera_pos;
 uniform float camera_zfar;
+uniform float game_time;
+#endif
+#ifndef NERITH_MATERIAL_UNIFORMS
+#define NERITH_MATERIAL_UNIFORMS
 uniform sampler2D texture_diffuse;
-uniform sampler2D texture_rgb_multiply;
+uniform sampler2D texture_normalmap;
+uniform sampler2D texture_diffuse_self_illum;
+uniform sampler2D texture_specularmap;
 uniform sampler2D texture_lightmap;
+uniform sampler2D texture_rgb_multiply;
 uniform bool useChannel2;
 uniform int ndiffuse_mix_textures;
+uniform int nnormal_mix_textures;
 uniform sampler2D texture_mix_map;
 uniform sampler2D texture_mix_map1;
 uniform sampler2D texture_mix_map2;
 uniform sampler2D texture_mix_map3;
+#endif
 
-[vertex vs_scene]
+vec4 sc_packDepth(float d) {
+  vec4 enc = fract(clamp(d, 0.0, 0.99999994) * vec4(1.0, 255.0, 65025.0, 16581375.0));
+  enc -= enc.yzww * vec4(1.0 / 255.0, 1.0 / 255.0, 1.0 / 255.0, 0.0);
+  return enc;
+}
+
+[vertex sc_vs_scene]
 layout(location = POSITION0) in vec3 pos;
 layout(location = NORMAL0) in vec3 normal;
 layout(location = TEXCOORD0) in vec2 uv0;
 layout(location = TEXCOORD1) in vec2 uv1;
 out vec2 v_uv;
 out vec3 v_normal;
-out vec3 v_world;
+out float v_depth;
 void main() {
   vec4 w = vec4(pos, 1.0) * world;
-  v_world = w.xyz;
   v_normal = (vec4(normal, 0.0) * world).xyz;
   v_uv = useChannel2 ? uv1 : uv0;
+  // Right-handed view: what lies ahead has negative z.
+  v_depth = -(w * view).z / max(camera_zfar, 1e-3);
   gl_Position = w * view_proj;
 }
 
-[vertex vs_shadow]
+[vertex sc_vs_shadow]
 layout(location = POSITION0) in vec3 pos;
 out float v_depth;
 void main() {
@@ -39,101 +67,126 @@ void main() {
   v_depth = gl_Position.z / gl_Position.w;
 }
 
-[fragment fs_gbuffer]
+[fragment sc_fs_gbuffer]
 in vec2 v_uv;
 in vec3 v_normal;
-in vec3 v_world;
+in float v_depth;
 layout(location = 1) out vec4 oColor1;
 layout(location = 2) out vec4 oColor2;
+layout(location = 3) out vec4 oColor3;
 void main() {
   vec4 albedo = texture(texture_diffuse, v_uv) * texture(texture_rgb_multiply, v_uv);
-  oColor0 = vec4(albedo.rgb, 1.0);
-  oColor1 = vec4(normalize(v_normal + vec3(0.0, 1e-6, 0.0)) * 0.5 + 0.5, 1.0);
-  oColor2 = vec4(v_world, 1.0);
+  oColor0 = vec4(albedo.rgb, texture(texture_specularmap, v_uv).r);
+  vec3 n = length(v_normal) > 0.0 ? normalize(v_normal) : vec3(0.0, 1.0, 0.0);
+  oColor1 = vec4(n * 0.5 + 0.5, 1.0);
+  oColor2 = sc_packDepth(v_depth);
+  oColor3 = vec4(texture(texture_diffuse_self_illum, v_uv).r, 1.0, 0.0, 0.0);
 }
 
-[fragment fs_vegetation]
+[fragment sc_fs_vegetation]
 in vec2 v_uv;
+in vec3 v_normal;
+in float v_depth;
+layout(location = 1) out vec4 oColor1;
+layout(location = 2) out vec4 oColor2;
+layout(location = 3) out vec4 oColor3;
 void main() {
   vec4 albedo = texture(texture_diffuse, v_uv);
   if (albedo.a < 0.5) discard;
-  oColor0 = vec4(albedo.rgb, 1.0);
+  oColor0 = vec4(albedo.rgb, 0.0);
+  oColor1 = vec4(vec3(0.0, 1.0, 0.0) * 0.5 + 0.5, 1.0);
+  oColor2 = sc_packDepth(v_depth);
+  oColor3 = vec4(0.0, 1.0, 0.0, 0.0);
 }
 
-[fragment fs_transparent]
+[fragment sc_fs_mix]
 in vec2 v_uv;
-void main() { oColor0 = texture(texture_diffuse, v_uv) * texture(texture_rgb_multiply, v_uv); }
-
-[fragment fs_mix]
-in vec2 v_uv;
+in vec3 v_normal;
+in float v_depth;
+layout(location = 1) out vec4 oColor1;
+layout(location = 2) out vec4 oColor2;
+layout(location = 3) out vec4 oColor3;
 void main() {
   vec4 sum = texture(texture_mix_map, v_uv);
   if (ndiffuse_mix_textures > 1) sum += texture(texture_mix_map1, v_uv);
   if (ndiffuse_mix_textures > 2) sum += texture(texture_mix_map2, v_uv);
   if (ndiffuse_mix_textures > 3) sum += texture(texture_mix_map3, v_uv);
-  oColor0 = vec4(sum.rgb / float(max(1, min(ndiffuse_mix_textures, 4))), 1.0);
+  oColor0 = vec4(sum.rgb / float(max(1, min(ndiffuse_mix_textures, 4))), 0.0);
+  vec3 n = length(v_normal) > 0.0 ? normalize(v_normal) : vec3(0.0, 1.0, 0.0);
+  oColor1 = vec4(n * 0.5 + 0.5, 1.0);
+  oColor2 = sc_packDepth(v_depth);
+  oColor3 = vec4(0.0, 1.0, 0.0, 0.0);
 }
 
-[fragment fs_dummy]
-// Far proxies: one texel of the diffuse map, no further work.
-void main() { oColor0 = vec4(texture(texture_diffuse, vec2(0.5)).rgb, 1.0); }
-
-[fragment fs_shadow]
+[fragment sc_fs_dummy]
+// Far proxies: one texel of the diffuse map and a flat up normal.
 in float v_depth;
-void main() { oColor0 = vec4(v_depth, v_depth, v_depth, 1.0); }
+layout(location = 1) out vec4 oColor1;
+layout(location = 2) out vec4 oColor2;
+layout(location = 3) out vec4 oColor3;
+void main() {
+  oColor0 = vec4(texture(texture_diffuse, vec2(0.5)).rgb, 0.0);
+  oColor1 = vec4(0.5, 1.0, 0.5, 1.0);
+  oColor2 = sc_packDepth(v_depth);
+  oColor3 = vec4(0.0, 1.0, 0.0, 0.0);
+}
+
+[fragment sc_fs_forward]
+in vec2 v_uv;
+void main() { oColor0 = texture(texture_diffuse, v_uv) * texture(texture_rgb_multiply, v_uv); }
+
+[fragment sc_fs_shadow]
+in float v_depth;
+void main() { oColor0 = sc_packDepth(v_depth); }
 
 [technique tech_deferred_gbuffer]
 pass p0
-  vertex = vs_scene
-  fragment = fs_gbuffer
+  vertex = sc_vs_scene
+  fragment = sc_fs_gbuffer
 
 [technique tech_forward]
 pass p0
-  vertex = vs_scene
-  fragment = fs_transparent
+  vertex = sc_vs_scene
+  fragment = sc_fs_forward
   AlphaBlendEnable = TRUE
   SrcBlend = SRCALPHA
   DestBlend = INVSRCALPHA
 
 [technique tech_deferred_gbuffer_transparent]
 pass p0
-  vertex = vs_scene
-  fragment = fs_transparent
-  AlphaBlendEnable = TRUE
-  SrcBlend = SRCALPHA
-  DestBlend = INVSRCALPHA
-  ZWriteEnable = FALSE
+  vertex = sc_vs_scene
+  fragment = sc_fs_gbuffer
+  AlphaBlendEnable = FALSE
 
 [technique tech_deferred_cloth]
 pass p0
-  vertex = vs_scene
-  fragment = fs_gbuffer
+  vertex = sc_vs_scene
+  fragment = sc_fs_gbuffer
   CullMode = NONE
 
 [technique tech_deferred_vegetation]
 pass p0
-  vertex = vs_scene
-  fragment = fs_vegetation
+  vertex = sc_vs_scene
+  fragment = sc_fs_vegetation
   CullMode = NONE
 
 [technique tech_deferred_gbuffer_mix]
 pass p0
-  vertex = vs_scene
-  fragment = fs_mix
+  vertex = sc_vs_scene
+  fragment = sc_fs_mix
 
 [technique tech_deferred_gbuffer_dummy]
 pass p0
-  vertex = vs_scene
-  fragment = fs_dummy
-
-[technique tech_shadow_gen]
-pass p0
-  vertex = vs_shadow
-  fragment = fs_shadow
-  CullMode = NONE
+  vertex = sc_vs_scene
+  fragment = sc_fs_dummy
 
 [technique tech_shadow_gen_skin]
+// Skinning joins with the animation's skinned draw; until then the bind pose casts.
 pass p0
-  vertex = vs_shadow
-  fragment = fs_shadow
+  vertex = sc_vs_shadow
+  fragment = sc_fs_shadow
   CullMode = NONE
+  ZEnable = TRUE
+  ZWriteEnable = TRUE
+  ZFunc = LESSEQUAL
+  AlphaBlendEnable = FALSE

@@ -19,6 +19,8 @@
 #include "game/core/CameraComp.h"
 #include "game/core/Entity.h"
 #include "game/core/GameTimer.h"
+#include "game/render/Mesh.h"
+#include "game/render/MeshRenderComp.h"
 #include "tests/game/animation/TempDir.h"
 
 namespace {
@@ -67,12 +69,6 @@ float mixer_time(BonesAnimationComp* c)
     return c->getModel()->getMixer()->getActions().front()->getTime();
 }
 
-bool unitBox(Entity*, AABB& box)
-{
-    box = AABB(Vector3(-1, -1, -1), Vector3(1, 1, 1));
-    return true;
-}
-
 struct Props : ::testing::Test
 {
     TempDir dir;
@@ -94,11 +90,15 @@ struct Props : ::testing::Test
     void TearDown() override
     {
         AnimationManager::get().clear();
-        BonesAnimationComp::setBoundsProvider(nullptr);
         ASSERT_EQ(chdir(previous.c_str()), 0);
     }
-    static BonesAnimationComp* platform(Entity& entity, const std::string& mesh)
+    static BonesAnimationComp* platform(Entity& entity, const std::string& mesh, Mesh* drawn = nullptr)
     {
+        if (drawn) {
+            auto* render = new MeshRenderComp();
+            render->setMesh(drawn);
+            entity.addComponent<MeshRenderComp>(render);
+        }
         auto* comp = new BonesAnimationComp();
         comp->loadSkeletonModel(mesh);
         for (const char* name : {"idle", "away", "back"})
@@ -172,11 +172,12 @@ TEST_F(Props, AdvancesOnlyInViewAndFollowsTheTopEntity)
     camera->setPerspective(1.5f, 1.0f, 1.0f, 100.0f);
     camera->lookAt(Vector3(0, 0, 0), Vector3(0, 0, 1), Vector3(0, 1, 0));
     AnimationManager::get().setCamera(&cameraEntity);
-    BonesAnimationComp::setBoundsProvider(unitBox);
+    Mesh box; // only its bounds matter
+    box.setBounds(AABB(Vector3(-1, -1, -1), Vector3(1, 1, 1)));
 
     Entity parent, prop;
     prop.setParent(&parent);
-    BonesAnimationComp* c = platform(prop, "a");
+    BonesAnimationComp* c = platform(prop, "a", &box);
     c->positionOffset = Vector3(0, -3.4f, 0);
     c->playAction("away");
     struct Case { Vector3 where; bool visible; };

@@ -13,6 +13,8 @@
 #include "game/animation/MeshConverter.h"
 #include "game/animation/ModelWrapper.h"
 #include "game/animation/CoreModelBuilder.h"
+#include "game/render/MeshManager.h"
+#include "game/render/RenderBackend.h"
 #include "tests/game/animation/TempDir.h"
 
 namespace {
@@ -227,6 +229,39 @@ TEST(CoreModelWrapper, ConvertsOnlyWhenASplitFileIsMissing)
     EXPECT_FALSE(missing.loadMeshFile("q", dir.path));
     dir.write("bad.cmf", "CMF\0garbage");
     EXPECT_FALSE(missing.loadMeshFile("bad", dir.path));
+}
+
+struct RecordingBackend : RenderBackend
+{
+    std::vector<int> bonesFloats;
+    int draws = 0;
+    void setFloatArray(const char* name, const float*, int count) override
+    {
+        if (std::string(name) == "bones")
+            bonesFloats.push_back(count);
+    }
+    void drawMeshGroup(const Mesh&, int) override { ++draws; }
+};
+
+TEST(ModelWrapper, SkinnedDrawUploadsEachGroupsPaletteThenDrawsIt)
+{
+    TempDir dir;
+    Fixture fx;
+    ASSERT_TRUE(CalSaver::saveCoreMesh(dir.path + "sk.cmf", fx.core.getCoreMesh(fx.mesh)));
+    CoreModelWrapper core("sk");
+    core.setCoreSkeleton(fx.core.getCoreSkeleton());
+    ASSERT_TRUE(core.loadSplitMeshes("sk", dir.path));
+    ModelWrapper model(&core);
+    model.update(0.0f);
+    RecordingBackend fxRecord;
+    RenderBackend::install(&fxRecord);
+    model.renderSkinned("sk");
+    model.renderSkinned("sk");
+    RenderBackend::install(nullptr);
+    // Two groups with faces in the first file, none in the second; palettes of 4 and 2 bones.
+    EXPECT_EQ(fxRecord.bonesFloats, (std::vector<int>{48, 24, 48, 24}));
+    EXPECT_EQ(fxRecord.draws, 4);
+    MeshManager::get().forgetAll();
 }
 
 TEST(ModelWrapper, PaletteRowsSkinLikeThePhysique)

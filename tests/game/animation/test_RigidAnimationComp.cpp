@@ -22,11 +22,12 @@ std::string track(const char* repeats)
 
 struct Placed { D3DXVECTOR3 p; };
 std::vector<Placed> g_placed;
-bool hasBody(Entity*) { return true; }
-bool placeBody(Entity*, const D3DXVECTOR3& p, const D3DXQUATERNION&)
+Component g_body;
+Component* hasBody(Entity*) { return &g_body; }
+void placeBody(Component* body, const Vector3& p, const D3DXQUATERNION&)
 {
+    EXPECT_EQ(body, &g_body);
     g_placed.push_back({p});
-    return true;
 }
 
 struct Lift

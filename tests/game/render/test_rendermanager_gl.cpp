@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 
+#include <cstdlib>
+#include <fstream>
+
 #include "game/core/EntityManager.h"
 #include "game/core/Event.h"
 #include "game/core/EventNames.h"
@@ -67,12 +70,23 @@ class OneSplit : public IShadowSplitSource {
 TEST(RenderManagerGL, TwoObjectsLandWhereTheCameraSees) {
   Device* dev = gfxtest::makeDevice(64, 64);
   ASSERT_NE(dev, nullptr);
-  // The shipped techniques of the render lists.
-  const std::string path = "data/shaders/ingame/scene_techniques.fx";
+  // The shipped techniques as the game appends them: the lighting half, then the render lists'.
+  char dir[] = "/tmp/nerith_scene_fx_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string path = std::string(dir) + "/ingame.fx";
+  {
+    std::ofstream out(path);
+    for (const char* part : {"data/shaders/ingame/deferred_lighting.fx", "data/shaders/ingame/scene_techniques.fx"}) {
+      std::ifstream in(part);
+      ASSERT_TRUE(in.good()) << part;
+      out << in.rdbuf() << "\n";
+    }
+  }
   Effect* fx = nullptr;
   TextBuffer* errors = nullptr;
   ASSERT_EQ(EffectFactory::createFromFile(dev, path, &fx, &errors), D3D_OK)
       << (errors ? static_cast<const char*>(errors->GetBufferPointer()) : "");
+  std::system((std::string("rm -rf ") + dir).c_str());
 
   EffectRenderBackend backend(dev, fx);
   RenderBackend::install(&backend);
@@ -126,14 +140,16 @@ TEST(RenderManagerGL, TwoObjectsLandWhereTheCameraSees) {
   struct Probe { int x, y; D3DCOLOR expected; const char* what; } probes[] = {
       {22, 32, 0xFFFF0000, "left cube"},  {42, 32, 0xFF00FF00, "right cube"}, {32, 32, 0xFF0000FF, "between"},
       {22, 20, 0xFF0000FF, "above left"}, {5, 32, 0xFF0000FF, "far left"},    {60, 32, 0xFF0000FF, "far right"}};
-  for (const Probe& p : probes) EXPECT_EQ(gfxtest::argbAt(target, p.x, p.y), p.expected) << p.what;
+  // Colour only: the G-buffer's alpha carries the specular mask (none here).
+  const auto rgb = [&](int x, int y) { return gfxtest::argbAt(target, x, y) & 0x00FFFFFFu; };
+  for (const Probe& p : probes) EXPECT_EQ(rgb(p.x, p.y), p.expected & 0x00FFFFFFu) << p.what;
 
   // Moving the camera to the left puts the red cube in the middle.
   cam->lookAt(Vector3(-3, 0, 10), Vector3(-3, 0, 0), Vector3(0, 1, 0));
   rm.excludeEntity(static_cast<int>(right->getId()));
   frame();
-  EXPECT_EQ(gfxtest::argbAt(target, 32, 32), 0xFFFF0000u);
-  EXPECT_EQ(gfxtest::argbAt(target, 51, 32), 0xFF0000FFu);  // where the green one would be, if not excluded
+  EXPECT_EQ(rgb(32, 32), 0x00FF0000u);
+  EXPECT_EQ(rgb(51, 32), 0x000000FFu);  // where the green one would be, if not excluded
 
   rm.setShadowSource(nullptr);
   RenderBackend::install(nullptr);
