@@ -74,6 +74,43 @@ TEST_F(Character, ClimbsAStepOfTheStepHeightButNotAHigherOne) {
   }
 }
 
+TEST_F(Character, DoesNotCreepUpASlopeSteeperThanTheMaximumAtAnySpeed) {
+  struct Case {
+    float degrees;
+    float speed;  // units per step
+    bool climbs;
+  } cases[] = {{60.0f, 0.02f, false}, {60.0f, 0.1f, false}, {75.0f, 0.02f, false}, {30.0f, 0.02f, true}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.degrees << " degrees at " << k.speed);
+    TearDown();
+    SetUp();
+    // A ramp rising along +x whose foot is at x = 1.
+    const float slope = k.degrees * 3.14159265f / 180.0f;
+    const float half = 3.0f;
+    Entity* ramp = makeEntity("ramp", Vector3(0, 0, 0));
+    ramp->getTransform()->setPosition(
+        Vector3(1.0f + half * std::cos(slope) + 0.1f * std::sin(slope), half * std::sin(slope) - 0.1f * std::cos(slope), 0));
+    D3DXQUATERNION tilt;
+    D3DXVECTOR3 z(0, 0, 1);
+    D3DXQuaternionRotationAxis(&tilt, &z, slope);
+    ramp->getTransform()->setRotation(tilt);
+    addCollider(ramp)->createBox(Vector3(-half, -0.1f, -3.0f), Vector3(half, 0.1f, 3.0f));
+    auto* rampBody = new DynamicRigidbodyComp();
+    rampBody->mass = 0.0f;
+    ramp->addComponent<DynamicRigidbodyComp>(rampBody);
+    ramp->init();
+
+    KinematicCharacterRigidbodyComp* c = standing(Vector3(0, 0, 0));
+    walk(c, Vector3(k.speed, 0, 0), static_cast<int>(std::lround(2.0f / k.speed)));
+    if (k.climbs) {
+      EXPECT_GT(bodyOrigin(c).y, kRestHeight + 0.4f);
+    } else {
+      EXPECT_LT(bodyOrigin(c).y, kRestHeight + 0.35f + 0.05f) << "no higher than one step";
+      EXPECT_LT(bodyOrigin(c).x, 1.0f + 0.3f);
+    }
+  }
+}
+
 TEST_F(Character, SlidesAlongAWallItMeetsAtAnAngleAndStopsHeadOn) {
   addBox("wall", Vector3(1.0f, 2.0f, 0), Vector3(0.2f, 2.0f, 10.0f), 0.0f);  // face at x = 0.8
   KinematicCharacterRigidbodyComp* c = standing(Vector3(0, 0, 0));
