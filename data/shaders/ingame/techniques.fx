@@ -3,22 +3,24 @@
 // Full-screen passes draw the quads of game/render/RenderUtils.h: drawScreenQuad
 // has v = 0 at the bottom of the screen, drawScreenQuadTopDown at the top.
 
-// deferred_lighting.fx and scene_techniques.fx are appended to this file; the
-// guards keep the uniforms they share declared once.
+// The lighting half and the render lists' techniques come first; their frame
+// and material uniforms are declared there, each under its guard.
+#include "deferred_lighting.fx"
+#include "scene_techniques.fx"
+
 [common]
+uniform mat4 prev_world;
+uniform mat4 world_view;
 #ifndef NERITH_FRAME_UNIFORMS
 #define NERITH_FRAME_UNIFORMS
 uniform mat4 world;
 uniform mat4 view;
 uniform mat4 view_proj;
+uniform float game_time;
 uniform vec3 camera_pos;
 uniform float camera_zfar;
-uniform float game_time;
 #endif
-uniform mat4 prev_world;
-uniform mat4 world_view;
-#ifndef NERITH_TEXTURE_DIFFUSE
-#define NERITH_TEXTURE_DIFFUSE
+#ifndef NERITH_MATERIAL_UNIFORMS
 uniform sampler2D texture_diffuse;
 #endif
 
