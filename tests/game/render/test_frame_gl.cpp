@@ -5,8 +5,6 @@
 // only the ground around it; a forward item lies unlit over the lit image.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
 
 #include "game/core/Config.h"
 #include "game/core/EntityManager.h"
@@ -120,22 +118,9 @@ class FrameGL : public ::testing::Test {
     Config::get().x_res = kSize;
     Config::get().y_res = kSize;
     Config::get().graphicQuality = 1;
-    // The game's effect: the shared techniques with the lighting and render-list halves appended.
-    char dir[] = "/tmp/nerith_frame_fx_XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    const std::string path = std::string(dir) + "/ingame.fx";
-    {
-      std::ofstream out(path);
-      for (const char* part : {"data/shaders/ingame/techniques.fx", "data/shaders/ingame/deferred_lighting.fx",
-                               "data/shaders/ingame/scene_techniques.fx"}) {
-        std::ifstream in(part);
-        ASSERT_TRUE(in.good()) << part;
-        out << in.rdbuf() << "\n";
-      }
-    }
+    // The game's effect: the shared techniques, which include the lighting half and the render lists'.
     TextBuffer* errors = nullptr;
-    const HRESULT hr = EffectFactory::createFromFile(dev, path, &fx, &errors);
-    std::system((std::string("rm -rf ") + dir).c_str());
+    const HRESULT hr = EffectFactory::createFromFile(dev, "data/shaders/ingame/techniques.fx", &fx, &errors);
     ASSERT_EQ(hr, D3D_OK) << (errors ? static_cast<const char*>(errors->GetBufferPointer()) : "");
     mainEffect = fx;
     backend.reset(new EffectRenderBackend(dev, fx));

@@ -6,8 +6,6 @@
 #include <gtest/gtest.h>
 
 
-#include <cstdlib>
-#include <fstream>
 
 #include "game/core/Config.h"
 #include "game/core/EntityManager.h"
@@ -79,24 +77,11 @@ TEST(RenderManagerGL, TwoObjectsLandWhereTheCameraSees) {
   Config::get().x_res = 64;
   Config::get().y_res = 64;
   Config::get().graphicQuality = 1;
-  // The shipped techniques as the game appends them: the shared ones, the lighting half, then the render lists'.
-  char dir[] = "/tmp/nerith_scene_fx_XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  const std::string path = std::string(dir) + "/ingame.fx";
-  {
-    std::ofstream out(path);
-    for (const char* part : {"data/shaders/ingame/techniques.fx", "data/shaders/ingame/deferred_lighting.fx",
-                             "data/shaders/ingame/scene_techniques.fx"}) {
-      std::ifstream in(part);
-      ASSERT_TRUE(in.good()) << part;
-      out << in.rdbuf() << "\n";
-    }
-  }
+  // The game's effect: the shared techniques, which include the lighting half and the render lists'.
   Effect* fx = nullptr;
   TextBuffer* errors = nullptr;
-  ASSERT_EQ(EffectFactory::createFromFile(dev, path, &fx, &errors), D3D_OK)
+  ASSERT_EQ(EffectFactory::createFromFile(dev, "data/shaders/ingame/techniques.fx", &fx, &errors), D3D_OK)
       << (errors ? static_cast<const char*>(errors->GetBufferPointer()) : "");
-  std::system((std::string("rm -rf ") + dir).c_str());
 
   mainEffect = fx;
   EffectRenderBackend backend(dev, fx);
