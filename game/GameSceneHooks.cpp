@@ -1,54 +1,299 @@
 #include "game/GameSceneHooks.h"
 
+#include <memory>
+
+#include "game/animation/AnimationManager.h"
+#include "game/core/Application.h"
+#include "game/core/CameraComp.h"
+#include "game/core/Entity.h"
 #include "game/core/EntityManager.h"
 #include "game/core/Event.h"
 #include "game/core/EventDispatcher.h"
 #include "game/core/EventNames.h"
 #include "game/core/GameTimer.h"
+#include "game/core/Log.h"
 #include "game/core/ParallelScheduler.h"
+#include "game/core/RenderMutex.h"
+#include "game/core/Profiler.h"
 #include "game/core/SceneManager.h"
+#include "game/core/XMLSceneParser.h"
+#include "game/core/services/ScriptHooks.h"
 #include "game/logic/LogicController.h"
 #include "game/logic/LogicManager.h"
+#include "game/physics/BulletPhysicsManager.h"
+#include "game/render/CubeMapManager.h"
+#include "game/render/DebugDraw.h"
+#include "game/render/DeferredRenderer.h"
+#include "game/render/EffectRenderBackend.h"
+#include "game/render/GraphicsDevice.h"
+#include "game/render/GuiManager.h"
+#include "game/render/IRenderFrameHost.h"
+#include "game/render/LightManager.h"
+#include "game/render/LightShadowSource.h"
+#include "game/render/Mesh.h"
+#include "game/render/MeshFile.h"
+#include "game/render/MeshManager.h"
+#include "game/render/OverlayQuadList.h"
+#include "game/render/RenderManager.h"
+#include "game/render/RenderUtils.h"
+#include "game/render/TextureManager.h"
+#include "game/render/VideoPlayer.h"
 #include "platform/base/Random.h"
+#include "platform/d3d9/Device.h"
+
+namespace {
+
+std::unique_ptr<EffectRenderBackend> g_backend;
+LightShadowSource g_shadowSource;
+bool g_deferredReady = false;
+
+void registerScriptSwitch(const std::string& name, bool* value) { ScriptHooks::registerParam(name.c_str(), value); }
+
+BaseTexture* textureByName(const char* name) { return TextureManager::get().getTexture(name, true); }
+
+// The graphics library's own hooks, wrapped so the render backend follows the effect.
+ApplicationHooks g_graphicsHooks;
+
+void loadEffectsHook(bool allowCompiled) {
+  if (g_graphicsHooks.loadEffects) g_graphicsHooks.loadEffects(allowCompiled);
+  lockRenderMutex();
+  GameSceneHooks::installEffectBackend();
+  unlockRenderMutex();
+}
+
+void releaseEffectsHook() {
+  lockRenderMutex();
+  GameSceneHooks::releaseEffectBackend();
+  unlockRenderMutex();
+  if (g_graphicsHooks.releaseEffects) g_graphicsHooks.releaseEffects();
+}
+
+// The frame loop hands the GL context back after every frame, and the device
+// adapter is already gone from the frame loop here: make it current directly.
+void releaseDeviceHook(IRenderDevice* device) {
+  if (d3dDevice != nullptr) d3dDevice->makeCurrent();
+  if (g_graphicsHooks.releaseDevice) g_graphicsHooks.releaseDevice(device);
+}
+
+}  // namespace
+
+void GameSceneHooks::installGlobals() {
+  // One mesh reader for the whole program: the bounded one.
+  Mesh::setReader(&MeshFile::loadInto);
+  EffectRenderBackend::setTextureLookup(&textureByName);
+  RenderManager::setParamRegistrar(&registerScriptSwitch);
+  // The render manager keeps these across its rebuild at every level unload.
+  RenderManager::get().setShadowSource(&g_shadowSource);
+}
+
+void GameSceneHooks::installApplicationHooks(ApplicationHooks& hooks) {
+  installGlobals();
+  GraphicsDevice::installHooks(g_graphicsHooks);
+  hooks.createDevice = g_graphicsHooks.createDevice;
+  hooks.releaseDevice = &releaseDeviceHook;
+  hooks.loadEffects = &loadEffectsHook;
+  hooks.releaseEffects = &releaseEffectsHook;
+}
+
+void GameSceneHooks::installEffectBackend() {
+  RenderBackend::install(nullptr);
+  g_backend.reset();
+  RenderManager::get().setGraphics(d3dDevice, mainEffect);
+  if (d3dDevice == nullptr || mainEffect == nullptr) return;
+  g_backend.reset(new EffectRenderBackend(d3dDevice, mainEffect));
+  RenderBackend::install(g_backend.get());
+}
+
+void GameSceneHooks::releaseEffectBackend() {
+  RenderBackend::install(nullptr);
+  g_backend.reset();
+  RenderManager::get().setGraphics(d3dDevice, nullptr);
+}
 
 void GameSceneHooks::levelBoot() {
+  activeCamera_ = nullptr;
+  debugCamera_ = nullptr;
+  frameCount_ = 0;
   LogicManager::get().boot(SceneManager::get().getCurrentSceneName());
   ParallelScheduler::get().start();
-  // physics, AI, post-processing, render, gameplay, projectile, particle-system
-  // and animation managers start here, in that order, as their libraries join.
+  BulletPhysicsManager::get().init();
+  // AI and post-processing managers start here.
+  RenderManager::get().init();
+  // The deferred lighting needs the frame host the render manager provides.
+  if (IRenderFrameHost::current() != nullptr) {
+    DeferredRenderer::get().init(static_cast<unsigned>(Application::width), static_cast<unsigned>(Application::height));
+    g_deferredReady = true;
+  }
+  CubeMapManager::get().init();
+  // Gameplay, projectile and particle-system managers start here.
+  AnimationManager& animation = AnimationManager::get();
+  animation.init();
   LogicController::get().boot();
-  // water callback, light manager, then the dispatcher:
+  ScriptHooks::registerParam("animInfo", &animation.animInfo());
+  ScriptHooks::registerParam("animEnabled", &animation.animEnabled());
+  // The water render callback is made here.
+  LightManager& lights = LightManager::get();
+  lights.init();
+  ScriptHooks::registerParam("debugLights", &lights.debugLights);
+  ScriptHooks::registerParam("cubeMapDebug", &CubeMapManager::get().cubeMapDebug);
   EventDispatcher::get().init();
-  // GUI, trail and video managers start here.
+  GuiManager::get().init();
+  // The trail manager starts here.
+  VideoPlayer::instance().init();
   EntityManager::get().boot();
-  // the sound manager starts last, once per run.
+  // The sound manager starts last, once per run.
+}
+
+void GameSceneHooks::levelLoad(const std::string& sceneName, const std::vector<std::string>& files) {
+  MeshManager::get().setSceneName(sceneName);
+  XMLSceneParser parser;
+  for (const std::string& file : files) {
+    const std::string path = "data/scenes/" + sceneName + "/" + file + ".xml";
+    if (parser.xmlParseFile(path))
+      Log::dbg("Scene loaded %s\n", path.c_str());
+    else
+      Log::dbg("XML parser failed %s\n", path.c_str());
+  }
+  // Capturing cube maps needs the frame host as well.
+  if (IRenderFrameHost::current() != nullptr) CubeMapManager::get().loadScene(sceneName);
+}
+
+void GameSceneHooks::useCamera(CameraComp* camera) {
+  activeCamera_ = camera;
+  RenderManager::get().setCamera(camera);
+  AnimationManager::get().setCamera(camera ? camera->getOwner() : nullptr);
+}
+
+void GameSceneHooks::setupCameras() {
+  Entity* holder = EntityManager::get().getEntityByTag("mainCamera");
+  CameraComp* main = holder ? holder->getComponent<CameraComp>() : nullptr;
+
+  Entity* debugEntity = new Entity;
+  debugCamera_ = new CameraComp;
+  debugEntity->setName("debug_camera");
+  debugEntity->addComponent(debugCamera_);
+  const float aspect =
+      Application::height > 0 ? static_cast<float>(Application::width) / static_cast<float>(Application::height) : 1.0f;
+  debugCamera_->setPerspective(1.0471976f, aspect, 1.0f, 500.0f);
+  debugCamera_->lookAt(Vector3(15, 20, 0), Vector3(0, -1, 1), Vector3(0, 1, 0));
+  debugCamera_->init();
+  EntityManager::get().addEntity(debugEntity);
+
+  // A level without a "mainCamera" would draw from nowhere: it is seen through the debug camera.
+  if (main == nullptr) {
+    Log::errorOnce("nomaincamera:" + SceneManager::get().getCurrentSceneName(),
+                   "level \"%s\" has no entity tagged \"mainCamera\" with a camera; using the debug camera",
+                   SceneManager::get().getCurrentSceneName().c_str());
+    main = debugCamera_;
+  }
+  useCamera(main);
 }
 
 void GameSceneHooks::levelOnLoaded(IScene&) {
   LogicManager::get().doString("load_player()");
-  // cameras and render states are set up here once the render manager joins.
+  setupCameras();
+  if (d3dDevice != nullptr) {
+    d3dDevice->SetRenderState(D3DRS_CULLMODE, D3DCULL_CW);
+    d3dDevice->SetRenderState(D3DRS_LIGHTING, FALSE);
+    d3dDevice->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+    d3dDevice->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+    d3dDevice->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_LINEAR);
+  }
   EntityManager::get().findPlayer();
-  // helper textures and the "game_assist" entity come here.
+  // Helper textures kept resident, and the assist entity (its component comes with the AI).
+  TextureManager::get().getTexture("noise", true);
+  TextureManager::get().getTexture("distortion_texture", true);
+  Entity* assist = new Entity;
+  assist->setName("game_assist");
+  assist->setTag("game_assist");
+  assist->init();
+  EntityManager::get().addEntity(assist);
   platform::srand(static_cast<unsigned>(GameTimer::get().getTime()));
 }
 
 void GameSceneHooks::levelUpdate() {
   EntityManager::get().update();
-  // render effects, AI
+  RenderManager::get().update();
+  // AI manager
   LogicController::get().update();
-  // animation, gameplay, light, GUI, trail, sound, video, menu controller,
-  // physics, gameplay late update, particle systems.
+  AnimationManager::get().update();
+  // gameplay manager
+  LightManager::get().update();
+  GuiManager::get().update();
+  // trail and sound managers
+  VideoPlayer::instance().update();
+  // menu controller
+  BulletPhysicsManager::get().update();
+  // gameplay late update, particle systems
+}
+
+void GameSceneHooks::levelRender() {
+  ++frameCount_;
+  RenderManager& renderManager = RenderManager::get();
+  CameraComp* camera = renderManager.getActiveCamera();
+  if (d3dDevice != nullptr && camera != nullptr) {
+    // Fixed-function transforms for the debug drawing.
+    D3DXMATRIX identity;
+    D3DXMatrixIdentity(&identity);
+    d3dDevice->SetTransform(D3DTS_VIEW, &identity);
+    d3dDevice->SetTransform(D3DTS_PROJECTION, &camera->viewProjection);
+  }
+  // The cube maps due this frame are captured before the frame itself.
+  if (IRenderFrameHost::current() != nullptr) CubeMapManager::get().update(frameCount_);
+  renderManager.render();
+  Profiler::get().drawReport(10, 10);
+  OverlayQuadList::get().render();
+  GuiManager::get().render();
+  // particle stage 3 and the menu are drawn here.
 }
 
 void GameSceneHooks::levelUnload() {
-  // overlays, GUI, video, physics, AI, render, particle systems, gameplay,
-  // animation and sound are cleared here, in that order.
+  OverlayQuadList::get().clear();
+  GuiManager::get().clear();
+  VideoPlayer::instance().clear();
+  BulletPhysicsManager::get().clear();
+  // AI manager
+  RenderManager::resetRenderManager();
+  if (g_deferredReady) {
+    DeferredRenderer::get().release();
+    g_deferredReady = false;
+  }
+  // particle systems, gameplay list
+  AnimationManager::get().clear();
+  // sound manager
   LogicController::get().clear();
-  // post-processing, cube maps, lights, trails.
+  // post-processing
+  CubeMapManager::get().clear();
+  LightManager::get().clear();
+  // trails
   // The dispatcher goes before the entities so no listener of a deleted component survives.
   EventDispatcher::get().clear();
   EntityManager::get().clear();
+  activeCamera_ = nullptr;
+  debugCamera_ = nullptr;
 }
+
+bool GameSceneHooks::levelSetCamera(const std::string& entityName) {
+  if (activeCamera_ != nullptr && activeCamera_->getOwner() != nullptr &&
+      activeCamera_->getOwner()->getName() == entityName)
+    return false;
+  Entity* entity = EntityManager::get().getEntityByName(entityName);
+  CameraComp* camera = entity ? entity->getComponent<CameraComp>() : nullptr;
+  if (camera == nullptr) {
+    Log::errorOnce("nocamera:" + entityName, "no camera on entity \"%s\"; the active camera stays",
+                   entityName.c_str());
+    return false;
+  }
+  entity->enable();
+  useCamera(camera);
+  return true;
+}
+
+void GameSceneHooks::guiBoot() { VideoPlayer::instance().init(); }
+
+void GameSceneHooks::guiUpdate() { VideoPlayer::instance().update(); }
+
+void GameSceneHooks::guiUnload() { VideoPlayer::instance().clear(); }
 
 void GameSceneHooks::sceneLoaded(int, bool sendEvent) {
   Event loaded(EventNames::SCENE_LOADED);

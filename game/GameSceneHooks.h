@@ -1,19 +1,59 @@
 #pragma once
 // The managers behind the scenes, in the level's fixed order. Steps whose
 // subsystem has not joined the program yet are named where they belong.
+#include <string>
+#include <vector>
+
 #include "game/core/SceneHooks.h"
+
+class CameraComp;
+struct ApplicationHooks;
 
 /// The game program's scene steps.
 class GameSceneHooks : public SceneHooks {
  public:
   /// Logic side first, then the managers' init in order.
   void levelBoot() override;
-  /// Player script, player look-up, random seed.
+  /// Every scene file of the level through one scene parser; missing files are skipped.
+  void levelLoad(const std::string& sceneName, const std::vector<std::string>& files) override;
+  /// Player script, cameras, render states, player, helper entity, random seed.
   void levelOnLoaded(IScene& scene) override;
   /// The managers' update in order.
   void levelUpdate() override;
+  /// Cube maps, the render manager's frame, profiler, overlays, GUI.
+  void levelRender() override;
   /// The managers cleared in order, the dispatcher before the entities.
   void levelUnload() override;
+  /// Makes the named entity's camera the active one.
+  bool levelSetCamera(const std::string& entityName) override;
+  /// Menu boot: the video player (sound and the menu controller join later).
+  void guiBoot() override;
+  /// Menu frame: the video player.
+  void guiUpdate() override;
+  /// Menu unload: the video player cleared.
+  void guiUnload() override;
   /// "scene_loaded" to every listener for levels.
   void sceneLoaded(int index, bool sendEvent) override;
+
+  /// The camera the level is drawn from, or null before a level is loaded.
+  CameraComp* getActiveCamera() const { return activeCamera_; }
+  /// The level's debug camera, or null.
+  CameraComp* getDebugCamera() const { return debugCamera_; }
+
+  /// One-time wiring of the libraries to each other: the mesh reader, texture look-up,
+  /// script switches of the render manager, the GUI's device and effect slots.
+  static void installGlobals();
+  /// installGlobals, then the device and effect hooks of the application.
+  static void installApplicationHooks(ApplicationHooks& hooks);
+  /// Draws through the shared effect from now on (after each load or reload of it).
+  static void installEffectBackend();
+  /// Forgets the effect backend (before the effect or the device goes).
+  static void releaseEffectBackend();
+
+ private:
+  void setupCameras();
+  void useCamera(CameraComp* camera);
+  CameraComp* activeCamera_ = nullptr;
+  CameraComp* debugCamera_ = nullptr;
+  int frameCount_ = 0;
 };

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "game/D3D9RenderDevice.h"
 #include "game/GameSceneHooks.h"
 #include "game/core/Application.h"
 #include "game/core/ControlSettings.h"
@@ -34,12 +33,6 @@ long maxFramesFromEnvironment() {
   return n;
 }
 
-IRenderDevice* createDevice(platform::Window& window, int width, int height, bool fullscreen, std::string* error) {
-  return D3D9RenderDevice::create(window, width, height, fullscreen, error);
-}
-
-void releaseDevice(IRenderDevice* device) { delete device; }
-
 void typed(char c) { TextInputBuffer::get().setLastChar(static_cast<unsigned char>(c)); }
 
 // The control switches live as long as the program, so they survive the logic
@@ -52,8 +45,7 @@ void registerControlSwitch(const std::string& name, bool* value) {
 
 int main() {
   Application::maxFrames = maxFramesFromEnvironment();
-  Application::hooks.createDevice = &createDevice;
-  Application::hooks.releaseDevice = &releaseDevice;
+  GameSceneHooks::installApplicationHooks(Application::hooks);
   Application::hooks.onChar = &typed;
   ControlSettings::get().registerSwitches(&registerControlSwitch);
   SceneHooks::set(&g_sceneHooks);

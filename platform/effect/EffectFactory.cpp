@@ -4,6 +4,8 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 constexpr char kMagic[4] = {'N', 'C', 'F', 'X'};
@@ -15,6 +17,44 @@ bool readFile(const std::string& path, std::string* out) {
   std::ostringstream ss;
   ss << f.rdbuf();
   *out = ss.str();
+  return true;
+}
+
+// Replaces each line `#include "name.fx"` by that file's text, looked up beside
+// the including file; a file already included is not repeated, so nested
+// includes cannot loop. Line numbers in later messages count the expanded text.
+bool expandIncludes(const std::string& text, const std::string& path, std::vector<std::string>& seen,
+                    std::string* out, std::string* error) {
+  const size_t slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  std::istringstream in(text);
+  std::string line;
+  int lineNo = 0;
+  while (std::getline(in, line)) {
+    ++lineNo;
+    size_t a = line.find_first_not_of(" \t");
+    if (a == std::string::npos || line.compare(a, 8, "#include") != 0) {
+      *out += line;
+      *out += '\n';
+      continue;
+    }
+    const size_t q1 = line.find('"', a + 8), q2 = q1 == std::string::npos ? q1 : line.find('"', q1 + 1);
+    if (q2 == std::string::npos || q2 == q1 + 1) {
+      *error = path + ":" + std::to_string(lineNo) + ": #include needs a quoted file name";
+      return false;
+    }
+    const std::string child = folder + line.substr(q1 + 1, q2 - q1 - 1);
+    bool already = false;
+    for (const std::string& s : seen) already = already || s == child;
+    if (already) continue;
+    seen.push_back(child);
+    std::string data;
+    if (!readFile(child, &data)) {
+      *error = path + ":" + std::to_string(lineNo) + ": cannot open the included file " + child;
+      return false;
+    }
+    if (!expandIncludes(data, child, seen, out, error)) return false;
+  }
   return true;
 }
 
@@ -83,9 +123,12 @@ HRESULT EffectFactory::createFromFile(Device* device, const std::string& path, E
     }
     if (!r.done()) return fail(path + ": unexpected bytes after the last program");
   }
+  // Includes are expanded in the precompiled form's text as well, whoever wrote it.
+  std::string expanded, why;
+  std::vector<std::string> seen{path};
+  if (!expandIncludes(text, path, seen, &expanded, &why)) return fail(why);
   EffectSource source;
-  std::string why;
-  if (!EffectSource::parse(text, path, &source, &why)) return fail(why);
+  if (!EffectSource::parse(expanded, path, &source, &why)) return fail(why);
   Effect* e = Effect::build(device, source, path, compiled ? &binaries : nullptr, &why);
   if (!e) return fail(why);
   *out = e;

@@ -3,16 +3,26 @@
 // Full-screen passes draw the quads of game/render/RenderUtils.h: drawScreenQuad
 // has v = 0 at the bottom of the screen, drawScreenQuadTopDown at the top.
 
+// The lighting half and the render lists' techniques come first; their frame
+// and material uniforms are declared there, each under its guard.
+#include "deferred_lighting.fx"
+#include "scene_techniques.fx"
+
 [common]
-uniform mat4 world;
 uniform mat4 prev_world;
 uniform mat4 world_view;
+#ifndef NERITH_FRAME_UNIFORMS
+#define NERITH_FRAME_UNIFORMS
+uniform mat4 world;
 uniform mat4 view;
 uniform mat4 view_proj;
 uniform float game_time;
 uniform vec3 camera_pos;
 uniform float camera_zfar;
+#endif
+#ifndef NERITH_MATERIAL_UNIFORMS
 uniform sampler2D texture_diffuse;
+#endif
 
 [sampler texture_diffuse]
 AddressU = CLAMP

@@ -1,0 +1,109 @@
+// An effect file pulls other effect files in with `#include "file.fx"`, looked
+// up beside the including file; each file comes in once, and a missing one is
+// refused with the line that names it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "platform/effect/EffectFactory.h"
+#include "tests/platform/d3d9/GfxTestDevice.h"
+
+namespace {
+
+class EffectInclude : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dev = gfxtest::makeDevice(16, 8);
+    ASSERT_NE(dev, nullptr);
+    char tmpl[] = "/tmp/nerith_fxinc_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir = tmpl;
+    ASSERT_EQ(std::system(("mkdir -p " + dir + "/parts").c_str()), 0);
+  }
+  void TearDown() override {
+    if (fx) fx->Release();
+    if (dev) dev->Release();
+    std::system(("rm -rf " + dir).c_str());
+  }
+  std::string write(const std::string& name, const std::string& text) {
+    const std::string path = dir + "/" + name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+  }
+  HRESULT load(const std::string& path, std::string* error) {
+    TextBuffer* errors = nullptr;
+    const HRESULT hr = EffectFactory::createFromFile(dev, path, &fx, &errors);
+    if (errors) {
+      *error = static_cast<const char*>(errors->GetBufferPointer());
+      errors->Release();
+    }
+    return hr;
+  }
+  Device* dev = nullptr;
+  Effect* fx = nullptr;
+  std::string dir;
+};
+
+const char* kMain = R"([common]
+uniform float scale;
+
+[vertex vs_quad]
+layout(location = POSITION0) in vec3 pos;
+void main() { gl_Position = vec4(pos, 1.0); }
+
+#include "parts/lit.fx"
+  #include "parts/lit.fx"
+)";
+
+// Includes itself and the main file: neither comes in a second time.
+const char* kLit = R"(#include "lit.fx"
+[common]
+uniform float tint;
+
+[fragment fs_lit]
+void main() { oColor0 = vec4(scale * tint); }
+
+[technique tech_lit]
+pass p0
+  vertex = vs_quad
+  fragment = fs_lit
+)";
+
+TEST_F(EffectInclude, IncludedSectionsJoinTheEffectOnce) {
+  write("parts/lit.fx", kLit);
+  std::string error;
+  ASSERT_EQ(load(write("main.fx", kMain), &error), D3D_OK) << error;
+  EXPECT_NE(fx->GetTechniqueByName("tech_lit"), nullptr);
+  EXPECT_NE(fx->GetParameterByName(nullptr, "tint"), nullptr);
+  EXPECT_NE(fx->GetParameterByName(nullptr, "scale"), nullptr);
+}
+
+TEST_F(EffectInclude, PrecompiledTextWithIncludesLoadsTheSame) {
+  write("parts/lit.fx", kLit);
+  std::string error;
+  ASSERT_EQ(load(write("main.fx", kMain), &error), D3D_OK) << error;
+  const std::string compiled = dir + "/main.compfx";
+  ASSERT_TRUE(EffectFactory::writeCompiled(*fx, kMain, dev->rendererString(), compiled, &error)) << error;
+  fx->Release();
+  fx = nullptr;
+  ASSERT_EQ(load(compiled, &error), D3D_OK) << error;
+  EXPECT_NE(fx->GetTechniqueByName("tech_lit"), nullptr);
+}
+
+TEST_F(EffectInclude, MissingIncludeIsRefusedWithItsLine) {
+  std::string error;
+  EXPECT_TRUE(FAILED(load(write("main.fx", "[common]\nuniform float a;\n#include \"nowhere.fx\"\n"), &error)));
+  EXPECT_NE(error.find("main.fx:3"), std::string::npos) << error;
+  EXPECT_NE(error.find("nowhere.fx"), std::string::npos) << error;
+  EXPECT_EQ(fx, nullptr);
+}
+
+TEST_F(EffectInclude, IncludeWithoutQuotedNameIsRefused) {
+  std::string error;
+  EXPECT_TRUE(FAILED(load(write("main.fx", "[common]\n#include nowhere.fx\n"), &error)));
+  EXPECT_NE(error.find("main.fx:2"), std::string::npos) << error;
+}
+
+}  // namespace

@@ -1,0 +1,74 @@
+// Writes the sample level's scenery textures (diffuse and normal maps) into
+// <folder>/ as small uncompressed TGA files. The built-in ones ("default",
+// "white", "noise" ...) come from texgen.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kSize = 16;
+
+struct Texel {
+  uint8_t r, g, b, a;
+};
+
+bool writeTga(const std::string& path, const std::vector<Texel>& texels) {
+  const std::string tmp = path + ".tmp";
+  FILE* f = std::fopen(tmp.c_str(), "wb");
+  if (!f) return false;
+  // Header: no id, no colour map, type 2 (true colour), origin top-left, 32 bits with 8 alpha bits.
+  const uint8_t header[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, kSize, 0, kSize, 0, 32, 0x28};
+  bool ok = std::fwrite(header, 1, sizeof header, f) == sizeof header;
+  for (const Texel& t : texels) {
+    const uint8_t bgra[4] = {t.b, t.g, t.r, t.a};
+    ok = ok && std::fwrite(bgra, 1, 4, f) == 4;
+  }
+  ok = std::fclose(f) == 0 && ok;
+  if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
+    std::remove(tmp.c_str());
+    return false;
+  }
+  return true;
+}
+
+std::vector<Texel> solid(Texel c) { return std::vector<Texel>(kSize * kSize, c); }
+
+// Two shades in 4 x 4 squares, so a surface shows its texture coordinates.
+std::vector<Texel> checker(Texel a, Texel b) {
+  std::vector<Texel> out(kSize * kSize);
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x) out[y * kSize + x] = ((x / 4 + y / 4) % 2) ? a : b;
+  return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: scenetextures <texture folder>\n");
+    return 2;
+  }
+  const std::string dir = std::string(argv[1]) + "/";
+  const Texel flatNormal{128, 128, 255, 255};
+  struct Named {
+    const char* name;
+    std::vector<Texel> texels;
+  };
+  const Named textures[] = {
+      {"ground_d", checker({120, 110, 85, 255}, {100, 92, 70, 255})},
+      {"ground_n", solid(flatNormal)},
+      {"stone_d", checker({170, 170, 160, 255}, {150, 150, 142, 255})},
+      {"rock_d", checker({130, 112, 95, 255}, {112, 96, 82, 255})},
+      {"rock_n", solid(flatNormal)},
+      {"clay_d", solid({185, 95, 55, 255})},
+  };
+  for (const Named& t : textures) {
+    if (!writeTga(dir + t.name + ".tga", t.texels)) {
+      std::fprintf(stderr, "scenetextures: cannot write %s%s.tga\n", dir.c_str(), t.name);
+      return 1;
+    }
+  }
+  return 0;
+}
