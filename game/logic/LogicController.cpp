@@ -1,10 +1,21 @@
 #include "game/logic/LogicController.h"
 
+#include "game/animation/AnimationComp.h"
+#include "game/animation/RigidAnimationComp.h"
+#include "game/core/Application.h"
+#include "game/core/CameraComp.h"
 #include "game/core/Config.h"
 #include "game/core/Entity.h"
 #include "game/core/EntityManager.h"
-#include "game/core/TransformComp.h"
+#include "game/core/Game.h"
 #include "game/core/GameTimer.h"
+#include "game/core/IScene.h"
+#include "game/core/Log.h"
+#include "game/core/SceneManager.h"
+#include "game/core/TransformComp.h"
+#include "game/core/XMLSceneParser.h"
+#include "game/physics/ColliderComp.h"
+#include "game/physics/PhysicBodyComp.h"
 #include "game/logic/CascadeText.h"
 #include "game/logic/KeyState.h"
 #include "game/logic/LogicManager.h"
@@ -17,6 +28,33 @@ constexpr int kReloadAnimationsKey = 66;
 constexpr int kButtonLeft = 19;
 constexpr int kButtonRight = 20;
 constexpr float kTimeScaleStep = 0.05f;
+
+// The perspective of the cameras that scripts make.
+constexpr float kScriptCameraFov = 1.2217305f;  // 70 degrees
+constexpr float kScriptCameraNear = 0.1f;
+constexpr float kScriptCameraFar = 5000.0f;
+
+// Width over height of the game's screen: the game object's size, else the
+// window's; square when neither is known yet.
+float screenAspect() {
+  const Game* game = Application::game;
+  if (game && game->width > 0 && game->height > 0) return static_cast<float>(game->width) / game->height;
+  if (Application::width > 0 && Application::height > 0)
+    return static_cast<float>(Application::width) / Application::height;
+  return 1.0f;
+}
+
+Entity* entityNamed(const std::string& name) { return EntityManager::get().getEntityByName(name); }
+
+RigidAnimationComp* rigidAnimationOf(const std::string& name) {
+  const Entity* e = entityNamed(name);
+  return e ? e->getComponent<RigidAnimationComp>() : nullptr;
+}
+
+void reloadAnimationsOf(const Entity* e) {
+  if (!e) return;
+  if (AnimationComp* anim = e->getComponent<AnimationComp>()) anim->reloadAnimations();
+}
 
 // A live registration holds its name; a name that was only looked up (null) does not,
 // so a script that reads a switch early does not lock out its owner.
@@ -98,7 +136,10 @@ void LogicController::setFactory(const std::string& type, EntityFactory factory)
 
 int LogicController::createBot(const std::string& type, const std::string& name) {
   auto it = entityFactories.find(type);
-  if (it == entityFactories.end() || !it->second) return -1;  // never records an empty factory
+  if (it == entityFactories.end() || !it->second) {  // never records an empty factory
+    Log::errorOnce("createBot:" + type, "level script: no factory makes entities of type \"%s\"", type.c_str());
+    return -1;
+  }
   Entity* made = it->second(name);
   return made ? static_cast<int>(made->getId()) : -1;
 }
@@ -149,6 +190,96 @@ void LogicController::deleteBot(Entity* entity) {
   if (manager.getEntityById(entity->getId()) == entity) manager.removeEntity(entity);
 }
 
+void LogicController::playerTo(const std::string& name) {
+  if (executeOnCascade && !recordCommand(CascadeText("playerTo").arg(name).str(), 0.0f)) return;
+  const Entity* to = entityNamed(name);
+  const Entity* player = entityNamed("player");
+  if (!to || !player) return;
+  if (PhysicBodyComp* body = player->findComponent<PhysicBodyComp>()) body->setPosition(to->getTransform()->getPosition());
+}
+
+void LogicController::orientatePlayerWith(const std::string& name) {
+  if (executeOnCascade && !recordCommand(CascadeText("orientatePlayerWith").arg(name).str(), 0.0f)) return;
+  const Entity* to = entityNamed(name);
+  const Entity* player = entityNamed("player");
+  if (!to || !player) return;
+  PhysicBodyComp* body = player->findComponent<PhysicBodyComp>();
+  if (!body) return;
+  const TransformComp* transform = player->getTransform();
+  const Vector3 facing = transform->getPosition() + to->getTransform()->getFront();
+  body->rotateYaw(transform->getAngleTo(facing));
+}
+
+void LogicController::renderCollisionByTag(const std::string& tag, bool on) {
+  std::vector<Entity*> tagged;
+  EntityManager::get().getEntitiesByTag(tagged, tag);
+  for (const Entity* e : tagged)
+    if (ColliderComp* collider = e->findComponent<ColliderComp>()) collider->debugDrawEnabled = on;
+}
+
+void LogicController::reloadAnimationOf(const std::string& tag) { reloadAnimationsOf(getEntityByTag(tag)); }
+
+void LogicController::play(const std::string& name) {
+  if (executeOnCascade && !recordCommand(CascadeText("play").arg(name).str(), 0.0f)) return;
+  if (RigidAnimationComp* anim = rigidAnimationOf(name)) anim->play();
+}
+
+bool LogicController::played(const std::string& name) const {
+  const RigidAnimationComp* anim = rigidAnimationOf(name);
+  return anim && anim->played();
+}
+
+void LogicController::pauseRigidAnimation(const std::string& name, bool pause) {
+  if (executeOnCascade && !recordCommand(CascadeText("pauseRigidAnimation").arg(name).arg(pause).str(), 0.0f)) return;
+  if (RigidAnimationComp* anim = rigidAnimationOf(name)) anim->setPlaying(!pause);
+}
+
+void LogicController::changeActualCameraTo(const std::string& name) {
+  if (executeOnCascade && !recordCommand(CascadeText("changeActualCameraTo").arg(name).str(), 0.0f)) return;
+  IScene* scene = SceneManager::get().getCurrentScene();
+  if (scene && entityNamed(name)) scene->setCamera(name);
+}
+
+void LogicController::activateFollowCamera(const std::string& camera, const std::string& target, float seconds) {
+  if (executeOnCascade &&
+      !recordCommand(CascadeText("activateFollowCamera").arg(camera).arg(target).arg(seconds).str(), seconds)) {
+    return;
+  }
+  const Entity* followed = entityNamed(target);
+  const Entity* mainCamera = getEntityByTag("mainCamera");
+  if (!followed || !mainCamera) {
+    Log::error("level script: activateFollowCamera needs the entity \"%s\" and a \"mainCamera\"", target.c_str());
+    return;
+  }
+  Entity* made = createCamera(camera);
+  const Vector3 eye = mainCamera->getTransform()->getPosition();
+  made->getTransform()->setPosition(eye);
+  made->getComponent<CameraComp>()->lookAt(eye, followed->getTransform()->getPosition(), Vector3(0.0f, 1.0f, 0.0f));
+  if (IScene* scene = SceneManager::get().getCurrentScene()) scene->setCamera(camera);
+}
+
+Entity* LogicController::createPlayer(std::string) {
+  {
+    // Built and added as in a scene load; a parser made for this read only.
+    XMLSceneParser parser;
+    if (!parser.xmlParseFile(logicEntitiesFile))
+      Log::error("player factory: could not read \"%s\" completely", logicEntitiesFile.c_str());
+  }
+  return EntityManager::get().getEntityByTag("player");
+}
+
+Entity* LogicController::createCamera(std::string name) {
+  Entity* camera = new Entity;
+  camera->setTag("camera");
+  camera->setName(name);
+  CameraComp* lens = new CameraComp;
+  camera->addComponent(lens);
+  lens->setPerspective(kScriptCameraFov, screenAspect(), kScriptCameraNear, kScriptCameraFar);
+  camera->init();
+  EntityManager::get().addEntity(camera);
+  return camera;
+}
+
 void LogicController::addLocation(const std::string& name, const Vector3& position) { locations[name] = position; }
 
 Vector3 LogicController::getLocation(const std::string& name) const {
@@ -179,6 +310,9 @@ void LogicController::wait(float seconds) {
 bool LogicController::isSpanish() const { return Config::get().language == "es"; }
 
 void LogicController::boot() {
+  // "trigger" and "entityFollower" have no maker in this build yet: createBot reports them.
+  setFactory("player", [this](std::string name) { return createPlayer(std::move(name)); });
+  setFactory("camera", [this](std::string name) { return createCamera(std::move(name)); });
   executeOnCascade = false;
   // Nothing registers this name; scripts of the arena read it.
   set("newarena_peqe002_CombatEnded", true);
@@ -192,7 +326,10 @@ void LogicController::update() {
 
 void LogicController::updateKeys() {
   if (!keyState || TextInputBuffer::get().textEntryActive) return;
-  (void)kReloadAnimationsKey;
+  if (keyState->isKeyPressed(kReloadAnimationsKey)) {
+    reloadAnimationsOf(getEntityByTag("hun"));
+    reloadAnimationsOf(getEntityByTag("po"));
+  }
   GameTimer& timer = GameTimer::get();
   if (keyState->isJustPressed(kButtonRight)) setParam("timerSpeed", timer.timeScale + kTimeScaleStep);
   if (keyState->isJustPressed(kButtonLeft)) setParam("timerSpeed", timer.timeScale - kTimeScaleStep);

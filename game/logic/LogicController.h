@@ -78,6 +78,16 @@ class LogicController : public Singleton<LogicController> {
   /// Appends a wait of seconds to the cascade, whatever executeOnCascade says.
   void wait(float seconds);
 
+  /// The "player" factory: reads the logic entities' scene file (its entities are built and
+  /// added as in a scene load) and returns the first entity tagged "player", or null.
+  /// The name is not used.
+  Entity* createPlayer(std::string name);
+  /// The "camera" factory: a registered entity tagged "camera" named name, with a camera
+  /// of 70 degrees over the game's screen proportions, near 0.1 and far 5000.
+  Entity* createCamera(std::string name);
+  /// The scene file the "player" factory reads.
+  void setLogicEntitiesFile(const std::string& path) { logicEntitiesFile = path; }
+
   /// Stores the factories, clears executeOnCascade, registers "timerSpeed".
   void boot();
   /// Reads the keys (unless text entry is active) and steps the cascade by the frame delta.
@@ -111,6 +121,26 @@ class LogicController : public Singleton<LogicController> {
   void objectTo(int id, int otherId);
   /// Takes a registered entity out of the level (deferred removal); nothing for null.
   void deleteBot(Entity* entity);
+  /// Cascading: moves the physics body of the entity named "player" to the named entity's position.
+  void playerTo(const std::string& name);
+  /// Cascading: turns the "player" entity's body to face along the named entity's front.
+  void orientatePlayerWith(const std::string& name);
+  /// Sets the collider debug drawing of every entity with the tag.
+  void renderCollisionByTag(const std::string& tag, bool on);
+  /// Reloads the animations of the first entity with the tag, when it has an AnimationComp.
+  void reloadAnimationOf(const std::string& tag);
+  /// Cascading: plays the rigid animation of the named entity.
+  void play(const std::string& name);
+  /// True when the named entity's rigid animation is playing or its track has finished.
+  bool played(const std::string& name) const;
+  /// Cascading: sets the named entity's rigid animation playing flag to !pause.
+  void pauseRigidAnimation(const std::string& name, bool pause);
+  /// Cascading: makes the named entity the current scene's active camera.
+  void changeActualCameraTo(const std::string& name);
+  /// Cascading, seconds being the entry's wait: a new script camera named camera at the
+  /// "mainCamera" entity's position, looking at the entity named target, made the active
+  /// camera. Nothing when either entity is missing.
+  void activateFollowCamera(const std::string& camera, const std::string& target, float seconds);
 
   /// The named bool parameters; null where a name was only looked up.
   const std::map<std::string, bool*>& getBoolParams() const { return boolParams; }
@@ -142,4 +172,5 @@ class LogicController : public Singleton<LogicController> {
   std::map<std::string, bool*> persistentBoolParams;
   std::map<std::string, float*> persistentFloatParams;
   const KeyState* keyState = nullptr;
+  std::string logicEntitiesFile = "data/scenes/logicEntities.xml";
 };

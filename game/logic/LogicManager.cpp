@@ -2,6 +2,7 @@
 
 #include "game/core/Entity.h"
 #include "game/core/Log.h"
+#include "game/core/SceneManager.h"
 #include "game/core/services/ScriptHooks.h"
 #include "game/core/Vector3.h"
 #include "game/logic/LogicController.h"
@@ -59,6 +60,8 @@ void LogicManager::boot(const std::string& scene) {
   script->doFile(dataFolder + "LogicController.lua");
 }
 
+void LogicManager::onBoot() { boot(SceneManager::get().getCurrentSceneName()); }
+
 bool LogicManager::doString(const std::string& code) {
   if (!script) return false;  // no level has booted: there is nowhere to run it
   return script->doString(code);
@@ -108,5 +111,14 @@ void LogicManager::registerClasses() {
       .method("repositionID", &LogicController::repositionID)
       .method("repositionTAG", &LogicController::repositionTAG)
       .method("objectTo", &LogicController::objectTo)
-      .method("deleteBot", &LogicController::deleteBot);
+      .method("deleteBot", &LogicController::deleteBot)
+      .method("playerTo", &LogicController::playerTo)
+      .method("orientatePlayerWith", &LogicController::orientatePlayerWith)
+      .method("renderCollisionByTag", &LogicController::renderCollisionByTag)
+      .method("reloadAnimationOf", &LogicController::reloadAnimationOf)
+      .method("play", &LogicController::play)
+      .method("played", &LogicController::played)
+      .method("pauseRigidAnimation", &LogicController::pauseRigidAnimation)
+      .method("changeActualCameraTo", &LogicController::changeActualCameraTo)
+      .method("activateFollowCamera", &LogicController::activateFollowCamera);
 }

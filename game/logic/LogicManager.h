@@ -29,6 +29,8 @@ class LogicManager : public Singleton<LogicManager> {
   /// Boots the level named sceneName: the scene calls it with the current scene's name
   /// before its managers boot.
   void boot(const std::string& sceneName);
+  /// Boots the level of the scene manager's current scene (the scene's call before its managers boot).
+  void onBoot();
   /// Runs Lua text in the level's state; false when it failed or no level has booted.
   bool doString(const std::string& code);
   /// The event hook for callers holding an event's parts: calls `name` or `name_type`,

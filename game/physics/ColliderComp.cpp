@@ -3,6 +3,7 @@
 #include "game/core/Entity.h"
 #include "game/core/Log.h"
 #include "game/core/TransformComp.h"
+#include "game/core/services/IDebugDraw.h"
 #include "game/physics/BulletConvert.h"
 #include "game/physics/CollisionMesh.h"
 #include "game/physics/PhysicBodyComp.h"
@@ -16,6 +17,41 @@ ColliderComp::~ColliderComp() {
 }
 
 void ColliderComp::init() { getTransformComp(); }
+
+void ColliderComp::renderDebug() {
+  IDebugDraw* draw = IDebugDraw::current();
+  if (!debugDrawEnabled || !draw || !shape) return;
+  btTransform pose;
+  if (body && body->getCollisionObject()) {
+    pose = body->getWorldTransform();
+  } else {
+    pose.setRotation(toBt(lastRotation));
+    pose.setOrigin(toBt(lastOrigin));
+  }
+  draw->setWorldTransform(toD3DXMatrix(pose));
+
+  if (shape->getShapeType() == CAPSULE_SHAPE_PROXYTYPE) {
+    const auto* capsule = static_cast<const btCapsuleShape*>(shape.get());
+    const int up = capsule->getUpAxis();
+    const btVector3& dims = capsule->getImplicitShapeDimensions();
+    draw->drawDebugCapsule(dims[(up + 2) % 3], 2.0f * dims[up], debugColour);
+    return;
+  }
+  btTransform identity;
+  identity.setIdentity();
+  btVector3 mn;
+  btVector3 mx;
+  shape->getAabb(identity, mn, mx);
+  draw->drawDebugBox(mn.x(), mn.y(), mn.z(), mx.x(), mx.y(), mx.z(), debugColour);
+  if (shape->getShapeType() == TRIANGLE_MESH_SHAPE_PROXYTYPE && mesh) {
+    draw->clearTexture(0);
+    const IDebugDraw::CullMode previous = draw->getCullMode();
+    draw->setCullMode(IDebugDraw::kCullNone);
+    draw->drawIndexedTriangleList(mesh->getVertices(), mesh->getVertexCount(), 3 * sizeof(float), mesh->getIndices(),
+                                  mesh->getTriangleCount());
+    draw->setCullMode(previous);
+  }
+}
 
 TransformComp* ColliderComp::getTransformComp() {
   if (!transform && getOwner()) transform = getOwner()->getTransform();

@@ -25,6 +25,9 @@ class ColliderComp : public Component {
 
   /// Takes the owner's transform.
   void init() override;
+  /// Outlines the shape at the body's pose (a capsule as a capsule, anything
+  /// else as its box, a triangle mesh also as its triangles unculled).
+  void renderDebug() override;
 
   /// Moves the entity to the body's pose (only while active); runs on the sync's worker threads.
   virtual void setFromPhysics(const Vector3& origin, const D3DXQUATERNION& rotation);

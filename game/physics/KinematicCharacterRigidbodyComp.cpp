@@ -3,6 +3,7 @@
 #include "game/core/Entity.h"
 #include "game/core/Log.h"
 #include "game/core/TransformComp.h"
+#include "game/core/services/IDebugDraw.h"
 #include "game/physics/BulletConvert.h"
 #include "game/physics/BulletPhysicsManager.h"
 #include "game/physics/ColliderComp.h"
@@ -109,6 +110,16 @@ void KinematicCharacterRigidbodyComp::update() {
 void KinematicCharacterRigidbodyComp::updateAction(btCollisionWorld*, btScalar) { update(); }
 
 void KinematicCharacterRigidbodyComp::debugDraw(btIDebugDraw*) {}
+
+void KinematicCharacterRigidbodyComp::renderDebug() {
+  IDebugDraw* draw = IDebugDraw::current();
+  if (!draw || !ghostAlive()) return;
+  static const D3DXMATRIX kIdentity(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
+  draw->setWorldTransform(kIdentity);
+  const Vector3 from = toVector3(ghost->getWorldTransform().getOrigin());
+  const Vector3 to = from - Vector3(0, getGroundProbeLength(), 0);
+  draw->drawDebugLine(from, to, 0xFFFF0000);
+}
 
 bool KinematicCharacterRigidbodyComp::isTrigger() const { return false; }
 

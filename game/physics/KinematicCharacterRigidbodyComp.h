@@ -61,6 +61,9 @@ class KinematicCharacterRigidbodyComp : public CharacterControllerComp, public b
   /// The controller's vertical velocity.
   float getVerticalVelocity() const override;
 
+  /// A red line from the ghost's origin straight down the length of the ground probe.
+  void renderDebug() override;
+
   /// Per internal step: update.
   void updateAction(btCollisionWorld* world, btScalar dt) override;
   /// Draws nothing here; the debug line is drawn by the debug render.

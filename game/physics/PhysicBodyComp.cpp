@@ -115,16 +115,22 @@ void PhysicBodyComp::applyImpulse(const Vector3&, const Vector3&) {}
 
 void PhysicBodyComp::applyYawImpulse(float) {}
 
-bool PhysicBodyComp::checkGround(PhysicBodyComp** out) {
-  groundHit.clear();
+float PhysicBodyComp::getGroundProbeLength() const {
   const btCollisionObject* object = getCollisionObject();
-  if (!object || !object->getCollisionShape()) return false;
+  if (!object || !object->getCollisionShape()) return 0.0f;
   btVector3 mn;
   btVector3 mx;
   btTransform identity;
   identity.setIdentity();
   object->getCollisionShape()->getAabb(identity, mn, mx);
-  const float h = (mx.y() - mn.y()) * 0.5f + 0.0001f;
+  return (mx.y() - mn.y()) * 0.5f + 0.0001f;
+}
+
+bool PhysicBodyComp::checkGround(PhysicBodyComp** out) {
+  groundHit.clear();
+  const btCollisionObject* object = getCollisionObject();
+  if (!object || !object->getCollisionShape()) return false;
+  const float h = getGroundProbeLength();
   const btVector3 from = getWorldTransform().getOrigin();
   sphereCastHitBt(from, from - btVector3(0, h, 0), 2, &groundHit, 0.3f);
   if (out) *out = groundHit.component;

@@ -90,6 +90,8 @@ class PhysicBodyComp : public Component {
   PhysicBodyComp* getParent() const { return parent; }
   /// Bodies riding on this one.
   const std::vector<PhysicBodyComp*>& getChildren() const { return children; }
+  /// Length of the ground probe below the body's origin: half the height of its shape's box, and a hair more.
+  float getGroundProbeLength() const;
   /// The entity's collider, or null.
   ColliderComp* getCollider() const;
 

@@ -14,6 +14,26 @@ btVector3 normalizedOrZero(const btVector3& v) {
   return n;
 }
 
+// Closest ray hit that skips the character itself and objects without contact response.
+class NotMeRayCallback : public btCollisionWorld::ClosestRayResultCallback {
+ public:
+  NotMeRayCallback(const btCollisionObject* me_, const btVector3& from, const btVector3& to)
+      : ClosestRayResultCallback(from, to), me(me_) {
+    if (me && me->getBroadphaseHandle()) {
+      m_collisionFilterGroup = me->getBroadphaseHandle()->m_collisionFilterGroup;
+      m_collisionFilterMask = me->getBroadphaseHandle()->m_collisionFilterMask;
+    }
+  }
+  btScalar addSingleResult(btCollisionWorld::LocalRayResult& rayResult, bool normalInWorldSpace) override {
+    if (rayResult.m_collisionObject == me) return btScalar(1.0);
+    if (!rayResult.m_collisionObject->hasContactResponse()) return btScalar(1.0);
+    return ClosestRayResultCallback::addSingleResult(rayResult, normalInWorldSpace);
+  }
+
+ private:
+  const btCollisionObject* me;
+};
+
 }  // namespace
 
 const btVector3 bulletKinematicCharacterController::upAxisDirections[3] = {
@@ -174,6 +194,7 @@ void bulletKinematicCharacterController::playerStep(btCollisionWorld* world, btS
   verticalOffset = verticalVelocity * dt;
 
   const btMatrix3x3 keptBasis = ghostObject->getWorldTransform().getBasis();
+  stepStartPosition = currentPosition;
 
   stepUp(world);
   if (useWalkDirection) {
@@ -248,15 +269,58 @@ void bulletKinematicCharacterController::stepForward(btCollisionWorld* world, co
   }
 }
 
+bool bulletKinematicCharacterController::isStepEdge(btCollisionWorld* world, const btVector3& point,
+                                                    const btVector3& normal) const {
+  // A steep hit on the way down is the rounded bottom resting on the edge of a
+  // step when, just past the hit point, there is a walkable top at the hit's
+  // height, the step is ahead of the move and no higher than a step above where
+  // the feet started. A steep slope or a wall has no such top.
+  const btVector3 horizontal = normal - up() * normal.dot(up());
+  const btScalar horizontalLength = horizontal.length();
+  if (horizontalLength < btScalar(1e-3)) return false;
+  const btVector3 towardStep = -horizontal / horizontalLength;
+  if (towardStep.dot(normalizedDirection) <= btScalar(0)) return false;
+
+  btVector3 shapeMin;
+  btVector3 shapeMax;
+  btTransform identity;
+  identity.setIdentity();
+  convexShape->getAabb(identity, shapeMin, shapeMax);
+  const btScalar feet = stepStartPosition.dot(up()) + shapeMin.dot(up());
+  if (point.dot(up()) - feet > stepHeight + addedMargin) return false;
+
+  const btScalar inset = btScalar(0.05);
+  const btScalar tolerance = btScalar(0.05);
+  const btVector3 probe = point + towardStep * inset;
+  NotMeRayCallback ray(ghostObject, probe + up() * stepHeight, probe - up() * tolerance);
+  world->rayTest(ray.m_rayFromWorld, ray.m_rayToWorld, ray);
+  if (!ray.hasHit()) return false;
+  if (ray.m_hitNormalWorld.dot(up()) < maxSlopeCosine) return false;
+  return btFabs((ray.m_hitPointWorld - point).dot(up())) <= tolerance;
+}
+
 void bulletKinematicCharacterController::stepDown(btCollisionWorld* world, btScalar dt) {
   btScalar fall = verticalVelocity < 0 ? -verticalVelocity * dt : btScalar(0);
   // Stick to floors going down steps and slopes unless in a jump.
   if (fall > 0 && fall < stepHeight && (wasOnGround || !wasJumping)) fall = stepHeight;
   targetPosition -= up() * (currentStepOffset + fall);
-  btKinematicClosestNotMeConvexResultCallback callback(ghostObject, up(), maxSlopeCosine);
-  sweep(world, currentPosition, targetPosition, callback);
-  if (callback.hasHit()) {
-    currentPosition.setInterpolate3(currentPosition, targetPosition, callback.m_closestHitFraction);
+  // First any upward-facing hit: a steep one is kept only where it is the edge
+  // of a step being climbed, so a slow walk lands on the edge instead of
+  // dropping into the corner and being pushed back out.
+  btKinematicClosestNotMeConvexResultCallback anyFloor(ghostObject, up(), btScalar(0));
+  sweep(world, currentPosition, targetPosition, anyFloor);
+  bool landed = anyFloor.hasHit() && (anyFloor.m_hitNormalWorld.dot(up()) >= maxSlopeCosine ||
+                                      isStepEdge(world, anyFloor.m_hitPointWorld, anyFloor.m_hitNormalWorld));
+  btScalar fraction = anyFloor.m_closestHitFraction;
+  if (anyFloor.hasHit() && !landed) {
+    // Only floors no steeper than the maximum slope stop the drop.
+    btKinematicClosestNotMeConvexResultCallback callback(ghostObject, up(), maxSlopeCosine);
+    sweep(world, currentPosition, targetPosition, callback);
+    landed = callback.hasHit();
+    fraction = callback.m_closestHitFraction;
+  }
+  if (landed) {
+    currentPosition.setInterpolate3(currentPosition, targetPosition, fraction);
     verticalVelocity = 0;
     verticalOffset = 0;
     wasJumping = false;

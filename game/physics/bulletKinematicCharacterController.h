@@ -87,6 +87,7 @@ class bulletKinematicCharacterController : public btCharacterControllerInterface
   void stepForward(btCollisionWorld* world, const btVector3& move);
   void stepDown(btCollisionWorld* world, btScalar dt);
   void updateTargetPosition(const btVector3& normal);
+  bool isStepEdge(btCollisionWorld* world, const btVector3& point, const btVector3& normal) const;
   void sweep(btCollisionWorld* world, const btVector3& from, const btVector3& to,
              btKinematicClosestNotMeConvexResultCallback& callback) const;
   const btVector3& up() const;
@@ -106,6 +107,7 @@ class bulletKinematicCharacterController : public btCharacterControllerInterface
   btVector3 walkDirection{0, 0, 0};
   btVector3 normalizedDirection{0, 0, 0};
   btVector3 currentPosition{0, 0, 0};
+  btVector3 stepStartPosition{0, 0, 0};
   btScalar currentStepOffset = 0.0f;
   btVector3 targetPosition{0, 0, 0};
   btManifoldArray manifoldArray;

@@ -47,9 +47,12 @@ void createDebugFont() {
   // The game asks for "Arial" 20/10; DejaVu Sans Mono is the face a Debian machine has.
   debugFont = Font::create(d3dDevice, 20, kDebugFontPath, &error);
   if (!debugFont) Log::errorOnce("debug font", "debug font: %s", error.c_str());
+  // Debug shapes need the device only; text draws once the font exists.
+  IDebugDraw::install(&RenderDebugDraw::instance());
 }
 
 void releaseDebugFont() {
+  if (IDebugDraw::current() == &RenderDebugDraw::instance()) IDebugDraw::install(nullptr);
   if (debugFont) {
     debugFont->Release();
     debugFont = nullptr;
@@ -144,6 +147,66 @@ void drawUnitIcosahedron() {
   d3dDevice->SetFVF(D3DFVF_XYZ | D3DFVF_TEX1);
   d3dDevice->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 12, 20, kUnitIcosahedronIndices, D3DFMT_INDEX16,
                                     kUnitIcosahedronVertices, 20);
+}
+
+void drawDebugTriangles(const void* vertices, uint32_t vertexCount, uint32_t vertexStride, const uint32_t* indices,
+                        uint32_t triangleCount) {
+  if (!d3dDevice || !vertices || !indices || !vertexCount || !triangleCount) return;
+  d3dDevice->SetFVF(D3DFVF_XYZ);
+  d3dDevice->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, vertexCount, triangleCount, indices, D3DFMT_INDEX32,
+                                    vertices, vertexStride);
+}
+
+RenderDebugDraw& RenderDebugDraw::instance() {
+  static RenderDebugDraw drawer;
+  return drawer;
+}
+
+void RenderDebugDraw::setWorldTransform(const D3DXMATRIX& world) {
+  if (d3dDevice) d3dDevice->SetTransform(D3DTS_WORLD, &world);
+}
+
+void RenderDebugDraw::drawDebugAxes() { ::drawDebugAxes(); }
+
+void RenderDebugDraw::drawDebugViewCone(float angle, uint32_t colour, float depth) {
+  ::drawDebugViewCone(angle, colour, depth);
+}
+
+void RenderDebugDraw::drawDebugFrustum(const CameraComp& camera, uint32_t colour) { ::drawDebugFrustum(camera, colour); }
+
+void RenderDebugDraw::drawDebugText(float x, float y, uint32_t colour, const char* text) {
+  ::drawDebugText(x, y, colour, "%s", text);
+}
+
+void RenderDebugDraw::drawDebugLine(const D3DXVECTOR3& from, const D3DXVECTOR3& to, uint32_t colour) {
+  ::drawDebugLine(from, to, colour);
+}
+
+void RenderDebugDraw::drawDebugBox(float x0, float y0, float z0, float x1, float y1, float z1, uint32_t colour) {
+  ::drawDebugBox(x0, y0, z0, x1, y1, z1, colour);
+}
+
+void RenderDebugDraw::drawDebugCapsule(float radius, float height, uint32_t colour) {
+  ::drawDebugCapsule(radius, height, colour);
+}
+
+void RenderDebugDraw::drawIndexedTriangleList(const void* vertices, uint32_t vertexCount, uint32_t vertexStride,
+                                              const uint32_t* indices, uint32_t triangleCount) {
+  drawDebugTriangles(vertices, vertexCount, vertexStride, indices, triangleCount);
+}
+
+void RenderDebugDraw::clearTexture(uint32_t stage) {
+  if (d3dDevice) d3dDevice->SetTexture(stage, nullptr);
+}
+
+IDebugDraw::CullMode RenderDebugDraw::getCullMode() const {
+  DWORD mode = D3DCULL_CCW;
+  if (d3dDevice) d3dDevice->GetRenderState(D3DRS_CULLMODE, &mode);
+  return static_cast<CullMode>(mode);
+}
+
+void RenderDebugDraw::setCullMode(CullMode mode) {
+  if (d3dDevice) d3dDevice->SetRenderState(D3DRS_CULLMODE, static_cast<DWORD>(mode));
 }
 
 void debugPrint(const char* format, ...) {

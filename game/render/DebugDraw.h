@@ -3,6 +3,7 @@
 // and the debugger print. Everything draws at once with the device's current state.
 #include <cstdint>
 
+#include "game/core/services/IDebugDraw.h"
 #include "platform/d3d9/Font.h"
 #include "platform/d3dx/d3dx_math.h"
 
@@ -38,5 +39,31 @@ void drawDebugCapsule(float radius, float height, uint32_t argb);
 void drawDebugFrustum(const CameraComp& camera, uint32_t argb);
 /// Draws the unit icosahedron as an indexed triangle list.
 void drawUnitIcosahedron();
+/// Draws triangles of 32-bit indices into positions (xyz at the start of each stride-byte vertex).
+void drawDebugTriangles(const void* vertices, uint32_t vertexCount, uint32_t vertexStride, const uint32_t* indices,
+                        uint32_t triangleCount);
+
+/// The renderer's IDebugDraw over the functions above and the device; while
+/// debugFont exists (createDebugFont to releaseDebugFont) it is the installed one.
+class RenderDebugDraw : public IDebugDraw {
+ public:
+  void setWorldTransform(const D3DXMATRIX& world) override;
+  void drawDebugAxes() override;
+  void drawDebugViewCone(float angle, uint32_t colour, float depth) override;
+  void drawDebugFrustum(const CameraComp& camera, uint32_t colour) override;
+  void drawDebugText(float x, float y, uint32_t colour, const char* text) override;
+  void drawDebugLine(const D3DXVECTOR3& from, const D3DXVECTOR3& to, uint32_t colour) override;
+  void drawDebugBox(float x0, float y0, float z0, float x1, float y1, float z1, uint32_t colour) override;
+  void drawDebugCapsule(float radius, float height, uint32_t colour) override;
+  void drawIndexedTriangleList(const void* vertices, uint32_t vertexCount, uint32_t vertexStride,
+                               const uint32_t* indices, uint32_t triangleCount) override;
+  void clearTexture(uint32_t stage) override;
+  CullMode getCullMode() const override;
+  void setCullMode(CullMode mode) override;
+
+  /// The one instance the renderer installs.
+  static RenderDebugDraw& instance();
+};
+
 /// Formats (at most 1023 characters) and sends text to the debugger output.
 void debugPrint(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -13,6 +13,27 @@ namespace {
 EffectRenderBackend::TextureLookup g_textureLookup = nullptr;
 const char* const kWorld = "world";
 
+// Skinned vertices (56 bytes): position, four weights, four palette indices, uv, normal,
+// and the tangent with its handedness in the second uv set.
+const D3DVERTEXELEMENT9 kSkinnedElements[] = {
+    {0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0},
+    {0, 12, D3DDECLTYPE_UBYTE4N, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_BLENDWEIGHT, 0},
+    {0, 16, D3DDECLTYPE_UBYTE4, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_BLENDINDICES, 0},
+    {0, 20, D3DDECLTYPE_FLOAT2, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TEXCOORD, 0},
+    {0, 28, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_NORMAL, 0},
+    {0, 40, D3DDECLTYPE_FLOAT4, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TEXCOORD, 1},
+    D3DDECL_END()};
+
+// Vegetation vertices (64 bytes): position, normal, three uv sets and a four-float set.
+const D3DVERTEXELEMENT9 kVegetationElements[] = {
+    {0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0},
+    {0, 12, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_NORMAL, 0},
+    {0, 24, D3DDECLTYPE_FLOAT2, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TEXCOORD, 0},
+    {0, 32, D3DDECLTYPE_FLOAT2, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TEXCOORD, 1},
+    {0, 40, D3DDECLTYPE_FLOAT2, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TEXCOORD, 2},
+    {0, 48, D3DDECLTYPE_FLOAT4, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TEXCOORD, 3},
+    D3DDECL_END()};
+
 }  // namespace
 
 EffectRenderBackend::MeshBuffers* EffectRenderBackend::buffersOf(const Mesh& mesh) {
@@ -99,6 +120,8 @@ EffectRenderBackend::~EffectRenderBackend() {
   if (white_ != nullptr) white_->Release();
   if (atlas_ != nullptr) atlas_->Release();
   if (atlasDepth_ != nullptr) atlasDepth_->Release();
+  if (skinnedDecl_ != nullptr) skinnedDecl_->Release();
+  if (vegetationDecl_ != nullptr) vegetationDecl_->Release();
   for (auto& entry : buffers_) {
     if (entry.second.vertices != nullptr) entry.second.vertices->Release();
     if (entry.second.indices != nullptr) entry.second.indices->Release();
@@ -120,6 +143,8 @@ void EffectRenderBackend::beginShadowAtlas() {
   device_->SetDepthStencilSurface(atlasDepth_);
   inAtlas_ = true;
 }
+
+BaseTexture* EffectRenderBackend::shadowAtlasTexture() { return atlas_; }
 
 void EffectRenderBackend::endShadowAtlas() {
   if (!inAtlas_) return;
@@ -156,12 +181,25 @@ bool EffectRenderBackend::ensureBuffers(const Mesh& mesh) {
   return b->vertices != nullptr;
 }
 
+void EffectRenderBackend::setVertexFormat(const Mesh& mesh) {
+  if (mesh.getFixedFormat() != 0) {
+    device_->SetFVF(mesh.getFixedFormat());
+    return;
+  }
+  const uint32_t type = mesh.getHeader().vertexType;
+  VertexDeclaration** decl = type == 1004 ? &skinnedDecl_ : type == 1013 ? &vegetationDecl_ : nullptr;
+  if (decl == nullptr) return;
+  if (*decl == nullptr && FAILED(device_->CreateVertexDeclaration(
+                              type == 1004 ? kSkinnedElements : kVegetationElements, decl)))
+    *decl = nullptr;
+  if (*decl != nullptr) device_->SetVertexDeclaration(*decl);
+}
+
 void EffectRenderBackend::bindMesh(const Mesh& mesh) {
   if (!ensureBuffers(mesh)) return;
   const MeshHeader& h = mesh.getHeader();
   device_->SetStreamSource(0, buffersOf(mesh)->vertices, mesh.getVertexOffset(), h.vertexSize);
-  // The declaration types (1004, 1013) come with the skinned and instanced paths.
-  if (mesh.getFixedFormat() != 0) device_->SetFVF(mesh.getFixedFormat());
+  setVertexFormat(mesh);
   device_->SetIndices(buffersOf(mesh)->indices);
 }
 
@@ -177,7 +215,7 @@ void EffectRenderBackend::drawMesh(const Mesh& mesh) {
   if (!ensureBuffers(mesh)) return;
   const MeshHeader& h = mesh.getHeader();
   device_->SetStreamSource(0, buffersOf(mesh)->vertices, mesh.getVertexOffset(), h.vertexSize);
-  if (mesh.getFixedFormat() != 0) device_->SetFVF(mesh.getFixedFormat());
+  setVertexFormat(mesh);
   if (h.indexCount == 0) {
     device_->DrawPrimitive(static_cast<D3DPRIMITIVETYPE>(h.primitiveType), 0, h.primitiveCount);
     return;

@@ -15,6 +15,7 @@ class Effect;
 class Surface;
 class Texture;
 class VertexBuffer;
+class VertexDeclaration;
 class IndexBuffer;
 
 class EffectRenderBackend : public RenderBackend {
@@ -49,6 +50,7 @@ class EffectRenderBackend : public RenderBackend {
   void endShadowAtlas() override;
   /// The shadow atlas texture, or null before the first shadow pass.
   Texture* getShadowAtlas() const { return atlas_; }
+  BaseTexture* shadowAtlasTexture() override;
   BaseTexture* namedTexture(const char* name) override;
   void bindMesh(const Mesh& mesh) override;
   void drawMeshGroup(const Mesh& mesh, int group) override;
@@ -68,6 +70,7 @@ class EffectRenderBackend : public RenderBackend {
 
   MeshBuffers* buffersOf(const Mesh& mesh);
   bool ensureBuffers(const Mesh& mesh);
+  void setVertexFormat(const Mesh& mesh);
   D3DXHANDLE lookUp(std::vector<std::pair<const char*, D3DXHANDLE>>& cache, const char* name, bool isTechnique);
   D3DXHANDLE param(const char* name) { return lookUp(params_, name, false); }
   D3DXHANDLE technique(const char* name) { return lookUp(techniques_, name, true); }
@@ -81,6 +84,8 @@ class EffectRenderBackend : public RenderBackend {
   Surface* savedTarget_ = nullptr;
   Surface* savedDepth_ = nullptr;
   bool inAtlas_ = false;
+  VertexDeclaration* skinnedDecl_ = nullptr;     // vertex type 1004, made on its first draw
+  VertexDeclaration* vegetationDecl_ = nullptr;  // vertex type 1013, made on its first draw
   std::vector<std::pair<const char*, D3DXHANDLE>> params_;      // by name address, filled on first use
   std::vector<std::pair<const char*, D3DXHANDLE>> techniques_;
   std::unordered_map<uint64_t, MeshBuffers> buffers_;  // by mesh serial; released with the backend

@@ -35,6 +35,8 @@ class RenderBackend {
   virtual void beginShadowAtlas() {}
   /// Returns to the previous targets.
   virtual void endShadowAtlas() {}
+  /// The shadow atlas the last shadow pass drew into, or null.
+  virtual BaseTexture* shadowAtlasTexture() { return nullptr; }
   /// Sets the world matrix (and the render callback's world hook).
   virtual void setWorld(const D3DXMATRIX& world) { (void)world; }
   /// Commits the parameter changes.

@@ -3,16 +3,21 @@
 #include <algorithm>
 
 #include "game/core/CameraComp.h"
+#include "game/core/Config.h"
 #include "game/core/Entity.h"
 #include "game/core/EntityManager.h"
 #include "game/core/EventDispatcher.h"
 #include "game/core/EventListener.h"
 #include "game/core/EventNames.h"
 #include "game/core/GameTimer.h"
+#include "game/render/CubeMapManager.h"
+#include "game/render/DeferredRenderer.h"
+#include "game/render/GraphicsDevice.h"
 #include "game/render/IShadowSplitSource.h"
 #include "game/render/MeshElementBuilder.h"
 #include "game/render/MeshRenderComp.h"
 #include "game/render/RenderBackend.h"
+#include "game/render/RenderUtils.h"
 
 namespace {
 RenderManager* g_instance = nullptr;
@@ -51,6 +56,8 @@ void RenderManager::init() {
   // Scene builders read mesh and material elements through the render side from now on.
   MeshElementBuilder::install();
   IRenderFrameHost::install(this);
+  // Cube maps capture with the live device only (the manager is also booted without graphics).
+  if (d3dDevice != nullptr) CubeMapManager::get().init();
   if (!subscribed_) {
     EventDispatcher::get().subscribe(EventNames::SCENE_LOADED, [this](Event& e) { onSceneLoaded(e); },
                                      listenerKey(this));
@@ -71,6 +78,7 @@ void RenderManager::init() {
     e->init();
     camera_ = auxCamera_ = camera;
   }
+  createTargets();
   frameTarget_ = 0;
   scenes_.clear();
   scenes_.emplace_back(new RenderScene);
@@ -80,6 +88,7 @@ void RenderManager::init() {
 
 void RenderManager::reset() {
   for (auto& s : scenes_) s->forgetEntities();
+  releaseTargets();
   frameTarget_ = 0;
   initialised_ = false;
 }
@@ -211,20 +220,70 @@ void RenderManager::renderShadows() {
   }
   camera_ = saved;
   fx.endShadowAtlas();
+  const Config& cfg = Config::get();
+  if (cfg.x_res > 0 && cfg.y_res > 0) fx.setViewport(0, 0, cfg.x_res, cfg.y_res);
 }
 
-void RenderManager::render() {
-  setCameraShaderParams();
-  renderShadows();
-  setCameraShaderParams();
-  // Until the deferred lighting lands the lists are drawn straight, unlit.
-  drawGBufferStage1();
-  drawGBufferStageLayers();
+void RenderManager::createTargets() {
+  const Config& cfg = Config::get();
+  if (d3dDevice == nullptr || cfg.x_res <= 0 || cfg.y_res <= 0) return;
+  releaseTargets();
+  // A failed target stays empty; the frame then lights straight into the bound target.
+  previousForwardFrame_.create(cfg.x_res, cfg.y_res, D3DFMT_A16B16G16R16F, D3DFMT_UNKNOWN);
+  DeferredRenderer::get().init(unsigned(cfg.x_res), unsigned(cfg.y_res));
+  screenTargetA_.create(cfg.x_res, cfg.y_res, D3DFMT_A16B16G16R16F, D3DFMT_UNKNOWN);
+  screenTargetB_.create(cfg.x_res, cfg.y_res, D3DFMT_A16B16G16R16F, D3DFMT_UNKNOWN);
+  previousForwardFrame_.clear();
+  screenTargetA_.clear();
+  screenTargetB_.clear();
+}
+
+void RenderManager::releaseTargets() {
+  DeferredRenderer::get().release();
+  screenTargetA_.release();
+  screenTargetB_.release();
+  previousForwardFrame_.release();
+}
+
+BaseTexture* RenderManager::getPreviousForwardFrame() { return previousForwardFrame_.getTexture(); }
+
+BaseTexture* RenderManager::getShadowAtlas() { return RenderBackend::current().shadowAtlasTexture(); }
+
+void RenderManager::drawForward() {
+  RenderBackend& fx = RenderBackend::current();
   for (auto& s : scenes_) {
     RenderList& forward = s->getStage0();
     forward.prepare(camera_);
-    forward.drawStatic(RenderBackend::current());
-    forward.drawSkinned(RenderBackend::current());
+    forward.drawStatic(fx);
+    forward.drawSkinned(fx);
+  }
+}
+
+void RenderManager::render() {
+  currentRenderCallback = this;
+  setCameraShaderParams();
+  renderShadows();
+  setCameraShaderParams();
+  // Skybox parameters, then the cube maps due this frame (they set their own cameras).
+  if (d3dDevice != nullptr) CubeMapManager::get().update(frameCount_++);
+  setCameraShaderParams();
+  RenderTexture& frame = getFrameTargetTexture();
+  if (frame.surface == nullptr) {
+    // No screen targets (no device at init, or creation failed): light straight into the bound target.
+    DeferredRenderer::get().render(2, nullptr);
+    drawForward();
+  } else {
+    const DeferredTarget target{frame.texture, frame.surface};
+    DeferredRenderer::get().render(2, &target);
+    // The forward list blends over the lit image and tests against the depth the G-buffer
+    // pass left in the bound depth buffer (the screen targets have none of their own).
+    frame.begin();
+    drawForward();
+    frame.end();
   }
   frameTarget_ = 1 - frameTarget_;
+  RenderTexture& finished = getFinishedTargetTexture();
+  // Post-processing is not built yet: the finished frame is copied through.
+  if (finished.texture != nullptr) drawTextureFullScreen(finished.texture, "tech_image2d");
+  currentRenderCallback = nullptr;
 }

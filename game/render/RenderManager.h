@@ -1,6 +1,7 @@
 #pragma once
 // Draws one frame of the 3D world: the shadow atlas of the main shadow light,
-// then the render scenes' lists, into the frame target. Owns the render scenes
+// the deferred G-buffer and lighting into one of two screen targets, the
+// forward list over it, then the finished target to the bound back buffer. Owns the render scenes
 // the mesh components register in. One instance for the whole run; each scene
 // unload resets it to a freshly constructed one.
 #include <map>
@@ -11,6 +12,7 @@
 #include "game/render/IRenderCallback.h"
 #include "game/render/IRenderFrameHost.h"
 #include "game/render/RenderScene.h"
+#include "game/render/RenderTexture.h"
 #include "platform/d3dx/d3dx_math.h"
 
 class CameraComp;
@@ -50,7 +52,8 @@ class RenderManager : public IRenderFrameHost, public IRenderCallback {
   void init();
   /// Per-frame update (re-sorts nothing by itself).
   void update() {}
-  /// Draws the frame: shadow pass, then the lists (unlit), with the backend installed.
+  /// Draws the frame: shadow pass, deferred lighting and forward list into the frame target,
+  /// swap, then the finished target to the bound target with "tech_image2d".
   void render();
   /// Scene unload: forgets entities and targets.
   void reset();
@@ -67,6 +70,14 @@ class RenderManager : public IRenderFrameHost, public IRenderCallback {
   int getFrameTarget() const { return frameTarget_; }
   /// Index of the target that holds the last finished frame.
   int getFinishedTarget() const { return 1 - frameTarget_; }
+  /// The screen target the next frame writes (empty before init or without a device).
+  RenderTexture& getFrameTargetTexture() { return frameTarget_ == 0 ? screenTargetA_ : screenTargetB_; }
+  /// The screen target holding the last finished frame.
+  RenderTexture& getFinishedTargetTexture() { return frameTarget_ == 0 ? screenTargetB_ : screenTargetA_; }
+  /// The previous forward frame ("texture_forward_frame_prev"), or null.
+  BaseTexture* getPreviousForwardFrame() override;
+  /// The shadow atlas the shadow pass draws into, or null before the first shadow pass.
+  BaseTexture* getShadowAtlas() override;
 
   /// Whether far static items use the proxy technique.
   bool getFarProxyEnabled() const { return farProxyEnabled_; }
@@ -164,6 +175,9 @@ class RenderManager : public IRenderFrameHost, public IRenderCallback {
 
  private:
   void runTechnique(const char* technique, void (RenderManager::*draw)());
+  void createTargets();
+  void releaseTargets();
+  void drawForward();
 
   bool initialised_ = false;
   CameraComp* camera_ = nullptr;
@@ -171,6 +185,8 @@ class RenderManager : public IRenderFrameHost, public IRenderCallback {
   bool farProxyEnabled_ = true;
   bool renderSkybox_ = true;
   int frameTarget_ = 0;
+  int frameCount_ = 0;
+  RenderTexture screenTargetA_, screenTargetB_, previousForwardFrame_;
   std::map<int, int> excluded_;
   int onlyEntity_ = -1;
   int gBufferFilter_ = 2;

@@ -21,7 +21,10 @@ uniform float game_time;
 #endif
 #ifndef NERITH_MATERIAL_UNIFORMS
 #define NERITH_MATERIAL_UNIFORMS
+#ifndef NERITH_TEXTURE_DIFFUSE
+#define NERITH_TEXTURE_DIFFUSE
 uniform sampler2D texture_diffuse;
+#endif
 uniform sampler2D texture_normalmap;
 uniform sampler2D texture_diffuse_self_illum;
 uniform sampler2D texture_specularmap;

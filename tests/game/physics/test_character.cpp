@@ -50,21 +50,63 @@ TEST_F(Character, StandsStillOnTheFloorAndOnTheGround) {
 TEST_F(Character, ClimbsAStepOfTheStepHeightButNotAHigherOne) {
   struct Case {
     float stepTop;
+    float speed;  // units per step
     bool climbs;
-  } cases[] = {{0.25f, true}, {0.35f, true}, {0.6f, false}};
+  } cases[] = {{0.25f, 0.1f, true},  {0.35f, 0.1f, true},  {0.6f, 0.1f, false},
+               // A slow walk reaches the edge in small moves and must still climb.
+               {0.25f, 0.02f, true}, {0.35f, 0.02f, true}, {0.5f, 0.02f, false},
+               {0.25f, 0.05f, true}, {0.5f, 0.05f, false}};
   for (const Case& k : cases) {
-    SCOPED_TRACE(k.stepTop);
+    SCOPED_TRACE(testing::Message() << "step " << k.stepTop << " at " << k.speed);
     TearDown();
     SetUp();
     addBox("step", Vector3(3.0f, k.stepTop * 0.5f, 0), Vector3(1.0f, k.stepTop * 0.5f, 2.0f), 0.0f);
     KinematicCharacterRigidbodyComp* c = standing(Vector3(0, 0, 0));
-    walk(c, Vector3(0.1f, 0, 0), 30);  // 3 units at a run: onto the middle of the step
+    walk(c, Vector3(k.speed, 0, 0), static_cast<int>(std::lround(3.0f / k.speed)));  // onto the middle of the step
     if (k.climbs) {
       EXPECT_GT(bodyOrigin(c).x, 2.5f);
       EXPECT_NEAR(bodyOrigin(c).y, k.stepTop + kRestHeight, 0.05f);
+      EXPECT_TRUE(c->getController()->onGround());
     } else {
       EXPECT_LT(bodyOrigin(c).x, 2.0f - 0.3f + 0.05f);
       EXPECT_NEAR(bodyOrigin(c).y, kRestHeight, 0.05f);
+    }
+  }
+}
+
+TEST_F(Character, DoesNotCreepUpASlopeSteeperThanTheMaximumAtAnySpeed) {
+  struct Case {
+    float degrees;
+    float speed;  // units per step
+    bool climbs;
+  } cases[] = {{60.0f, 0.02f, false}, {60.0f, 0.1f, false}, {75.0f, 0.02f, false}, {30.0f, 0.02f, true}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.degrees << " degrees at " << k.speed);
+    TearDown();
+    SetUp();
+    // A ramp rising along +x whose foot is at x = 1.
+    const float slope = k.degrees * 3.14159265f / 180.0f;
+    const float half = 3.0f;
+    Entity* ramp = makeEntity("ramp", Vector3(0, 0, 0));
+    ramp->getTransform()->setPosition(
+        Vector3(1.0f + half * std::cos(slope) + 0.1f * std::sin(slope), half * std::sin(slope) - 0.1f * std::cos(slope), 0));
+    D3DXQUATERNION tilt;
+    D3DXVECTOR3 z(0, 0, 1);
+    D3DXQuaternionRotationAxis(&tilt, &z, slope);
+    ramp->getTransform()->setRotation(tilt);
+    addCollider(ramp)->createBox(Vector3(-half, -0.1f, -3.0f), Vector3(half, 0.1f, 3.0f));
+    auto* rampBody = new DynamicRigidbodyComp();
+    rampBody->mass = 0.0f;
+    ramp->addComponent<DynamicRigidbodyComp>(rampBody);
+    ramp->init();
+
+    KinematicCharacterRigidbodyComp* c = standing(Vector3(0, 0, 0));
+    walk(c, Vector3(k.speed, 0, 0), static_cast<int>(std::lround(2.0f / k.speed)));
+    if (k.climbs) {
+      EXPECT_GT(bodyOrigin(c).y, kRestHeight + 0.4f);
+    } else {
+      EXPECT_LT(bodyOrigin(c).y, kRestHeight + 0.35f + 0.05f) << "no higher than one step";
+      EXPECT_LT(bodyOrigin(c).x, 1.0f + 0.3f);
     }
   }
 }

@@ -1,19 +1,22 @@
 // A two-object scene drawn by the render manager on real Mesa: each object's
-// pixels land where the camera puts them, in its own material's colour, the
-// shadow caster reaches the atlas and not the frame, and an object excluded
-// from the frame leaves the background.
+// pixels land where the camera puts them, in its own material's colour (a white
+// ambient of 1 and no lights), the shadow caster reaches the atlas and not the
+// frame, and an object excluded from the frame leaves the background, which
+// the lit frame paints black over whatever the target held.
 #include <gtest/gtest.h>
 
 
-#include <cstdlib>
-#include <fstream>
 
+#include "game/core/Config.h"
 #include "game/core/EntityManager.h"
 #include "game/core/Event.h"
 #include "game/core/EventNames.h"
+#include "game/render/DeferredRenderer.h"
 #include "game/render/EffectRenderBackend.h"
+#include "game/render/GraphicsDevice.h"
 #include "game/render/IShadowSplitSource.h"
 #include "game/render/RenderManager.h"
+#include "game/render/RenderUtils.h"
 #include "platform/effect/EffectFactory.h"
 #include "tests/game/render/RenderFixtures.h"
 #include "tests/platform/d3d9/GfxTestDevice.h"
@@ -70,29 +73,26 @@ class OneSplit : public IShadowSplitSource {
 TEST(RenderManagerGL, TwoObjectsLandWhereTheCameraSees) {
   Device* dev = gfxtest::makeDevice(64, 64);
   ASSERT_NE(dev, nullptr);
-  // The shipped techniques as the game appends them: the lighting half, then the render lists'.
-  char dir[] = "/tmp/nerith_scene_fx_XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  const std::string path = std::string(dir) + "/ingame.fx";
-  {
-    std::ofstream out(path);
-    for (const char* part : {"data/shaders/ingame/deferred_lighting.fx", "data/shaders/ingame/scene_techniques.fx"}) {
-      std::ifstream in(part);
-      ASSERT_TRUE(in.good()) << part;
-      out << in.rdbuf() << "\n";
-    }
-  }
+  d3dDevice = dev;
+  Config::get().x_res = 64;
+  Config::get().y_res = 64;
+  Config::get().graphicQuality = 1;
+  // The game's effect: the shared techniques, which include the lighting half and the render lists'.
   Effect* fx = nullptr;
   TextBuffer* errors = nullptr;
-  ASSERT_EQ(EffectFactory::createFromFile(dev, path, &fx, &errors), D3D_OK)
+  ASSERT_EQ(EffectFactory::createFromFile(dev, "data/shaders/ingame/techniques.fx", &fx, &errors), D3D_OK)
       << (errors ? static_cast<const char*>(errors->GetBufferPointer()) : "");
-  std::system((std::string("rm -rf ") + dir).c_str());
 
+  mainEffect = fx;
   EffectRenderBackend backend(dev, fx);
   RenderBackend::install(&backend);
   EntityManager::get().clear();
   RenderManager& rm = RenderManager::resetRenderManager();
+  rm.setGraphics(dev, fx);
   rm.init();
+  DefferedRenderProperties& props = DeferredRenderer::get().getProperties();
+  props.ambient_intensity = 1.0f;
+  props.ambient_color[0] = props.ambient_color[1] = props.ambient_color[2] = 1.0f;
   Entity* camHolder = nullptr;
   CameraComp* cam = makeCamera(camHolder, Vector3(0, 0, 10), Vector3(0, 0, 0));
   rm.setCamera(cam);
@@ -138,8 +138,8 @@ TEST(RenderManagerGL, TwoObjectsLandWhereTheCameraSees) {
 
   // 90 degrees, square: x = +-3 at distance 10 lands at ndc +-0.3, pixels 22.4 and 41.6; the cubes span +-0.1.
   struct Probe { int x, y; D3DCOLOR expected; const char* what; } probes[] = {
-      {22, 32, 0xFFFF0000, "left cube"},  {42, 32, 0xFF00FF00, "right cube"}, {32, 32, 0xFF0000FF, "between"},
-      {22, 20, 0xFF0000FF, "above left"}, {5, 32, 0xFF0000FF, "far left"},    {60, 32, 0xFF0000FF, "far right"}};
+      {22, 32, 0xFFFF0000, "left cube"},  {42, 32, 0xFF00FF00, "right cube"}, {32, 32, 0xFF000000, "between"},
+      {22, 20, 0xFF000000, "above left"}, {5, 32, 0xFF000000, "far left"},    {60, 32, 0xFF000000, "far right"}};
   // Colour only: the G-buffer's alpha carries the specular mask (none here).
   const auto rgb = [&](int x, int y) { return gfxtest::argbAt(target, x, y) & 0x00FFFFFFu; };
   for (const Probe& p : probes) EXPECT_EQ(rgb(p.x, p.y), p.expected & 0x00FFFFFFu) << p.what;
@@ -149,7 +149,7 @@ TEST(RenderManagerGL, TwoObjectsLandWhereTheCameraSees) {
   rm.excludeEntity(static_cast<int>(right->getId()));
   frame();
   EXPECT_EQ(rgb(32, 32), 0x00FF0000u);
-  EXPECT_EQ(rgb(51, 32), 0x000000FFu);  // where the green one would be, if not excluded
+  EXPECT_EQ(rgb(51, 32), 0x00000000u);  // where the green one would be, if not excluded
 
   rm.setShadowSource(nullptr);
   RenderBackend::install(nullptr);
@@ -159,6 +159,8 @@ TEST(RenderManagerGL, TwoObjectsLandWhereTheCameraSees) {
   red->Release();
   green->Release();
   targetTex->Release();
+  mainEffect = nullptr;
   fx->Release();
+  d3dDevice = nullptr;
   dev->Release();
 }
