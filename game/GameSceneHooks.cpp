@@ -23,11 +23,9 @@
 #include "game/physics/BulletPhysicsManager.h"
 #include "game/render/CubeMapManager.h"
 #include "game/render/DebugDraw.h"
-#include "game/render/DeferredRenderer.h"
 #include "game/render/EffectRenderBackend.h"
 #include "game/render/GraphicsDevice.h"
 #include "game/render/GuiManager.h"
-#include "game/render/IRenderFrameHost.h"
 #include "game/render/LightManager.h"
 #include "game/render/LightShadowSource.h"
 #include "game/render/Mesh.h"
@@ -47,7 +45,6 @@ namespace {
 
 std::unique_ptr<EffectRenderBackend> g_backend;
 LightShadowSource g_shadowSource;
-bool g_deferredReady = false;
 
 void registerScriptSwitch(const std::string& name, bool* value) { ScriptHooks::registerParam(name.c_str(), value); }
 
@@ -122,18 +119,12 @@ void GameSceneHooks::releaseGraphics() {
 void GameSceneHooks::levelBoot() {
   activeCamera_ = nullptr;
   debugCamera_ = nullptr;
-  frameCount_ = 0;
   LogicManager::get().boot(SceneManager::get().getCurrentSceneName());
   ParallelScheduler::get().start();
   BulletPhysicsManager::get().init();
   // AI and post-processing managers start here.
+  // The render manager starts the deferred renderer and the cube maps with it.
   RenderManager::get().init();
-  // The deferred lighting needs the frame host the render manager provides.
-  if (IRenderFrameHost::current() != nullptr) {
-    DeferredRenderer::get().init(static_cast<unsigned>(Application::width), static_cast<unsigned>(Application::height));
-    g_deferredReady = true;
-  }
-  CubeMapManager::get().init();
   // Gameplay, projectile and particle-system managers start here.
   AnimationManager& animation = AnimationManager::get();
   animation.init();
@@ -163,8 +154,6 @@ void GameSceneHooks::levelLoad(const std::string& sceneName, const std::vector<s
     else
       Log::dbg("XML parser failed %s\n", path.c_str());
   }
-  // Capturing cube maps needs the frame host as well.
-  if (IRenderFrameHost::current() != nullptr) CubeMapManager::get().loadScene(sceneName);
 }
 
 void GameSceneHooks::useCamera(CameraComp* camera) {
@@ -237,7 +226,6 @@ void GameSceneHooks::levelUpdate() {
 }
 
 void GameSceneHooks::levelRender() {
-  ++frameCount_;
   RenderManager& renderManager = RenderManager::get();
   CameraComp* camera = renderManager.getActiveCamera();
   if (d3dDevice != nullptr && camera != nullptr) {
@@ -247,8 +235,6 @@ void GameSceneHooks::levelRender() {
     d3dDevice->SetTransform(D3DTS_VIEW, &identity);
     d3dDevice->SetTransform(D3DTS_PROJECTION, &camera->viewProjection);
   }
-  // The cube maps due this frame are captured before the frame itself.
-  if (IRenderFrameHost::current() != nullptr) CubeMapManager::get().update(frameCount_);
   renderManager.render();
   Profiler::get().drawReport(10, 10);
   OverlayQuadList::get().render();
@@ -263,10 +249,6 @@ void GameSceneHooks::levelUnload() {
   BulletPhysicsManager::get().clear();
   // AI manager
   RenderManager::resetRenderManager();
-  if (g_deferredReady) {
-    DeferredRenderer::get().release();
-    g_deferredReady = false;
-  }
   // particle systems, gameplay list
   AnimationManager::get().clear();
   // sound manager

@@ -20,7 +20,7 @@ class GameSceneHooks : public SceneHooks {
   void levelOnLoaded(IScene& scene) override;
   /// The managers' update in order.
   void levelUpdate() override;
-  /// Cube maps, the render manager's frame, profiler, overlays, GUI.
+  /// The render manager's frame, profiler, overlays, GUI.
   void levelRender() override;
   /// The managers cleared in order, the dispatcher before the entities.
   void levelUnload() override;
@@ -57,5 +57,4 @@ class GameSceneHooks : public SceneHooks {
   void useCamera(CameraComp* camera);
   CameraComp* activeCamera_ = nullptr;
   CameraComp* debugCamera_ = nullptr;
-  int frameCount_ = 0;
 };

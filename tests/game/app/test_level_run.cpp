@@ -10,6 +10,7 @@
 #include "game/animation/AnimationManager.h"
 #include "game/core/Application.h"
 #include "game/core/CameraComp.h"
+#include "game/core/Config.h"
 #include "game/core/DemoGame.h"
 #include "game/core/Entity.h"
 #include "game/core/IScene.h"
@@ -42,6 +43,9 @@ class LevelRun : public ::testing::Test {
     lockRenderMutex();
     Application::width = kWidth;
     Application::height = kHeight;
+    // What the program reads from data/config.xml: the frame's targets take this size.
+    Config::get().x_res = kWidth;
+    Config::get().y_res = kHeight;
     GameSceneHooks::installGlobals();
     if (loadEffectFile("ingame/techniques", false)) GameSceneHooks::installEffectBackend();
   }
