@@ -5,6 +5,7 @@
 #include "game/animation/AnimationManager.h"
 #include "game/core/Application.h"
 #include "game/core/CameraComp.h"
+#include "game/core/Config.h"
 #include "game/core/Entity.h"
 #include "game/core/EntityManager.h"
 #include "game/core/Event.h"
@@ -53,6 +54,17 @@ BaseTexture* textureByName(const char* name) { return TextureManager::get().getT
 // The graphics library's own hooks, wrapped so the render backend follows the effect.
 ApplicationHooks g_graphicsHooks;
 
+// The frame's targets are sized from the configuration; the window may have got
+// another size (a resolution that is no display mode), so the configuration follows it.
+IRenderDevice* createDeviceHook(platform::Window& window, int width, int height, bool fullscreen,
+                                std::string* error) {
+  Config& config = Config::get();
+  config.x_res = width;
+  config.y_res = height;
+  return g_graphicsHooks.createDevice ? g_graphicsHooks.createDevice(window, width, height, fullscreen, error)
+                                      : nullptr;
+}
+
 void loadEffectsHook(bool allowCompiled) {
   if (g_graphicsHooks.loadEffects) g_graphicsHooks.loadEffects(allowCompiled);
   lockRenderMutex();
@@ -88,7 +100,7 @@ void GameSceneHooks::installGlobals() {
 void GameSceneHooks::installApplicationHooks(ApplicationHooks& hooks) {
   installGlobals();
   GraphicsDevice::installHooks(g_graphicsHooks);
-  hooks.createDevice = g_graphicsHooks.createDevice;
+  hooks.createDevice = &createDeviceHook;
   hooks.releaseDevice = &releaseDeviceHook;
   hooks.loadEffects = &loadEffectsHook;
   hooks.releaseEffects = &releaseEffectsHook;
