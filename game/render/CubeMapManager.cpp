@@ -25,6 +25,12 @@ CubeMapManager& CubeMapManager::get() {
 
 CubeMapManager::CubeMapManager() {
   cubeMaps_.reserve(32);
+  subscribeSceneLoaded();
+}
+
+void CubeMapManager::subscribeSceneLoaded() {
+  // A level unload clears the global dispatcher, so the subscription is renewed
+  // at every boot; the key makes a second subscription a no-op.
   EventDispatcher::get().subscribe(
       EventNames::SCENE_LOADED, [this](Event&) { loadScene(SceneManager::get().getCurrentSceneName()); },
       listenerKey(this));
@@ -46,6 +52,7 @@ CubeMap* CubeMapManager::createCubeMap(int type) {
 }
 
 void CubeMapManager::init() {
+  subscribeSceneLoaded();
   forceFull = true;
   enabled = true;
   callback_ = nullptr;

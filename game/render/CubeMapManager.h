@@ -65,6 +65,8 @@ class CubeMapManager {
   const std::string& getFileName() const { return fileName_; }
 
  private:
+  /// Listens for "scene_loaded" to read the level's cube maps.
+  void subscribeSceneLoaded();
   CubeMapManager();
   void setSkyboxParams(int frameCount);
 

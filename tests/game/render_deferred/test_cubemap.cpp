@@ -7,6 +7,8 @@
 #include <fstream>
 
 #include "game/core/Entity.h"
+#include "game/core/EventDispatcher.h"
+#include "game/core/EventNames.h"
 #include "game/render/CubeMap.h"
 #include "game/render/CubeMapManager.h"
 #include "game/render/CubemapsFileHandler.h"
@@ -70,6 +72,17 @@ TEST_F(CubeMaps, FileRoundTripKeepsFaceFlagsAndActivationDistance) {
   const bool expected[6] = {false, false, true, false, true, false};
   for (int f = 0; f < 6; ++f) EXPECT_EQ(back->facesAlwaysOn[f], expected[f]) << "face " << f;
   EXPECT_TRUE(back->fromFile);
+}
+
+TEST_F(CubeMaps, EveryBootListensForTheLevelLoadAgain) {
+  // A level unload clears the global dispatcher; the next boot must hear
+  // "scene_loaded" again or the second level never reads its cube maps.
+  CubeMapManager& m = CubeMapManager::get();
+  EventDispatcher::get().clear();
+  ASSERT_EQ(EventDispatcher::get().listenerCount(EventNames::SCENE_LOADED), 0u);
+  m.init();
+  m.init();
+  EXPECT_EQ(EventDispatcher::get().listenerCount(EventNames::SCENE_LOADED), 1u);
 }
 
 TEST_F(CubeMaps, ReaderDefaultsUnknownKindsDuplicatesAndBadFiles) {
