@@ -10,6 +10,7 @@
 
 #include <tbb/global_control.h>
 
+#include "game/core/MemoryDataProvider.h"
 #include "game/core/DataProvider.h"
 #include "game/core/Entity.h"
 #include "game/core/GameTimer.h"
@@ -23,23 +24,6 @@ namespace {
 constexpr int kBodies = 1000;
 constexpr int kFrames = 600;
 constexpr float kDt = 1.0f / 60.0f;
-
-class MemoryProvider : public DataProvider {
- public:
-  explicit MemoryProvider(std::vector<unsigned char> data) : bytes(std::move(data)) {}
-  size_t read(void* buffer, size_t count) override {
-    const size_t n = std::min(count, bytes.size() - position);
-    std::memcpy(buffer, bytes.data() + position, n);
-    position += n;
-    return n;
-  }
-  bool isOk() const override { return true; }
-  const char* getName() const override { return "bench floor"; }
-
- private:
-  std::vector<unsigned char> bytes;
-  size_t position = 0;
-};
 
 // A 100 x 100 floor of 40 x 40 cells as .collisionmesh bytes.
 std::unique_ptr<CollisionMesh> makeFloor() {
@@ -79,7 +63,7 @@ std::unique_ptr<CollisionMesh> makeFloor() {
   for (float f : v) real(f);
   for (uint32_t i : idx) word(i);
   word(0x2233EE11u);
-  MemoryProvider provider(bytes);
+  MemoryDataProvider provider(bytes, "bench floor");
   auto mesh = std::make_unique<CollisionMesh>("bench floor");
   mesh->read(provider);
   return mesh;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "game/core/DataProvider.h"
+#include "game/core/MemoryDataProvider.h"
 
 struct MeshBytes {
   uint32_t magic = 0x2233EE11u;
@@ -93,20 +93,3 @@ struct MeshBytes {
   }
 };
 
-/// Byte source over a vector, for reading meshes without files.
-class MemoryProvider : public DataProvider {
- public:
-  explicit MemoryProvider(std::vector<unsigned char> data) : bytes(std::move(data)) {}
-  size_t read(void* buffer, size_t count) override {
-    const size_t n = std::min(count, bytes.size() - position);
-    std::memcpy(buffer, bytes.data() + position, n);
-    position += n;
-    return n;
-  }
-  bool isOk() const override { return true; }
-  const char* getName() const override { return "memory.collisionmesh"; }
-
- private:
-  std::vector<unsigned char> bytes;
-  size_t position = 0;
-};

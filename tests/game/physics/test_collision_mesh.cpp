@@ -25,7 +25,7 @@ struct BrokenCase {
 
 TEST(CollisionMeshRead, AcceptsAWellFormedFileAndKeepsItsData) {
   MeshBytes m = MeshBytes::floor(10.0f, 2.0f);
-  MemoryProvider p(m.bytes());
+  MemoryDataProvider p(m.bytes());
   CollisionMesh mesh("floor");
   ASSERT_TRUE(mesh.read(p));
   EXPECT_EQ(mesh.getTriangleCount(), 2u);
@@ -41,7 +41,7 @@ TEST(CollisionMeshRead, IndexCountZeroReadsNoIndicesAndWantsTheEndMagicAfterTheV
   MeshBytes m = MeshBytes::floor(1.0f, 0.0f);
   m.indices.clear();
   m.triangles = 0;
-  MemoryProvider p(m.bytes());
+  MemoryDataProvider p(m.bytes());
   CollisionMesh mesh("points");
   ASSERT_TRUE(mesh.read(p));
   EXPECT_EQ(mesh.getIndexCount(), 0u);
@@ -73,7 +73,7 @@ TEST(CollisionMeshRead, RefusesBrokenFilesWithAMessageNamingTheFile) {
     SCOPED_TRACE(c.what);
     MeshBytes m = MeshBytes::floor(4.0f, 0.0f);
     c.breakIt(m);
-    MemoryProvider p(m.bytes());
+    MemoryDataProvider p(m.bytes());
     CollisionMesh mesh("broken");
     lastError.clear();
     EXPECT_FALSE(mesh.read(p));
@@ -83,7 +83,7 @@ TEST(CollisionMeshRead, RefusesBrokenFilesWithAMessageNamingTheFile) {
     EXPECT_EQ(mesh.getVertexCount(), 0u);
   }
   // A file shorter than the header.
-  MemoryProvider shortFile(std::vector<unsigned char>(20, 0));
+  MemoryDataProvider shortFile(std::vector<unsigned char>(20, 0));
   CollisionMesh mesh("short");
   EXPECT_FALSE(mesh.read(shortFile));
   EXPECT_NE(lastError.find("header"), std::string::npos) << lastError;

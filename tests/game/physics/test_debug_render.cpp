@@ -109,7 +109,7 @@ TEST_F(DebugRender, ACharacterDrawsItsCapsuleAndARedGroundProbeLine) {
 
 TEST_F(DebugRender, ATriangleMeshColliderAlsoDrawsItsTrianglesUnculledAndRestoresTheCullMode) {
   MeshBytes bytes = MeshBytes::floor(10.0f, 2.0f);
-  MemoryProvider provider(bytes.bytes());
+  MemoryDataProvider provider(bytes.bytes());
   CollisionMesh mesh("floor");
   ASSERT_TRUE(mesh.read(provider));
   Entity* ground = makeEntity("ground", Vector3(0, 0, 0));

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "game/core/MemoryDataProvider.h"
 #include "game/core/CFileDataSaver.h"
 #include "game/core/CMemoryDataSaver.h"
 #include "game/core/DataProvider.h"
@@ -17,25 +18,6 @@
 #include "game/render/MeshFile.h"
 
 namespace {
-
-// Byte source over a copy of some bytes, so tests can damage files in memory.
-class BytesProvider : public DataProvider {
- public:
-  BytesProvider(std::vector<uint8_t> bytes, std::string name) : bytes_(std::move(bytes)), name_(std::move(name)) {}
-  size_t read(void* buffer, size_t count) override {
-    const size_t n = std::min(count, bytes_.size() - pos_);
-    if (n) std::memcpy(buffer, bytes_.data() + pos_, n);
-    pos_ += n;
-    return n;
-  }
-  bool isOk() const override { return true; }
-  const char* getName() const override { return name_.c_str(); }
-
- private:
-  std::vector<uint8_t> bytes_;
-  std::string name_;
-  size_t pos_ = 0;
-};
 
 // A small mesh of the given type: a grid of quads split into two groups, with
 // every vertex byte distinct so a shifted or swapped block shows.
@@ -115,7 +97,7 @@ TEST(MeshFile, EveryAcceptedVertexTypeRoundTrips) {
     const std::vector<uint8_t> bytes = toBytes(written);
     // Header, two groups of (first, count, bone count, bones), vertices, indices, closing magic.
     EXPECT_EQ(bytes.size(), 72u + (12 + 12) + (12 + 4) + 9 * c.size + 24 * 2 + 4);
-    BytesProvider source(bytes, "grid.mesh");
+    MemoryDataProvider source(bytes, "grid.mesh");
     MeshFile read;
     ASSERT_TRUE(read.read(source)) << read.getError();
     expectSameMesh(written, read);
@@ -187,7 +169,7 @@ TEST(MeshFile, VersionsIndexSizesAndUnindexedMeshesRead) {
     const size_t indexBytes = c.indexed ? 24 * c.indexSize : 0;
     EXPECT_EQ(bytes.size(), 72 + c.groupBytes + 9 * 40 + indexBytes + 4);
     EXPECT_EQ(wordAt(bytes, bytes.size() - 4), MeshFile::MAGIC);
-    BytesProvider source(bytes, "v.mesh");
+    MemoryDataProvider source(bytes, "v.mesh");
     MeshFile read;
     ASSERT_TRUE(read.read(source)) << read.getError();
     expectSameMesh(written, read);
@@ -360,7 +342,7 @@ TEST(MeshFile, DamagedFilesAreRefusedWithAClearMessage) {
   ASSERT_EQ(verticesEnd + 48 + 4, base.size());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    BytesProvider source(c.edit(base), "data/mesh/scene0/rock.mesh");
+    MemoryDataProvider source(c.edit(base), "data/mesh/scene0/rock.mesh");
     MeshFile mesh;
     EXPECT_FALSE(mesh.read(source));
     EXPECT_NE(mesh.getError().find("mesh data/mesh/scene0/rock.mesh: "), std::string::npos) << mesh.getError();
@@ -398,7 +380,7 @@ TEST(MeshFile, EveryTruncationIsRefused) {
   MeshFile mesh = makeMesh(MeshFile::VERTEX_SKINNED);
   const std::vector<uint8_t> bytes = toBytes(mesh);
   for (size_t length = 0; length < bytes.size(); ++length) {
-    BytesProvider source(std::vector<uint8_t>(bytes.begin(), bytes.begin() + length), "cut.mesh");
+    MemoryDataProvider source(std::vector<uint8_t>(bytes.begin(), bytes.begin() + length), "cut.mesh");
     MeshFile read;
     EXPECT_FALSE(read.read(source)) << "length " << length;
   }
@@ -418,7 +400,7 @@ TEST(MeshFile, LoadsIntoTheRenderMeshAndReportsOnlyDamagedFiles) {
   Mesh::setReader(&MeshFile::loadInto);
 
   Mesh mesh;
-  BytesProvider good(bytes, "good.mesh");
+  MemoryDataProvider good(bytes, "good.mesh");
   g_logged.clear();
   ASSERT_TRUE(mesh.load(good));
   EXPECT_TRUE(mesh.hasBuffers());
@@ -432,7 +414,7 @@ TEST(MeshFile, LoadsIntoTheRenderMeshAndReportsOnlyDamagedFiles) {
   EXPECT_TRUE(g_logged.empty());
 
   Mesh broken;
-  BytesProvider bad(damaged, "bad.mesh");
+  MemoryDataProvider bad(damaged, "bad.mesh");
   EXPECT_FALSE(broken.load(bad));
   EXPECT_FALSE(broken.hasBuffers());
   ASSERT_EQ(g_logged.size(), 1u);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "game/core/MemoryDataProvider.h"
 #include "game/core/CMemoryDataSaver.h"
 #include "game/core/DataProvider.h"
 #include "game/render/MeshFile.h"
@@ -13,24 +14,6 @@
 #include "tools/meshwriter/ObjReader.h"
 
 namespace {
-
-class MemoryProvider : public DataProvider {
- public:
-  MemoryProvider(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-  size_t read(void* buffer, size_t count) override {
-    const size_t n = std::min(count, size_ - pos_);
-    if (n) std::memcpy(buffer, data_ + pos_, n);
-    pos_ += n;
-    return n;
-  }
-  bool isOk() const override { return true; }
-  const char* getName() const override { return "memory"; }
-
- private:
-  const uint8_t* data_;
-  size_t size_;
-  size_t pos_ = 0;
-};
 
 float floatAt(const MeshFile& m, size_t vertex, size_t offset) {
   float f;
@@ -45,7 +28,7 @@ MeshFile roundTrip(const MeshBuilder& b, uint32_t type) {
   EXPECT_TRUE(b.build(type, built, error)) << error;
   CMemoryDataSaver saver;
   EXPECT_TRUE(built.write(saver)) << built.getError();
-  MemoryProvider source(saver.data(), saver.size());
+  MemoryDataProvider source(saver.data(), saver.size());
   EXPECT_TRUE(read.read(source)) << read.getError();
   return read;
 }
