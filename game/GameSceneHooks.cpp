@@ -19,6 +19,7 @@
 #include "game/core/SceneManager.h"
 #include "game/core/XMLSceneParser.h"
 #include "game/core/services/ScriptHooks.h"
+#include "game/gameplay/SceneBuilders.h"
 #include "game/logic/LogicController.h"
 #include "game/logic/LogicManager.h"
 #include "game/physics/BulletPhysicsManager.h"
@@ -131,6 +132,8 @@ void GameSceneHooks::releaseGraphics() {
 void GameSceneHooks::levelBoot() {
   activeCamera_ = nullptr;
   debugCamera_ = nullptr;
+  // The scene files are parsed after boot; their templates need their builders by then.
+  registerSceneBuilders();
   LogicManager::get().boot(SceneManager::get().getCurrentSceneName());
   ParallelScheduler::get().start();
   BulletPhysicsManager::get().init();

@@ -153,6 +153,9 @@ void BulletPhysicsManager::clear() {
     std::lock_guard<std::mutex> lock(pendingMutex);
     pendingBodies.clear();
   }
+  // Bodies still attached to entities must see that the world deleted their objects,
+  // also when the entities are destroyed before the next init.
+  ++generation;
   initialized = false;
 }
 

@@ -20,6 +20,8 @@
 #include "game/core/SceneHooks.h"
 #include "game/core/SceneManager.h"
 #include "game/physics/BulletPhysicsManager.h"
+#include "game/physics/DynamicRigidbodyComp.h"
+#include "game/physics/TriggerbodyComp.h"
 #include "game/render/GraphicsDevice.h"
 #include "game/render/MeshRenderComp.h"
 #include "game/render/RenderBackend.h"
@@ -124,6 +126,51 @@ TEST_F(LevelRun, SampleLevelLoadsRunsDrawsAndUnloads) {
   EXPECT_GT(physics.getTotalTime(), 0.0f);
   ASSERT_NE(hooks.getActiveCamera(), nullptr);
   EXPECT_EQ(RenderManager::get().getCamera(), hooks.getActiveCamera());
+
+  // The level's templates were built by their builders: the ground and both pillars are
+  // bodies in the world, the crate is simulated, the trigger volume waits by the pillars.
+  EXPECT_GE(physics.getWorld()->getNumCollisionObjects(), 5);
+  Entity* groundCollision = entities.getEntityByName("ground_collision");
+  ASSERT_NE(groundCollision, nullptr);
+  EXPECT_EQ(groundCollision->getComponent<MeshRenderComp>(), nullptr);  // collides, never drawn
+  for (const char* name : {"ground_collision", "pillar_left_collision", "pillar_right_collision"}) {
+    Entity* e = entities.getEntityByName(name);
+    ASSERT_NE(e, nullptr) << name;
+    DynamicRigidbodyComp* body = e->getComponent<DynamicRigidbodyComp>();
+    ASSERT_NE(body, nullptr) << name;
+    ASSERT_NE(body->getRigidBody(), nullptr) << name;
+    EXPECT_TRUE(body->getRigidBody()->isStaticObject()) << name;
+  }
+  Entity* trigger = entities.getEntityByName("trigger_intro");
+  ASSERT_NE(trigger, nullptr);
+  TriggerbodyComp* volume = trigger->getComponent<TriggerbodyComp>();
+  ASSERT_NE(volume, nullptr);
+  ASSERT_NE(volume->getGhost(), nullptr);
+  EXPECT_EQ(volume->getGhost()->getBroadphaseHandle() != nullptr, true);
+  EXPECT_EQ(trigger->getComponent<MeshRenderComp>(), nullptr);  // a trigger's mesh only shapes it
+  Entity* cameraHolder = entities.getEntityByName("main_camera");
+  ASSERT_NE(cameraHolder, nullptr);
+  EXPECT_NE(cameraHolder->getComponent<CameraComp>(), nullptr);
+
+  // The crate, placed 3 above the ground, falls and comes to rest on it (its half
+  // height 0.5 plus the convex margin) within two seconds of fixed steps.
+  Entity* crate = entities.getEntityByName("crate");
+  ASSERT_NE(crate, nullptr);
+  DynamicRigidbodyComp* crateBody = crate->getComponent<DynamicRigidbodyComp>();
+  ASSERT_NE(crateBody, nullptr);
+  btRigidBody* rigid = crateBody->getRigidBody();
+  ASSERT_NE(rigid, nullptr);
+  EXPECT_FLOAT_EQ(crateBody->getMass(), 1.0f);
+  EXPECT_FALSE(rigid->isStaticOrKinematicObject());
+  for (int i = 0; i < 120; ++i) physics.stepFrame(1.0f / 60.0f);
+  const btVector3 rest = rigid->getWorldTransform().getOrigin();
+  EXPECT_NEAR(rest.y(), 0.5f, 0.1f);
+  // It lands about where it was dropped (a box settling on a hull may shift a little).
+  EXPECT_NEAR(rest.x(), 0.0f, 0.75f);
+  EXPECT_NEAR(rest.z(), 2.0f, 0.75f);
+  EXPECT_LT(rigid->getLinearVelocity().length(), 0.05f);
+  physics.syncTransforms();
+  EXPECT_NEAR(crate->getPosition().y, rest.y(), 0.01f);  // the entity follows its body
 
   // The frame shows the level, not just the clear colour.
   EXPECT_GT(pixelsOtherThan(kClear), kWidth * kHeight / 4 / 50);

@@ -1,0 +1,124 @@
+#include "game/gameplay/SceneBuilders.h"
+
+#include <memory>
+
+#include "game/core/Application.h"
+#include "game/core/AttributeMap.h"
+#include "game/core/CameraComp.h"
+#include "game/core/Config.h"
+#include "game/core/Entity.h"
+#include "game/core/Log.h"
+#include "game/core/TransformComp.h"
+#include "game/core/XMLSceneParser.h"
+#include "game/physics/ColliderComp.h"
+#include "game/physics/CollisionMeshCache.h"
+#include "game/physics/DynamicRigidbodyComp.h"
+#include "game/physics/PhysicBodyComp.h"
+#include "game/physics/TriggerbodyComp.h"
+#include "game/render/MeshRenderComp.h"
+
+namespace {
+
+// Collider first: the body reads its shape from it when the entity is initialised.
+void addColliderAndBody(Entity* entity, float mass) {
+  entity->addComponent(new ColliderComp);
+  DynamicRigidbodyComp* body = new DynamicRigidbodyComp;
+  body->mass = mass;
+  entity->addComponent(body);
+}
+
+float aspectRatio() {
+  const Config& config = Config::get();
+  if (config.x_res > 0 && config.y_res > 0) return static_cast<float>(config.x_res) / static_cast<float>(config.y_res);
+  if (Application::width > 0 && Application::height > 0)
+    return static_cast<float>(Application::width) / static_cast<float>(Application::height);
+  return 4.0f / 3.0f;
+}
+
+template <class T>
+std::unique_ptr<EntityBuilder> make() {
+  return std::unique_ptr<EntityBuilder>(new T);
+}
+
+}  // namespace
+
+void CollisionObstacleBuilder::beginEntity(Entity* entity) { addColliderAndBody(entity, 0.0f); }
+
+void CollisionObstacleBuilder::onElement(Entity* entity, const std::string& elem, const AttributeMap& atts) {
+  EntityBuilder::onElement(entity, elem, atts);
+  if (entity == nullptr || elem != "obj") return;
+  // Obstacles that foliage must pass through sit in their own group and ignore group 2.
+  if (atts.getString("type", "default") == "no_leaves") {
+    if (DynamicRigidbodyComp* body = entity->getComponent<DynamicRigidbodyComp>()) body->setCollisionFilter(2, -3);
+  }
+}
+
+void CollisionObstacleBuilder::endEntity(Entity* entity) {
+  // The obstacle collides but is never drawn.
+  if (MeshRenderComp* mesh = entity->getComponent<MeshRenderComp>()) {
+    mesh->deactivate();
+    if (getMeshComp() == mesh) setMeshComp(nullptr);
+    entity->removeComponent<MeshRenderComp>();
+  }
+}
+
+void TriggerBuilder::beginEntity(Entity* entity) {
+  entity->addComponent(new ColliderComp);
+  entity->addComponent(new TriggerbodyComp);
+}
+
+void DynamicRigidbodyBuilder::beginEntity(Entity* entity) { addColliderAndBody(entity, 1.0f); }
+
+void CameraBuilder::beginEntity(Entity* entity) {
+  // The collision camera component joins here once it exists.
+  entity->addComponent(new CameraComp);
+}
+
+void CameraBuilder::endEntity(Entity* entity) {
+  CameraComp* camera = entity->getComponent<CameraComp>();
+  if (camera == nullptr) return;
+  const Vector3 eye = entity->getPosition();
+  const TransformComp* transform = entity->getTransform();
+  const Vector3 front = transform ? transform->getFront() : Vector3(0, 0, 1);
+  camera->lookAt(eye, eye + front * 0.5f, Vector3(0, 1, 0));
+  // A fixed perspective: the fov, near and far of a properties element are for animated cameras only.
+  camera->setPerspective(1.0471976f, aspectRatio(), 1.0f, 500.0f);
+}
+
+void shapeCollider(Entity& entity, const std::string& meshName) {
+  ColliderComp* collider = entity.getComponent<ColliderComp>();
+  if (collider == nullptr) return;
+  CollisionMesh* mesh = CollisionMeshCache::get().getMesh(meshName);
+  if (mesh == nullptr) {
+    Log::errorOnce("collisionmesh:" + meshName, "entity %s: no collision mesh \"%s\"; it gets no shape",
+                   entity.getName().c_str(), meshName.c_str());
+    return;
+  }
+  const std::string& tag = entity.getTag();
+  const AABB& box = mesh->getAabb();
+  if (tag == "player" || tag == "enemy" || tag == "ragdoll_test") {
+    // Characters stand in a slimmer upright capsule than their mesh, so they fit through gaps.
+    const float radius = box.size.x * 0.5f - (tag == "player" ? 0.7f : 0.08f);
+    const float height = box.size.y - 2.0f * radius + 0.05f;
+    collider->createCapsule(radius, height);
+    return;
+  }
+  if (tag == "follower_enemy") {
+    collider->createBox(box.min, box.max);
+    return;
+  }
+  const PhysicBodyComp* body = entity.findComponent<PhysicBodyComp>();
+  // Bullet simulates only convex shapes well; static geometry keeps its exact triangles.
+  if (tag == "bridge" || body == nullptr || body->getMass() <= 0.0f)
+    collider->createTriangleMesh(mesh);
+  else
+    collider->createConvexMesh(mesh);
+}
+
+void registerSceneBuilders() {
+  XMLSceneParser::registerBuilder("collision", &make<CollisionObstacleBuilder>);
+  XMLSceneParser::registerBuilder("trigger", &make<TriggerBuilder>);
+  XMLSceneParser::registerBuilder("dynamic_rigidbody", &make<DynamicRigidbodyBuilder>);
+  XMLSceneParser::registerBuilder("camera", &make<CameraBuilder>);
+  EntityBuilder::setCollisionShapeHook(&shapeCollider);
+}
