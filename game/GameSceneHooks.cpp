@@ -192,7 +192,12 @@ void GameSceneHooks::setupCameras() {
   debugCamera_->init();
   EntityManager::get().addEntity(debugEntity);
 
-  // A level without a "mainCamera" would draw from nowhere: it is seen through the debug camera.
+  // A level without a "mainCamera" is seen through its first fixed camera, and
+  // with none of those through the debug camera, rather than from nowhere.
+  if (main == nullptr) {
+    Entity* fixed = EntityManager::get().getEntityByTag("camera");
+    main = fixed ? fixed->getComponent<CameraComp>() : nullptr;
+  }
   if (main == nullptr) {
     Log::errorOnce("nomaincamera:" + SceneManager::get().getCurrentSceneName(),
                    "level \"%s\" has no entity tagged \"mainCamera\" with a camera; using the debug camera",

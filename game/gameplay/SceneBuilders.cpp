@@ -120,5 +120,6 @@ void registerSceneBuilders() {
   XMLSceneParser::registerBuilder("trigger", &make<TriggerBuilder>);
   XMLSceneParser::registerBuilder("dynamic_rigidbody", &make<DynamicRigidbodyBuilder>);
   XMLSceneParser::registerBuilder("camera", &make<CameraBuilder>);
+  XMLSceneParser::registerBuilder("atrezzo", &make<AttrezzoBuilder>);
   EntityBuilder::setCollisionShapeHook(&shapeCollider);
 }

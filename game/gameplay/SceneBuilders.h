@@ -25,6 +25,10 @@ class DynamicRigidbodyBuilder : public EntityBuilder {
   void beginEntity(Entity* entity) override;
 };
 
+/// "atrezzo" and every template without a builder of its own: plain scenery,
+/// made entirely by the base (mesh, materials, pose, parent, collision mesh).
+class AttrezzoBuilder : public EntityBuilder {};
+
 /// "camera": a fixed camera looking along the entity's front with a 60 degree perspective.
 class CameraBuilder : public EntityBuilder {
  public:
