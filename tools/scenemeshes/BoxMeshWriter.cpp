@@ -21,7 +21,7 @@ bool BoxMeshWriter::write(const std::string& path, float x0, float y0, float z0,
   std::vector<uint8_t> vertices, indices;
   // Per face: the axis it faces, its sign, and the two axes spanning it (counter-clockwise seen from outside).
   struct Face { int axis; float sign; int u; int v; } faces[] = {
-      {0, 1, 2, 1}, {0, -1, 1, 2}, {1, 1, 0, 2}, {1, -1, 2, 0}, {2, 1, 1, 0}, {2, -1, 0, 1}};
+      {0, 1, 1, 2}, {0, -1, 2, 1}, {1, 1, 2, 0}, {1, -1, 0, 2}, {2, 1, 0, 1}, {2, -1, 1, 0}};
   uint16_t base = 0;
   for (const Face& f : faces) {
     const float corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
