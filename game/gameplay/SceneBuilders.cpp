@@ -80,9 +80,10 @@ void CameraBuilder::endEntity(Entity* entity) {
   const Vector3 eye = entity->getPosition();
   const TransformComp* transform = entity->getTransform();
   const Vector3 front = transform ? transform->getFront() : Vector3(0, 0, 1);
-  camera->lookAt(eye, eye + front * 0.5f, Vector3(0, 1, 0));
   // A fixed perspective: the fov, near and far of a properties element are for animated cameras only.
+  // The projection goes first: the frustum is rebuilt only when the view changes.
   camera->setPerspective(1.0471976f, aspectRatio(), 1.0f, 500.0f);
+  camera->lookAt(eye, eye + front * 0.5f, Vector3(0, 1, 0));
 }
 
 void shapeCollider(Entity& entity, const std::string& meshName) {
