@@ -16,7 +16,7 @@ class GameSceneHooks : public SceneHooks {
   void levelBoot() override;
   /// Every scene file of the level through one scene parser; missing files are skipped.
   void levelLoad(const std::string& sceneName, const std::vector<std::string>& files) override;
-  /// Player script, cameras, render states, player, helper entity, random seed.
+  /// Player script, cameras, render states, player, helper entity, random stream restarted.
   void levelOnLoaded(IScene& scene) override;
   /// The managers' update in order.
   void levelUpdate() override;

@@ -16,7 +16,7 @@ class SceneHooks {
   virtual void levelBoot() {}
   /// Level load: parse each "data/scenes/<sceneName>/<file>.xml" in order, skipping missing files.
   virtual void levelLoad(const std::string& /*sceneName*/, const std::vector<std::string>& /*files*/) {}
-  /// Level loaded: player script, cameras, render states, player, helper entities, random seed.
+  /// Level loaded: player script, cameras, render states, player, helper entities, random stream restarted.
   virtual void levelOnLoaded(IScene& /*scene*/) {}
   /// Level frame update: every manager's update in the level's order.
   virtual void levelUpdate() {}

@@ -122,10 +122,10 @@ MeshBuilder MeshShapes::sphere(float radius, int segments) {
   return b;
 }
 
-MeshBuilder MeshShapes::terrain(float size, int divisions, float height, unsigned seed) {
+MeshBuilder MeshShapes::terrain(float size, int divisions, float height, unsigned variant) {
   MeshBuilder b = plane(size, size, divisions);
-  // Rolling hills: a few sine waves with seed-dependent phases, deterministic on every machine.
-  const float p1 = float(seed % 97) * 0.37f, p2 = float(seed % 89) * 0.53f;
+  // Rolling hills: a few sine waves with variant-dependent phases, deterministic on every machine.
+  const float p1 = float(variant % 97) * 0.37f, p2 = float(variant % 89) * 0.53f;
   for (size_t i = 0; i < b.getVertexCount(); ++i) {
     MeshBuilder::Vertex& v = b.vertex(i);
     const float x = v.pos[0] / size * 2 * kPi, z = v.pos[2] / size * 2 * kPi;

@@ -14,7 +14,7 @@ class MeshShapes {
   /// Sphere of the given radius with segments around and segments/2 rings.
   static MeshBuilder sphere(float radius, int segments);
   /// Square terrain patch of side size with rolling hills up to height; uv1 spans 0..1.
-  static MeshBuilder terrain(float size, int divisions, float height, unsigned seed);
+  static MeshBuilder terrain(float size, int divisions, float height, unsigned variant);
   /// A tuft of three crossed upright quads (vegetation): uv2 holds the sway weight
   /// (0 at the root, 1 at the tip) and a per-blade phase.
   static MeshBuilder grass(float width, float height);

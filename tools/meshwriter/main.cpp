@@ -2,7 +2,7 @@
 //   meshwriter box <out.mesh> [sx sy sz] [--type T]
 //   meshwriter plane <out.mesh> [sx sz divisions] [--type T]
 //   meshwriter sphere <out.mesh> [radius segments] [--type T]
-//   meshwriter terrain <out.mesh> [size divisions height seed] [--type T]
+//   meshwriter terrain <out.mesh> [size divisions height variant] [--type T]
 //   meshwriter grass <out.mesh> [width height] [--type T]
 //   meshwriter obj <in.obj> <out.mesh> [--type T]
 //   meshwriter defaults <folder>    (box, plane, sphere, terrain_patch and grass_tuft of data/mesh/default/)

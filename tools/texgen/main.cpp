@@ -49,8 +49,8 @@ bool write(const std::string& folder, const char* name, int size, const std::fun
 }
 
 // Smooth value noise in 0..1 over a tiling grid of cells x cells.
-std::vector<float> valueNoise(int size, int cells, uint32_t seed) {
-  Lcg rng{seed};
+std::vector<float> valueNoise(int size, int cells, uint32_t start) {
+  Lcg rng{start};
   std::vector<float> grid(size_t(cells) * size_t(cells));
   for (float& g : grid) g = float(rng.next()) / 32767.0f;
   std::vector<float> out(size_t(size) * size_t(size));

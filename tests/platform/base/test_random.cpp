@@ -4,9 +4,9 @@
 
 #include "platform/base/Random.h"
 
-// The sequence of the Windows C runtime for seed 1 is the well-known
+// The sequence of the Windows C runtime started from 1 is the well-known
 // 41, 18467, 6334, 26500, 19169 ...
-TEST(Random, DefaultSeedIsOneAndMatchesTheClassicSequence) {
+TEST(Random, DefaultStartIsOneAndMatchesTheClassicSequence) {
   int got[5] = {};
   std::thread t([&] {
     for (int& v : got) v = platform::rand();
@@ -16,7 +16,7 @@ TEST(Random, DefaultSeedIsOneAndMatchesTheClassicSequence) {
   for (int i = 0; i < 5; ++i) EXPECT_EQ(got[i], expected[i]) << i;
 }
 
-TEST(Random, ReseedingRepeatsTheStreamAndStaysInRange) {
+TEST(Random, RestartingRepeatsTheStreamAndStaysInRange) {
   platform::srand(12345);
   int first[64];
   for (int& v : first) {
