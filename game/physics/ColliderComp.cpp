@@ -71,6 +71,20 @@ void ColliderComp::setFromPhysics(const Vector3& origin, const D3DXQUATERNION& r
   lastRotation = rotation;
 }
 
+btRigidBody* ColliderComp::createRigidBody(float mass, bool staticBody, const TransformComp& transform,
+                                           btDefaultMotionState*& motionState) const {
+  btTransform start;
+  computeBodyTransform(start, transform.getPosition(), transform.getRotation());
+  btVector3 inertia(0, 0, 0);
+  if (mass != 0.0f) getShape()->calculateLocalInertia(mass, inertia);
+  motionState = new btDefaultMotionState(start);
+  btRigidBody* body = new btRigidBody(mass, motionState, getShape(), inertia);
+  if (staticBody) body->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
+  // const_cast: Bullet's user pointer is untyped; collision callbacks hand the collider back.
+  body->setUserPointer(const_cast<ColliderComp*>(this));
+  return body;
+}
+
 void ColliderComp::computeBodyTransform(btTransform& out, const Vector3& position,
                                         const D3DXQUATERNION& rotation) const {
   const btQuaternion bodyRotation = toBt(offsetRotation) * toBt(rotation);

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include <btBulletCollisionCommon.h>
+#include <btBulletDynamicsCommon.h>
 
 #include "game/core/AABB.h"
 #include "game/core/Component.h"
@@ -35,6 +36,10 @@ class ColliderComp : public Component {
   virtual PhysicBodyComp* getBody() const { return body; }
   /// The body transform for an entity pose: rotation offsetRotation x rotation, origin position + rotated offsetTranslation.
   virtual void computeBodyTransform(btTransform& out, const Vector3& position, const D3DXQUATERNION& rotation) const;
+  /// A rigid body over this shape at the transform's pose (inertia from the mass, static flag,
+  /// user pointer to this collider); the motion state is returned through the last argument.
+  btRigidBody* createRigidBody(float mass, bool staticBody, const TransformComp& transform,
+                               btDefaultMotionState*& motionState) const;
   /// The entity pose for a body transform; the exact inverse of computeBodyTransform.
   virtual void computeEntityTransform(Vector3& position, D3DXQUATERNION& rotation, const btTransform& bodyTransform) const;
 

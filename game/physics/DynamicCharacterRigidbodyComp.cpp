@@ -34,14 +34,7 @@ void DynamicCharacterRigidbodyComp::init() {
     return;
   }
   transform = getOwner()->getTransform();
-  btTransform start;
-  collider->computeBodyTransform(start, transform->getPosition(), transform->getRotation());
-  btVector3 inertia(0, 0, 0);
-  if (mass != 0.0f) collider->getShape()->calculateLocalInertia(mass, inertia);
-  motionState = new btDefaultMotionState(start);
-  body = new btRigidBody(mass, motionState, collider->getShape(), inertia);
-  if (staticBody) body->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
-  body->setUserPointer(collider);
+  body = collider->createRigidBody(mass, staticBody, *transform, motionState);
   collider->setBody(this);
   body->setSleepingThresholds(0.0f, 0.0f);
   body->setAngularFactor(btVector3(0, 0, 0));

@@ -39,15 +39,8 @@ void DynamicRigidbodyComp::init() {
     return;
   }
   transform = getOwner()->getTransform();
-  btTransform start;
-  collider->computeBodyTransform(start, transform->getPosition(), transform->getRotation());
-  btVector3 inertia(0, 0, 0);
-  if (mass != 0.0f) collider->getShape()->calculateLocalInertia(mass, inertia);
   collider->setBody(this);
-  motionState = new btDefaultMotionState(start);
-  body = new btRigidBody(mass, motionState, collider->getShape(), inertia);
-  if (staticBody) body->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
-  body->setUserPointer(collider);
+  body = collider->createRigidBody(mass, staticBody, *transform, motionState);
   int group;
   int mask;
   if (customFilter) {
