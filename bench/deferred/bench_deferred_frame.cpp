@@ -22,56 +22,11 @@
 #include "game/render/LightComp.h"
 #include "game/render/LightManager.h"
 #include "platform/effect/EffectFactory.h"
+#include "tests/game/render_deferred/PlainGBufferTechnique.h"
 
 namespace {
 
 constexpr UINT kWidth = 1280, kHeight = 720;
-
-// The game's G-buffer layout for plain lit geometry (see deferred_lighting.fx).
-const char* kGBufferTechnique = R"(
-[common]
-uniform vec3 bench_albedo;
-[vertex bench_vs_gbuffer]
-layout(location = POSITION0) in vec3 pos;
-layout(location = NORMAL0) in vec3 nrm;
-out vec3 v_normal;
-out float v_depth;
-void main() {
-  vec4 w = vec4(pos, 1.0) * world;
-  v_normal = (vec4(nrm, 0.0) * world).xyz;
-  v_depth = -(w * view).z / camera_zfar;
-  gl_Position = w * view_proj;
-}
-[fragment bench_fs_gbuffer]
-in vec3 v_normal;
-in float v_depth;
-layout(location = 1) out vec4 oColor1;
-layout(location = 2) out vec4 oColor2;
-layout(location = 3) out vec4 oColor3;
-void main() {
-  oColor0 = vec4(bench_albedo, 0.0);
-  oColor1 = vec4(normalize(v_normal) * 0.5 + 0.5, 1.0);
-  oColor2 = dl_packDepth(v_depth);
-  oColor3 = vec4(0.0, 1.0, 0.0, 0.0);
-}
-[technique tech_bench_gbuffer]
-pass p0
-  vertex = bench_vs_gbuffer
-  fragment = bench_fs_gbuffer
-  CullMode = NONE
-  ZEnable = TRUE
-  ZWriteEnable = TRUE
-[fragment bench_fs_image]
-uniform sampler2D texture_diffuse;
-in vec2 v_uv;
-void main() { oColor0 = texture(texture_diffuse, v_uv); }
-[technique tech_image2d]
-pass p0
-  vertex = dl_vs_quad
-  fragment = bench_fs_image
-  CullMode = NONE
-  ZEnable = FALSE
-)";
 
 struct Vertex {
   float x, y, z, nx, ny, nz;
@@ -112,7 +67,7 @@ class BenchHost : public IRenderFrameHost {
       return false;
     }
     std::stringstream text;
-    text << in.rdbuf() << kGBufferTechnique;
+    text << in.rdbuf() << deferredtest::kPlainGBufferTechnique;
     char name[] = "/tmp/nerith_bench_deferred_XXXXXX.fx";
     const int fd = mkstemps(name, 3);
     if (fd >= 0) close(fd);
@@ -156,7 +111,7 @@ class BenchHost : public IRenderFrameHost {
   }
   void setGBufferFilter(int) override {}
   void drawGBufferStage1() override {
-    if (FAILED(fx_->SetTechnique("tech_bench_gbuffer"))) return;
+    if (FAILED(fx_->SetTechnique("tech_test_gbuffer"))) return;
     D3DXMATRIX id;
     D3DXMatrixIdentity(&id);
     fx_->SetMatrix("world", &id);
@@ -165,10 +120,10 @@ class BenchHost : public IRenderFrameHost {
     fx_->BeginPass(0);
     const float grey[3] = {0.5f, 0.5f, 0.5f}, tan[3] = {0.8f, 0.6f, 0.4f};
     dev_->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL);
-    fx_->SetFloatArray("bench_albedo", grey, 3);
+    fx_->SetFloatArray("test_albedo", grey, 3);
     fx_->CommitChanges();
     dev_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, UINT(ground_.size() / 3), ground_.data(), sizeof(Vertex));
-    fx_->SetFloatArray("bench_albedo", tan, 3);
+    fx_->SetFloatArray("test_albedo", tan, 3);
     fx_->CommitChanges();
     dev_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, UINT(boxes_.size() / 3), boxes_.data(), sizeof(Vertex));
     fx_->EndPass();
