@@ -40,6 +40,10 @@
 #include "game/render/RenderUtils.h"
 #include "game/render/TextureManager.h"
 #include "game/render/VideoPlayer.h"
+#include "game/sound/MenuSounds.h"
+#include "game/sound/SoundBuilders.h"
+#include "game/sound/SoundManager.h"
+#include "game/sound/SoundUpdateList.h"
 #include "platform/base/Random.h"
 #include "platform/d3d9/Device.h"
 
@@ -134,6 +138,7 @@ void GameSceneHooks::levelBoot() {
   debugCamera_ = nullptr;
   // The scene files are parsed after boot; their templates need their builders by then.
   registerSceneBuilders();
+  registerSoundBuilders();
   LogicManager::get().boot(SceneManager::get().getCurrentSceneName());
   ParallelScheduler::get().start();
   BulletPhysicsManager::get().init();
@@ -156,7 +161,8 @@ void GameSceneHooks::levelBoot() {
   // The trail manager starts here.
   VideoPlayer::instance().init();
   EntityManager::get().boot();
-  // The sound manager starts last, once per run.
+  // The sound manager starts last, and only when it is not running already.
+  if (!SoundManager::get().isInitialised()) SoundManager::get().init();
 }
 
 void GameSceneHooks::levelLoad(const std::string& sceneName, const std::vector<std::string>& files) {
@@ -236,9 +242,11 @@ void GameSceneHooks::levelUpdate() {
   LogicController::get().update();
   AnimationManager::get().update();
   // gameplay manager
+  SoundUpdateList::get().update();
   LightManager::get().update();
   GuiManager::get().update();
-  // trail and sound managers
+  // trail manager
+  SoundManager::get().update();
   VideoPlayer::instance().update();
   // menu controller
   BulletPhysicsManager::get().update();
@@ -271,7 +279,8 @@ void GameSceneHooks::levelUnload() {
   RenderManager::resetRenderManager();
   // particle systems, gameplay list
   AnimationManager::get().clear();
-  // sound manager
+  SoundUpdateList::get().clear();
+  SoundManager::get().release();
   LogicController::get().clear();
   // post-processing
   CubeMapManager::get().clear();
@@ -300,9 +309,16 @@ bool GameSceneHooks::levelSetCamera(const std::string& entityName) {
   return true;
 }
 
-void GameSceneHooks::guiBoot() { VideoPlayer::instance().init(); }
+void GameSceneHooks::guiBoot() {
+  VideoPlayer::instance().init();
+  SoundManager::get().init();
+  startMenuSounds();
+}
 
-void GameSceneHooks::guiUpdate() { VideoPlayer::instance().update(); }
+void GameSceneHooks::guiUpdate() {
+  VideoPlayer::instance().update();
+  updateMenuSounds();
+}
 
 void GameSceneHooks::guiUnload() { VideoPlayer::instance().clear(); }
 

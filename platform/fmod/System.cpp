@@ -708,9 +708,11 @@ class SystemImpl {
 };
 
 // Systems by id. Ids are never reused, so a handle to a released system finds nothing.
+// The table outlives every static owner of a system: their destructors may run
+// after this file's statics would have gone, and still release what they hold.
 std::unordered_map<uint32_t, std::unique_ptr<SystemImpl>>& systems() {
-  static std::unordered_map<uint32_t, std::unique_ptr<SystemImpl>> table;
-  return table;
+  static auto* table = new std::unordered_map<uint32_t, std::unique_ptr<SystemImpl>>;
+  return *table;
 }
 uint32_t g_nextSystemId = 1;
 
