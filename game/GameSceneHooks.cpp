@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "game/ai/AIManager.h"
 #include "game/animation/AnimationManager.h"
 #include "game/core/Application.h"
 #include "game/core/CameraComp.h"
@@ -19,6 +20,7 @@
 #include "game/core/SceneManager.h"
 #include "game/core/XMLSceneParser.h"
 #include "game/core/services/ScriptHooks.h"
+#include "game/gameplay/GameplayManager.h"
 #include "game/gameplay/SceneBuilders.h"
 #include "game/logic/LogicController.h"
 #include "game/logic/LogicManager.h"
@@ -43,7 +45,6 @@
 #include "game/sound/MenuSounds.h"
 #include "game/sound/SoundBuilders.h"
 #include "game/sound/SoundManager.h"
-#include "game/sound/SoundUpdateList.h"
 #include "platform/base/Random.h"
 #include "platform/d3d9/Device.h"
 
@@ -142,10 +143,12 @@ void GameSceneHooks::levelBoot() {
   LogicManager::get().boot(SceneManager::get().getCurrentSceneName());
   ParallelScheduler::get().start();
   BulletPhysicsManager::get().init();
-  // AI and post-processing managers start here.
+  AIManager::get().init();
+  // The post-processing manager starts here.
   // The render manager starts the deferred renderer and the cube maps with it.
   RenderManager::get().init();
-  // Gameplay, projectile and particle-system managers start here.
+  GameplayManager::get().init();
+  // Projectile and particle-system managers start here.
   AnimationManager& animation = AnimationManager::get();
   animation.init();
   LogicController::get().boot();
@@ -238,11 +241,10 @@ void GameSceneHooks::levelOnLoaded(IScene&) {
 void GameSceneHooks::levelUpdate() {
   EntityManager::get().update();
   RenderManager::get().update();
-  // AI manager
+  AIManager::get().update();
   LogicController::get().update();
   AnimationManager::get().update();
-  // gameplay manager
-  SoundUpdateList::get().update();
+  GameplayManager::get().update();
   LightManager::get().update();
   GuiManager::get().update();
   // trail manager
@@ -250,7 +252,8 @@ void GameSceneHooks::levelUpdate() {
   VideoPlayer::instance().update();
   // menu controller
   BulletPhysicsManager::get().update();
-  // gameplay late update, particle systems
+  GameplayManager::get().lateUpdate();
+  // particle systems
 }
 
 void GameSceneHooks::levelRender() {
@@ -275,11 +278,11 @@ void GameSceneHooks::levelUnload() {
   GuiManager::get().clear();
   VideoPlayer::instance().clear();
   BulletPhysicsManager::get().clear();
-  // AI manager
+  AIManager::get().clear();
   RenderManager::resetRenderManager();
-  // particle systems, gameplay list
+  // particle systems
+  GameplayManager::get().clear();
   AnimationManager::get().clear();
-  SoundUpdateList::get().clear();
   SoundManager::get().release();
   LogicController::get().clear();
   // post-processing

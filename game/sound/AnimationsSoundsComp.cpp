@@ -4,7 +4,7 @@
 #include "game/core/AttributeMap.h"
 #include "game/core/Entity.h"
 #include "game/sound/SoundComp.h"
-#include "game/sound/SoundUpdateList.h"
+#include "game/gameplay/GameplayManager.h"
 
 namespace {
 std::string& audioFolder() {
@@ -30,7 +30,7 @@ void XMLAnimationsSoundsParser::onStartElement(const std::string& elem, const At
   sounds.push_back(s);
 }
 
-AnimationsSoundsComp::~AnimationsSoundsComp() { SoundUpdateList::get().remove(this); }
+AnimationsSoundsComp::~AnimationsSoundsComp() { GameplayManager::get().removeComponent(this); }
 
 void AnimationsSoundsComp::init() {
   if (owner_ == nullptr) return;
@@ -47,7 +47,7 @@ void AnimationsSoundsComp::init() {
     soundComp_->loadSound(s.sound, s.type, false, s.minDistance, s.maxDistance, folder);
     if (s.type == 2 && !s.cancelSound.empty()) soundComp_->addSound(s.cancelSound, s.cancelSoundType, folder, false);
   }
-  SoundUpdateList::get().add(this);
+  GameplayManager::get().addComponent(this);
 }
 
 void AnimationsSoundsComp::update() {

@@ -37,7 +37,7 @@ class AnimationsSoundsComp : public Component {
   void init() override;
   /// Fires each record's sound once per run of its animation, past its time.
   void update() override;
-  /// Leaves the update list.
+  /// Leaves the gameplay update list.
   ~AnimationsSoundsComp() override;
 
   /// The records read at init.

@@ -6,9 +6,9 @@
 #include "game/core/Log.h"
 #include "game/sound/SoundManager.h"
 #include "game/sound/SoundRandom.h"
-#include "game/sound/SoundUpdateList.h"
+#include "game/gameplay/GameplayManager.h"
 
-FlashEyesSoundManager::~FlashEyesSoundManager() { SoundUpdateList::get().remove(this); }
+FlashEyesSoundManager::~FlashEyesSoundManager() { GameplayManager::get().removeComponent(this); }
 
 void FlashEyesSoundManager::init() {
   // Kept for the component's life; once the manager releases it, every call on it does nothing.
@@ -18,7 +18,7 @@ void FlashEyesSoundManager::init() {
     loadFlashSound(names_[i], "data/audio/flash_eyes/");
   }
   counter_ = 0;
-  SoundUpdateList::get().add(this);
+  GameplayManager::get().addComponent(this);
 }
 
 void FlashEyesSoundManager::loadFlashSound(const std::string& name, const std::string& folder) {

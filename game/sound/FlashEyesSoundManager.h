@@ -22,7 +22,7 @@ class FlashEyesSoundManager : public Component {
 
   /// Takes the registration name (builders pass "maskManagerSound").
   explicit FlashEyesSoundManager(const std::string& name) : name_(name) {}
-  /// Leaves the update list.
+  /// Leaves the gameplay update list.
   ~FlashEyesSoundManager() override;
   /// Takes the current system and loads flash_eyes1..5 from data/audio/flash_eyes/.
   void init() override;

@@ -5,14 +5,14 @@
 #include "game/core/TransformComp.h"
 #include "game/sound/SoundComp.h"
 #include "game/sound/SoundManager.h"
-#include "game/sound/SoundUpdateList.h"
+#include "game/gameplay/GameplayManager.h"
 
-WaterfallByDistanceComp::~WaterfallByDistanceComp() { SoundUpdateList::get().remove(this); }
+WaterfallByDistanceComp::~WaterfallByDistanceComp() { GameplayManager::get().removeComponent(this); }
 
 void WaterfallByDistanceComp::init() {
   transform_ = owner_ ? owner_->getTransform() : nullptr;
   playerTransform_ = EntityManager::get().getPlayerTransform();
-  SoundUpdateList::get().add(this);
+  GameplayManager::get().addComponent(this);
 }
 
 void WaterfallByDistanceComp::update() {

@@ -10,7 +10,7 @@ class WaterfallByDistanceComp : public Component {
   void init() override;
   /// Within 25 units on the ground plane: plays "waterfall" (not restarting it) and switches itself off.
   void update() override;
-  /// Leaves the update list.
+  /// Leaves the gameplay update list.
   ~WaterfallByDistanceComp() override;
 
  private:

@@ -5,9 +5,9 @@
 #include "game/core/GameTimer.h"
 #include "game/core/TransformComp.h"
 #include "game/sound/SoundComp.h"
-#include "game/sound/SoundUpdateList.h"
+#include "game/gameplay/GameplayManager.h"
 
-WindSoundComp::~WindSoundComp() { SoundUpdateList::get().remove(this); }
+WindSoundComp::~WindSoundComp() { GameplayManager::get().removeComponent(this); }
 
 void WindSoundComp::init() {
   if (owner_ == nullptr) return;
@@ -17,7 +17,7 @@ void WindSoundComp::init() {
   for (int i = 0; i < 6; ++i) names_[i] = "wind" + std::to_string(i + 1);
   // A name that is never loaded, so the first update fills both slots.
   for (std::string& s : slots_) s = " ";
-  SoundUpdateList::get().add(this);
+  GameplayManager::get().addComponent(this);
 }
 
 void WindSoundComp::update() {

@@ -17,7 +17,7 @@ class WindSoundComp : public Component {
   void update() override;
   /// Draws nothing.
   void renderDebug() override {}
-  /// Leaves the update list.
+  /// Leaves the gameplay update list.
   ~WindSoundComp() override;
 
   /// A wind sound that is in neither slot, chosen from the game time's whole seconds.
