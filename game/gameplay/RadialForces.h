@@ -16,10 +16,13 @@ class RadialForces : public Component, public SerializerWrapper {
   /// Leaves the gameplay list and the properties registry.
   ~RadialForces() override;
 
-  /// Built-in wave, the tuning file, the curve reset, the wave at rest; registers as "RadialForces" and joins the gameplay list.
+  /// Built-in wave, the tuning file, the curve reset, the wave at rest; registers as "RadialForces",
+  /// listens to "smash" and joins the gameplay list.
   void init() override;
-  /// Advances the wave by the scaled frame delta and evaluates the curve.
+  /// Advances the wave by the scaled frame delta, evaluates the curve and hands it to the shader.
   void update() override;
+  /// Stops listening to "smash".
+  void markForRemoval() override;
 
   /// Starts a wave at the position (a new smash restarts the wave from its beginning).
   void startSmash(const Vector3& position);
