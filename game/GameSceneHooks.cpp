@@ -21,6 +21,7 @@
 #include "game/core/XMLSceneParser.h"
 #include "game/core/services/ScriptHooks.h"
 #include "game/gameplay/GameplayManager.h"
+#include "game/gameplay/ProjectileManager.h"
 #include "game/gameplay/SceneBuilders.h"
 #include "game/logic/LogicController.h"
 #include "game/logic/LogicManager.h"
@@ -148,7 +149,8 @@ void GameSceneHooks::levelBoot() {
   // The render manager starts the deferred renderer and the cube maps with it.
   RenderManager::get().init();
   GameplayManager::get().init();
-  // Projectile and particle-system managers start here.
+  ProjectileManager::get().init();
+  // The particle-system manager starts here.
   AnimationManager& animation = AnimationManager::get();
   animation.init();
   LogicController::get().boot();
