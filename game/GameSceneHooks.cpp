@@ -23,6 +23,7 @@
 #include "game/logic/LogicController.h"
 #include "game/logic/LogicManager.h"
 #include "game/physics/BulletPhysicsManager.h"
+#include "game/postprocess/PostProcessManager.h"
 #include "game/render/CubeMapManager.h"
 #include "game/render/DebugDraw.h"
 #include "game/render/EffectRenderBackend.h"
@@ -96,6 +97,7 @@ void GameSceneHooks::installGlobals() {
   RenderManager::setParamRegistrar(&registerScriptSwitch);
   // The render manager keeps these across its rebuild at every level unload.
   RenderManager::get().setShadowSource(&g_shadowSource);
+  PostProcessManager::installIntoFrame();
 }
 
 void GameSceneHooks::installApplicationHooks(ApplicationHooks& hooks) {
@@ -124,6 +126,7 @@ void GameSceneHooks::releaseEffectBackend() {
 
 void GameSceneHooks::releaseGraphics() {
   releaseEffectBackend();
+  PostProcessManager::get().releaseDeviceResources();
   TextureManager::get().releaseAll();
   MenuTextureManager::get().releaseAll();
   ParticleTextureManager::get().releaseAll();
@@ -137,7 +140,8 @@ void GameSceneHooks::levelBoot() {
   LogicManager::get().boot(SceneManager::get().getCurrentSceneName());
   ParallelScheduler::get().start();
   BulletPhysicsManager::get().init();
-  // AI and post-processing managers start here.
+  // The AI manager starts here.
+  PostProcessManager::get().init();
   // The render manager starts the deferred renderer and the cube maps with it.
   RenderManager::get().init();
   // Gameplay, projectile and particle-system managers start here.
@@ -273,7 +277,7 @@ void GameSceneHooks::levelUnload() {
   AnimationManager::get().clear();
   // sound manager
   LogicController::get().clear();
-  // post-processing
+  PostProcessManager::get().reset();
   CubeMapManager::get().clear();
   LightManager::get().clear();
   // trails
