@@ -234,6 +234,7 @@ void GameSceneHooks::levelOnLoaded(IScene&) {
   assist->init();
   EntityManager::get().addEntity(assist);
   platform::srand(static_cast<unsigned>(GameTimer::get().getTime()));
+  PostProcessManager::get().onLevelLoaded();
 }
 
 void GameSceneHooks::levelUpdate() {

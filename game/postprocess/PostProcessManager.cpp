@@ -9,7 +9,10 @@
 #include "game/render/DeferredRenderer.h"
 #include "game/render/GraphicsDevice.h"
 #include "game/render/RenderManager.h"
+#include "game/postprocess/DisplacementMap.h"
+#include "game/postprocess/RadialBlur.h"
 #include "game/postprocess/RenderTextureUtils.h"
+#include "game/postprocess/ScreenFade.h"
 
 namespace {
 PostProcessManager* g_live = nullptr;
@@ -20,9 +23,16 @@ EffectHandle g_techImage{"tech_image2d", true};
 // The effects every level gets, each on an entity of its own name.
 struct EffectEntity {
   const char* name;
-  IPostProcessComp* (*make)();
+  void (*attach)(Entity* entity);
 };
-const EffectEntity kEffectEntities[] = {{nullptr, nullptr}};
+template <class T>
+void attach(Entity* entity) {
+  entity->addComponent(new T);
+}
+const EffectEntity kEffectEntities[] = {{"radial_blur", &attach<RadialBlur>},
+                                        {"displacement_map", &attach<DisplacementMap>},
+                                        {"cinematic_post_process", &attach<CinematicPostProcess>},
+                                        {"FinalWhiteFadein", &attach<FinalWhiteFadein>}};
 }  // namespace
 
 PostProcessManager& PostProcessManager::get() {
@@ -58,15 +68,16 @@ void PostProcessManager::init() {
   fxaa.init(float(cfg.x_res), float(cfg.y_res));
   smaa.init();
   for (const EffectEntity& e : kEffectEntities) {
-    if (e.make == nullptr) continue;
     Entity* entity = new Entity;
     entity->setName(e.name);
-    entity->addComponent(e.make());
+    e.attach(entity);
     EntityManager::get().addEntity(entity);
     entity->init();
   }
   ScriptHooks::registerParam("debugPostProcess", &debugPostProcess);
 }
+
+void PostProcessManager::onLevelLoaded() { trigger("FinalWhiteFadein", 0.0f, nullptr, nullptr); }
 
 void PostProcessManager::registerComponent(IPostProcessComp* component) {
   if (component == nullptr || component->getOwner() == nullptr) return;

@@ -301,8 +301,11 @@ void main() {
 [fragment pp_fs_blur2x2]
 in vec2 v_uv;
 void main() {
+  // The effect needs one shape per uniform over all techniques: an index the compiler
+  // cannot bound keeps all 16 offsets live here too (first is 0 at run time).
+  int first = blur_kernel_size < -1000 ? 12 : 0;
   vec4 sum = vec4(0.0);
-  for (int i = 0; i < 4; ++i) sum += texture(texture_hdr_color, v_uv + sample_offsets[i]);
+  for (int i = 0; i < 4; ++i) sum += texture(texture_hdr_color, v_uv + sample_offsets[first + i]);
   oColor0 = sum * 0.25;
 }
 
