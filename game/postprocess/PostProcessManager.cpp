@@ -5,6 +5,7 @@
 #include "game/core/Config.h"
 #include "game/core/Entity.h"
 #include "game/core/EntityManager.h"
+#include "game/core/PropertiesRegistry.h"
 #include "game/core/services/ScriptHooks.h"
 #include "game/render/DeferredRenderer.h"
 #include "game/render/GraphicsDevice.h"
@@ -49,7 +50,11 @@ void PostProcessManager::forget(IPostProcessComp* component) {
   if (g_live != nullptr) g_live->unregister(component);
 }
 
-PostProcessManager::PostProcessManager() { g_live = this; }
+PostProcessManager::PostProcessManager() {
+  // Built first, the registry is destroyed after the members that leave it at exit.
+  PropertiesRegistry::get();
+  g_live = this;
+}
 
 PostProcessManager::~PostProcessManager() {
   g_live = nullptr;
