@@ -19,6 +19,7 @@
 #include "game/core/SceneManager.h"
 #include "game/core/XMLSceneParser.h"
 #include "game/core/services/ScriptHooks.h"
+#include "game/gameplay/AnimationBodyHooks.h"
 #include "game/gameplay/SceneBuilders.h"
 #include "game/logic/LogicController.h"
 #include "game/logic/LogicManager.h"
@@ -96,6 +97,7 @@ void GameSceneHooks::installGlobals() {
   RenderManager::setParamRegistrar(&registerScriptSwitch);
   // The render manager keeps these across its rebuild at every level unload.
   RenderManager::get().setShadowSource(&g_shadowSource);
+  installAnimationBodyHooks();
 }
 
 void GameSceneHooks::installApplicationHooks(ApplicationHooks& hooks) {
