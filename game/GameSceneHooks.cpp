@@ -24,6 +24,7 @@
 #include "game/gameplay/ProjectileManager.h"
 #include "game/gameplay/SceneBuilders.h"
 #include "game/logic/LogicController.h"
+#include "game/particles/TailManager.h"
 #include "game/logic/LogicManager.h"
 #include "game/physics/BulletPhysicsManager.h"
 #include "game/render/CubeMapManager.h"
@@ -159,7 +160,7 @@ void GameSceneHooks::levelBoot() {
   ScriptHooks::registerParam("cubeMapDebug", &CubeMapManager::get().cubeMapDebug);
   EventDispatcher::get().init();
   GuiManager::get().init();
-  // The trail manager starts here.
+  TailManager::get().init();
   VideoPlayer::instance().init();
   EntityManager::get().boot();
   // The sound manager starts last, once per run.
@@ -244,7 +245,8 @@ void GameSceneHooks::levelUpdate() {
   GameplayManager::get().update();
   LightManager::get().update();
   GuiManager::get().update();
-  // trail and sound managers
+  TailManager::get().update();
+  // sound manager
   VideoPlayer::instance().update();
   // menu controller
   BulletPhysicsManager::get().update();
@@ -284,7 +286,7 @@ void GameSceneHooks::levelUnload() {
   // post-processing
   CubeMapManager::get().clear();
   LightManager::get().clear();
-  // trails
+  TailManager::get().clear();
   // The dispatcher goes before the entities so no listener of a deleted component survives.
   EventDispatcher::get().clear();
   EntityManager::get().clear();

@@ -33,6 +33,18 @@ RenderManager& RenderManager::get() { return instanceSlot(); }
 
 void RenderManager::setParamRegistrar(RegisterParam registrar) { g_registrar = registrar; }
 
+namespace {
+std::vector<RenderManager::ForwardStep>& forwardSteps() {
+  static std::vector<RenderManager::ForwardStep> steps;
+  return steps;
+}
+}  // namespace
+
+void RenderManager::addForwardStep(ForwardStep step) {
+  std::vector<ForwardStep>& steps = forwardSteps();
+  if (step != nullptr && std::find(steps.begin(), steps.end(), step) == steps.end()) steps.push_back(step);
+}
+
 RenderManager& RenderManager::resetRenderManager() {
   RenderManager* old = g_instance;
   g_instance = new RenderManager;
@@ -257,6 +269,7 @@ void RenderManager::drawForward() {
     forward.drawStatic(fx);
     forward.drawSkinned(fx);
   }
+  for (ForwardStep step : forwardSteps()) step();
 }
 
 void RenderManager::render() {
