@@ -24,9 +24,10 @@
 #include "game/gameplay/ProjectileManager.h"
 #include "game/gameplay/SceneBuilders.h"
 #include "game/logic/LogicController.h"
-#include "game/particles/TailManager.h"
 #include "game/logic/LogicManager.h"
+#include "game/particles/TailManager.h"
 #include "game/physics/BulletPhysicsManager.h"
+#include "game/postprocess/PostProcessManager.h"
 #include "game/render/CubeMapManager.h"
 #include "game/render/DebugDraw.h"
 #include "game/render/EffectRenderBackend.h"
@@ -44,6 +45,9 @@
 #include "game/render/RenderUtils.h"
 #include "game/render/TextureManager.h"
 #include "game/render/VideoPlayer.h"
+#include "game/sound/MenuSounds.h"
+#include "game/sound/SoundBuilders.h"
+#include "game/sound/SoundManager.h"
 #include "platform/base/Random.h"
 #include "platform/d3d9/Device.h"
 
@@ -100,6 +104,7 @@ void GameSceneHooks::installGlobals() {
   RenderManager::setParamRegistrar(&registerScriptSwitch);
   // The render manager keeps these across its rebuild at every level unload.
   RenderManager::get().setShadowSource(&g_shadowSource);
+  PostProcessManager::installIntoFrame();
 }
 
 void GameSceneHooks::installApplicationHooks(ApplicationHooks& hooks) {
@@ -128,6 +133,7 @@ void GameSceneHooks::releaseEffectBackend() {
 
 void GameSceneHooks::releaseGraphics() {
   releaseEffectBackend();
+  PostProcessManager::get().releaseDeviceResources();
   TextureManager::get().releaseAll();
   MenuTextureManager::get().releaseAll();
   ParticleTextureManager::get().releaseAll();
@@ -138,11 +144,12 @@ void GameSceneHooks::levelBoot() {
   debugCamera_ = nullptr;
   // The scene files are parsed after boot; their templates need their builders by then.
   registerSceneBuilders();
+  registerSoundBuilders();
   LogicManager::get().boot(SceneManager::get().getCurrentSceneName());
   ParallelScheduler::get().start();
   BulletPhysicsManager::get().init();
   AIManager::get().init();
-  // The post-processing manager starts here.
+  PostProcessManager::get().init();
   // The render manager starts the deferred renderer and the cube maps with it.
   RenderManager::get().init();
   GameplayManager::get().init();
@@ -163,7 +170,8 @@ void GameSceneHooks::levelBoot() {
   TailManager::get().init();
   VideoPlayer::instance().init();
   EntityManager::get().boot();
-  // The sound manager starts last, once per run.
+  // The sound manager starts last, and only when it is not running already.
+  if (!SoundManager::get().isInitialised()) SoundManager::get().init();
 }
 
 void GameSceneHooks::levelLoad(const std::string& sceneName, const std::vector<std::string>& files) {
@@ -234,6 +242,7 @@ void GameSceneHooks::levelOnLoaded(IScene&) {
   assist->init();
   EntityManager::get().addEntity(assist);
   platform::srand(static_cast<unsigned>(GameTimer::get().getTime()));
+  PostProcessManager::get().onLevelLoaded();
 }
 
 void GameSceneHooks::levelUpdate() {
@@ -246,7 +255,7 @@ void GameSceneHooks::levelUpdate() {
   LightManager::get().update();
   GuiManager::get().update();
   TailManager::get().update();
-  // sound manager
+  SoundManager::get().update();
   VideoPlayer::instance().update();
   // menu controller
   BulletPhysicsManager::get().update();
@@ -281,9 +290,9 @@ void GameSceneHooks::levelUnload() {
   // particle systems
   GameplayManager::get().clear();
   AnimationManager::get().clear();
-  // sound manager
+  SoundManager::get().release();
   LogicController::get().clear();
-  // post-processing
+  PostProcessManager::get().reset();
   CubeMapManager::get().clear();
   LightManager::get().clear();
   TailManager::get().clear();
@@ -310,9 +319,16 @@ bool GameSceneHooks::levelSetCamera(const std::string& entityName) {
   return true;
 }
 
-void GameSceneHooks::guiBoot() { VideoPlayer::instance().init(); }
+void GameSceneHooks::guiBoot() {
+  VideoPlayer::instance().init();
+  SoundManager::get().init();
+  startMenuSounds();
+}
 
-void GameSceneHooks::guiUpdate() { VideoPlayer::instance().update(); }
+void GameSceneHooks::guiUpdate() {
+  VideoPlayer::instance().update();
+  updateMenuSounds();
+}
 
 void GameSceneHooks::guiUnload() { VideoPlayer::instance().clear(); }
 

@@ -7,6 +7,7 @@
 #include "game/core/DirectoryListing.h"
 #include "game/core/GameTimer.h"
 #include "game/core/Log.h"
+#include "game/core/RenderMutex.h"
 #include "game/render/GraphicsDevice.h"
 #include "game/render/RenderBackend.h"
 #include "game/render/RenderManager.h"
@@ -143,7 +144,12 @@ void TailRenderer::draw() {
 }
 
 void TailRenderer::reset() {
-  if (vertexBuffer != nullptr) vertexBuffer->Release();
+  if (vertexBuffer != nullptr) {
+    // Unload may run without the graphics context (at shutdown): the mutex brings it.
+    lockRenderMutex();
+    vertexBuffer->Release();
+    unlockRenderMutex();
+  }
   vertexBuffer = nullptr;
   vertexCursor = 0;
   batchCount = 0;
