@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "game/ai/AIManager.h"
 #include "game/animation/AnimationManager.h"
 #include "game/core/Application.h"
 #include "game/core/CameraComp.h"
@@ -20,10 +21,14 @@
 #include "game/core/XMLSceneParser.h"
 #include "game/core/services/ScriptHooks.h"
 #include "game/gameplay/AnimationBodyHooks.h"
+#include "game/gameplay/GameplayManager.h"
+#include "game/gameplay/ProjectileManager.h"
 #include "game/gameplay/SceneBuilders.h"
 #include "game/logic/LogicController.h"
 #include "game/logic/LogicManager.h"
+#include "game/particles/TailManager.h"
 #include "game/physics/BulletPhysicsManager.h"
+#include "game/postprocess/PostProcessManager.h"
 #include "game/render/CubeMapManager.h"
 #include "game/render/DebugDraw.h"
 #include "game/render/EffectRenderBackend.h"
@@ -41,6 +46,9 @@
 #include "game/render/RenderUtils.h"
 #include "game/render/TextureManager.h"
 #include "game/render/VideoPlayer.h"
+#include "game/sound/MenuSounds.h"
+#include "game/sound/SoundBuilders.h"
+#include "game/sound/SoundManager.h"
 #include "platform/base/Random.h"
 #include "platform/d3d9/Device.h"
 
@@ -91,13 +99,12 @@ void releaseDeviceHook(IRenderDevice* device) {
 }  // namespace
 
 void GameSceneHooks::installGlobals() {
-  // One mesh reader for the whole program: the bounded one.
-  Mesh::setReader(&MeshFile::loadInto);
   EffectRenderBackend::setTextureLookup(&textureByName);
   RenderManager::setParamRegistrar(&registerScriptSwitch);
   // The render manager keeps these across its rebuild at every level unload.
   RenderManager::get().setShadowSource(&g_shadowSource);
   installAnimationBodyHooks();
+  PostProcessManager::installIntoFrame();
 }
 
 void GameSceneHooks::installApplicationHooks(ApplicationHooks& hooks) {
@@ -126,6 +133,7 @@ void GameSceneHooks::releaseEffectBackend() {
 
 void GameSceneHooks::releaseGraphics() {
   releaseEffectBackend();
+  PostProcessManager::get().releaseDeviceResources();
   TextureManager::get().releaseAll();
   MenuTextureManager::get().releaseAll();
   ParticleTextureManager::get().releaseAll();
@@ -136,13 +144,17 @@ void GameSceneHooks::levelBoot() {
   debugCamera_ = nullptr;
   // The scene files are parsed after boot; their templates need their builders by then.
   registerSceneBuilders();
+  registerSoundBuilders();
   LogicManager::get().boot(SceneManager::get().getCurrentSceneName());
   ParallelScheduler::get().start();
   BulletPhysicsManager::get().init();
-  // AI and post-processing managers start here.
+  AIManager::get().init();
+  PostProcessManager::get().init();
   // The render manager starts the deferred renderer and the cube maps with it.
   RenderManager::get().init();
-  // Gameplay, projectile and particle-system managers start here.
+  GameplayManager::get().init();
+  ProjectileManager::get().init();
+  // The particle-system manager starts here.
   AnimationManager& animation = AnimationManager::get();
   animation.init();
   LogicController::get().boot();
@@ -155,10 +167,11 @@ void GameSceneHooks::levelBoot() {
   ScriptHooks::registerParam("cubeMapDebug", &CubeMapManager::get().cubeMapDebug);
   EventDispatcher::get().init();
   GuiManager::get().init();
-  // The trail manager starts here.
+  TailManager::get().init();
   VideoPlayer::instance().init();
   EntityManager::get().boot();
-  // The sound manager starts last, once per run.
+  // The sound manager starts last, and only when it is not running already.
+  if (!SoundManager::get().isInitialised()) SoundManager::get().init();
 }
 
 void GameSceneHooks::levelLoad(const std::string& sceneName, const std::vector<std::string>& files) {
@@ -229,22 +242,25 @@ void GameSceneHooks::levelOnLoaded(IScene&) {
   assist->init();
   EntityManager::get().addEntity(assist);
   platform::srand(static_cast<unsigned>(GameTimer::get().getTime()));
+  PostProcessManager::get().onLevelLoaded();
 }
 
 void GameSceneHooks::levelUpdate() {
   EntityManager::get().update();
   RenderManager::get().update();
-  // AI manager
+  AIManager::get().update();
   LogicController::get().update();
   AnimationManager::get().update();
-  // gameplay manager
+  GameplayManager::get().update();
   LightManager::get().update();
   GuiManager::get().update();
-  // trail and sound managers
+  TailManager::get().update();
+  SoundManager::get().update();
   VideoPlayer::instance().update();
   // menu controller
   BulletPhysicsManager::get().update();
-  // gameplay late update, particle systems
+  GameplayManager::get().lateUpdate();
+  // particle systems
 }
 
 void GameSceneHooks::levelRender() {
@@ -269,16 +285,17 @@ void GameSceneHooks::levelUnload() {
   GuiManager::get().clear();
   VideoPlayer::instance().clear();
   BulletPhysicsManager::get().clear();
-  // AI manager
+  AIManager::get().clear();
   RenderManager::resetRenderManager();
-  // particle systems, gameplay list
+  // particle systems
+  GameplayManager::get().clear();
   AnimationManager::get().clear();
-  // sound manager
+  SoundManager::get().release();
   LogicController::get().clear();
-  // post-processing
+  PostProcessManager::get().reset();
   CubeMapManager::get().clear();
   LightManager::get().clear();
-  // trails
+  TailManager::get().clear();
   // The dispatcher goes before the entities so no listener of a deleted component survives.
   EventDispatcher::get().clear();
   EntityManager::get().clear();
@@ -302,9 +319,16 @@ bool GameSceneHooks::levelSetCamera(const std::string& entityName) {
   return true;
 }
 
-void GameSceneHooks::guiBoot() { VideoPlayer::instance().init(); }
+void GameSceneHooks::guiBoot() {
+  VideoPlayer::instance().init();
+  SoundManager::get().init();
+  startMenuSounds();
+}
 
-void GameSceneHooks::guiUpdate() { VideoPlayer::instance().update(); }
+void GameSceneHooks::guiUpdate() {
+  VideoPlayer::instance().update();
+  updateMenuSounds();
+}
 
 void GameSceneHooks::guiUnload() { VideoPlayer::instance().clear(); }
 

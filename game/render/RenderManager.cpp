@@ -22,6 +22,7 @@
 namespace {
 RenderManager* g_instance = nullptr;
 RenderManager::RegisterParam g_registrar = nullptr;
+RenderManager::PostProcessPass g_postProcess = nullptr;
 
 RenderManager& instanceSlot() {
   if (g_instance == nullptr) g_instance = new RenderManager;
@@ -32,6 +33,20 @@ RenderManager& instanceSlot() {
 RenderManager& RenderManager::get() { return instanceSlot(); }
 
 void RenderManager::setParamRegistrar(RegisterParam registrar) { g_registrar = registrar; }
+
+void RenderManager::setPostProcessPass(PostProcessPass pass) { g_postProcess = pass; }
+
+namespace {
+std::vector<RenderManager::ForwardStep>& forwardSteps() {
+  static std::vector<RenderManager::ForwardStep> steps;
+  return steps;
+}
+}  // namespace
+
+void RenderManager::addForwardStep(ForwardStep step) {
+  std::vector<ForwardStep>& steps = forwardSteps();
+  if (step != nullptr && std::find(steps.begin(), steps.end(), step) == steps.end()) steps.push_back(step);
+}
 
 RenderManager& RenderManager::resetRenderManager() {
   RenderManager* old = g_instance;
@@ -257,6 +272,7 @@ void RenderManager::drawForward() {
     forward.drawStatic(fx);
     forward.drawSkinned(fx);
   }
+  for (ForwardStep step : forwardSteps()) step();
 }
 
 void RenderManager::render() {
@@ -283,7 +299,11 @@ void RenderManager::render() {
   }
   frameTarget_ = 1 - frameTarget_;
   RenderTexture& finished = getFinishedTargetTexture();
-  // Post-processing is not built yet: the finished frame is copied through.
-  if (finished.texture != nullptr) drawTextureFullScreen(finished.texture, "tech_image2d");
+  if (finished.texture != nullptr) {
+    if (enablePostProcess && g_postProcess != nullptr)
+      g_postProcess(finished);
+    else
+      drawTextureFullScreen(finished.texture, "tech_image2d");
+  }
   currentRenderCallback = nullptr;
 }

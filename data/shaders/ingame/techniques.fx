@@ -8,6 +8,7 @@
 #include "deferred_lighting.fx"
 #include "scene_techniques.fx"
 #include "skinning.fx"
+#include "trails.fx"
 
 [common]
 uniform mat4 prev_world;
@@ -81,3 +82,6 @@ pass p0
   ZEnable = TRUE
   ZWriteEnable = TRUE
   CullMode = CCW
+
+// The post-processing passes close the file; they read the uniforms declared above.
+#include "postprocess.fx"
