@@ -20,11 +20,14 @@
 #include "game/core/SceneManager.h"
 #include "game/core/XMLSceneParser.h"
 #include "game/core/services/ScriptHooks.h"
+#include "game/gameplay/AnimationBodyHooks.h"
 #include "game/gameplay/GameplayManager.h"
+#include "game/gameplay/RagdollTestBuilder.h"
 #include "game/gameplay/ProjectileManager.h"
 #include "game/gameplay/SceneBuilders.h"
 #include "game/logic/LogicController.h"
 #include "game/logic/LogicManager.h"
+#include "game/particles/TailManager.h"
 #include "game/physics/BulletPhysicsManager.h"
 #include "game/postprocess/PostProcessManager.h"
 #include "game/render/CubeMapManager.h"
@@ -101,6 +104,7 @@ void GameSceneHooks::installGlobals() {
   RenderManager::setParamRegistrar(&registerScriptSwitch);
   // The render manager keeps these across its rebuild at every level unload.
   RenderManager::get().setShadowSource(&g_shadowSource);
+  installAnimationBodyHooks();
   PostProcessManager::installIntoFrame();
 }
 
@@ -142,6 +146,7 @@ void GameSceneHooks::levelBoot() {
   // The scene files are parsed after boot; their templates need their builders by then.
   registerSceneBuilders();
   registerSoundBuilders();
+  registerRagdollBuilders();
   LogicManager::get().boot(SceneManager::get().getCurrentSceneName());
   ParallelScheduler::get().start();
   BulletPhysicsManager::get().init();
@@ -164,7 +169,7 @@ void GameSceneHooks::levelBoot() {
   ScriptHooks::registerParam("cubeMapDebug", &CubeMapManager::get().cubeMapDebug);
   EventDispatcher::get().init();
   GuiManager::get().init();
-  // The trail manager starts here.
+  TailManager::get().init();
   VideoPlayer::instance().init();
   EntityManager::get().boot();
   // The sound manager starts last, and only when it is not running already.
@@ -251,7 +256,7 @@ void GameSceneHooks::levelUpdate() {
   GameplayManager::get().update();
   LightManager::get().update();
   GuiManager::get().update();
-  // trail manager
+  TailManager::get().update();
   SoundManager::get().update();
   VideoPlayer::instance().update();
   // menu controller
@@ -292,7 +297,7 @@ void GameSceneHooks::levelUnload() {
   PostProcessManager::get().reset();
   CubeMapManager::get().clear();
   LightManager::get().clear();
-  // trails
+  TailManager::get().clear();
   // The dispatcher goes before the entities so no listener of a deleted component survives.
   EventDispatcher::get().clear();
   EntityManager::get().clear();
