@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "game/core/CameraComp.h"
+#include "game/core/services/IDebugDraw.h"
 #include "game/particles/ParticleAdvancedPhysics.h"
 #include "game/particles/ParticleEnv.h"
 #include "game/render/RenderManager.h"
@@ -532,4 +533,19 @@ float turbulenceNoise(const Vector3& p) {
   const float a = mix(h(n), h(n + 1), wx), b = mix(h(n + 57), h(n + 58), wx);
   const float c = mix(h(n + 21), h(n + 22), wx), d = mix(h(n + 78), h(n + 79), wx);
   return mix(mix(a, b, wy), mix(c, d, wy), wz);
+}
+
+void ParticleSystem::drawDebug() const {
+  IDebugDraw* draw = IDebugDraw::current();
+  if (draw == nullptr) return;
+  D3DXMATRIX rotation, translation, world;
+  D3DXMatrixRotationAxis(&rotation, &groupAxis, groupAngle);
+  D3DXMatrixTranslation(&translation, groupPosition.x, groupPosition.y, groupPosition.z);
+  D3DXMatrixMultiply(&world, &rotation, &translation);
+  draw->setWorldTransform(world);
+  draw->drawDebugAxes();
+  const Vector3 lo = posOffset - posRandOffset, hi = posOffset + posRandOffset;
+  draw->drawDebugBox(lo.x, lo.y, lo.z, hi.x, hi.y, hi.z, 0xff00ff00u);
+  for (const Vector3& m : magnetsPosition)
+    draw->drawDebugBox(m.x - 0.15f, m.y - 0.15f, m.z - 0.15f, m.x + 0.15f, m.y + 0.15f, m.z + 0.15f, 0xff0000ffu);
 }

@@ -149,6 +149,8 @@ class ParticleSystem {
   void collideParticle(Particle& p);
   /// Pulls the live particles toward the magnets.
   void applyMagnets();
+  /// Debug lines of the emitter: axes, the spawn box, the magnets.
+  void drawDebug() const;
   /// Rotates v by the group rotation (groupAngle about groupAxis).
   Vector3 rotateByGroup(const Vector3& v) const;
 
