@@ -21,6 +21,8 @@
 #include "game/core/XMLSceneParser.h"
 #include "game/core/services/ScriptHooks.h"
 #include "game/gameplay/GameplayManager.h"
+#include "game/particles/ParticleSystemManager.h"
+#include "game/particles/ParticlesBuilder.h"
 #include "game/gameplay/SceneBuilders.h"
 #include "game/logic/LogicController.h"
 #include "game/logic/LogicManager.h"
@@ -96,6 +98,7 @@ void GameSceneHooks::installGlobals() {
   Mesh::setReader(&MeshFile::loadInto);
   EffectRenderBackend::setTextureLookup(&textureByName);
   RenderManager::setParamRegistrar(&registerScriptSwitch);
+  RenderManager::setParticleStageDrawer([](int stage) { ParticleSystemManager::get().renderStage(stage); });
   // The render manager keeps these across its rebuild at every level unload.
   RenderManager::get().setShadowSource(&g_shadowSource);
 }
@@ -136,6 +139,7 @@ void GameSceneHooks::levelBoot() {
   debugCamera_ = nullptr;
   // The scene files are parsed after boot; their templates need their builders by then.
   registerSceneBuilders();
+  registerParticleBuilders();
   LogicManager::get().boot(SceneManager::get().getCurrentSceneName());
   ParallelScheduler::get().start();
   BulletPhysicsManager::get().init();
@@ -144,7 +148,8 @@ void GameSceneHooks::levelBoot() {
   // The render manager starts the deferred renderer and the cube maps with it.
   RenderManager::get().init();
   GameplayManager::get().init();
-  // Projectile and particle-system managers start here.
+  // The projectile manager starts here.
+  ParticleSystemManager::get().init();
   AnimationManager& animation = AnimationManager::get();
   animation.init();
   LogicController::get().boot();
@@ -247,7 +252,7 @@ void GameSceneHooks::levelUpdate() {
   // menu controller
   BulletPhysicsManager::get().update();
   GameplayManager::get().lateUpdate();
-  // particle systems
+  ParticleSystemManager::get().update();
 }
 
 void GameSceneHooks::levelRender() {
@@ -264,7 +269,8 @@ void GameSceneHooks::levelRender() {
   Profiler::get().drawReport(10, 10);
   OverlayQuadList::get().render();
   GuiManager::get().render();
-  // particle stage 3 and the menu are drawn here.
+  ParticleSystemManager::get().renderStage(3);
+  // The menu is drawn here.
 }
 
 void GameSceneHooks::levelUnload() {
@@ -274,7 +280,7 @@ void GameSceneHooks::levelUnload() {
   BulletPhysicsManager::get().clear();
   AIManager::get().clear();
   RenderManager::resetRenderManager();
-  // particle systems
+  ParticleSystemManager::get().clear();
   GameplayManager::get().clear();
   AnimationManager::get().clear();
   // sound manager

@@ -47,9 +47,13 @@ void ParticleDrawRange::setup(const ParticleSystem& s, int first, int n) {
     meshName = s.meshName;
     mesh = ParticleMeshCache::get().getRenderMesh(meshName);
   }
-  if (texture == nullptr || textureName != s.textureName) {
+  // The texture manager drops its textures when the device goes (its count
+  // changes then): look the name up again instead of keeping a dead pointer.
+  ParticleTextureManager& textures = ParticleTextureManager::get();
+  if (texture == nullptr || textureName != s.textureName || texturesKnown != textures.size()) {
     textureName = s.textureName;
-    texture = ParticleTextureManager::get().getTexture(textureName, true);
+    texture = textures.getTexture(textureName, true);
+    texturesKnown = textures.size();
   }
   technique = techniqueForBlendType(s);
   softParticles = s.softParticles;

@@ -40,6 +40,7 @@ struct ParticleDrawRange {
   std::string meshName;
   BaseTexture* texture = nullptr;
   std::string textureName;
+  size_t texturesKnown = 0;  ///< texture count of the manager when texture was looked up
   const char* technique = "tech_cpu_particle_alpha";
   int start = 0;
   int instanceCount = 0;

@@ -9,6 +9,7 @@
 #include "game/core/Event.h"
 #include "game/core/EventDispatcher.h"
 #include "game/core/EventNames.h"
+#include "game/core/RenderMutex.h"
 #include "game/core/TransformComp.h"
 #include "game/core/services/ScriptHooks.h"
 #include "game/particles/ParticleDevice.h"
@@ -67,7 +68,13 @@ ParticleSystemManager::~ParticleSystemManager() {
 void ParticleSystemManager::init() {
   if (initialised) return;
   ScriptHooks::registerParam("particlesON", &particlesON);
-  ParticleTextureManager::get().loadAll();
+  {
+    // Textures are device objects: the boot may run on the loading thread,
+    // which has the graphics context only while it holds the render mutex.
+    lockRenderMutex();
+    ParticleTextureManager::get().loadAll();
+    unlockRenderMutex();
+  }
   ParticleGroupLibrary::get().loadAll();
   groupPool.reserve();
   activeLists.assign(kUpdateLists, PoolList<ParticleGroupEntry>());
@@ -103,6 +110,10 @@ void ParticleSystemManager::createScreenCamera() {
   screenCamera = screenCameraEntity_->getComponent<CameraComp>();
   screenCamera->setViewMatrix(screenMatrix);
   screenCamera->setProjectionMatrix(screenMatrix);
+  // Billboards of the screen stage lie in the screen plane, x to the right and y up.
+  screenCamera->left = Vector3(-1, 0, 0);
+  screenCamera->up = Vector3(0, 1, 0);
+  screenCamera->front = Vector3(0, 0, 1);
 }
 
 void ParticleSystemManager::onSceneLoaded(Event&) {
@@ -327,3 +338,4 @@ void ParticleSystemManager::clear() {
   screenCamera = nullptr;
   initialised = false;
 }
+

@@ -22,6 +22,7 @@
 namespace {
 RenderManager* g_instance = nullptr;
 RenderManager::RegisterParam g_registrar = nullptr;
+RenderManager::ParticleStageDrawer g_particleStages = nullptr;
 
 RenderManager& instanceSlot() {
   if (g_instance == nullptr) g_instance = new RenderManager;
@@ -32,6 +33,18 @@ RenderManager& instanceSlot() {
 RenderManager& RenderManager::get() { return instanceSlot(); }
 
 void RenderManager::setParamRegistrar(RegisterParam registrar) { g_registrar = registrar; }
+
+void RenderManager::setParticleStageDrawer(ParticleStageDrawer drawer) { g_particleStages = drawer; }
+
+void RenderManager::drawParticleStages() {
+  // Stages 1, then 0 and 2, over the lit picture; the post-processing chain
+  // takes this place once it draws the HDR picture itself. Stage 3 is drawn
+  // after post-processing by the scene.
+  if (g_particleStages == nullptr) return;
+  g_particleStages(1);
+  g_particleStages(0);
+  g_particleStages(2);
+}
 
 RenderManager& RenderManager::resetRenderManager() {
   RenderManager* old = g_instance;
@@ -272,6 +285,7 @@ void RenderManager::render() {
     // No screen targets (no device at init, or creation failed): light straight into the bound target.
     DeferredRenderer::get().render(2, nullptr);
     drawForward();
+    drawParticleStages();
   } else {
     const DeferredTarget target{frame.texture, frame.surface};
     DeferredRenderer::get().render(2, &target);
@@ -279,6 +293,7 @@ void RenderManager::render() {
     // pass left in the bound depth buffer (the screen targets have none of their own).
     frame.begin();
     drawForward();
+    drawParticleStages();
     frame.end();
   }
   frameTarget_ = 1 - frameTarget_;

@@ -39,6 +39,10 @@ class RenderManager : public IRenderFrameHost, public IRenderCallback {
   static RenderManager& get();
   /// Installs where init registers its script switches (null: not registered).
   static void setParamRegistrar(RegisterParam registrar);
+  /// Draws one particle render stage (0 to 3); installed by the particle subsystem.
+  typedef void (*ParticleStageDrawer)(int stage);
+  /// Installs the particle stage drawer (null: no particles are drawn in the frame).
+  static void setParticleStageDrawer(ParticleStageDrawer drawer);
   /// Resets the instance and replaces it with a freshly constructed one; returns it.
   static RenderManager& resetRenderManager();
 
@@ -178,6 +182,7 @@ class RenderManager : public IRenderFrameHost, public IRenderCallback {
   void createTargets();
   void releaseTargets();
   void drawForward();
+  void drawParticleStages();
 
   bool initialised_ = false;
   CameraComp* camera_ = nullptr;
