@@ -21,12 +21,14 @@
 #include "game/core/XMLSceneParser.h"
 #include "game/core/services/ScriptHooks.h"
 #include "game/gameplay/GameplayManager.h"
-#include "game/particles/ParticleSystemManager.h"
-#include "game/particles/ParticlesBuilder.h"
+#include "game/gameplay/ProjectileManager.h"
 #include "game/gameplay/SceneBuilders.h"
 #include "game/logic/LogicController.h"
 #include "game/logic/LogicManager.h"
+#include "game/particles/ParticleSystemManager.h"
+#include "game/particles/ParticlesBuilder.h"
 #include "game/physics/BulletPhysicsManager.h"
+#include "game/postprocess/PostProcessManager.h"
 #include "game/render/CubeMapManager.h"
 #include "game/render/DebugDraw.h"
 #include "game/render/EffectRenderBackend.h"
@@ -44,6 +46,9 @@
 #include "game/render/RenderUtils.h"
 #include "game/render/TextureManager.h"
 #include "game/render/VideoPlayer.h"
+#include "game/sound/MenuSounds.h"
+#include "game/sound/SoundBuilders.h"
+#include "game/sound/SoundManager.h"
 #include "platform/base/Random.h"
 #include "platform/d3d9/Device.h"
 
@@ -94,13 +99,12 @@ void releaseDeviceHook(IRenderDevice* device) {
 }  // namespace
 
 void GameSceneHooks::installGlobals() {
-  // One mesh reader for the whole program: the bounded one.
-  Mesh::setReader(&MeshFile::loadInto);
   EffectRenderBackend::setTextureLookup(&textureByName);
   RenderManager::setParamRegistrar(&registerScriptSwitch);
   RenderManager::setParticleStageDrawer([](int stage) { ParticleSystemManager::get().renderStage(stage); });
   // The render manager keeps these across its rebuild at every level unload.
   RenderManager::get().setShadowSource(&g_shadowSource);
+  PostProcessManager::installIntoFrame();
 }
 
 void GameSceneHooks::installApplicationHooks(ApplicationHooks& hooks) {
@@ -129,6 +133,7 @@ void GameSceneHooks::releaseEffectBackend() {
 
 void GameSceneHooks::releaseGraphics() {
   releaseEffectBackend();
+  PostProcessManager::get().releaseDeviceResources();
   TextureManager::get().releaseAll();
   MenuTextureManager::get().releaseAll();
   ParticleTextureManager::get().releaseAll();
@@ -140,15 +145,16 @@ void GameSceneHooks::levelBoot() {
   // The scene files are parsed after boot; their templates need their builders by then.
   registerSceneBuilders();
   registerParticleBuilders();
+  registerSoundBuilders();
   LogicManager::get().boot(SceneManager::get().getCurrentSceneName());
   ParallelScheduler::get().start();
   BulletPhysicsManager::get().init();
   AIManager::get().init();
-  // The post-processing manager starts here.
+  PostProcessManager::get().init();
   // The render manager starts the deferred renderer and the cube maps with it.
   RenderManager::get().init();
   GameplayManager::get().init();
-  // The projectile manager starts here.
+  ProjectileManager::get().init();
   ParticleSystemManager::get().init();
   AnimationManager& animation = AnimationManager::get();
   animation.init();
@@ -165,7 +171,8 @@ void GameSceneHooks::levelBoot() {
   // The trail manager starts here.
   VideoPlayer::instance().init();
   EntityManager::get().boot();
-  // The sound manager starts last, once per run.
+  // The sound manager starts last, and only when it is not running already.
+  if (!SoundManager::get().isInitialised()) SoundManager::get().init();
 }
 
 void GameSceneHooks::levelLoad(const std::string& sceneName, const std::vector<std::string>& files) {
@@ -236,6 +243,7 @@ void GameSceneHooks::levelOnLoaded(IScene&) {
   assist->init();
   EntityManager::get().addEntity(assist);
   platform::srand(static_cast<unsigned>(GameTimer::get().getTime()));
+  PostProcessManager::get().onLevelLoaded();
 }
 
 void GameSceneHooks::levelUpdate() {
@@ -247,7 +255,8 @@ void GameSceneHooks::levelUpdate() {
   GameplayManager::get().update();
   LightManager::get().update();
   GuiManager::get().update();
-  // trail and sound managers
+  // trail manager
+  SoundManager::get().update();
   VideoPlayer::instance().update();
   // menu controller
   BulletPhysicsManager::get().update();
@@ -283,9 +292,9 @@ void GameSceneHooks::levelUnload() {
   ParticleSystemManager::get().clear();
   GameplayManager::get().clear();
   AnimationManager::get().clear();
-  // sound manager
+  SoundManager::get().release();
   LogicController::get().clear();
-  // post-processing
+  PostProcessManager::get().reset();
   CubeMapManager::get().clear();
   LightManager::get().clear();
   // trails
@@ -312,9 +321,16 @@ bool GameSceneHooks::levelSetCamera(const std::string& entityName) {
   return true;
 }
 
-void GameSceneHooks::guiBoot() { VideoPlayer::instance().init(); }
+void GameSceneHooks::guiBoot() {
+  VideoPlayer::instance().init();
+  SoundManager::get().init();
+  startMenuSounds();
+}
 
-void GameSceneHooks::guiUpdate() { VideoPlayer::instance().update(); }
+void GameSceneHooks::guiUpdate() {
+  VideoPlayer::instance().update();
+  updateMenuSounds();
+}
 
 void GameSceneHooks::guiUnload() { VideoPlayer::instance().clear(); }
 

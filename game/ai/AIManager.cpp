@@ -1,10 +1,13 @@
 #include "game/ai/AIManager.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "game/ai/AIEnemyInfo.h"
 #include "game/ai/XMLAICombatParser.h"
 #include "game/ai/aicontroller.h"
 #include "game/ai/bt.h"
+#include "game/core/CameraComp.h"
 #include "game/core/Entity.h"
 #include "game/core/EntityManager.h"
 #include "game/core/Event.h"
@@ -15,6 +18,17 @@
 
 namespace {
 const char* const kCombatFile = "data/IA/AICombat.xml";
+constexpr float kReach = 3.0f;         // horizontal reach of the target queries
+constexpr float kNearCombat = 22.0f;   // "an enemy is near" for the war music and stance
+constexpr float kSmashCrowd = 5.0f;    // radius of the multi-smash count
+constexpr float kFrontBound = 5.2359877f;
+constexpr float kPi = 3.1415927f;
+
+const AIEnemyInfo* enemyInfo(const Entity* e) { return e->findComponent<AIEnemyInfo>(); }
+
+bool isStanding(const AIEnemyInfo* info) {
+  return info != nullptr && info->getLife() > 0.0f && !info->isRagdollActive();
+}
 
 template <class T>
 void addOnce(std::vector<T*>& list, std::map<int, T*>& byId, T* item) {
@@ -40,6 +54,8 @@ void removeFrom(std::vector<T*>& list, std::map<int, T*>& byId, T* item) {
 void AIManager::init() {
   EventDispatcher& bus = EventDispatcher::get();
   const ListenerKey key = listenerKey(this);
+  bus.subscribe("smash_start", [this](Event& e) { onSmashStart(e); }, key);
+  bus.subscribe("enemy_dead", [this](Event& e) { onEnemyDead(e); }, key);
   bus.subscribe("pause_game", [this](Event& e) { onPauseGame(e); }, key);
   bus.subscribe("resume_game", [this](Event& e) { onResumeGame(e); }, key);
   bus.subscribe(EventNames::COMPONENT_REMOVED, [this](Event& e) { onComponentRemoved(e); }, key);
@@ -167,4 +183,87 @@ void AIManager::onComponentRemoved(Event& event) {
   if (c != controllersById_.end()) unregisterController(c->second);
   const auto t = treesById_.find(id);
   if (t != treesById_.end()) unregisterBehaviourTree(t->second);
+}
+
+void AIManager::onSmashStart(Event&) {
+  Entity* player = EntityManager::get().getEntityByTag("player");
+  if (player == nullptr) return;
+  const Vector3 at = player->getPosition();
+  smashCount = 0;
+  for (bt* tree : trees_) {
+    Entity* owner = tree->getOwner();
+    if (tree->isActive() && owner != nullptr && owner->isEnabled() &&
+        owner->getTransform()->getDistanceTo(at) < kSmashCrowd)
+      ++smashCount;
+  }
+  if (smashCount > 2) multiSmash = true;
+  smashCount = 0;
+}
+
+void AIManager::onEnemyDead(Event& event) {
+  const std::string origin = event.params.get("origin", "");
+  std::vector<Entity*> enemies;
+  EntityManager::get().getEntitiesByTag(enemies, "enemy");
+  for (const Entity* e : enemies) {
+    const AIEnemyInfo* info = enemyInfo(e);
+    if (info != nullptr && info->getLife() > 0.0f && info->getGroupName() == origin) return;
+  }
+  // One "combat_ended" per group, until another group has ended.
+  if (origin == lastEndedGroup) return;
+  Event ended("combat_ended");
+  ended.params["target"] = EntityManager::get().getEntityByName(origin);
+  ended.params["type"] = origin;
+  EventDispatcher::get().sendEvent(ended);
+  lastEndedGroup = origin;
+}
+
+Entity* AIManager::getEnemyInFront() const {
+  Entity* player = EntityManager::get().getEntityByTag("player");
+  if (player == nullptr) return nullptr;
+  const TransformComp* from = player->getTransform();
+  Entity* best = nullptr;
+  float bestAngle = kFrontBound;
+  for (Entity* e : EntityManager::get().getActiveEntitiesByTag("enemy")) {
+    if (!isStanding(enemyInfo(e))) continue;
+    const Vector3 at = e->getPosition();
+    if (from->getDistanceXZTo(at) >= kReach) continue;
+    const float angle = std::fabs(from->getAngleTo(at));
+    if (angle < bestAngle) {
+      bestAngle = angle;
+      best = e;
+    }
+  }
+  return best;
+}
+
+Entity* AIManager::getEnemyInFocus(float referenceAngle, float& outAngle) const {
+  EntityManager& entities = EntityManager::get();
+  Entity* player = entities.getEntityByTag("player");
+  Entity* cameraHolder = entities.getEntityByTag("mainCamera");
+  const CameraComp* camera = cameraHolder ? cameraHolder->getComponent<CameraComp>() : nullptr;
+  if (player == nullptr || camera == nullptr) return nullptr;
+  const Vector3 halfFront(camera->front.x * 0.5f, camera->front.y * 0.5f, camera->front.z * 0.5f);
+  Entity* chosen = nullptr;
+  float best = 10.0f;
+  for (Entity* e : entities.getActiveEntitiesByTag("enemy")) {
+    const Vector3 at = e->getPosition();
+    if (player->getTransform()->getDistanceXZTo(at) >= kReach) continue;
+    const Vector3 ahead(at.x + halfFront.x, at.y + halfFront.y, at.z + halfFront.z);
+    const float a = e->getTransform()->getAngleTo(ahead) + kPi;
+    const float off = std::fabs(a - referenceAngle);
+    if (off < focusAngle && off < std::fabs(best - referenceAngle)) {
+      best = a;
+      chosen = e;
+    }
+  }
+  if (chosen != nullptr) outAngle = best;
+  return chosen;
+}
+
+bool AIManager::isAnyEnemyNear() const {
+  Entity* player = EntityManager::get().getEntityByTag("player");
+  if (player == nullptr) return false;
+  for (Entity* e : EntityManager::get().getActiveEntitiesByTag("enemy"))
+    if (player->getTransform()->getDistanceXZTo(e->getPosition()) < kNearCombat) return true;
+  return false;
 }

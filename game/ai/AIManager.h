@@ -12,6 +12,7 @@
 
 class aicontroller;
 class bt;
+class Entity;
 class Event;
 
 // Never destroyed: controllers deleted with the last entities at exit still
@@ -46,6 +47,14 @@ class AIManager : public PersistentSingleton<AIManager> {
   /// Takes the slot for the holder when it is free or unknown; a held slot stays with its holder.
   void claimAttackSlot(const std::string& slot, int holder);
 
+  /// The living, standing enemy within 3.0 (horizontally) of the player at the smallest angle from its facing, or null.
+  Entity* getEnemyInFront() const;
+  /// The enemy within 3.0 of the player whose angle to the camera's front lies nearest the
+  /// reference and within focusAngle of it; the angle goes to outAngle. Null (outAngle untouched) when none.
+  Entity* getEnemyInFocus(float referenceAngle, float& outAngle) const;
+  /// Whether any enabled enemy is within 22.0 (horizontally) of the player.
+  bool isAnyEnemyNear() const;
+
   /// The controllers in registration order.
   const std::vector<aicontroller*>& getControllers() const { return controllers_; }
   /// The trees in registration order.
@@ -72,6 +81,8 @@ class AIManager : public PersistentSingleton<AIManager> {
   void onPauseGame(Event& event);
   void onResumeGame(Event& event);
   void onComponentRemoved(Event& event);
+  void onSmashStart(Event& event);
+  void onEnemyDead(Event& event);
 
   std::vector<aicontroller*> controllers_;
   std::map<int, aicontroller*> controllersById_;

@@ -23,6 +23,7 @@ namespace {
 RenderManager* g_instance = nullptr;
 RenderManager::RegisterParam g_registrar = nullptr;
 RenderManager::ParticleStageDrawer g_particleStages = nullptr;
+RenderManager::PostProcessPass g_postProcess = nullptr;
 
 RenderManager& instanceSlot() {
   if (g_instance == nullptr) g_instance = new RenderManager;
@@ -45,6 +46,7 @@ void RenderManager::drawParticleStages() {
   g_particleStages(0);
   g_particleStages(2);
 }
+void RenderManager::setPostProcessPass(PostProcessPass pass) { g_postProcess = pass; }
 
 RenderManager& RenderManager::resetRenderManager() {
   RenderManager* old = g_instance;
@@ -298,7 +300,11 @@ void RenderManager::render() {
   }
   frameTarget_ = 1 - frameTarget_;
   RenderTexture& finished = getFinishedTargetTexture();
-  // Post-processing is not built yet: the finished frame is copied through.
-  if (finished.texture != nullptr) drawTextureFullScreen(finished.texture, "tech_image2d");
+  if (finished.texture != nullptr) {
+    if (enablePostProcess && g_postProcess != nullptr)
+      g_postProcess(finished);
+    else
+      drawTextureFullScreen(finished.texture, "tech_image2d");
+  }
   currentRenderCallback = nullptr;
 }

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "game/ai/AIEnemyInfo.h"
 #include "game/ai/AIManager.h"
 #include "game/ai/aicontroller.h"
 #include "game/ai/bt.h"
@@ -55,6 +56,17 @@ class Tree : public bt {
 
  private:
   std::string name_;
+};
+
+// A guardian as the manager sees it: a tree with a life, a ragdoll flag and a group.
+class Guardian : public bt, public AIEnemyInfo {
+ public:
+  float getLife() const override { return life; }
+  bool isRagdollActive() const override { return ragdoll; }
+  const std::string& getGroupName() const override { return group; }
+  float life = 100.0f;
+  bool ragdoll = false;
+  std::string group;
 };
 
 class AIManagerTest : public ::testing::Test {
@@ -184,6 +196,90 @@ TEST_F(AIManagerTest, CombatFileGivesRadiansAndAMissingFileKeepsValues) {
   EXPECT_EQ(ai().focusAngle, 0.5235988f);
   // The game's own file reads.
   EXPECT_TRUE(ai().loadCombatParameters("data/IA/AICombat.xml"));
+}
+
+Entity* addEnemy(const std::string& group, float x, float z, Guardian** out = nullptr) {
+  auto* e = new Entity;
+  e->setTag("enemy");
+  e->setPosition(Vector3(x, 0.0f, z));
+  auto* g = new Guardian;
+  g->group = group;
+  e->addComponent("BTGuardian", g);
+  EntityManager::get().addEntity(e);
+  AIManager::get().registerBehaviourTree(g);
+  if (out != nullptr) *out = g;
+  return e;
+}
+
+Entity* addPlayer() {
+  auto* p = new Entity;
+  p->setTag("player");
+  EntityManager::get().addEntity(p);
+  return p;
+}
+
+TEST_F(AIManagerTest, LastEnemyOfAGroupEndsItsCombatOnce) {
+  Guardian *a = nullptr, *b = nullptr, *c = nullptr;
+  addEnemy("arena", 0, 0, &a);
+  addEnemy("arena", 1, 0, &b);
+  addEnemy("cave", 2, 0, &c);
+  auto* arena = new Entity;
+  arena->setName("arena");
+  EntityManager::get().addEntity(arena);
+  std::vector<std::pair<std::string, Entity*>> ended;
+  EventDispatcher::get().subscribe("combat_ended",
+                                   [&](Event& e) {
+                                     ended.emplace_back(e.params.get("type", ""),
+                                                        e.params.get<Entity*>("target", nullptr));
+                                   },
+                                   1);
+  auto dead = [](const std::string& group) {
+    Event e("enemy_dead");
+    e.params["origin"] = group;
+    EventDispatcher::get().sendEvent(e);
+  };
+  a->life = 0.0f;
+  dead("arena");
+  EXPECT_TRUE(ended.empty());  // b still stands
+  b->life = -5.0f;
+  dead("arena");
+  dead("arena");
+  ASSERT_EQ(ended.size(), 1u);
+  EXPECT_EQ(ended[0], std::make_pair(std::string("arena"), arena));
+  c->life = 0.0f;
+  dead("cave");
+  ASSERT_EQ(ended.size(), 2u);
+  EXPECT_EQ(ended[1], std::make_pair(std::string("cave"), static_cast<Entity*>(nullptr)));
+  EXPECT_EQ(ai().lastEndedGroup, "cave");
+}
+
+TEST_F(AIManagerTest, SmashAmongMoreThanTwoEnemiesSetsMultiSmash) {
+  addPlayer();
+  addEnemy("g", 1, 0);
+  addEnemy("g", 0, 2);
+  Entity* far = addEnemy("g", 0, 9);
+  EventDispatcher::get().sendEvent(Event("smash_start"));
+  EXPECT_FALSE(ai().multiSmash);
+  far->setPosition(Vector3(0, 0, -4.5f));
+  EventDispatcher::get().sendEvent(Event("smash_start"));
+  EXPECT_TRUE(ai().multiSmash);
+  EXPECT_EQ(ai().smashCount, 0);
+}
+
+TEST_F(AIManagerTest, TargetQueriesPickTheNearestStandingEnemy) {
+  Entity* player = addPlayer();  // at the origin, facing +z
+  EXPECT_EQ(ai().getEnemyInFront(), nullptr);
+  Guardian* ahead = nullptr;
+  Entity* front = addEnemy("g", 0.0f, 2.0f, &ahead);
+  Entity* side = addEnemy("g", 2.0f, 0.5f);
+  addEnemy("g", 0.0f, 3.5f);  // out of reach
+  EXPECT_EQ(ai().getEnemyInFront(), front);
+  ahead->ragdoll = true;
+  EXPECT_EQ(ai().getEnemyInFront(), side);
+  EXPECT_TRUE(ai().isAnyEnemyNear());
+  player->setPosition(Vector3(40.0f, 0.0f, 0.0f));
+  EXPECT_FALSE(ai().isAnyEnemyNear());
+  EXPECT_EQ(ai().getEnemyInFront(), nullptr);
 }
 
 }  // namespace
