@@ -60,8 +60,8 @@ struct D3DParticleDevice::Impl {
   MeshBuffers* buffersFor(const Mesh& mesh) {
     MeshBuffers& b = meshes[&mesh];
     if (b.vertices != nullptr && b.serial == mesh.getSerial()) return &b;
-    const std::vector<uint8_t>& v = mesh.getVertexData();
-    const std::vector<uint8_t>& i = mesh.getIndexData();
+    const auto& v = mesh.getVertexData();
+    const auto& i = mesh.getIndexData();
     if (v.empty() || i.empty()) return nullptr;
     void* p = nullptr;
     if (FAILED(device->CreateVertexBuffer(static_cast<UINT>(v.size()), 0, 0, D3DPOOL_DEFAULT, &b.vertices))) {

@@ -322,7 +322,10 @@ void ParticleSystemManager::renderStage(int stage) {
 }
 
 void ParticleSystemManager::clear() {
+  // The frames' buffers are device objects: release them with the context.
+  lockRenderMutex();
   for (ParticleRenderBatch& b : renderBatches) b.clear();
+  unlockRenderMutex();
   // The entries are ours: none may outlive the lists that held them.
   for (PoolList<ParticleGroupEntry>& list : activeLists) {
     for (uint32_t i = 0; i < list.count; ++i) delete list.items[i];
