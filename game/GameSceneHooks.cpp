@@ -27,6 +27,7 @@
 #include "game/logic/LogicManager.h"
 #include "game/particles/ParticleSystemManager.h"
 #include "game/particles/ParticlesBuilder.h"
+#include "game/particles/TailManager.h"
 #include "game/physics/BulletPhysicsManager.h"
 #include "game/postprocess/PostProcessManager.h"
 #include "game/render/CubeMapManager.h"
@@ -101,7 +102,6 @@ void releaseDeviceHook(IRenderDevice* device) {
 void GameSceneHooks::installGlobals() {
   EffectRenderBackend::setTextureLookup(&textureByName);
   RenderManager::setParamRegistrar(&registerScriptSwitch);
-  RenderManager::setParticleStageDrawer([](int stage) { ParticleSystemManager::get().renderStage(stage); });
   // The render manager keeps these across its rebuild at every level unload.
   RenderManager::get().setShadowSource(&g_shadowSource);
   PostProcessManager::installIntoFrame();
@@ -168,7 +168,7 @@ void GameSceneHooks::levelBoot() {
   ScriptHooks::registerParam("cubeMapDebug", &CubeMapManager::get().cubeMapDebug);
   EventDispatcher::get().init();
   GuiManager::get().init();
-  // The trail manager starts here.
+  TailManager::get().init();
   VideoPlayer::instance().init();
   EntityManager::get().boot();
   // The sound manager starts last, and only when it is not running already.
@@ -255,7 +255,7 @@ void GameSceneHooks::levelUpdate() {
   GameplayManager::get().update();
   LightManager::get().update();
   GuiManager::get().update();
-  // trail manager
+  TailManager::get().update();
   SoundManager::get().update();
   VideoPlayer::instance().update();
   // menu controller
@@ -297,7 +297,7 @@ void GameSceneHooks::levelUnload() {
   PostProcessManager::get().reset();
   CubeMapManager::get().clear();
   LightManager::get().clear();
-  // trails
+  TailManager::get().clear();
   // The dispatcher goes before the entities so no listener of a deleted component survives.
   EventDispatcher::get().clear();
   EntityManager::get().clear();

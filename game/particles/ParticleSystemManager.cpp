@@ -36,6 +36,15 @@ constexpr BatchConfig kBatches[] = {{0, 12288, true, 3}, {2, 1024, true, 1}, {1,
 
 bool g_alive = false;
 
+// The world stages over the lit picture, in the order the HDR picture takes
+// them: 1, then 0 and 2. Stage 3 is drawn by the scene after post-processing.
+void drawWorldStages() {
+  ParticleSystemManager& m = ParticleSystemManager::get();
+  m.renderStage(1);
+  m.renderStage(0);
+  m.renderStage(2);
+}
+
 void spawnFromGenerator(const std::string& name, const Vector3& position) {
   ParticleSystemManager::get().requestSpawn(name, position);
 }
@@ -93,6 +102,7 @@ void ParticleSystemManager::init() {
   for (PoolList<ParticleGroupEntry>& list : activeLists) list.items.resize(kListSlots, nullptr);
   pendingRestarts.items.resize(kListSlots, nullptr);
   createScreenCamera();
+  RenderManager::addForwardStep(&drawWorldStages);
   ParticleEnv::setSpawner(&spawnFromGenerator);
   ParticleEnv::setAdvancedPhysics(&advancedPhysics);
   EventDispatcher::get().subscribe(EventNames::SCENE_LOADED, [this](Event& e) { onSceneLoaded(e); },

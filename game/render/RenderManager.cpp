@@ -22,7 +22,6 @@
 namespace {
 RenderManager* g_instance = nullptr;
 RenderManager::RegisterParam g_registrar = nullptr;
-RenderManager::ParticleStageDrawer g_particleStages = nullptr;
 RenderManager::PostProcessPass g_postProcess = nullptr;
 
 RenderManager& instanceSlot() {
@@ -35,18 +34,19 @@ RenderManager& RenderManager::get() { return instanceSlot(); }
 
 void RenderManager::setParamRegistrar(RegisterParam registrar) { g_registrar = registrar; }
 
-void RenderManager::setParticleStageDrawer(ParticleStageDrawer drawer) { g_particleStages = drawer; }
-
-void RenderManager::drawParticleStages() {
-  // Stages 1, then 0 and 2, over the lit picture; the post-processing chain
-  // takes this place once it draws the HDR picture itself. Stage 3 is drawn
-  // after post-processing by the scene.
-  if (g_particleStages == nullptr) return;
-  g_particleStages(1);
-  g_particleStages(0);
-  g_particleStages(2);
-}
 void RenderManager::setPostProcessPass(PostProcessPass pass) { g_postProcess = pass; }
+
+namespace {
+std::vector<RenderManager::ForwardStep>& forwardSteps() {
+  static std::vector<RenderManager::ForwardStep> steps;
+  return steps;
+}
+}  // namespace
+
+void RenderManager::addForwardStep(ForwardStep step) {
+  std::vector<ForwardStep>& steps = forwardSteps();
+  if (step != nullptr && std::find(steps.begin(), steps.end(), step) == steps.end()) steps.push_back(step);
+}
 
 RenderManager& RenderManager::resetRenderManager() {
   RenderManager* old = g_instance;
@@ -272,6 +272,7 @@ void RenderManager::drawForward() {
     forward.drawStatic(fx);
     forward.drawSkinned(fx);
   }
+  for (ForwardStep step : forwardSteps()) step();
 }
 
 void RenderManager::render() {
@@ -287,7 +288,6 @@ void RenderManager::render() {
     // No screen targets (no device at init, or creation failed): light straight into the bound target.
     DeferredRenderer::get().render(2, nullptr);
     drawForward();
-    drawParticleStages();
   } else {
     const DeferredTarget target{frame.texture, frame.surface};
     DeferredRenderer::get().render(2, &target);
@@ -295,7 +295,6 @@ void RenderManager::render() {
     // pass left in the bound depth buffer (the screen targets have none of their own).
     frame.begin();
     drawForward();
-    drawParticleStages();
     frame.end();
   }
   frameTarget_ = 1 - frameTarget_;

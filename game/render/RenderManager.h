@@ -44,10 +44,10 @@ class RenderManager : public IRenderFrameHost, public IRenderCallback {
   static void setPostProcessPass(PostProcessPass pass);
   /// Installs where init registers its script switches (null: not registered).
   static void setParamRegistrar(RegisterParam registrar);
-  /// Draws one particle render stage (0 to 3); installed by the particle subsystem.
-  typedef void (*ParticleStageDrawer)(int stage);
-  /// Installs the particle stage drawer (null: no particles are drawn in the frame).
-  static void setParticleStageDrawer(ParticleStageDrawer drawer);
+  /// A drawing step after the forward list, into the frame being lit and with its depth (trails).
+  typedef void (*ForwardStep)();
+  /// Adds the step once; steps run in the order added and survive the manager's rebuild.
+  static void addForwardStep(ForwardStep step);
   /// Resets the instance and replaces it with a freshly constructed one; returns it.
   static RenderManager& resetRenderManager();
 
@@ -188,7 +188,6 @@ class RenderManager : public IRenderFrameHost, public IRenderCallback {
   void createTargets();
   void releaseTargets();
   void drawForward();
-  void drawParticleStages();
 
   bool initialised_ = false;
   CameraComp* camera_ = nullptr;

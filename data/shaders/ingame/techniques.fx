@@ -8,6 +8,7 @@
 #include "deferred_lighting.fx"
 #include "scene_techniques.fx"
 #include "particles.fx"
+#include "trails.fx"
 
 [common]
 uniform mat4 prev_world;
