@@ -106,7 +106,7 @@ void flameAtlas(float u, float v, float c[4]) {
 }
 
 // Tiles numbered by their count of dots, so a drawn tile shows which one it is.
-void tileTest(float u, float v, float c[4]) {
+void tileAtlas(float u, float v, float c[4]) {
   const int tile = (u < 0.5f ? 0 : 1) + (v < 0.5f ? 0 : 2);
   const float colours[4][3] = {{1, 0.2f, 0.2f}, {0.2f, 1, 0.2f}, {0.2f, 0.4f, 1}, {1, 1, 0.2f}};
   c[0] = colours[tile][0];
@@ -225,7 +225,7 @@ int main(int argc, char** argv) {
       {"default", softDot(1.5f)},         {"glow", softDot(2.0f)},
       {"spark", softDot(3.0f)},           {"drop", softDot(1.2f)},
       {"smoke", puff(1)},                 {"dust", puff(2)},
-      {"fire", flameAtlas},               {"tile_test", tileTest},
+      {"fire", flameAtlas},               {"tile_atlas", tileAtlas},
       {"ring", ring},                     {"stone_chip", stoneChip},
       {"info_cambio", prompt(0, false)},  {"info_cambio_teclado", prompt(0, true)},
       {"info_smash", prompt(1, false)},   {"info_smash_teclado", prompt(1, true)},
