@@ -20,7 +20,9 @@
 #include "game/core/SceneManager.h"
 #include "game/core/XMLSceneParser.h"
 #include "game/core/services/ScriptHooks.h"
+#include "game/gameplay/AnimationBodyHooks.h"
 #include "game/gameplay/GameplayManager.h"
+#include "game/gameplay/RagdollTestBuilder.h"
 #include "game/gameplay/ProjectileManager.h"
 #include "game/gameplay/SceneBuilders.h"
 #include "game/logic/LogicController.h"
@@ -104,6 +106,7 @@ void GameSceneHooks::installGlobals() {
   RenderManager::setParamRegistrar(&registerScriptSwitch);
   // The render manager keeps these across its rebuild at every level unload.
   RenderManager::get().setShadowSource(&g_shadowSource);
+  installAnimationBodyHooks();
   PostProcessManager::installIntoFrame();
 }
 
@@ -146,6 +149,7 @@ void GameSceneHooks::levelBoot() {
   registerSceneBuilders();
   registerParticleBuilders();
   registerSoundBuilders();
+  registerRagdollBuilders();
   LogicManager::get().boot(SceneManager::get().getCurrentSceneName());
   ParallelScheduler::get().start();
   BulletPhysicsManager::get().init();

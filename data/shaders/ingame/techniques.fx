@@ -8,6 +8,7 @@
 #include "deferred_lighting.fx"
 #include "scene_techniques.fx"
 #include "particles.fx"
+#include "skinning.fx"
 #include "trails.fx"
 
 [common]
