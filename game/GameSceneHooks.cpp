@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "game/ai/AIManager.h"
 #include "game/animation/AnimationManager.h"
 #include "game/core/Application.h"
 #include "game/core/CameraComp.h"
@@ -19,6 +20,8 @@
 #include "game/core/SceneManager.h"
 #include "game/core/XMLSceneParser.h"
 #include "game/core/services/ScriptHooks.h"
+#include "game/gameplay/GameplayManager.h"
+#include "game/gameplay/ProjectileManager.h"
 #include "game/gameplay/SceneBuilders.h"
 #include "game/logic/LogicController.h"
 #include "game/logic/LogicManager.h"
@@ -137,10 +140,13 @@ void GameSceneHooks::levelBoot() {
   LogicManager::get().boot(SceneManager::get().getCurrentSceneName());
   ParallelScheduler::get().start();
   BulletPhysicsManager::get().init();
-  // AI and post-processing managers start here.
+  AIManager::get().init();
+  // The post-processing manager starts here.
   // The render manager starts the deferred renderer and the cube maps with it.
   RenderManager::get().init();
-  // Gameplay, projectile and particle-system managers start here.
+  GameplayManager::get().init();
+  ProjectileManager::get().init();
+  // The particle-system manager starts here.
   AnimationManager& animation = AnimationManager::get();
   animation.init();
   LogicController::get().boot();
@@ -232,17 +238,18 @@ void GameSceneHooks::levelOnLoaded(IScene&) {
 void GameSceneHooks::levelUpdate() {
   EntityManager::get().update();
   RenderManager::get().update();
-  // AI manager
+  AIManager::get().update();
   LogicController::get().update();
   AnimationManager::get().update();
-  // gameplay manager
+  GameplayManager::get().update();
   LightManager::get().update();
   GuiManager::get().update();
   // trail and sound managers
   VideoPlayer::instance().update();
   // menu controller
   BulletPhysicsManager::get().update();
-  // gameplay late update, particle systems
+  GameplayManager::get().lateUpdate();
+  // particle systems
 }
 
 void GameSceneHooks::levelRender() {
@@ -267,9 +274,10 @@ void GameSceneHooks::levelUnload() {
   GuiManager::get().clear();
   VideoPlayer::instance().clear();
   BulletPhysicsManager::get().clear();
-  // AI manager
+  AIManager::get().clear();
   RenderManager::resetRenderManager();
-  // particle systems, gameplay list
+  // particle systems
+  GameplayManager::get().clear();
   AnimationManager::get().clear();
   // sound manager
   LogicController::get().clear();

@@ -1,10 +1,12 @@
 #include "game/ai/AIPlayerHun.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "game/ai/AIManager.h"
 #include "game/ai/AttacksComp.h"
 #include "game/ai/CharacterMovements.h"
+#include "game/ai/RandomGenerator.h"
 #include "game/animation/AnimationComp.h"
 #include "game/core/ControlSettings.h"
 #include "game/core/Entity.h"
@@ -16,7 +18,6 @@
 #include "game/core/TransformComp.h"
 #include "game/physics/CharacterControllerComp.h"
 #include "game/physics/SweepQueries.h"
-#include "platform/base/Random.h"
 
 namespace {
 constexpr float kHalfTurn = 2.9670596f;
@@ -244,8 +245,7 @@ void AIPlayerHun::update() {
     if (idleActionIndex < 0 || !animation->isActionRunning(idleActions[idleActionIndex])) idleTime += dt();
     if (idleTime > 6.0f) {
       idleTime = 0.0f;
-      // One of the two idle actions, drawn from the shared random stream.
-      idleActionIndex = platform::rand() % 2;
+      idleActionIndex = std::min(static_cast<int>(RandomGenerator::get().range(0.0f, 2.0f)), 1);
       animation->playAction(idleActions[idleActionIndex], true);
     }
   }

@@ -15,6 +15,7 @@
 #include "game/gameplay/GameplayManager.h"
 #include "game/physics/ColliderComp.h"
 #include "game/physics/CollisionEventKeys.h"
+#include "game/physics/RagdollForceParams.h"
 #include "game/physics/TriggerbodyComp.h"
 #include "platform/base/Random.h"
 
@@ -23,9 +24,11 @@ namespace {
 constexpr int16_t kColliderGroup = 0x40;
 constexpr int16_t kColliderMask = 0x20;
 
-// The ragdoll force of a hit comes from the ragdoll tuning file; until the ragdoll
-// side provides it, hits carry no force.
-Vector3 hitForce(int, const Vector3&, const Vector3&, const Vector3&) { return Vector3(); }
+// A smash throws from the collider's centre, every other blow pushes away from the player.
+Vector3 hitForce(int impactType, const Vector3& struck, const Vector3& collider) {
+  const RagdollForceParams& params = RagdollForceParams::get();
+  return impactType == 3 ? params.computeSmashForce(struck, collider) : params.computeDashForce(struck);
+}
 }  // namespace
 
 CombatCollider::CombatCollider() = default;
@@ -108,7 +111,7 @@ void CombatCollider::buildImpact(Entity* other, const Vector3& contact, EventPar
   const float length = dir.length();
   dir = length > 1e-6f ? dir / length : Vector3();
   out["damage"] = damage;
-  out["force"] = hitForce(impactType, other ? other->getPosition() : contact, position, contact);
+  out["force"] = hitForce(impactType, other ? other->getPosition() : contact, position);
   out["damageType"] = impactType;
   out["damageDir"] = dir;
   out["isUnlockType"] = unlockType;

@@ -1,4 +1,5 @@
 #include "game/animation/AnimationMixer.h"
+#include "game/animation/SkeletonWrapper.h"
 
 #include <cmath>
 
@@ -413,7 +414,10 @@ void AnimationMixer::blendSkeleton(const CalVector* rootOffset)
     root->blendState(1.0f, translation, rotation);
     root->lockState();
 
-    skeleton->calculateState();
+    if (m_skeletonWrapper)
+        m_skeletonWrapper->calculateState();
+    else
+        skeleton->calculateState();
 }
 
 void updateModelWithRootOffset(CalModel* model, float dt, const CalVector& rootOffset)

@@ -13,6 +13,7 @@ class CalAnimationCycle;
 class CalCoreAnimation;
 class CalModel;
 class MixerAction;
+class SkeletonWrapper;
 
 /// The game's animation mixer, installed on every Cal3D model of the game.
 /// Blends cycles and actions like Cal3D's mixer and adds: the list of started
@@ -78,6 +79,8 @@ public:
     void setRootTransform(const CalVector& translation, const CalQuaternion& rotation);
     /// Reads the world placement applied to bone 0.
     void getRootTransform(CalVector& translation, CalQuaternion& rotation) const;
+    /// Calculates the skeleton's state through wrapper (model-space marks honoured); null: Cal3D's own.
+    void setSkeletonWrapper(SkeletonWrapper* wrapper) { m_skeletonWrapper = wrapper; }
 
     /// Common time of the synchronised cycles, seconds.
     float getAnimationTime() const { return m_animationTime; }
@@ -115,6 +118,7 @@ private:
     float m_timeFactor = 1.0f;
     CalVector m_rootTranslation;
     CalQuaternion m_rootRotation;
+    SkeletonWrapper* m_skeletonWrapper = nullptr;
 };
 
 /// One model step with a root-motion offset: animation, skeleton (offset), morph

@@ -43,6 +43,8 @@ void ModelWrapper::renderSkinned(const std::string& meshName)
 ModelWrapper::ModelWrapper(CoreModelWrapper* core)
     : CalModel(core), m_core(core), m_mixer(AnimationMixer::install(this))
 {
+    m_skeletonWrapper.reset(new SkeletonWrapper(getSkeleton()));
+    m_mixer->setSkeletonWrapper(m_skeletonWrapper.get());
     m_scale = core->getScale();
     if (CalCoreSkeleton* skeleton = core->getCoreSkeleton()) {
         std::vector<CalCoreBone*>& bones = skeleton->getVectorCoreBone();

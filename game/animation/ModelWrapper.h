@@ -1,11 +1,13 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include <cal3d/model.h>
 
+#include "game/animation/SkeletonWrapper.h"
 #include "game/core/Vector3.h"
 
 class AnimationMixer;
@@ -30,6 +32,8 @@ public:
     AnimationMixer* getMixer() const { return m_mixer; }
     /// The model's scale.
     float getScale() const { return m_scale; }
+    /// The skeleton with its model-space marks; the mixer calculates the state through it.
+    SkeletonWrapper& getSkeletonWrapper() { return *m_skeletonWrapper; }
 
     /// One model step of dt seconds: mixer, skeleton, morph targets, physique, springs.
     void update(float dt);
@@ -57,6 +61,7 @@ public:
 private:
     CoreModelWrapper* m_core;
     AnimationMixer* m_mixer;
+    std::unique_ptr<SkeletonWrapper> m_skeletonWrapper;
     float m_scale = 1.0f;
     std::unordered_map<std::string, int> m_boneIds;
     // Looked up once: the meshes drawn by renderSkinned and the palette upload buffer.

@@ -158,6 +158,16 @@ const AnimDef kPoOnly[] = {
     {"revealingTheHidden", 1.5f, 0.05f, 1.0f, 0.2f, 0.05f, 0.0f, 0.0f},
 };
 
+// The guardian ("enemy" model): the same biped, bigger. It stands as a statue
+// until woken and gets up from its ragdoll into "idleWar".
+const AnimDef kGuardianAnims[] = {
+    {"statue", 2.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+    {"idle", 2.0f, 0.0f, 0.05f, 0.04f, 0.02f, 0.0f, 0.0f},
+    {"idleWar", 1.5f, 0.05f, 0.15f, 0.15f, 0.08f, 0.0f, 0.0f},
+};
+constexpr float kGuardianSize = 1.35f;   // bone lengths
+constexpr float kGuardianBulk = 1.6f;    // box widths
+
 // Cal3D's quaternions turn vectors the opposite way of the usual convention; the
 // generator only needs consistent swings, so this is simply "a turn about x".
 CalQuaternion aboutX(float angle)
@@ -199,7 +209,7 @@ void makeFolder(const std::string& path)
 }
 
 // One skinned box per bone, from the bone to its first child (or a stub).
-CalCoreMesh* buildMesh(CalCoreSkeleton* skeleton, const std::vector<int>& ids)
+CalCoreMesh* buildMesh(CalCoreSkeleton* skeleton, const std::vector<int>& ids, float size, float bulk)
 {
     struct Box { int bone; int parent; CalVector from, to; float half; };
     std::vector<Box> boxes;
@@ -217,11 +227,11 @@ CalCoreMesh* buildMesh(CalCoreSkeleton* skeleton, const std::vector<int>& ids)
             }
         }
         if ((to - from).length() < 1e-3f) // leaf: a stub along the bone's own offset
-            to = from + CalVector(kBiped[i].x, kBiped[i].y, kBiped[i].z) * 0.6f;
+            to = from + CalVector(kBiped[i].x, kBiped[i].y, kBiped[i].z) * (0.6f * size);
         if ((to - from).length() < 1e-3f)
-            to = from + CalVector(0.0f, 0.0f, 0.2f);
+            to = from + CalVector(0.0f, 0.0f, 0.2f * size);
         const int parent = bone->getParentId();
-        boxes.push_back({ids[i], parent, from, to, kBiped[i].halfWidth});
+        boxes.push_back({ids[i], parent, from, to, kBiped[i].halfWidth * bulk});
     }
 
     auto* sub = new CalCoreSubmesh();
@@ -310,7 +320,8 @@ bool writeTrack(const std::string& path, const AnimDef& anim)
     return static_cast<bool>(out);
 }
 
-bool buildModel(const std::string& root, const std::string& model, const std::vector<AnimDef>& anims)
+bool buildModel(const std::string& root, const std::string& model, const std::vector<AnimDef>& anims,
+                float size = 1.0f, float bulk = 1.0f)
 {
     const std::string folder = root + "/" + model + "/";
     makeFolder(root);
@@ -321,7 +332,7 @@ bool buildModel(const std::string& root, const std::string& model, const std::ve
     std::vector<int> ids;
     for (const BoneDef& def : kBiped) {
         const int parent = def.parent ? ids[boneIndex(def.parent)] : -1;
-        ids.push_back(build.addBone(def.name, parent, CalVector(def.x, def.y, def.z)));
+        ids.push_back(build.addBone(def.name, parent, CalVector(def.x, def.y, def.z) * size));
     }
     build.finishSkeleton();
     CalCoreSkeleton* skeleton = build.skeleton();
@@ -334,7 +345,7 @@ bool buildModel(const std::string& root, const std::string& model, const std::ve
     // Render meshes converted from an older .cmf would be stale.
     std::remove((folder + model + ".mesh").c_str());
     std::remove((folder + model + "2.mesh").c_str());
-    CalCoreMesh* mesh = buildMesh(skeleton, ids);
+    CalCoreMesh* mesh = buildMesh(skeleton, ids, size, bulk);
     core.addCoreMesh(mesh);
     if (!CalSaver::saveCoreMesh(folder + model + ".cmf", mesh)) {
         std::fprintf(stderr, "chargen: cannot write %s%s.cmf\n", folder.c_str(), model.c_str());
@@ -347,6 +358,8 @@ bool buildModel(const std::string& root, const std::string& model, const std::ve
     const int spine = ids[boneIndex("Bip001 Spine")];
     const int rootBone = ids[0];
 
+    // The two players hold the poses above; the guardian keeps its plain swings.
+    const bool posed = model == "hun" || model == "po";
     for (const AnimDef& def : anims) {
         const int id = build.addAnimation(def.name, def.duration);
         const int keys = std::max(2, static_cast<int>(def.duration * 15.0f));
@@ -358,22 +371,25 @@ bool buildModel(const std::string& root, const std::string& model, const std::ve
             auto key = [&](int bone, const CalQuaternion& r) {
                 build.addKey(id, bone, t, skeleton->getCoreBone(bone)->getTranslation(), r);
             };
+            // Animations without a held pose (the guardian's) keep the arms of the bind pose.
+            const PoseDef* pose = posed ? poseOf(def.name) : nullptr;
+            const float knee = pose ? pose->kneeBend : 0.0f;
             key(lThigh, aboutX(def.legSwing * phase));
             key(rThigh, aboutX(-def.legSwing * phase));
             key(lCalf, aboutX(-0.5f * def.legSwing * std::fabs(phase) - knee));
             key(rCalf, aboutX(-0.5f * def.legSwing * std::fabs(phase) - knee));
-            const PoseDef* pose = poseOf(def.name);
-            const float raise = pose ? pose->armRaise : 0.15f;
-            const float peak = pose && pose->reachPeaks ? hump : 1.0f;
-            const float leftReach = (pose ? pose->leftReach : 0.0f) * peak - def.armSwing * phase;
-            const float rightReach = (pose ? pose->rightReach : 0.0f) * peak + def.armSwing * phase;
-            const float knee = pose ? pose->kneeBend : 0.0f;
-            key(lArm, armPose(1.0f, raise, leftReach));
-            key(rArm, armPose(-1.0f, raise, rightReach));
+            if (pose) {
+                const float peak = pose->reachPeaks ? hump : 1.0f;
+                key(lArm, armPose(1.0f, pose->armRaise, pose->leftReach * peak - def.armSwing * phase));
+                key(rArm, armPose(-1.0f, pose->armRaise, pose->rightReach * peak + def.armSwing * phase));
+            } else {
+                key(lArm, aboutX(-def.armSwing * phase));
+                key(rArm, aboutX(def.armSwing * phase));
+            }
             key(spine, aboutX(def.spineBend * hump));
             CalVector rootPos = skeleton->getCoreBone(rootBone)->getTranslation();
-            rootPos.z += (def.rise - def.crouch) * hump;
-            rootPos.y -= def.travel * u;
+            rootPos.z += (def.rise - def.crouch) * size * hump;
+            rootPos.y -= def.travel * size * u;
             build.addKey(id, rootBone, t, rootPos, CalQuaternion(0, 0, 0, 1));
         }
         if (!CalSaver::saveCoreAnimation(folder + def.name + ".caf", core.getCoreAnimation(id))) {
@@ -400,7 +416,9 @@ int main(int argc, char** argv)
     std::vector<AnimDef> hun(std::begin(kPlayerAnims), std::end(kPlayerAnims));
     std::vector<AnimDef> po = hun;
     po.insert(po.end(), std::begin(kPoOnly), std::end(kPoOnly));
-    if (!buildModel(root, "hun", hun) || !buildModel(root, "po", po))
+    std::vector<AnimDef> guardian(std::begin(kGuardianAnims), std::end(kGuardianAnims));
+    if (!buildModel(root, "hun", hun) || !buildModel(root, "po", po) ||
+        !buildModel(root, "enemy", guardian, kGuardianSize, kGuardianBulk))
         return 1;
     return 0;
 }

@@ -86,6 +86,37 @@ void main() {
   oColor3 = vec4(texture(texture_diffuse_self_illum, v_uv).r, 1.0, 0.0, 0.0);
 }
 
+[common]
+// The smash's shock wave (x, y, z = its centre, w = its current strength, set
+// every frame by the player's radial forces). Plants within 10 units bend away
+// from the centre, more the higher the vertex stands above the plant's base.
+uniform vec4 radialForce;
+vec3 sc_radialBend(vec3 worldPos, float heightOverBase) {
+  vec2 away = worldPos.xz - radialForce.xz;
+  float dist = length(away);
+  float reach = clamp(1.0 - dist / 10.0, 0.0, 1.0);
+  vec2 dir = dist > 1e-4 ? away / dist : vec2(0.0);
+  float push = radialForce.w * reach * max(heightOverBase, 0.0) * 0.08;
+  return worldPos + vec3(dir.x * push, -abs(push) * 0.25, dir.y * push);
+}
+
+[vertex sc_vs_vegetation]
+layout(location = POSITION0) in vec3 pos;
+layout(location = NORMAL0) in vec3 normal;
+layout(location = TEXCOORD0) in vec2 uv0;
+layout(location = TEXCOORD1) in vec2 uv1;
+out vec2 v_uv;
+out vec3 v_normal;
+out float v_depth;
+void main() {
+  vec4 w = vec4(pos, 1.0) * world;
+  w.xyz = sc_radialBend(w.xyz, pos.y);
+  v_normal = (vec4(normal, 0.0) * world).xyz;
+  v_uv = useChannel2 ? uv1 : uv0;
+  v_depth = -(w * view).z / max(camera_zfar, 1e-3);
+  gl_Position = w * view_proj;
+}
+
 [fragment sc_fs_vegetation]
 in vec2 v_uv;
 in vec3 v_normal;
@@ -169,7 +200,7 @@ pass p0
 
 [technique tech_deferred_vegetation]
 pass p0
-  vertex = sc_vs_scene
+  vertex = sc_vs_vegetation
   fragment = sc_fs_vegetation
   CullMode = NONE
 

@@ -15,8 +15,11 @@
 #include "game/core/Log.h"
 #include "game/core/TransformComp.h"
 #include "game/core/XMLSceneParser.h"
+#include "game/gameplay/RadialForces.h"
+#include "game/gameplay/SmashComp.h"
 #include "game/physics/ColliderComp.h"
 #include "game/physics/KinematicCharacterRigidbodyComp.h"
+#include "game/physics/RagdollComp.h"
 #include "game/render/Material.h"
 #include "game/render/Mesh.h"
 #include "game/render/MeshManager.h"
@@ -81,15 +84,19 @@ void HunBuilder::beginEntity(Entity* entity) {
   AIPlayerHun* controller = new AIPlayerHun;
   entity->addComponent(controller);
   entity->addComponent(new AttacksComp);
-  // The smash listener joins here with the smash work.
+  entity->addComponent(new SmashComp);
   controller->setComboTree(readCombos("data/IA/hun/combo.xml"));
 }
 
 void HunBuilder::endEntity(Entity* entity) {
   attachAnimatedBody(entity, "hun", "tech_deferred_gbuffer_player_skin", 2);
-  // The ragdoll ("hun", deactivated) and its controller (ragdoll on force, recovering into
-  // "idle", deactivated) join here with the ragdoll work; the skin's pre-render step, the
-  // "hunSounds" footsteps and the animation sounds with theirs.
+  RagdollComp* ragdoll = new RagdollComp;
+  ragdoll->setRagdollName("hun");
+  ragdoll->deactivate();
+  entity->addComponent(ragdoll);
+  // The ragdoll controller (ragdoll on force, recovering into "idle", deactivated) joins here
+  // with the ragdoll work; the skin's pre-render step, the "hunSounds" footsteps and the
+  // animation sounds with theirs.
 }
 
 void PoBuilder::beginEntity(Entity* entity) {
@@ -98,7 +105,13 @@ void PoBuilder::beginEntity(Entity* entity) {
   entity->addComponent(new AttacksComp);
 }
 
-void PoBuilder::endEntity(Entity* entity) { attachAnimatedBody(entity, "po", "tech_deferred_gbuffer_po_skin", 3); }
+void PoBuilder::endEntity(Entity* entity) {
+  attachAnimatedBody(entity, "po", "tech_deferred_gbuffer_po_skin", 3);
+  RagdollComp* ragdoll = new RagdollComp;
+  ragdoll->setRagdollName("po");
+  ragdoll->deactivate();
+  entity->addComponent(ragdoll);
+}
 
 void PlayerBuilder::beginEntity(Entity* entity) {
   EntityManager& em = EntityManager::get();
@@ -130,15 +143,17 @@ void PlayerBuilder::beginEntity(Entity* entity) {
   }
   entity->addComponent(collider);
   entity->addComponent(new KinematicCharacterRigidbodyComp);
-  // The particle controller, the physics data collector, the life effect, the radial
-  // forces, the render controllers and the "playerSounds" join here with their work.
+  // The particle controller, the physics data collector and the life effect join here with their work.
+  entity->addComponent(new RadialForces);
+  // The HDR scene, mirror-zone and fade-in controllers and the "playerSounds" join here with theirs.
 }
 
 void KinematicPlayerBuilder::beginEntity(Entity* entity) {
   entity->setTag("player");
-  // The physics entity controller and the smash listener join here with their work.
+  // The physics entity controller joins here with its work.
   entity->addComponent(new ColliderComp);
   entity->addComponent(new KinematicCharacterRigidbodyComp);
+  entity->addComponent(new SmashComp);
 }
 
 void registerPlayerBuilders() {

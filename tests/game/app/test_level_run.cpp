@@ -1,5 +1,5 @@
 // The sample level runs through the game's own scene steps in-process: the
-// menu-first game is switched to "scene0" on an offscreen device, runs a few
+// game starts "scene0" on an offscreen device (and again on request), runs a few
 // frames, draws its scenery, and unloads to nothing.
 #include <gtest/gtest.h>
 
@@ -105,8 +105,8 @@ GraphicsDevice LevelRun::adapter;
 
 TEST_F(LevelRun, SampleLevelLoadsRunsDrawsAndUnloads) {
   SceneManager& scenes = SceneManager::get();
-  frame();  // the menu, as data/demo.xml asks
-  EXPECT_EQ(scenes.getCurrentIndex(), 0);
+  frame();  // the level, as data/demo.xml asks until the menu screens lead to it
+  EXPECT_EQ(scenes.getCurrentIndex(), kLevel);
   scenes.changeScene(kLevel);
   for (int i = 0; i < 30; ++i) frame();
   ASSERT_EQ(scenes.getCurrentSceneName(), "scene0");

@@ -1,0 +1,37 @@
+#include "game/ai/aicontroller.h"
+
+#include <cassert>
+
+#include "game/ai/AIManager.h"
+#include "game/core/Log.h"
+
+aicontroller::~aicontroller() { AIManager::get().unregisterController(this); }
+
+void aicontroller::requestState(const std::string& name) { changeState(std::string(name)); }
+
+bool aicontroller::onMessage(const std::string&, EventParams*) { return false; }
+
+void aicontroller::registerStates() {}
+
+void aicontroller::addStateHandler(const std::string& name, StateHandler handler) {
+  const bool added = states_.emplace(name, handler).second;
+  assert(added && "state registered twice");
+  if (!added) Log::error("state \"%s\" registered twice; the first one stays", name.c_str());
+}
+
+int aicontroller::changeState(const std::string& name) {
+  const auto it = states_.find(name);
+  if (it == states_.end()) {
+    // Names reach here from scripts and messages: a typo there must not end the game.
+    Log::errorOnce("unknownstate:" + name, "no state \"%s\"; the state stays \"%s\"", name.c_str(),
+                   currentName_.c_str());
+    return -1;
+  }
+  currentName_ = name;
+  current_ = it->second;
+  return 0;
+}
+
+void aicontroller::runCurrentState() {
+  if (current_ != nullptr) (this->*current_)();
+}
