@@ -43,6 +43,9 @@
 #include "game/render/RenderUtils.h"
 #include "game/render/TextureManager.h"
 #include "game/render/VideoPlayer.h"
+#include "game/sound/MenuSounds.h"
+#include "game/sound/SoundBuilders.h"
+#include "game/sound/SoundManager.h"
 #include "platform/base/Random.h"
 #include "platform/d3d9/Device.h"
 
@@ -137,6 +140,7 @@ void GameSceneHooks::levelBoot() {
   debugCamera_ = nullptr;
   // The scene files are parsed after boot; their templates need their builders by then.
   registerSceneBuilders();
+  registerSoundBuilders();
   LogicManager::get().boot(SceneManager::get().getCurrentSceneName());
   ParallelScheduler::get().start();
   BulletPhysicsManager::get().init();
@@ -162,7 +166,8 @@ void GameSceneHooks::levelBoot() {
   // The trail manager starts here.
   VideoPlayer::instance().init();
   EntityManager::get().boot();
-  // The sound manager starts last, once per run.
+  // The sound manager starts last, and only when it is not running already.
+  if (!SoundManager::get().isInitialised()) SoundManager::get().init();
 }
 
 void GameSceneHooks::levelLoad(const std::string& sceneName, const std::vector<std::string>& files) {
@@ -244,7 +249,8 @@ void GameSceneHooks::levelUpdate() {
   GameplayManager::get().update();
   LightManager::get().update();
   GuiManager::get().update();
-  // trail and sound managers
+  // trail manager
+  SoundManager::get().update();
   VideoPlayer::instance().update();
   // menu controller
   BulletPhysicsManager::get().update();
@@ -279,7 +285,7 @@ void GameSceneHooks::levelUnload() {
   // particle systems
   GameplayManager::get().clear();
   AnimationManager::get().clear();
-  // sound manager
+  SoundManager::get().release();
   LogicController::get().clear();
   // post-processing
   CubeMapManager::get().clear();
@@ -308,9 +314,16 @@ bool GameSceneHooks::levelSetCamera(const std::string& entityName) {
   return true;
 }
 
-void GameSceneHooks::guiBoot() { VideoPlayer::instance().init(); }
+void GameSceneHooks::guiBoot() {
+  VideoPlayer::instance().init();
+  SoundManager::get().init();
+  startMenuSounds();
+}
 
-void GameSceneHooks::guiUpdate() { VideoPlayer::instance().update(); }
+void GameSceneHooks::guiUpdate() {
+  VideoPlayer::instance().update();
+  updateMenuSounds();
+}
 
 void GameSceneHooks::guiUnload() { VideoPlayer::instance().clear(); }
 

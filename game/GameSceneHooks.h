@@ -26,9 +26,9 @@ class GameSceneHooks : public SceneHooks {
   void levelUnload() override;
   /// Makes the named entity's camera the active one.
   bool levelSetCamera(const std::string& entityName) override;
-  /// Menu boot: the video player (sound and the menu controller join later).
+  /// Menu boot: the video player, the sound manager and the menu's sounds (the menu controller joins later).
   void guiBoot() override;
-  /// Menu frame: the video player.
+  /// Menu frame: the video player and the menu's sounds.
   void guiUpdate() override;
   /// Menu unload: the video player cleared.
   void guiUnload() override;

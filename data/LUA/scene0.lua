@@ -19,6 +19,7 @@ function scene_loaded()
 	if camera then
 		camera:follow("player")
 	end
+	SoundManager.get():playSound("background_music", "ambient")
 	print("scene0: loaded; start at " .. lc:getLocation("start").x .. " " .. lc:getLocation("start").y)
 end
 
@@ -34,6 +35,15 @@ end
 -- Triggers report their own entity's name as the event type.
 function trigger_first_enter_trigger_intro()
 	intro_sequence()
+end
+
+-- The space between the pillars echoes like a cave.
+function trigger_enter_trigger_intro()
+	lc:playSoundEffect("cave", true)
+end
+
+function trigger_exit_trigger_intro()
+	lc:playSoundEffect("cave", false)
 end
 
 function trigger_first_enter_trigger_cave()

@@ -17,6 +17,7 @@
 #include "game/core/TransformComp.h"
 #include "game/logic/LogicController.h"
 #include "game/physics/CharacterControllerComp.h"
+#include "game/sound/SoundComp.h"
 
 AIPlayer::AIPlayer() = default;
 
@@ -67,6 +68,7 @@ void AIPlayer::init() {
   hun = hunEntity ? hunEntity->getComponent<AIPlayerHun>() : nullptr;
   // Po's controller joins here with po's own work.
   movements = owner_ ? owner_->getComponent<CharacterMovements>() : nullptr;
+  sound = owner_ ? owner_->getComponent<SoundComp>() : nullptr;
   AIManager::get().registerController(this);
   EventDispatcher::get().subscribe(EventNames::RESPAWN_TO_LAST_CHECKPOINT, [this](Event& e) { onRespawn(e); },
                                    listenerKey(this));
@@ -111,17 +113,6 @@ void AIPlayer::update() {
   }
   previousIsOnWar = isOnWar;
   runCurrentState();
-  {  // DEBUGHERO
-    static int frames = 0;
-    if (++frames % 10 == 0) {
-      Entity* cam = EntityManager::get().getEntityByName("mainCamera");
-      Vector3 p = owner_->getPosition();
-      Vector3 c = cam ? cam->getPosition() : Vector3();
-      fprintf(stderr, "DBG player %s hun %s pos %.2f %.2f %.2f cam %.2f %.2f %.2f mov %s\n", getState().c_str(),
-              hun ? hun->getState().c_str() : "-", p.x, p.y, p.z, c.x, c.y, c.z,
-              movements ? movements->getState().c_str() : "-");
-    }
-  }
   if (getState() == "po" && hun != nullptr) hun->advanceTimers();
 }
 
@@ -138,7 +129,8 @@ void AIPlayer::changeToHun() {
   EntityManager& em = EntityManager::get();
   if (Entity* h = em.getEntityByTag("hun")) h->enable();
   if (Entity* p = em.getEntityByTag("po")) p->disable();
-  // The switch particles ("changeHun") and the "change" sound play here, unless firstSwitch.
+  // The switch particles ("changeHun") join here once particle groups exist.
+  if (!firstSwitch && sound != nullptr) sound->playSound("change", false);
   firstSwitch = false;
   isPoVisible = false;
   changeState("hun");
@@ -148,6 +140,7 @@ void AIPlayer::changeToPo() {
   EntityManager& em = EntityManager::get();
   if (Entity* p = em.getEntityByTag("po")) p->enable();
   if (Entity* h = em.getEntityByTag("hun")) h->disable();
+  if (!firstSwitch && sound != nullptr) sound->playSound("change", false);
   firstSwitch = false;
   isPoVisible = true;
   changeState("po");

@@ -12,6 +12,7 @@ class AIPlayerHun;
 class CharacterControllerComp;
 class CharacterMovements;
 class Event;
+class SoundComp;
 
 class AIPlayer : public aicontroller {
  public:
@@ -71,6 +72,7 @@ class AIPlayer : public aicontroller {
   bool isPoVisible = true;           ///< Po is the shown character ("isPoVisible").
   CharacterControllerComp* body = nullptr;  ///< The owner's character body.
   CharacterMovements* movements = nullptr;  ///< The owner's movement controller.
+  SoundComp* sound = nullptr;               ///< The owner's sounds.
   bool firstSwitch = true;           ///< The next switch is the silent one of a (re)start.
   bool pauseDead = false;            ///< Life does not decrease ("pauseDead").
 

@@ -18,6 +18,8 @@
 #include "game/core/TransformComp.h"
 #include "game/physics/CharacterControllerComp.h"
 #include "game/physics/SweepQueries.h"
+#include "game/sound/SoundComp.h"
+#include "game/sound/StepsSoundComp.h"
 
 namespace {
 constexpr float kHalfTurn = 2.9670596f;
@@ -55,6 +57,7 @@ void AIPlayerHun::resetState() {
   body = parent ? parent->findComponent<CharacterControllerComp>() : nullptr;
   animation = owner_->getComponent<AnimationComp>();
   attacks = owner_->getComponent<AttacksComp>();
+  sound = owner_->getComponent<SoundComp>();
 }
 
 void AIPlayerHun::registerStates() {
@@ -104,6 +107,7 @@ void AIPlayerHun::init() {
   registerStates();
   if (Entity* player = EntityManager::get().getEntityByTag("player"))
     movements = player->getComponent<CharacterMovements>();
+  steps = owner_ ? owner_->getComponent<StepsSoundComp>() : nullptr;
   combos_.facing = [this]() { return movements == nullptr || movements->isFacingCameraDirection(); };
   AIManager::get().registerController(this);
   EventDispatcher::get().subscribe(EventNames::RESPAWN_TO_LAST_CHECKPOINT, [this](Event&) { onSceneReset(); },
@@ -129,7 +133,7 @@ void AIPlayerHun::activate() {
 void AIPlayerHun::deactivate() {
   aicontroller::deactivate();
   if (animation != nullptr) animation->playCycle("idle");
-  // The character's sounds stop here once it has a sound component.
+  if (sound != nullptr) sound->stopAllSounds();
 }
 
 float AIPlayerHun::dt() const { return GameTimer::get().delta; }
@@ -258,6 +262,7 @@ void AIPlayerHun::update() {
     for (const char* airborne : kAirborne)
       if (state == airborne) return;
     if (animation != nullptr) animation->playCycle("jumpDescend");
+    if (sound != nullptr) sound->stopAllSounds();
     changeState("jumpDescend");
   }
 }
@@ -270,7 +275,8 @@ void AIPlayerHun::advanceTimers() {
 bool AIPlayerHun::onMessage(const std::string& name, EventParams* params) {
   damageDir = params ? params->get<Vector3>("damageDir", Vector3()) : Vector3();
   if (blocked) return false;
-  // A hit while charging cancels the charge: its particles stop and "recharge_cancel" plays here.
+  // A hit while charging cancels the charge (its glow stops here once particle groups exist).
+  if (getState() == "smash" && sound != nullptr) sound->play("recharge_cancel", 0.7f, false);
   damageType = params ? params->get<int>("damageType", -1) : -1;
   busy = true;
   currentAttack.clear();
@@ -307,12 +313,14 @@ void AIPlayerHun::idleWar() {
 void AIPlayerHun::footsteps() {
   if (animation == nullptr) return;
   const float t = animation->getAnimationTime("run");
-  // The dust ("step_dust") and the footstep sounds join these two moments.
+  // The dust ("step_dust") joins these two moments once particle groups exist.
   if (!leftStepDone && t >= 0.43f && t < 0.5f) {
+    if (steps != nullptr) steps->playLeftStep();
     leftStepDone = true;
     rightStepDone = false;
   }
   if (!rightStepDone && t >= 0.86f && t < 0.92f) {
+    if (steps != nullptr) steps->playRightStep();
     leftStepDone = false;
     rightStepDone = true;
   }
@@ -322,6 +330,7 @@ void AIPlayerHun::run() {
   busy = blocked = false;
   if (!movementInput()) {
     leftStepDone = rightStepDone = false;
+    if (steps != nullptr) steps->playReposition();
     changeState(warMode ? "idleWar" : "idle");
     return;
   }
@@ -380,6 +389,7 @@ void AIPlayerHun::jumpTop() {
   } else if (position().y < lastHeight) {
     chargeTime = 0.0f;
     if (animation != nullptr) animation->playCycle("jumpDescend");
+    if (sound != nullptr) sound->stopAllSounds();
     changeState("jumpDescend");
   }
 }
@@ -462,6 +472,7 @@ void AIPlayerHun::landing() {
 }
 
 void AIPlayerHun::processImpact() {
+  if (sound != nullptr) sound->stopAllSounds();
   const float angle = transform ? transform->getAngleTo(position() + damageDir) : 0.0f;
   const bool front = std::fabs(angle) > 1.5707964f;
   switch (damageType) {
@@ -553,6 +564,7 @@ void AIPlayerHun::runRace() {
   busy = blocked = false;
   if (!held(CA_FORWARD) && !held(CA_BACK)) {
     leftStepDone = rightStepDone = false;
+    if (steps != nullptr) steps->playReposition();
     changeState(raceMode ? "idleRace" : (warMode ? "idleWar" : "idle"));
     return;
   }

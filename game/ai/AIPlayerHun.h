@@ -15,6 +15,8 @@ class CharacterControllerComp;
 class CharacterMovements;
 class Entity;
 class Event;
+class SoundComp;
+class StepsSoundComp;
 class TransformComp;
 
 class AIPlayerHun : public aicontroller {
@@ -76,6 +78,8 @@ class AIPlayerHun : public aicontroller {
   AnimationComp* animation = nullptr;        ///< Own animation.
   TransformComp* transform = nullptr;        ///< Own transform.
   AttacksComp* attacks = nullptr;            ///< Own attacks.
+  SoundComp* sound = nullptr;                ///< Own sounds.
+  StepsSoundComp* steps = nullptr;           ///< Own footsteps.
   Entity* focusEnemy = nullptr;              ///< Enemy the combat states turn toward.
   std::string pendingAttack;                 ///< Attack asked for.
   std::string currentAttack;                 ///< Attack running.

@@ -13,6 +13,7 @@
 #include "game/core/EventNames.h"
 #include "game/core/TransformComp.h"
 #include "game/physics/CharacterControllerComp.h"
+#include "game/sound/SoundComp.h"
 
 void AIPlayerHun::turnToward(Entity* enemy, float minAngle, float maxAngle) {
   if (enemy == nullptr || transform == nullptr || body == nullptr) return;
@@ -153,9 +154,13 @@ void AIPlayerHun::smash() {
     EventDispatcher::get().sendEvent(Event(EventNames::SMASH_START));
     changeState("smashing");
   } else {
-    // Released too early: the charge is lost ("recharge_cancel" plays here once sounds exist).
+    // Released too early: the charge is lost.
     busy = false;
     if (animation != nullptr) animation->stopAction("charge", 0.1f);
+    if (sound != nullptr) {
+      sound->stopSound("recharge");
+      sound->play("recharge_cancel", 0.7f, false);
+    }
     changeState("idleWar");
   }
   chargeTime = 0.0f;

@@ -17,6 +17,7 @@
 #include "game/physics/CollisionEventKeys.h"
 #include "game/physics/RagdollForceParams.h"
 #include "game/physics/TriggerbodyComp.h"
+#include "game/sound/SoundComp.h"
 #include "platform/base/Random.h"
 
 namespace {
@@ -77,8 +78,11 @@ void CombatCollider::init() {
   GameplayManager::get().addComponent(this);
   registered_ = true;
   subscribe(EventNames::TRIGGER_ENTER, [this](Event& e) { onTriggerEnter(e); }, listenerKey(this));
-  // The hit sounds ("data/audio/hits/" + "player/" for an enemy attacker, "enemy/" otherwise)
-  // join the collider's sound component once sound components exist.
+  ownSound = owner_ ? owner_->getComponent<SoundComp>() : nullptr;
+  // An enemy's blow sounds like the player being hit, and the other way round.
+  const std::string folder = std::string("data/audio/hits/") + (attackerTag == "enemy" ? "player/" : "enemy/");
+  if (ownSound != nullptr)
+    for (const std::string& name : hitSounds) ownSound->addSound(name, 0, folder, false);
 }
 
 void CombatCollider::update() {
@@ -136,7 +140,8 @@ void CombatCollider::onTriggerEnter(Event& event) {
   // Impact particles ("inked_imact" and "normal_impact", or "enemy_impact") spawn here once
   // particle groups exist; the hit sound is picked from the stream restarted at the game second.
   platform::srand(static_cast<unsigned>(GameTimer::get().getTime()));
-  (void)hitSounds[static_cast<size_t>(platform::rand() % 5)];
+  const std::string& sound = hitSounds[static_cast<size_t>(platform::rand() % 5)];
+  if (ownSound != nullptr) ownSound->playSound(sound, false);
 }
 
 Entity* createCombatCollider(const std::string& attackerName, const std::string& attackerTag,
@@ -159,6 +164,7 @@ Entity* createCombatCollider(const std::string& attackerName, const std::string&
   combat->speed = speed;
   combat->unlockType = unlock;
   combat->hitSounds = {"hit1", "hit2", "hit3", "hit4", "hit5"};
+  entity->addComponent(new SoundComp("attack_" + boneName + "_" + std::to_string(entity->getId())));
   entity->addComponent(combat);
   entity->init();
   EntityManager::get().addEntity(entity);

@@ -11,6 +11,7 @@
 class AnimationComp;
 class Event;
 class EventParams;
+class SoundComp;
 class TransformComp;
 
 class CombatCollider : public Component {
@@ -34,6 +35,7 @@ class CombatCollider : public Component {
   TransformComp* ownTransform = nullptr;       ///< The collider entity's transform.
   TransformComp* attackerTransform = nullptr;  ///< The attacker's transform, or null.
   AnimationComp* attackerAnimation = nullptr;  ///< The attacker's animation, or null.
+  SoundComp* ownSound = nullptr;               ///< The collider entity's sounds.
   Vector3 position;                            ///< Current position.
   std::string boneName;                        ///< Bone followed; empty: the attacker's position.
   std::string attackerName;                    ///< Attacker's entity name.

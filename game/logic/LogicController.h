@@ -141,6 +141,14 @@ class LogicController : public Singleton<LogicController> {
   /// "mainCamera" entity's position, looking at the entity named target, made the active
   /// camera. Nothing when either entity is missing.
   void activateFollowCamera(const std::string& camera, const std::string& target, float seconds);
+  /// Plays the sound of the named sound component (cascading).
+  void playSound(const std::string& component, const std::string& sound);
+  /// Stops the sound of the named sound component (cascading).
+  void stopSound(const std::string& component, const std::string& sound);
+  /// Switches the named sound component's music (cascading).
+  void changeBackgroundMusic(const std::string& component, const std::string& music);
+  /// "cave" or "underwater" on sets that ambient reverb; off restores the level's own.
+  void playSoundEffect(const std::string& effect, bool on);
 
   /// The named bool parameters; null where a name was only looked up.
   const std::map<std::string, bool*>& getBoolParams() const { return boolParams; }

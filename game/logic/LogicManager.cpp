@@ -8,6 +8,7 @@
 #include "game/logic/LogicController.h"
 #include "game/logic/XMLLocationsParser.h"
 #include "game/logic/XMLShortCutParser.h"
+#include "game/sound/SoundManager.h"
 #include "platform/slb/Class.h"
 
 namespace {
@@ -120,5 +121,14 @@ void LogicManager::registerClasses() {
       .method("played", &LogicController::played)
       .method("pauseRigidAnimation", &LogicController::pauseRigidAnimation)
       .method("changeActualCameraTo", &LogicController::changeActualCameraTo)
-      .method("activateFollowCamera", &LogicController::activateFollowCamera);
+      .method("activateFollowCamera", &LogicController::activateFollowCamera)
+      .method("playSound", &LogicController::playSound)
+      .method("stopSound", &LogicController::stopSound)
+      .method("changeBackgroundMusic", &LogicController::changeBackgroundMusic)
+      .method("playSoundEffect", &LogicController::playSoundEffect);
+
+  SLB::Class<SoundManager>(registry, "SoundManager")
+      .staticFunction("get", &SoundManager::get)
+      .method("playSound", &SoundManager::playSound)
+      .method("fadeOutAllSound", &SoundManager::fadeOutAllSound);
 }

@@ -12,6 +12,7 @@
 #include "game/core/XMLSceneParser.h"
 #include "game/gameplay/cameras/CollisionCameraComponent.h"
 #include "game/gameplay/cameras/ThirdPCameraController.h"
+#include "game/sound/SoundComp.h"
 
 namespace {
 template <class T>
@@ -37,7 +38,10 @@ void MainCameraBuilder::beginEntity(Entity* entity) {
   camera->setPerspective(1.2217305f, aspectRatio(), 0.1f, 180.0f);
   camera->lookAt(Vector3(6, 7, 5), Vector3(3, 0, 0), Vector3(0, 1, 0));
   entity->addComponent(new CollisionCameraComponent);
-  // The "mainCameraSound" sounds (checkpoint, stone door, whispers, chimes) join here with sound.
+  SoundComp* sounds = new SoundComp("mainCameraSound");
+  for (const char* name : {"checkpoint1", "stone_door", "whisper1", "whisper2", "whisper3", "whisper4", "chimes_final"})
+    sounds->addSound(name, 1, "data/audio/", false);
+  entity->addComponent(sounds);
 }
 
 void SplineBuilder::beginEntity(Entity* entity) {

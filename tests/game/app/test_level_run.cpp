@@ -28,6 +28,9 @@
 #include "game/render/RenderBackend.h"
 #include "game/render/RenderManager.h"
 #include "game/render/RenderUtils.h"
+#include "game/sound/SoundComp.h"
+#include "game/sound/SoundManager.h"
+#include "game/sound/WindSoundComp.h"
 #include "tests/platform/d3d9/GfxTestDevice.h"
 
 namespace {
@@ -127,12 +130,14 @@ TEST_F(LevelRun, SampleLevelLoadsRunsDrawsAndUnloads) {
   EXPECT_GT(physics.getTotalTime(), 0.0f);
   ASSERT_NE(hooks.getActiveCamera(), nullptr);
   EXPECT_EQ(RenderManager::get().getCamera(), hooks.getActiveCamera());
-  // The level is seen through its own fixed camera, and that camera's frustum
-  // holds the pillars in front of it (a stale frustum culled everything small).
-  EXPECT_EQ(hooks.getActiveCamera(), entities.getEntityByName("main_camera")->getComponent<CameraComp>());
-  AABB pillar;
-  pillar.setMinMax(Vector3(-3.5f, 0.0f, -0.5f), Vector3(-2.5f, 4.0f, 0.5f));
-  EXPECT_TRUE(hooks.getActiveCamera()->isVisible(pillar));
+  // The level is seen through the player's camera, and that camera's frustum holds
+  // the player it follows (a stale frustum culled everything small).
+  EXPECT_EQ(hooks.getActiveCamera(), entities.getEntityByName("mainCamera")->getComponent<CameraComp>());
+  Entity* player = entities.getEntityByName("player");
+  ASSERT_NE(player, nullptr);
+  AABB around;
+  around.setMinMax(player->getPosition() - Vector3(0.5f, 0.0f, 0.5f), player->getPosition() + Vector3(0.5f, 1.8f, 0.5f));
+  EXPECT_TRUE(hooks.getActiveCamera()->isVisible(around));
 
   // The level's templates were built by their builders: the ground and both pillars are
   // bodies in the world, the crate is simulated, the trigger volume waits by the pillars.
@@ -227,6 +232,41 @@ TEST_F(LevelRun, ScriptsSwitchTheActiveCameraByEntityName) {
   EXPECT_EQ(RenderManager::get().getCamera(), cinematic);
   EXPECT_EQ(AnimationManager::get().getCamera(), holder);
   frame();  // draws from the new camera without trouble
+}
+
+TEST_F(LevelRun, LevelIsHeard) {
+  SceneManager& scenes = SceneManager::get();
+  scenes.changeScene(kLevel);
+  for (int i = 0; i < 10; ++i) frame();
+  SoundManager& sound = SoundManager::get();
+  ASSERT_TRUE(sound.isInitialised());
+  // The script started the music; the wind, the river and the waterfall (within
+  // reach of the listener at the fixed camera) play by themselves.
+  struct Case {
+    const char* component;
+    const char* sound;
+  } playing[] = {{"background_music", "ambient"}, {"river_sound", "river_loop"}, {"waterfall_left_sounds", "waterfall"}};
+  for (const Case& c : playing) {
+    SoundComp* comp = sound.findComponent(c.component);
+    ASSERT_NE(comp, nullptr) << c.component;
+    EXPECT_TRUE(comp->isSoundActive(c.sound)) << c.component << " " << c.sound;
+  }
+  Entity* wind = EntityManager::get().getEntityByName("wind");
+  ASSERT_NE(wind, nullptr);
+  WindSoundComp* gusts = wind->getComponent<WindSoundComp>();
+  ASSERT_NE(gusts, nullptr);
+  EXPECT_NE(gusts->slot(0), gusts->slot(1));
+  EXPECT_TRUE(sound.findComponent("windSounds")->isSoundActive(gusts->slot(0)));
+  EXPECT_TRUE(sound.findComponent("windSounds")->isSoundActive(gusts->slot(1)));
+  EXPECT_GE(sound.getSystem().getChannelsPlaying(), 5);
+
+  // The level's unload ends its sound system; the next boot starts a new one.
+  const FMOD::System first = sound.getSystem();
+  scenes.changeScene(kLevel);
+  frame();
+  EXPECT_TRUE(sound.isInitialised());
+  EXPECT_NE(sound.getSystem(), first);
+  EXPECT_FALSE(first.isValid());
 }
 
 }  // namespace
