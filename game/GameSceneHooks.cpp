@@ -26,6 +26,7 @@
 #include "game/logic/LogicController.h"
 #include "game/logic/LogicManager.h"
 #include "game/physics/BulletPhysicsManager.h"
+#include "game/postprocess/PostProcessManager.h"
 #include "game/render/CubeMapManager.h"
 #include "game/render/DebugDraw.h"
 #include "game/render/EffectRenderBackend.h"
@@ -102,6 +103,7 @@ void GameSceneHooks::installGlobals() {
   RenderManager::setParamRegistrar(&registerScriptSwitch);
   // The render manager keeps these across its rebuild at every level unload.
   RenderManager::get().setShadowSource(&g_shadowSource);
+  PostProcessManager::installIntoFrame();
 }
 
 void GameSceneHooks::installApplicationHooks(ApplicationHooks& hooks) {
@@ -130,6 +132,7 @@ void GameSceneHooks::releaseEffectBackend() {
 
 void GameSceneHooks::releaseGraphics() {
   releaseEffectBackend();
+  PostProcessManager::get().releaseDeviceResources();
   TextureManager::get().releaseAll();
   MenuTextureManager::get().releaseAll();
   ParticleTextureManager::get().releaseAll();
@@ -145,7 +148,7 @@ void GameSceneHooks::levelBoot() {
   ParallelScheduler::get().start();
   BulletPhysicsManager::get().init();
   AIManager::get().init();
-  // The post-processing manager starts here.
+  PostProcessManager::get().init();
   // The render manager starts the deferred renderer and the cube maps with it.
   RenderManager::get().init();
   GameplayManager::get().init();
@@ -238,6 +241,7 @@ void GameSceneHooks::levelOnLoaded(IScene&) {
   assist->init();
   EntityManager::get().addEntity(assist);
   platform::srand(static_cast<unsigned>(GameTimer::get().getTime()));
+  PostProcessManager::get().onLevelLoaded();
 }
 
 void GameSceneHooks::levelUpdate() {
@@ -287,7 +291,7 @@ void GameSceneHooks::levelUnload() {
   AnimationManager::get().clear();
   SoundManager::get().release();
   LogicController::get().clear();
-  // post-processing
+  PostProcessManager::get().reset();
   CubeMapManager::get().clear();
   LightManager::get().clear();
   // trails

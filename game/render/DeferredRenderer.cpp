@@ -142,6 +142,10 @@ void DeferredRenderer::restoreDefaults() {
   selectGBufferSet(false);
 }
 
+void DeferredRenderer::setGBufferShaderParams() {
+  if (refreshHandles()) setGBufferParams();
+}
+
 void DeferredRenderer::setGBufferParams() {
   Effect* e = effect_;
   for (int i = 0; i < kGBufferCount; ++i)

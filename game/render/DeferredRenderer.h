@@ -33,6 +33,8 @@ class DeferredRenderer {
   void render(int filter, const DeferredTarget* target);
   /// Cube-map entry: every stage and layer in one G-buffer pass, then one light pass into target.
   void renderForCubeMap(int filter, const DeferredTarget* target);
+  /// Sends the G-buffer textures in use and the screen constants to the shared effect (post-processing reads them).
+  void setGBufferShaderParams();
   /// Uses the cube set (true) or the screen set (false) for the following passes.
   void selectGBufferSet(bool cube);
   /// Clearing and point lights on, G-buffer filter 2, screen set selected.

@@ -45,6 +45,8 @@ void PlayerMutationCubeMap::create() {
 
 void PlayerMutationCubeMap::init() {
   CubeMap::init();
+  fog_ = ICubeMapFog::make();
+  if (fog_) fog_->load();
   CubeMapManager::get().setCallback(&PlayerMutationCubeMapCallback::get());
 }
 
@@ -53,8 +55,14 @@ void PlayerMutationCubeMap::update() {
   CubeMap::update();
 }
 
-void PlayerMutationCubeMap::copyInto(RenderTexture& target, const RenderTexture& source) {
-  // Stands in for the fog pass until the fog object exists: the player target as it is.
+void PlayerMutationCubeMap::fogInto(RenderTexture& target, RenderTexture& source) {
+  if (fog_) {
+    target.begin();
+    fog_->apply(source, target);
+    target.end();
+    return;
+  }
+  // No fog provider (the render library on its own): the player target as it is.
   IRenderFrameHost* host = IRenderFrameHost::current();
   Effect* e = host->effect();
   const KindHandles& h = kindHandles();
@@ -78,7 +86,7 @@ void PlayerMutationCubeMap::renderFaceFull(int face) {
   player_.clear();
   deferred.renderForCubeMap(0, nullptr);
   player_.end();
-  copyInto(faceTargets_[face], player_);
+  fogInto(faceTargets_[face], player_);
   bindFace(face);
   deferred.renderForCubeMap(2, nullptr);
 }

@@ -3,8 +3,11 @@
 // still the reflection fades from the active character to the other one and
 // back when the player moves. Faces hold the fogged static scene; incremental
 // updates draw the other skinned models and the faded character over it.
+#include <memory>
+
 #include "game/core/Vector3.h"
 #include "game/render/CubeMap.h"
+#include "game/render/ICubeMapFog.h"
 #include "game/render/RenderTexture.h"
 
 class MeshRenderComp;
@@ -34,7 +37,7 @@ class PlayerMutationCubeMap : public CubeMap {
   void releaseResources() override;
   /// Cube texture and camera, six face targets, the models and the player target.
   void create() override;
-  /// The cube map's init, then the player-mutation callback as the manager's callback.
+  /// The cube map's init, the fog (data/render/fog.xml), then the player-mutation callback as the manager's callback.
   void init() override;
   /// Captures the due faces; the fade advances once per update, not once per face.
   void update() override;
@@ -65,11 +68,12 @@ class PlayerMutationCubeMap : public CubeMap {
  private:
   void drawCharacter(MeshRenderComp* mesh, bool activateForDraw, int face);
   void merge(int face);
-  void copyInto(RenderTexture& target, const RenderTexture& source);
+  void fogInto(RenderTexture& target, RenderTexture& source);
 
   RenderTexture faceTargets_[kFaces];
   RenderTexture models_;
   RenderTexture player_;
+  std::unique_ptr<ICubeMapFog> fog_;
   MeshRenderComp* inactiveMesh_ = nullptr;
   MeshRenderComp* activeMesh_ = nullptr;
   int state_ = 0;

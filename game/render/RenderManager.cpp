@@ -22,6 +22,7 @@
 namespace {
 RenderManager* g_instance = nullptr;
 RenderManager::RegisterParam g_registrar = nullptr;
+RenderManager::PostProcessPass g_postProcess = nullptr;
 
 RenderManager& instanceSlot() {
   if (g_instance == nullptr) g_instance = new RenderManager;
@@ -32,6 +33,8 @@ RenderManager& instanceSlot() {
 RenderManager& RenderManager::get() { return instanceSlot(); }
 
 void RenderManager::setParamRegistrar(RegisterParam registrar) { g_registrar = registrar; }
+
+void RenderManager::setPostProcessPass(PostProcessPass pass) { g_postProcess = pass; }
 
 RenderManager& RenderManager::resetRenderManager() {
   RenderManager* old = g_instance;
@@ -283,7 +286,11 @@ void RenderManager::render() {
   }
   frameTarget_ = 1 - frameTarget_;
   RenderTexture& finished = getFinishedTargetTexture();
-  // Post-processing is not built yet: the finished frame is copied through.
-  if (finished.texture != nullptr) drawTextureFullScreen(finished.texture, "tech_image2d");
+  if (finished.texture != nullptr) {
+    if (enablePostProcess && g_postProcess != nullptr)
+      g_postProcess(finished);
+    else
+      drawTextureFullScreen(finished.texture, "tech_image2d");
+  }
   currentRenderCallback = nullptr;
 }

@@ -35,8 +35,13 @@ class RenderManager : public IRenderFrameHost, public IRenderCallback {
   /// Registers a named script switch (the logic controller's registerParam).
   typedef void (*RegisterParam)(const std::string& name, bool* value);
 
+  /// Runs the post-processing chain from the finished frame into the bound target.
+  typedef void (*PostProcessPass)(RenderTexture& finished);
+
   /// The single instance.
   static RenderManager& get();
+  /// Installs the post-processing chain the frame ends with (null: the finished frame is copied).
+  static void setPostProcessPass(PostProcessPass pass);
   /// Installs where init registers its script switches (null: not registered).
   static void setParamRegistrar(RegisterParam registrar);
   /// Resets the instance and replaces it with a freshly constructed one; returns it.
@@ -53,7 +58,8 @@ class RenderManager : public IRenderFrameHost, public IRenderCallback {
   /// Per-frame update (re-sorts nothing by itself).
   void update() {}
   /// Draws the frame: shadow pass, deferred lighting and forward list into the frame target,
-  /// swap, then the finished target to the bound target with "tech_image2d".
+  /// swap, then the finished target through the post-processing chain to the bound target
+  /// (copied with "tech_image2d" when the chain is off or not installed).
   void render();
   /// Scene unload: forgets entities and targets.
   void reset();

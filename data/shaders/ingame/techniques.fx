@@ -80,3 +80,6 @@ pass p0
   ZEnable = TRUE
   ZWriteEnable = TRUE
   CullMode = CCW
+
+// The post-processing passes close the file; they read the uniforms declared above.
+#include "postprocess.fx"

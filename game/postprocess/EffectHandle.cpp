@@ -1,0 +1,46 @@
+#include "game/postprocess/EffectHandle.h"
+
+#include "game/core/Config.h"
+#include "game/render/RenderTexture.h"
+#include "game/render/RenderUtils.h"
+
+D3DXHANDLE EffectHandle::get(Effect* effect) {
+  if (effect == nullptr) return nullptr;
+  if (serial_ != effect->serial()) {
+    serial_ = effect->serial();
+    handle_ = technique_ ? effect->GetTechniqueByName(name_) : effect->GetParameterByName(nullptr, name_);
+  }
+  return handle_;
+}
+
+Effect* postEffect() { return mainEffect; }
+
+bool drawFullScreen(Effect* effect, D3DXHANDLE technique, int width, int height) {
+  if (effect == nullptr || technique == nullptr || FAILED(effect->SetTechnique(technique))) return false;
+  UINT passes = 0;
+  if (FAILED(effect->Begin(&passes, 0))) return false;
+  for (UINT p = 0; p < passes; ++p) {
+    effect->BeginPass(p);
+    drawScreenQuad(D3DXVECTOR2(-1, -1), D3DXVECTOR2(1, 1), float(width), float(height));
+    effect->EndPass();
+  }
+  effect->End();
+  return passes > 0;
+}
+
+bool drawFullScreen(Effect* effect, D3DXHANDLE technique) {
+  int w = 0, h = 0;
+  targetSizeOf(nullptr, &w, &h);
+  return drawFullScreen(effect, technique, w, h);
+}
+
+void targetSizeOf(const RenderTexture* target, int* width, int* height) {
+  if (target != nullptr && target->width > 0 && target->height > 0) {
+    *width = target->width;
+    *height = target->height;
+    return;
+  }
+  const Config& cfg = Config::get();
+  *width = cfg.x_res > 0 ? cfg.x_res : 1;
+  *height = cfg.y_res > 0 ? cfg.y_res : 1;
+}

@@ -1,0 +1,110 @@
+#include "game/postprocess/ScreenFade.h"
+
+#include "game/core/GameTimer.h"
+#include "game/core/PropertiesRegistry.h"
+#include "game/postprocess/EffectHandle.h"
+#include "game/postprocess/PostProcessManager.h"
+#include "game/render/RenderTexture.h"
+
+namespace {
+struct FadeHandles {
+  EffectHandle diffuse{"texture_diffuse"}, fadeColor{"fade_color"}, blackPower{"black_power"};
+  EffectHandle techFade{"tech_color_fadein", true}, techCinematic{"tech_cinematic_intro", true};
+};
+FadeHandles& handles() {
+  static FadeHandles h;
+  return h;
+}
+
+void drawWith(Effect* fx, D3DXHANDLE technique, RenderTexture* target) {
+  int w = 0, h = 0;
+  targetSizeOf(target, &w, &h);
+  drawFullScreen(fx, technique, w, h);
+}
+}  // namespace
+
+ScreenFade::ScreenFade(const char* name, const char* stem, float duration_)
+    : duration(duration_), name_(name), stem_(stem) {}
+
+ScreenFade::~ScreenFade() { PropertiesRegistry::get().remove(this); }
+
+void ScreenFade::init() {
+  PropertiesRegistry::get().add(name_, this);
+  SerializerWrapper::load(std::string("data/render/") + stem_ + ".xml");
+  PostProcessManager::get().registerNamed(name_, this);
+}
+
+void ScreenFade::startFade(float seconds) {
+  fader.fadeOut(0.0f);
+  fader.fadeIn(seconds);
+  strenght.reset();
+  activate();
+}
+
+void ScreenFade::start(float, const Vector3*, const PostProcessParams*) { startFade(duration); }
+
+bool ScreenFade::render(RenderTexture* source, RenderTexture* target) {
+  if (fader.value == 1.0f || source == nullptr) return false;
+  fader.update(GameTimer::get().delta);
+  strenght.evaluate(fader.value);
+  draw(source, target, strenght.value);
+  return true;
+}
+
+void ScreenFade::onStartElement(const std::string& elem, const AttributeMap& atts) {
+  if (elem != "properties") return;
+  duration = atts.getFloat("duration", 1.0f);
+  readExtra(atts);
+  strenght.read(atts, "strenght", 8);
+}
+
+void ScreenFade::save(const std::string& path) {
+  std::string file = path.empty() ? fileName : path;
+  if (file.empty()) file = std::string("data/render/") + stem_ + ".xml";
+  openFile(file);
+  openElement("properties", true);
+  writeFloat("duration", duration);
+  writeExtra();
+  strenght.write(*this, "strenght", 8);
+  closeElement();
+  closeFile();
+}
+
+void ColorFade::draw(RenderTexture* source, RenderTexture* target, float strength) {
+  Effect* fx = postEffect();
+  if (fx == nullptr) return;
+  FadeHandles& h = handles();
+  const float c[4] = {color[0], color[1], color[2], strength};
+  fx->SetTexture(h.diffuse.get(fx), source->getTexture());
+  fx->SetFloatArray(h.fadeColor.get(fx), c, 4);
+  fx->CommitChanges();
+  drawWith(fx, h.techFade.get(fx), target);
+}
+
+void BlackFadein::readExtra(const AttributeMap& atts) {
+  struct V {
+    float x, y, z;
+  } v = atts.getVector3("color", V{0.0f, 0.0f, 0.0f});
+  color[0] = v.x, color[1] = v.y, color[2] = v.z;
+}
+
+void BlackFadein::writeExtra() {
+  struct V {
+    float x, y, z;
+  };
+  writeVector3("color", V{color[0], color[1], color[2]});
+}
+
+void CinematicPostProcess::start(float seconds, const Vector3*, const PostProcessParams*) {
+  startFade(seconds > 0.0f ? seconds : duration);
+}
+
+void CinematicPostProcess::draw(RenderTexture* source, RenderTexture* target, float strength) {
+  Effect* fx = postEffect();
+  if (fx == nullptr) return;
+  FadeHandles& h = handles();
+  fx->SetTexture(h.diffuse.get(fx), source->getTexture());
+  fx->SetFloat(h.blackPower.get(fx), strength);
+  fx->CommitChanges();
+  drawWith(fx, h.techCinematic.get(fx), target);
+}

@@ -1,0 +1,95 @@
+#pragma once
+// What the timed full-screen looks share: a strength curve over the normalised time of
+// a fader that runs from 0 to 1 over the effect's duration, a settings file
+// data/render/<stem>.xml, registration under a fixed name, and a pass that costs
+// nothing once the fade is over (the fader at exactly 1).
+#include <string>
+
+#include "game/core/Fader.h"
+#include "game/core/SerializerWrapper.h"
+#include "game/gameplay/TimeCurve.h"
+#include "game/postprocess/IPostProcessComp.h"
+
+class ScreenFade : public IPostProcessComp, public SerializerWrapper {
+ public:
+  /// Leaves the properties registry.
+  ~ScreenFade() override;
+  /// Registers in the properties registry, loads the file, registers with the manager under the name.
+  void init() override;
+  /// Replays the fade from 0 over the effect's own duration (the arguments are ignored) and activates.
+  void start(float duration, const Vector3* position, const PostProcessParams* params) override;
+  /// Nothing once the fader is at 1; otherwise advances it by the frame delta, evaluates the curve
+  /// and draws the look from source. True when it drew.
+  bool render(RenderTexture* source, RenderTexture* target) override;
+  using IPostProcessComp::render;
+
+  /// Reads "duration" (1.0 when missing), the kind's own attributes and the curve "strenght".
+  void onStartElement(const std::string& elem, const AttributeMap& atts) override;
+  /// Nothing at element ends.
+  void onEndElement(const std::string&) override {}
+  /// Writes one "properties" element to path, the stored name or data/render/<stem>.xml.
+  void save(const std::string& path) override;
+
+  /// The name in the registry and the manager.
+  const char* name() const { return name_; }
+
+  TimeCurve strenght;  ///< opacity or strength over the normalised fade time
+  Fader fader;         ///< normalised fade time; 1 means finished
+  float duration;      ///< seconds from 0 to 1
+
+ protected:
+  /// A fade registered as name, reading data/render/<stem>.xml, lasting duration seconds.
+  ScreenFade(const char* name, const char* stem, float duration);
+  /// Replays the fade over the given seconds.
+  void startFade(float seconds);
+  /// Draws the look at the curve's value into the bound target of the target's size.
+  virtual void draw(RenderTexture* source, RenderTexture* target, float strength) = 0;
+  /// The kind's own attributes.
+  virtual void readExtra(const AttributeMap&) {}
+  /// Writes the kind's own attributes.
+  virtual void writeExtra() {}
+
+ private:
+  const char* name_;
+  const char* stem_;
+};
+
+/// A colour laid over the picture with the curve's value as opacity ("tech_color_fadein").
+class ColorFade : public ScreenFade {
+ public:
+  float color[3];  ///< the fade colour
+
+ protected:
+  ColorFade(const char* name, float r, float g, float b) : ScreenFade(name, name, 999.0f), color{r, g, b} {}
+  void draw(RenderTexture* source, RenderTexture* target, float strength) override;
+};
+
+/// The fade to black the credits start; a builder attaches it to the player.
+class BlackFadein : public ColorFade {
+ public:
+  /// Black, 999 s until a file sets the duration.
+  BlackFadein() : ColorFade("BlackFadein", 0.0f, 0.0f, 0.0f) {}
+
+ protected:
+  void readExtra(const AttributeMap& atts) override;
+  void writeExtra() override;
+};
+
+/// The white fade of the last zone; the level also starts with it.
+class FinalWhiteFadein : public ColorFade {
+ public:
+  /// White, 999 s until a file sets the duration.
+  FinalWhiteFadein() : ColorFade("FinalWhiteFadein", 1.0f, 1.0f, 1.0f) {}
+};
+
+/// The look of the cinematic sequences at the curve's strength ("tech_cinematic_intro").
+class CinematicPostProcess : public ScreenFade {
+ public:
+  /// 1.6 s until a file sets the duration.
+  CinematicPostProcess() : ScreenFade("cinematic_post_process", "cinematic_post_process", 1.6f) {}
+  /// Plays over the given duration when it is above 0, else over its own.
+  void start(float duration, const Vector3* position, const PostProcessParams* params) override;
+
+ protected:
+  void draw(RenderTexture* source, RenderTexture* target, float strength) override;
+};

@@ -1,0 +1,41 @@
+#pragma once
+// The two lookup tables of the morphological anti-aliasing passes, computed from the
+// method's definitions (see the shader passes in data/shaders/ingame/postprocess.fx):
+//
+// Search table, 66 x 33 bytes. The edge search reads two edge texels at once with one
+// filtered fetch placed a quarter texel from the near one, so the line channel reads
+// 0.75 near + 0.25 far and the crossing channel likewise. Column round(line * 32)
+// (plus 33 for searches to the right or down) and row round(crossing * 32) give how many
+// of the two texels still belong to the line: 0, 1 or 2.
+//
+// Area table, 160 x 560 texels of two bytes. The top-left 80 x 80 block holds, for a
+// line with crossing codes (start, end) and the pixel's distances d1 to the start and
+// d2 to the end, the areas between the edge and the line that joins the crossing
+// edges' mid-points through the middle of the line: texel (start * 16 + sqrt(d1),
+// end * 16 + sqrt(d2)), first byte the share the owning pixel takes from across the
+// edge, second byte the share the pixel across takes from the owning one (255 = all).
+// Codes: 0 no crossing, 1 crossing on the owning side, 2 on the other side, 3 both.
+// The rest of the table (diagonal patterns and sub-sample offsets) stays 0: the
+// passes use orthogonal patterns only.
+#include <cstdint>
+#include <vector>
+
+namespace SmaaTables {
+
+constexpr int kSearchWidth = 66;
+constexpr int kSearchHeight = 33;
+constexpr int kAreaWidth = 160;
+constexpr int kAreaHeight = 560;
+/// Distance cells per pattern along each axis (sqrt of the distance, 0..15).
+constexpr int kAreaCells = 16;
+
+/// Texels of a pair still on the line, for the near and far texels' states.
+int pairLength(bool nearLine, bool nearCross, bool farLine, bool farCross, bool forward);
+/// The search table, row by row (kSearchWidth bytes a row).
+std::vector<uint8_t> searchTable();
+/// Areas (owning side, other side) in 0..0.5 under pixel d1 of a line d1 + d2 + 1 pixels long.
+void area(int d1, int d2, int startCode, int endCode, float* owning, float* other);
+/// The area table, row by row (kAreaWidth * 2 bytes a row: first byte, second byte per texel).
+std::vector<uint8_t> areaTable();
+
+}  // namespace SmaaTables

@@ -1,0 +1,90 @@
+#pragma once
+// A headless device with the game's shared effect for the post-processing tests,
+// plus small picture helpers: textures filled from a function, a bound back target,
+// read-back of 8-bit and half-float pixels.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "game/core/Config.h"
+#include "game/postprocess/PostProcessManager.h"
+#include "game/postprocess/RenderTextureUtils.h"
+#include "game/render/GraphicsDevice.h"
+#include "game/render/RenderTexture.h"
+#include "game/render/RenderUtils.h"
+#include "platform/effect/EffectFactory.h"
+#include "tests/platform/d3d9/GfxTestDevice.h"
+
+class PostGL : public ::testing::Test {
+ protected:
+  static constexpr int kW = 32, kH = 16;
+
+  void SetUp() override {
+    dev = gfxtest::makeDevice(kW, kH);
+    ASSERT_NE(dev, nullptr);
+    d3dDevice = dev;
+    Config::get().x_res = kW;
+    Config::get().y_res = kH;
+    TextBuffer* errors = nullptr;
+    const HRESULT hr = EffectFactory::createFromFile(dev, "data/shaders/ingame/techniques.fx", &fx, &errors);
+    ASSERT_EQ(hr, D3D_OK) << (errors ? static_cast<const char*>(errors->GetBufferPointer()) : "");
+    mainEffect = fx;
+    ASSERT_EQ(back.create(kW, kH, D3DFMT_A8R8G8B8, D3DFMT_UNKNOWN), true);
+    dev->SetRenderTarget(0, back.surface);
+  }
+
+  void TearDown() override {
+    PostProcessManager::get().releaseDeviceResources();
+    for (RenderTexture* t : owned_) t->release();
+    for (RenderTexture* t : owned_) delete t;
+    back.release();
+    mainEffect = nullptr;
+    if (fx) fx->Release();
+    if (dev) dev->Release();
+    d3dDevice = nullptr;
+  }
+
+  /// A kW x kH (or w x h) 8-bit texture whose pixel (x, y) is the ARGB value of f.
+  RenderTexture* picture(const std::function<uint32_t(int x, int y)>& f, int w = kW, int h = kH) {
+    std::vector<uint32_t> px(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) px[size_t(y) * size_t(w) + size_t(x)] = f(x, y);
+    RenderTexture* t = new RenderTexture;
+    owned_.push_back(t);
+    EXPECT_TRUE(t->upload(px.data(), w, w, h));
+    return t;
+  }
+  /// A grey level as an opaque ARGB value.
+  static uint32_t grey(int v) { return 0xFF000000u | uint32_t(v) << 16 | uint32_t(v) << 8 | uint32_t(v); }
+
+  /// A render target owned by the test.
+  RenderTexture* target(D3DFORMAT format, int w = kW, int h = kH) {
+    RenderTexture* t = new RenderTexture;
+    owned_.push_back(t);
+    EXPECT_TRUE(t->create(w, h, format, D3DFMT_UNKNOWN));
+    return t;
+  }
+
+  /// Red channel (0..255) of the bound back target at (x, y).
+  int backRed(int x, int y) { return int((gfxtest::argbAt(back.surface, x, y) >> 16) & 0xFF); }
+
+  /// Sets a named float parameter of the shared effect.
+  void setFloat(const char* name, float v) { fx->SetFloat(fx->GetParameterByName(nullptr, name), v); }
+  /// Sets a named float array parameter.
+  void setFloats(const char* name, std::vector<float> v) {
+    fx->SetFloatArray(fx->GetParameterByName(nullptr, name), v.data(), UINT(v.size()));
+  }
+  /// Sets a named texture parameter.
+  void setTexture(const char* name, RenderTexture* t) {
+    fx->SetTexture(fx->GetParameterByName(nullptr, name), t ? t->getTexture() : nullptr);
+  }
+
+  Device* dev = nullptr;
+  Effect* fx = nullptr;
+  RenderTexture back;
+
+ private:
+  std::vector<RenderTexture*> owned_;
+};
