@@ -97,8 +97,6 @@ void releaseDeviceHook(IRenderDevice* device) {
 }  // namespace
 
 void GameSceneHooks::installGlobals() {
-  // One mesh reader for the whole program: the bounded one.
-  Mesh::setReader(&MeshFile::loadInto);
   EffectRenderBackend::setTextureLookup(&textureByName);
   RenderManager::setParamRegistrar(&registerScriptSwitch);
   // The render manager keeps these across its rebuild at every level unload.

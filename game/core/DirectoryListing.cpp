@@ -12,7 +12,6 @@ void listFilesWithExtensions(std::vector<std::string>& out, const std::string& f
     return;
   }
   for (const platform::DirectoryEntry& e : entries) {
-    std::printf("%s\n", e.name.c_str());
     for (const std::string& ext : extensions) {
       // Matched anywhere in the name, and the cut is always from the end.
       if (e.name.find(ext) != std::string::npos) {

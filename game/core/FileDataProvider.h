@@ -1,10 +1,12 @@
 #pragma once
-#include <cstdio>
+#include <cstdint>
 #include <string>
 
 #include "game/core/DataProvider.h"
 
-/// Byte source over a file opened for binary reading at construction.
+/// Byte source over a file opened for binary reading at construction. Small
+/// reads come from a 4 KB buffer; a large block goes from the file straight
+/// into the caller's memory in one call, so a mesh block costs one copy.
 class FileDataProvider : public DataProvider {
  public:
   /// Opens path for reading; isOk is false when that fails.
@@ -17,11 +19,19 @@ class FileDataProvider : public DataProvider {
   /// Reads up to count bytes; fewer at the end of the file, 0 when not open.
   size_t read(void* buffer, size_t count) override;
   /// True when the file is open.
-  bool isOk() const override { return file_ != nullptr; }
+  bool isOk() const override { return fd_ >= 0; }
+  /// Bytes from the read position to the file's end as it was when opened.
+  uint64_t remaining() const override { return size_ - position_; }
   /// The path the file was opened with.
   const char* getName() const override { return name_.c_str(); }
 
  private:
-  std::FILE* file_ = nullptr;
+  static constexpr size_t kBufferBytes = 4096;
+  int fd_ = -1;
+  uint64_t size_ = 0;
+  uint64_t position_ = 0;  // of the caller, not of the file
+  size_t bufferStart_ = 0;
+  size_t bufferEnd_ = 0;
+  char buffer_[kBufferBytes];
   std::string name_;  // a copy, so the caller's text may go away
 };

@@ -19,6 +19,8 @@ class MemoryDataProvider : public DataProvider {
   size_t read(void* buffer, size_t count) override;
   /// Always true: memory cannot fail to open.
   bool isOk() const override { return true; }
+  /// Bytes not read yet.
+  uint64_t remaining() const override { return bytes_.size() - position_; }
   /// The name given at construction.
   const char* getName() const override { return name_.c_str(); }
 

@@ -28,6 +28,9 @@ class IRenderDevice {
   virtual void acquireContext() = 0;
   /// The calling thread is about to let go of the render mutex: detach the context.
   virtual void releaseContext() = 0;
+  /// The calling thread, not started by the window layer, is about to end: free what the
+  /// layer keeps for it (the loading thread calls this last).
+  virtual void threadEnding() {}
 };
 
 /// Access to the process's render device.

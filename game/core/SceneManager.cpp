@@ -2,6 +2,7 @@
 
 #include "game/core/IScene.h"
 #include "game/core/Log.h"
+#include "game/core/RenderDevice.h"
 #include "game/core/RenderMutex.h"
 #include "game/core/SceneHooks.h"
 #include "platform/base/Clock.h"
@@ -130,6 +131,8 @@ void SceneManager::loadingThread(IScene* previous) {
     // Sleep in short steps so the end of the load is noticed without waiting the whole period.
     for (unsigned slept = 0; slept < kLoadingFrameMs && threadRun_.load(); slept += 8) platform::sleepMs(8);
   }
+  // SDL keeps the current context per thread and frees that only for threads it started.
+  RenderDevice::get().threadEnding();
   threadAlive_ = false;
 }
 

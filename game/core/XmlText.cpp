@@ -7,7 +7,7 @@ std::string utf8ToLatin1(const char* bytes, size_t length) {
   size_t i = 0;
   while (i < length) {
     const unsigned char c = p[i];
-    if (c < 0x7F) {
+    if (c < 0x80) {
       out.push_back(static_cast<char>(c));
       ++i;
       continue;
@@ -18,14 +18,16 @@ std::string utf8ToLatin1(const char* bytes, size_t length) {
     else if (c >= 0xF0 && c <= 0xF7) n = 4;
     else if (c >= 0xF8 && c <= 0xFB) n = 5;
     else if (c >= 0xFC && c <= 0xFD) n = 6;
-    if (n == 0) {  // 0x7F, continuation byte without a lead, 0xFE, 0xFF
+    if (n == 0) {  // continuation byte without a lead, 0xFE, 0xFF
       ++i;
       continue;
     }
     if (i + n > length) break;
-    const unsigned prev = p[i + n - 2];
-    const unsigned last = p[i + n - 1];
-    out.push_back(static_cast<char>((prev * 64 + last - 128) & 0xFF));
+    // Leads 0xC2 and 0xC3 are the only ones that stay within U+00FF.
+    if (n == 2 && c <= 0xC3)
+      out.push_back(static_cast<char>(((c & 0x1F) << 6) | (p[i + 1] & 0x3F)));
+    else
+      out.push_back('?');
     i += n;
   }
   return out;
@@ -44,6 +46,7 @@ void appendXmlAttributeText(std::string& out, const std::string& latin1) {
       case '\t': out += "&#9;"; continue;
       case '\n': out += "&#10;"; continue;
       case '\r': out += "&#13;"; continue;
+      case 0x7F: out += "&#127;"; continue;  // legal, but invisible in an editor
       default: break;
     }
     if (c < 0x20) continue;

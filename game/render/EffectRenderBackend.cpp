@@ -160,8 +160,8 @@ bool EffectRenderBackend::ensureBuffers(const Mesh& mesh) {
   if (!mesh.hasBuffers()) return false;
   if (buffersOf(mesh) != nullptr) return buffersOf(mesh)->vertices != nullptr;
   MeshBuffers* b = &buffers_[mesh.getSerial()];
-  const std::vector<uint8_t>& v = mesh.getVertexData();
-  const std::vector<uint8_t>& i = mesh.getIndexData();
+  const ByteBuffer& v = mesh.getVertexData();
+  const ByteBuffer& i = mesh.getIndexData();
   void* p = nullptr;
   if (!v.empty() && SUCCEEDED(device_->CreateVertexBuffer(static_cast<UINT>(v.size()), 0, 0, D3DPOOL_DEFAULT,
                                                            &b->vertices)) &&

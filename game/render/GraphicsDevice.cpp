@@ -5,6 +5,7 @@
 #include "game/render/DebugDraw.h"
 #include "game/render/OverlayQuadList.h"
 #include "game/render/RenderUtils.h"
+#include "platform/d3d9/GlContext.h"
 #include "platform/window/Window.h"
 
 Device* d3dDevice = nullptr;
@@ -51,6 +52,8 @@ void GraphicsDevice::acquireContext() {
 void GraphicsDevice::releaseContext() {
   if (d3dDevice) d3dDevice->releaseCurrent();
 }
+
+void GraphicsDevice::threadEnding() { GlContext::releaseThreadStorage(); }
 
 D3DPRESENT_PARAMETERS GraphicsDevice::presentParameters(int width, int height, bool fullscreen, int presentMode) {
   D3DPRESENT_PARAMETERS pp{};

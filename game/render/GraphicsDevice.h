@@ -29,6 +29,8 @@ class GraphicsDevice : public IRenderDevice {
   void acquireContext() override;
   /// Detaches the GL context from this thread.
   void releaseContext() override;
+  /// Frees the window layer's per-thread storage of the calling thread.
+  void threadEnding() override;
 
   /// Presentation parameters for a back buffer of w x h: full screen X8R8G8B8, windowed the
   /// desktop format, discard, D24S8 depth; presentMode 0 immediate, 1 one, 2 two (one windowed).

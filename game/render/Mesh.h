@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/core/AABB.h"
+#include "game/core/ByteBuffer.h"
 
 class DataProvider;
 class RenderBackend;
@@ -38,7 +39,7 @@ struct MeshGroup {
 
 class Mesh {
  public:
-  /// Reads the file's bytes; the installed reader, else the built-in one.
+  /// Reads the file's bytes; the installed reader, else MeshFile's bounded one.
   typedef bool (*Reader)(Mesh& mesh, DataProvider& source);
 
   /// An empty mesh with a fresh serial number.
@@ -81,24 +82,24 @@ class Mesh {
   /// Byte offset of the first vertex in the vertex buffer.
   uint32_t getVertexOffset() const { return vertexOffset_; }
   /// The vertex bytes as read (kept for the backend and for CPU-side tools).
-  const std::vector<uint8_t>& getVertexData() const { return vertexData_; }
+  const ByteBuffer& getVertexData() const { return vertexData_; }
   /// The index bytes as read.
-  const std::vector<uint8_t>& getIndexData() const { return indexData_; }
+  const ByteBuffer& getIndexData() const { return indexData_; }
   /// Whether the mesh holds drawable data (a failed load leaves none).
   bool hasBuffers() const { return loaded_; }
   /// Process-unique number of this mesh object (backends key their GPU buffers by it).
   uint64_t getSerial() const { return serial_; }
 
   /// Fills the mesh from CPU data (tools and tests); the header's counts must match the data.
-  void setData(const MeshHeader& header, const std::vector<MeshGroup>& groups, std::vector<uint8_t> vertices,
-               std::vector<uint8_t> indices);
-  /// Installs a reader that replaces the built-in one (null restores it).
+  void setData(const MeshHeader& header, const std::vector<MeshGroup>& groups, ByteBuffer vertices,
+               ByteBuffer indices);
+  /// setData from plain byte vectors (copies them).
+  void setData(const MeshHeader& header, const std::vector<MeshGroup>& groups, const std::vector<uint8_t>& vertices,
+               const std::vector<uint8_t>& indices);
+  /// Installs a reader in place of MeshFile's (tests count loads with it; null restores it).
   static void setReader(Reader reader);
   /// The fixed-function format code of a vertex type (0 for 1004, 1013 and unknown types).
   static uint32_t fixedFormatFor(uint32_t vertexType);
-
- /// The built-in reader: checks every count against the data and reports a bad file by name.
-  static bool readBuiltIn(Mesh& mesh, DataProvider& source);
 
  private:
 
@@ -107,8 +108,8 @@ class Mesh {
   std::vector<MeshGroup> groups_;
   uint32_t fixedFormat_ = 0;
   uint32_t vertexOffset_ = 0;
-  std::vector<uint8_t> vertexData_;
-  std::vector<uint8_t> indexData_;
+  ByteBuffer vertexData_;
+  ByteBuffer indexData_;
   AABB bounds_;
   bool loaded_ = false;
   uint64_t serial_;

@@ -14,10 +14,6 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "mesh files are little-
 
 namespace {
 
-// Blocks are read in slices so a damaged count cannot make us allocate more
-// than the file actually holds.
-constexpr size_t kSliceBytes = 1 << 20;
-
 std::string hex(uint32_t v) {
   char text[16];
   std::snprintf(text, sizeof text, "0x%08X", v);
@@ -61,21 +57,41 @@ uint32_t primitivesFrom(uint32_t primitiveType, uint32_t n) {
   }
 }
 
-// Reads exactly bytes into out (resized as data arrives); returns the bytes read.
-uint64_t readBlock(DataProvider& source, std::vector<uint8_t>& out, uint64_t bytes) {
+// Reads a block of the given size straight into out, sized once: a count that
+// asks for more than the source still holds is refused before anything is
+// allocated. False (out emptied) when the bytes are not there.
+bool readBlock(DataProvider& source, ByteBuffer& out, uint64_t bytes) {
   out.clear();
-  uint64_t done = 0;
-  while (done < bytes) {
-    const size_t slice = static_cast<size_t>(std::min<uint64_t>(bytes - done, kSliceBytes));
-    out.resize(static_cast<size_t>(done) + slice);
-    const size_t got = source.read(out.data() + done, slice);
-    done += got;
-    if (got < slice) {
-      out.resize(static_cast<size_t>(done));
-      break;
-    }
+  if (bytes > source.remaining()) return false;
+  out.resize(static_cast<size_t>(bytes));
+  if (bytes != 0 && source.read(out.data(), out.size()) != bytes) {
+    out.clear();
+    return false;
   }
-  return done;
+  return true;
+}
+
+// The largest index of a block in one pass. The lanes of a fixed-size block
+// let -O2 vectorise the loop, which takes a quarter of a large mesh's load
+// when it runs one index at a time.
+template <typename T>
+uint32_t largestIndex(const uint8_t* bytes, size_t count) {
+  constexpr size_t kLanes = 64;
+  T lanes[kLanes] = {};
+  size_t i = 0;
+  for (; i + kLanes <= count; i += kLanes) {
+    T block[kLanes];
+    std::memcpy(block, bytes + i * sizeof(T), sizeof block);
+    for (size_t k = 0; k < kLanes; ++k) lanes[k] = block[k] > lanes[k] ? block[k] : lanes[k];
+  }
+  T largest = 0;
+  for (size_t k = 0; k < kLanes; ++k) largest = lanes[k] > largest ? lanes[k] : largest;
+  for (; i < count; ++i) {
+    T v;
+    std::memcpy(&v, bytes + i * sizeof(T), sizeof(T));
+    largest = v > largest ? v : largest;
+  }
+  return largest;
 }
 
 bool readU32(DataProvider& source, uint32_t& value) { return source.read(&value, sizeof value) == sizeof value; }
@@ -188,17 +204,17 @@ bool MeshFile::read(DataProvider& source) {
   }
   header = h;
 
-  // 3. Group records, grown one by one so a damaged count meets the end of the file first.
+  // 3. Group records; each takes at least 8 bytes, so the bytes left cap the reservation.
   groups.clear();
-  groups.reserve(std::min<uint32_t>(h.groupCount, 256));
+  groups.reserve(static_cast<size_t>(std::min<uint64_t>(h.groupCount, source.remaining() / 8)));
   for (uint32_t g = 0; g < h.groupCount; ++g) {
     Group group;
     bool ok = readU32(source, group.firstIndex) && readU32(source, group.indexCount);
     uint32_t boneCount = 0;
     if (ok && h.version >= BONES_VERSION) {
       ok = readU32(source, boneCount);
-      std::vector<uint8_t> bytes;
-      ok = ok && readBlock(source, bytes, uint64_t(boneCount) * 4) == uint64_t(boneCount) * 4;
+      ByteBuffer bytes;
+      ok = ok && readBlock(source, bytes, uint64_t(boneCount) * 4);
       if (ok) {
         group.bones.resize(boneCount);
         if (boneCount) std::memcpy(group.bones.data(), bytes.data(), bytes.size());
@@ -225,19 +241,19 @@ bool MeshFile::read(DataProvider& source) {
 
   // 5-6. Vertex and index blocks.
   const uint64_t vertexBytes = uint64_t(h.vertexCount) * h.vertexSize;
-  const uint64_t vertexGot = readBlock(source, vertices, vertexBytes);
-  if (vertexGot != vertexBytes)
+  const uint64_t vertexLeft = source.remaining();
+  if (!readBlock(source, vertices, vertexBytes))
     return fail(name, "vertex count " + std::to_string(h.vertexCount) + " (" + std::to_string(vertexBytes) +
-                          " bytes) runs past the end of the file, " + std::to_string(vertexGot) + " bytes left");
+                          " bytes) runs past the end of the file, " + std::to_string(vertexLeft) + " bytes left");
   indices.clear();
   if (h.indexCount != 0) {
     if (h.indexSize != 2 && h.indexSize != 4)
       return fail(name, "index size " + std::to_string(h.indexSize) + " is neither 2 nor 4");
     const uint64_t indexBlock = uint64_t(h.indexCount) * h.indexSize;
-    const uint64_t indexGot = readBlock(source, indices, indexBlock);
-    if (indexGot != indexBlock)
+    const uint64_t indexLeft = source.remaining();
+    if (!readBlock(source, indices, indexBlock))
       return fail(name, "index count " + std::to_string(h.indexCount) + " (" + std::to_string(indexBlock) +
-                            " bytes) runs past the end of the file, " + std::to_string(indexGot) + " bytes left");
+                            " bytes) runs past the end of the file, " + std::to_string(indexLeft) + " bytes left");
   }
 
   // 7. Closing magic.
@@ -281,11 +297,14 @@ std::string MeshFile::findProblem() const {
     if (h.version < BONES_VERSION && !groups[g].bones.empty())
       return "group " + std::to_string(g) + " has bones, which version " + std::to_string(h.version) + " cannot hold";
   }
-  for (size_t i = 0; i < h.indexCount; ++i) {
-    const uint32_t index = indexAt(i);
-    if (index >= h.vertexCount)
-      return "index " + std::to_string(i) + " is " + std::to_string(index) + ", past vertex count " +
-             std::to_string(h.vertexCount);
+  const uint32_t largest = indexBytes(h.indexSize) == 2 ? largestIndex<uint16_t>(indices.data(), h.indexCount)
+                                                       : largestIndex<uint32_t>(indices.data(), h.indexCount);
+  if (h.indexCount != 0 && largest >= h.vertexCount) {
+    // Only a bad file pays for finding the first offender.
+    size_t i = 0;
+    while (indexAt(i) < h.vertexCount) ++i;
+    return "index " + std::to_string(i) + " is " + std::to_string(indexAt(i)) + ", past vertex count " +
+           std::to_string(h.vertexCount);
   }
   return std::string();
 }

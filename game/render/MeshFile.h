@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/core/AABB.h"
+#include "game/core/ByteBuffer.h"
 
 class CDataSaver;
 class DataProvider;
@@ -68,8 +69,8 @@ class MeshFile {
 
   Header header;                  ///< The header as read or to be written.
   std::vector<Group> groups;      ///< The group records.
-  std::vector<uint8_t> vertices;  ///< The vertex block, vertexCount * vertexSize bytes.
-  std::vector<uint8_t> indices;   ///< The index block, indexCount * indexSize bytes.
+  ByteBuffer vertices;            ///< The vertex block, vertexCount * vertexSize bytes.
+  ByteBuffer indices;             ///< The index block, indexCount * indexSize bytes.
 
   /// Reads a whole mesh, checking every count, size and index against the
   /// data; on failure returns false with getError set and the mesh emptied.

@@ -7,7 +7,8 @@ namespace platform {
 
 /// Writes a file so that readers see either the old contents or the complete
 /// new ones: bytes go to a temporary file beside the target, and commit()
-/// renames it over the target. A crash or failed write leaves the old file.
+/// syncs it, renames it over the target and syncs the folder. A crash or a
+/// failed write leaves the old file, and no file named like the target's kind.
 class AtomicFile {
  public:
   AtomicFile() = default;
@@ -20,7 +21,7 @@ class AtomicFile {
   bool open(const std::string& path);
   /// Appends bytes; returns the count written (0 when not open).
   size_t write(const void* bytes, size_t count);
-  /// Flushes, closes and renames over the target; false if any step or any earlier write failed.
+  /// Flushes, syncs, closes, renames over the target and syncs the folder; false if any step or any earlier write failed.
   bool commit();
   /// Closes and deletes the temporary file, leaving the target untouched.
   void discard();
@@ -35,5 +36,8 @@ class AtomicFile {
   std::string tempPath_;
   bool failed_ = false;
 };
+
+/// Writes count bytes to path through an AtomicFile; false when any step fails.
+bool writeFileAtomically(const std::string& path, const void* bytes, size_t count);
 
 }  // namespace platform

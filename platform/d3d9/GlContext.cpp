@@ -84,3 +84,5 @@ void GlContext::drawableSize(int* w, int* h) const {
   if (w) *w = ww;
   if (h) *h = hh;
 }
+
+void GlContext::releaseThreadStorage() { SDL_TLSCleanup(); }

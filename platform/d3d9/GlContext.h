@@ -22,6 +22,10 @@ class GlContext {
   bool hasWindow() const { return window_ != nullptr; }
   /// Window drawable size in pixels (0 headless).
   void drawableSize(int* w, int* h) const;
+  /// Frees SDL's per-thread storage (the current context among it) of the calling thread;
+  /// SDL frees it by itself only for threads it started, so other threads that made a
+  /// context current call this before they end.
+  static void releaseThreadStorage();
 
  private:
   GlContext() = default;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/AtomicFile.h"
+
 namespace {
 constexpr char kMagic[4] = {'N', 'C', 'F', 'X'};
 constexpr uint32_t kVersion = 1;
@@ -147,17 +149,8 @@ bool EffectFactory::writeCompiled(const Effect& effect, const std::string& sourc
     putBytes(out, b.first.data(), b.first.size());
     putBytes(out, b.second.data(), b.second.size());
   }
-  const std::string tmp = path + ".tmp";
-  {
-    std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-    if (!f || !f.write(out.data(), std::streamsize(out.size()))) {
-      if (error) *error = tmp + ": cannot write";
-      return false;
-    }
-  }
-  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-    std::remove(tmp.c_str());
-    if (error) *error = path + ": cannot replace";
+  if (!platform::writeFileAtomically(path, out.data(), out.size())) {
+    if (error) *error = path + ": cannot write";
     return false;
   }
   return true;

@@ -28,7 +28,7 @@ void normalize(float* v, const float* fallback) {
 }
 
 // Appends the bytes of count floats.
-void put(std::vector<uint8_t>& out, const float* values, int count) {
+void put(ByteBuffer& out, const float* values, int count) {
   const size_t at = out.size();
   out.resize(at + sizeof(float) * count);
   std::memcpy(out.data() + at, values, sizeof(float) * count);

@@ -41,6 +41,10 @@ class FakeDevice : public IRenderDevice {
     owner = std::this_thread::get_id();
   }
   void releaseContext() override { owner = std::thread::id(); }
+  void threadEnding() override {
+    std::lock_guard<std::mutex> l(m);
+    endings.push_back(std::this_thread::get_id());
+  }
   void checkCurrent() {
     if (owner.load() != std::this_thread::get_id()) ++violations;
   }
@@ -51,6 +55,7 @@ class FakeDevice : public IRenderDevice {
   };
   std::mutex m;
   std::vector<Clear> clears;
+  std::vector<std::thread::id> endings;
   std::atomic<std::thread::id> owner{};
   std::atomic<int> violations{0};
   std::atomic<int> presents{0};
@@ -153,6 +158,7 @@ TEST_F(SceneManagerTest, ThreadedSwitchKeepsThePreviousSceneDrawingWhileLoading)
   IScene* menu = scenes.getCurrentScene();
   hooks.log.clear();
   device.clears.clear();
+  device.endings.clear();
   hooks.elements = 12;
   hooks.elementMs = 25;  // 300 ms of loading: the menu gets drawn two or three times meanwhile
   const int updatesBefore = hooks.guiUpdates.load();
@@ -175,6 +181,8 @@ TEST_F(SceneManagerTest, ThreadedSwitchKeepsThePreviousSceneDrawingWhileLoading)
       << "one frame per 128 ms at most (load took " << loadMs << " ms)";
   EXPECT_GE(hooks.guiUpdates.load() - updatesBefore, 2) << "and updates it";
   EXPECT_EQ(device.violations.load(), 0) << "only the thread holding the render mutex draws";
+  ASSERT_EQ(device.endings.size(), 1u) << "the loading thread frees its per-thread storage once";
+  EXPECT_NE(device.endings[0], std::this_thread::get_id());
 
   // The menu was neither unloaded nor deleted: switching back finds it booted.
   ASSERT_EQ(scenes.getScene(0), menu);

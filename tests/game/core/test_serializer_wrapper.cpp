@@ -118,6 +118,7 @@ TEST_F(SerializerTest, EveryWriterRoundTripsThroughItsGetter) {
       {1280.0f, -0.0f, 2147483647, true, "ma\xF1" "ana \xE9t\xE9 \xAC"},
       {3.40282347e38f, std::numeric_limits<float>::denorm_min(), 7, false, "tab\there\nnew line\r"},
       {16777217.0f, 0.1f, 1, true, ""},
+      {2.0f, 3.0f, 4, false, "del\x7F" "end"},
   };
   for (const Case& c : cases) {
     Tuning out;
@@ -142,6 +143,19 @@ TEST_F(SerializerTest, EveryWriterRoundTripsThroughItsGetter) {
     EXPECT_EQ(in.pos, out.pos);
     EXPECT_EQ(in.dir, out.dir);
   }
+}
+
+// What a file gave the game is what the game writes back, whatever the file held.
+TEST_F(SerializerTest, TextReadFromAFileIsWrittenBackUnchanged) {
+  std::ofstream(path("in.xml")) << "<t><properties text=\"&#x17F;&#x100;&#x7F;&#xE9;&#x20AC;x\"/></t>";
+  Tuning first;
+  ASSERT_TRUE(first.load(path("in.xml")));
+  EXPECT_EQ(first.text, "??\x7F\xE9?x");
+  first.save(path("out.xml"));
+  ASSERT_TRUE(first.lastSaveOk);
+  Tuning second;
+  ASSERT_TRUE(second.load(path("out.xml"))) << second.getErrorText();
+  EXPECT_EQ(second.text, first.text);
 }
 
 TEST(SerializerWrapperFloat, ShortestTextThatReadsBack) {
@@ -226,7 +240,7 @@ TEST_F(SerializerTest, CloseElementWithoutOpenAndIndentBelowZeroAreHarmless) {
   EXPECT_EQ(readAll(path("u.xml")), "<a \t\t/>\n");
 }
 
-TEST_F(SerializerTest, ListFilesCutsTheExtensionLengthFromTheEnd) {
+TEST_F(SerializerTest, ListFilesCutsTheExtensionLengthFromTheEndAndPrintsNothing) {
   for (const char* f : {"rock.dds", "rock.dds.bak", "grass.tga", "notes.txt"}) std::ofstream(path(f)) << "x";
   std::vector<std::string> out;
   testing::internal::CaptureStdout();
@@ -234,7 +248,7 @@ TEST_F(SerializerTest, ListFilesCutsTheExtensionLengthFromTheEnd) {
   const std::string echoed = testing::internal::GetCapturedStdout();
   // The match may sit anywhere, but the cut is the extension's length from the end.
   EXPECT_EQ(out, (std::vector<std::string>{"grass", "rock", "rock.dds"}));
-  EXPECT_EQ(echoed, ".\n..\ngrass.tga\nnotes.txt\nrock.dds\nrock.dds.bak\n");
+  EXPECT_EQ(echoed, "") << "a listing is no message";
 
   out.clear();
   testing::internal::CaptureStderr();

@@ -122,12 +122,13 @@ TEST(Utf8ToLatin1, ConversionTable) {
   } const cases[] = {
       {"plain", "plain"},
       {"\xC3\xB1", "\xF1"},               // U+00F1
-      {"\xE2\x82\xAC", "\xAC"},           // U+20AC keeps its low 8 bits
-      {"a\x7F" "b", "ab"},                // DEL is dropped
+      {"\xE2\x82\xAC", "?"},              // U+20AC has no 8-bit form
+      {"\xC5\xBF\xC4\x80", "??"},          // U+017F and U+0100, not DEL and NUL
+      {"a\x7F" "b", "a\x7F" "b"},          // DEL is text
       {"a\x80\xBF" "b", "ab"},            // stray continuation bytes
       {"a\xFE\xFF" "b", "ab"},
       {"ab\xE2\x82", "ab"},               // cut-off sequence ends the text
-      {"\xC3\xA9\xF0\x9F\x98\x81z", "\xE9\x01z"},  // 4-byte U+1F601 keeps 0x01
+      {"\xC3\xA9\xF0\x9F\x98\x81z", "\xE9?z"},  // 4-byte U+1F601
   };
   for (const Case& c : cases) EXPECT_EQ(utf8ToLatin1(c.in.data(), c.in.size()), c.out) << c.in;
 }

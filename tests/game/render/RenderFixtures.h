@@ -36,7 +36,7 @@ inline std::unique_ptr<Mesh> makeMesh(int groups = 1, float half = 0.5f) {
     g[static_cast<size_t>(i)].firstIndex = 3u * static_cast<uint32_t>(i);
     g[static_cast<size_t>(i)].indexCount = 3;
   }
-  mesh->setData(h, g, std::vector<uint8_t>(36, 0), std::vector<uint8_t>(h.indexCount * 2u, 0));
+  mesh->setData(h, g, ByteBuffer(36, 0), ByteBuffer(h.indexCount * 2u, 0));
   return mesh;
 }
 

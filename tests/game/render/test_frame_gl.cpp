@@ -46,7 +46,7 @@ std::unique_ptr<Mesh> litMesh(const std::vector<LitVertex>& verts, const D3DXVEC
   h.groupCount = 1;
   h.boxMin[0] = lo.x, h.boxMin[1] = lo.y, h.boxMin[2] = lo.z;
   h.boxMax[0] = hi.x, h.boxMax[1] = hi.y, h.boxMax[2] = hi.z;
-  std::vector<uint8_t> vb(verts.size() * sizeof(LitVertex)), ib(verts.size() * 2);
+  ByteBuffer vb(verts.size() * sizeof(LitVertex)), ib(verts.size() * 2);
   std::memcpy(vb.data(), verts.data(), vb.size());
   for (size_t i = 0; i < verts.size(); ++i) {
     const uint16_t k = static_cast<uint16_t>(i);
@@ -81,7 +81,7 @@ std::unique_ptr<Mesh> box() {
 std::unique_ptr<Mesh> retyped(const Mesh& source, uint32_t type) {
   const size_t n = source.getHeader().vertexCount, stride = type == 1004 ? 56 : 64;
   const size_t normalAt = type == 1004 ? 28 : 12, uvAt = type == 1004 ? 20 : 24;
-  std::vector<uint8_t> vb(n * stride, 0);
+  ByteBuffer vb(n * stride, 0);
   for (size_t i = 0; i < n; ++i) {
     LitVertex v;
     std::memcpy(&v, &source.getVertexData()[i * sizeof(LitVertex)], sizeof v);

@@ -391,13 +391,14 @@ std::vector<std::string> g_logged;
 void recordLog(LogLevel, const char* text) { g_logged.push_back(text); }
 }  // namespace
 
+// Mesh::load reads through MeshFile with no reader installed: tests and tools
+// get the same checks as the game.
 TEST(MeshFile, LoadsIntoTheRenderMeshAndReportsOnlyDamagedFiles) {
   MeshFile written = makeMesh(MeshFile::VERTEX_SKINNED, 4);
   const std::vector<uint8_t> bytes = toBytes(written);
   std::vector<uint8_t> damaged = bytes;
   putWord(damaged, damaged.size() - 4, 0);
   const Log::Sink previous = Log::setSink(recordLog);
-  Mesh::setReader(&MeshFile::loadInto);
 
   Mesh mesh;
   MemoryDataProvider good(bytes, "good.mesh");
@@ -426,6 +427,25 @@ TEST(MeshFile, LoadsIntoTheRenderMeshAndReportsOnlyDamagedFiles) {
   EXPECT_FALSE(absent.load(missing));
   EXPECT_EQ(g_logged.size(), 1u);
 
-  Mesh::setReader(nullptr);
+  // What the old fallback reader let through or paid for.
+  struct Case {
+    uint32_t offset, value;
+    const char* message;
+  } const cases[] = {
+      {0x08, 1000, "primitive count 1000"},
+      {0x14, 8, "vertex size 8 is smaller"},
+      {0x0C, 0x7FFFFFFF, "runs past the end of the file"},  // refused before any allocation
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> edited = bytes;
+    putWord(edited, c.offset, c.value);
+    MemoryDataProvider source(edited, "edited.mesh");
+    Mesh refused;
+    g_logged.clear();
+    EXPECT_FALSE(refused.load(source)) << c.message;
+    EXPECT_FALSE(refused.hasBuffers());
+    ASSERT_EQ(g_logged.size(), 1u);
+    EXPECT_NE(g_logged[0].find(c.message), std::string::npos) << g_logged[0];
+  }
   Log::setSink(previous);
 }

@@ -11,6 +11,7 @@
 #include "game/core/FileDataProvider.h"
 #include "game/core/Log.h"
 #include "game/render/Mesh.h"
+#include "game/render/MeshFile.h"
 #include "game/render/MeshManager.h"
 #include "tests/game/render/RenderFixtures.h"
 
@@ -19,7 +20,7 @@ namespace {
 int g_reads = 0;
 bool countingReader(Mesh& mesh, DataProvider& src) {
   ++g_reads;
-  return Mesh::readBuiltIn(mesh, src);
+  return MeshFile::loadInto(mesh, src);
 }
 
 void put32(std::string& out, uint32_t v) { out.append(reinterpret_cast<const char*>(&v), 4); }

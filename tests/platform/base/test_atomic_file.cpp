@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/base/AtomicFile.h"
+#include "platform/base/Directory.h"
 
 namespace {
 
@@ -57,6 +58,31 @@ TEST_F(AtomicFileTest, CommitReplacesDiscardAndDestructionKeepTheOld) {
   EXPECT_EQ(readAll(target_), "new");
   EXPECT_EQ(entries(), 1);
   EXPECT_EQ(f.write("x", 1), 0u);
+}
+
+// Folder listings match an extension anywhere in a name, so a save in flight
+// (or one killed before its rename) must not look like the target's kind.
+TEST_F(AtomicFileTest, TemporaryNameHoldsNothingOfTheTarget) {
+  platform::AtomicFile f;
+  ASSERT_TRUE(f.open(target_));
+  f.write("new", 3);
+  std::vector<platform::DirectoryEntry> listing;
+  ASSERT_TRUE(platform::listDirectory(dir_, listing));
+  int temporary = 0;
+  for (const platform::DirectoryEntry& e : listing) {
+    if (e.name == "." || e.name == ".." || e.name == "file.xml") continue;
+    ++temporary;
+    EXPECT_EQ(e.name.find("xml"), std::string::npos) << e.name;
+    EXPECT_EQ(e.name.find("file"), std::string::npos) << e.name;
+  }
+  EXPECT_EQ(temporary, 1);
+  EXPECT_TRUE(f.commit());
+  EXPECT_EQ(entries(), 1);
+
+  EXPECT_TRUE(platform::writeFileAtomically(target_, "whole", 5));
+  EXPECT_EQ(readAll(target_), "whole");
+  EXPECT_FALSE(platform::writeFileAtomically(dir_ + "/missing/file.xml", "x", 1));
+  EXPECT_EQ(entries(), 1);
 }
 
 }  // namespace
