@@ -25,6 +25,7 @@
 #include "game/gameplay/SceneBuilders.h"
 #include "game/logic/LogicController.h"
 #include "game/logic/LogicManager.h"
+#include "game/particles/TailManager.h"
 #include "game/physics/BulletPhysicsManager.h"
 #include "game/postprocess/PostProcessManager.h"
 #include "game/render/CubeMapManager.h"
@@ -164,7 +165,7 @@ void GameSceneHooks::levelBoot() {
   ScriptHooks::registerParam("cubeMapDebug", &CubeMapManager::get().cubeMapDebug);
   EventDispatcher::get().init();
   GuiManager::get().init();
-  // The trail manager starts here.
+  TailManager::get().init();
   VideoPlayer::instance().init();
   EntityManager::get().boot();
   // The sound manager starts last, and only when it is not running already.
@@ -251,7 +252,7 @@ void GameSceneHooks::levelUpdate() {
   GameplayManager::get().update();
   LightManager::get().update();
   GuiManager::get().update();
-  // trail manager
+  TailManager::get().update();
   SoundManager::get().update();
   VideoPlayer::instance().update();
   // menu controller
@@ -292,7 +293,7 @@ void GameSceneHooks::levelUnload() {
   PostProcessManager::get().reset();
   CubeMapManager::get().clear();
   LightManager::get().clear();
-  // trails
+  TailManager::get().clear();
   // The dispatcher goes before the entities so no listener of a deleted component survives.
   EventDispatcher::get().clear();
   EntityManager::get().clear();

@@ -36,6 +36,18 @@ void RenderManager::setParamRegistrar(RegisterParam registrar) { g_registrar = r
 
 void RenderManager::setPostProcessPass(PostProcessPass pass) { g_postProcess = pass; }
 
+namespace {
+std::vector<RenderManager::ForwardStep>& forwardSteps() {
+  static std::vector<RenderManager::ForwardStep> steps;
+  return steps;
+}
+}  // namespace
+
+void RenderManager::addForwardStep(ForwardStep step) {
+  std::vector<ForwardStep>& steps = forwardSteps();
+  if (step != nullptr && std::find(steps.begin(), steps.end(), step) == steps.end()) steps.push_back(step);
+}
+
 RenderManager& RenderManager::resetRenderManager() {
   RenderManager* old = g_instance;
   g_instance = new RenderManager;
@@ -260,6 +272,7 @@ void RenderManager::drawForward() {
     forward.drawStatic(fx);
     forward.drawSkinned(fx);
   }
+  for (ForwardStep step : forwardSteps()) step();
 }
 
 void RenderManager::render() {

@@ -44,6 +44,10 @@ class RenderManager : public IRenderFrameHost, public IRenderCallback {
   static void setPostProcessPass(PostProcessPass pass);
   /// Installs where init registers its script switches (null: not registered).
   static void setParamRegistrar(RegisterParam registrar);
+  /// A drawing step after the forward list, into the frame being lit and with its depth (trails).
+  typedef void (*ForwardStep)();
+  /// Adds the step once; steps run in the order added and survive the manager's rebuild.
+  static void addForwardStep(ForwardStep step);
   /// Resets the instance and replaces it with a freshly constructed one; returns it.
   static RenderManager& resetRenderManager();
 

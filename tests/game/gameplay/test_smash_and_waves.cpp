@@ -13,32 +13,11 @@
 #include "game/gameplay/ProjectileManager.h"
 #include "game/gameplay/RadialForces.h"
 #include "game/gameplay/SmashComp.h"
-#include "game/physics/CharacterControllerComp.h"
+#include "tests/game/physics/FakeCharacterBody.h"
 
 namespace {
 
-// A character body whose ground test answers from a flag.
-class Body : public CharacterControllerComp {
- public:
-  bool checkGround(PhysicBodyComp** out) override {
-    if (out != nullptr) *out = nullptr;
-    return grounded;
-  }
-  void jump() override {}
-  void setGravity(float) override {}
-  float getGravity() const override { return 0.0f; }
-  void setJumpSpeed(float) override {}
-  float getJumpSpeed() const override { return 0.0f; }
-  void setFallSpeed(float) override {}
-  void setVerticalVelocity(float) override {}
-  float getVerticalVelocity() const override { return 0.0f; }
-  bool isTrigger() const override { return false; }
-  float getMass() const override { return 1.0f; }
-  btTransform getWorldTransform() const override { return btTransform::getIdentity(); }
-  void setWorldTransform(const btTransform&) override {}
-  btCollisionObject* getCollisionObject() const override { return nullptr; }
-  bool grounded = true;
-};
+using Body = FakeCharacterBody;
 
 class GameplayFrame : public ::testing::Test {
  protected:

@@ -27,6 +27,7 @@
 #include "game/sound/StepsSoundComp.h"
 #include "game/sound/WaterfallByDistanceComp.h"
 #include "game/sound/WindSoundComp.h"
+#include "tests/game/physics/FakeCharacterBody.h"
 #include "tests/game/sound/SoundTestKit.h"
 
 using soundtest::SoundFixture;
@@ -337,24 +338,7 @@ TEST_F(SoundComponents, WaterfallStartsOnceWhenThePlayerComesWithin25OnTheGround
   }
 }
 
-class GroundedBody : public CharacterControllerComp {
- public:
-  void jump() override {}
-  void setGravity(float) override {}
-  float getGravity() const override { return 0.0f; }
-  void setJumpSpeed(float) override {}
-  float getJumpSpeed() const override { return 0.0f; }
-  void setFallSpeed(float) override {}
-  void setVerticalVelocity(float) override {}
-  float getVerticalVelocity() const override { return 0.0f; }
-  bool isTrigger() const override { return false; }
-  float getMass() const override { return 1.0f; }
-  btTransform getWorldTransform() const override { return btTransform::getIdentity(); }
-  void setWorldTransform(const btTransform&) override {}
-  btCollisionObject* getCollisionObject() const override { return nullptr; }
-  std::string getGroundEntityName() override { return ground; }
-  std::string ground;
-};
+using GroundedBody = FakeCharacterBody;
 
 TEST_F(SoundComponents, CrackleAtTheFirstSmashOnTheNearestPlatform) {
   // Ties go to the later name; a platform the level lacks is infinitely far.

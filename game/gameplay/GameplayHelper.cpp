@@ -1,0 +1,30 @@
+#include "game/gameplay/GameplayHelper.h"
+
+#include "game/gameplay/TailBuilder.h"
+#include "game/particles/TailManager.h"
+
+namespace {
+const char* const kLeftHand = "Bip001 L Hand";
+const char* const kRightHand = "Bip001 R Hand";
+const char* const kLeftFoot = "Bip001 L Foot";
+const char* const kRightFoot = "Bip001 R Foot";
+}  // namespace
+
+Entity* GameplayHelper::setTail(bool on, const std::string& tailName, const std::string& character,
+                                const std::string& bone) {
+  if (!on) {
+    TailManager::get().fadeOutTails(tailName);
+    return nullptr;
+  }
+  TailBuilder builder;
+  return builder.build(tailName, character, bone);
+}
+
+void GameplayHelper::setPoLeftHandTail(bool on) { setTail(on, "tail_po_hand", "po", kLeftHand); }
+void GameplayHelper::setPoRightHandTail(bool on) { setTail(on, "tail_po_hand", "po", kRightHand); }
+void GameplayHelper::setPoLeftFootTail(bool on) { setTail(on, "tail_po_foot", "po", kLeftFoot); }
+void GameplayHelper::setPoRightFootTail(bool on) { setTail(on, "tail_po_foot", "po", kRightFoot); }
+void GameplayHelper::setHunLeftHandTail(bool on) { setTail(on, "tail_hun_hand", "hun", kLeftHand); }
+void GameplayHelper::setHunRightHandTail(bool on) { setTail(on, "tail_hun_hand", "hun", kRightHand); }
+void GameplayHelper::setHunLeftFootTail(bool on) { setTail(on, "tail_hun_foot", "hun", kLeftFoot); }
+void GameplayHelper::setHunRightFootTail(bool on) { setTail(on, "tail_hun_foot", "hun", kRightFoot); }

@@ -1,0 +1,33 @@
+#pragma once
+// Stateless services for the characters and their attacks: ribbon trails on
+// the hands and feet of hun and po, switched on (one new trail per call) and
+// off (every live trail of that limb pair's name fades out).
+#include <string>
+
+#include "game/core/Singleton.h"
+
+class Entity;
+
+class GameplayHelper : public PersistentSingleton<GameplayHelper> {
+ public:
+  /// On: a new "tail_po_hand" trail on po's left hand; off: every "tail_po_hand" fades.
+  void setPoLeftHandTail(bool on);
+  /// On: a new "tail_po_hand" trail on po's right hand; off: every "tail_po_hand" fades.
+  void setPoRightHandTail(bool on);
+  /// On: a new "tail_po_foot" trail on po's left foot; off: every "tail_po_foot" fades.
+  void setPoLeftFootTail(bool on);
+  /// On: a new "tail_po_foot" trail on po's right foot; off: every "tail_po_foot" fades.
+  void setPoRightFootTail(bool on);
+  /// On: a new "tail_hun_hand" trail on hun's left hand; off: every "tail_hun_hand" fades.
+  void setHunLeftHandTail(bool on);
+  /// On: a new "tail_hun_hand" trail on hun's right hand; off: every "tail_hun_hand" fades.
+  void setHunRightHandTail(bool on);
+  /// On: a new "tail_hun_foot" trail on hun's left foot; off: every "tail_hun_foot" fades.
+  void setHunLeftFootTail(bool on);
+  /// On: a new "tail_hun_foot" trail on hun's right foot; off: every "tail_hun_foot" fades.
+  void setHunRightFootTail(bool on);
+
+  /// On: a new trail of that name following the character's bone (returned); off: every live trail
+  /// of that name fades out (null).
+  Entity* setTail(bool on, const std::string& tailName, const std::string& character, const std::string& bone);
+};

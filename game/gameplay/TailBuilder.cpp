@@ -1,0 +1,34 @@
+#include "game/gameplay/TailBuilder.h"
+
+#include "game/core/Entity.h"
+#include "game/core/EntityManager.h"
+#include "game/particles/Tail.h"
+#include "game/particles/TailController.h"
+#include "game/particles/TailManager.h"
+
+void TailBuilder::beginEntity(Entity* entity) {
+  auto* tail = new Tail;
+  entity->addComponent(tail);
+  auto* controller = new TailController;
+  controller->setTail(tail);
+  entity->addComponent(controller);
+}
+
+Entity* TailBuilder::build(const std::string& tailName, const std::string& entityName, const std::string& boneName) {
+  auto* entity = new Entity;
+  entity->setName(tailName);
+  entity->setTag(tailName);
+  beginEntity(entity);
+  TailManager::get().setupTail(entity->getComponent<Tail>(), tailName);
+  TailController* controller = entity->getComponent<TailController>();
+  controller->setEntityName(entityName);
+  controller->setBoneName(boneName);
+  // The controller poses the trail in the character's model space: it hangs under the character.
+  EntityManager& entities = EntityManager::get();
+  Entity* character = entities.getEntityByName(entityName);
+  if (character == nullptr) character = entities.getEntityByTag(entityName);
+  if (character != nullptr) entity->setParent(character);
+  entities.addEntity(entity);
+  entity->init();
+  return entity;
+}

@@ -1,0 +1,14 @@
+#pragma once
+#include <string>
+
+#include "game/core/EntityBuilder.h"
+
+/// Makes trail entities: a Tail and a TailController that moves it with a character's bone.
+class TailBuilder : public EntityBuilder {
+ public:
+  /// Attaches a new Tail and a TailController pointed at it.
+  void beginEntity(Entity* entity) override;
+  /// A trail named (and tagged) tailName with that description, hung under the character and
+  /// following its bone; added to the entity manager and initialised.
+  Entity* build(const std::string& tailName, const std::string& entityName, const std::string& boneName);
+};
