@@ -21,6 +21,7 @@
 #include "game/core/XMLSceneParser.h"
 #include "game/core/services/ScriptHooks.h"
 #include "game/gameplay/GameplayManager.h"
+#include "game/gameplay/RagdollTestBuilder.h"
 #include "game/gameplay/ProjectileManager.h"
 #include "game/gameplay/SceneBuilders.h"
 #include "game/logic/LogicController.h"
@@ -143,6 +144,7 @@ void GameSceneHooks::levelBoot() {
   // The scene files are parsed after boot; their templates need their builders by then.
   registerSceneBuilders();
   registerSoundBuilders();
+  registerRagdollBuilders();
   LogicManager::get().boot(SceneManager::get().getCurrentSceneName());
   ParallelScheduler::get().start();
   BulletPhysicsManager::get().init();

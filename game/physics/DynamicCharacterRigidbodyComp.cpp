@@ -15,7 +15,9 @@ DynamicCharacterRigidbodyComp::~DynamicCharacterRigidbodyComp() {
   if (!bodyAlive()) return;  // the world's clear deleted it already
   if (inWorld) manager.removeRigidBody(body);
   inWorld = false;
-  if (collider && collider->getBody() == this) collider->setBody(nullptr);
+  // The entity may have deleted its collider first (it was attached after the body).
+  if (ColliderComp* own = owner_ ? getCollider() : nullptr)
+    if (own->getBody() == this) own->setBody(nullptr);
   delete body;
   delete motionState;
 }

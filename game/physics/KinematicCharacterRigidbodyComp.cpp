@@ -15,7 +15,9 @@ KinematicCharacterRigidbodyComp::~KinematicCharacterRigidbodyComp() {
   leaveWorld();
   if (ghost && !inWorld) delete ghost;
   ghost = nullptr;
-  if (collider && collider->getBody() == this) collider->setBody(nullptr);
+  // The entity may have deleted its collider first (it was attached after the body).
+  if (ColliderComp* own = owner_ ? getCollider() : nullptr)
+    if (own->getBody() == this) own->setBody(nullptr);
 }
 
 bool KinematicCharacterRigidbodyComp::ghostAlive() const {

@@ -14,7 +14,9 @@ TriggerbodyComp::~TriggerbodyComp() {
   if (!ghostAlive()) return;
   if (inWorld) manager.removeCollisionObject(ghost);
   inWorld = false;
-  if (collider && collider->getBody() == this) collider->setBody(nullptr);
+  // The entity may have deleted its collider first (it was attached after the body).
+  if (ColliderComp* own = owner_ ? getCollider() : nullptr)
+    if (own->getBody() == this) own->setBody(nullptr);
   delete ghost;
 }
 

@@ -105,6 +105,10 @@ void chooseDriverOnce() {
 
 std::atomic<int> g_loopbackRate{0};
 
+// The context each thread last made current: OpenAL checks the context on every
+// switch, which would cost more than the calls it guards on a busy frame.
+thread_local ALCcontext* t_current = nullptr;
+
 class SystemImpl {
  public:
   explicit SystemImpl(uint32_t id) : id_(id) {}
@@ -195,6 +199,7 @@ class SystemImpl {
       alDeleteEffects(1, &effect_);
     }
     alcSetThreadContext(nullptr);
+    t_current = nullptr;
     alcDestroyContext(context_);
     alcCloseDevice(device_);
     context_ = nullptr;
@@ -319,6 +324,9 @@ class SystemImpl {
     current();
     ChannelData* c = takeChannel();
     const ALuint src = c->source;
+    // A source keeps the stopped state of its last sound; stopped with a new queue it
+    // would count every buffer as played, and the refill would drop them before the start.
+    alSourceRewind(src);
     c->soundSlot = s.slot();
     c->group = 0;
     c->volume = 1.0f;
@@ -524,7 +532,11 @@ class SystemImpl {
   bool hasDevice() const { return context_ != nullptr && !loopback_; }
 
  private:
-  void current() { alcSetThreadContext(context_); }
+  void current() {
+    if (t_current == context_) return;
+    alcSetThreadContext(context_);
+    t_current = context_;
+  }
 
   void applyGain(ChannelData& c) {
     const float g = (c.group < groups_.size() && groups_[c.group].live) ? groups_[c.group].volume : 1.0f;
@@ -640,6 +652,7 @@ class SystemImpl {
       refillStreams();
     }
     alcSetThreadContext(nullptr);
+    t_current = nullptr;
   }
 
   void applyReverb() {

@@ -20,8 +20,10 @@
 #include "game/core/RenderMutex.h"
 #include "game/core/SceneHooks.h"
 #include "game/core/SceneManager.h"
+#include "game/ai/RagdollControllerComp.h"
 #include "game/physics/BulletPhysicsManager.h"
 #include "game/physics/DynamicRigidbodyComp.h"
+#include "game/physics/RagdollComp.h"
 #include "game/physics/TriggerbodyComp.h"
 #include "game/render/GraphicsDevice.h"
 #include "game/render/MeshRenderComp.h"
@@ -265,6 +267,34 @@ TEST_F(LevelRun, LevelIsHeard) {
   EXPECT_TRUE(sound.isInitialised());
   EXPECT_NE(sound.getSystem(), first);
   EXPECT_FALSE(first.isValid());
+}
+
+TEST_F(LevelRun, TheRagdollTrialIsKnockedDown) {
+  SceneManager& scenes = SceneManager::get();
+  scenes.changeScene(kLevel);
+  frame();
+  Entity* trial = EntityManager::get().getEntityByName("ragdoll_test");
+  ASSERT_NE(trial, nullptr);
+  RagdollComp* ragdoll = trial->getComponent<RagdollComp>();
+  RagdollControllerComp* controller = trial->getComponent<RagdollControllerComp>();
+  ASSERT_NE(ragdoll, nullptr);
+  ASSERT_NE(controller, nullptr);
+  EXPECT_EQ(trial->getTag(), "ragdoll_test");
+  // The guardian's own ragdoll, built once the level runs, standing over the statue's bones.
+  for (int i = 0; i < 5; ++i) frame();
+  ASSERT_TRUE(ragdoll->isBuilt());
+  EXPECT_EQ(ragdoll->getRagdollName(), "guardian");
+  EXPECT_EQ(ragdoll->getBodies().size(), 11u);
+  const Vector3 standing = trial->getPosition();
+  EXPECT_GT(ragdoll->getRagdollBody("Bip001 Head").pose.getOrigin().y(), 1.8f);
+  // Knocked down a moment after the level starts: its head ends near the ground, away from where it stood.
+  for (int i = 0; i < 600 && !ragdoll->isRagdollActive(); ++i) frame();
+  ASSERT_TRUE(ragdoll->isRagdollActive());
+  EXPECT_FALSE(controller->isRecoveryFinished());
+  for (int i = 0; i < 60; ++i) frame();
+  EXPECT_LT(ragdoll->getRagdollBody("Bip001 Head").pose.getOrigin().y(), 1.0f);
+  const Vector3 lying = trial->getPosition();
+  EXPECT_GT((lying.x - standing.x) * (lying.x - standing.x) + (lying.z - standing.z) * (lying.z - standing.z), 0.04f);
 }
 
 }  // namespace

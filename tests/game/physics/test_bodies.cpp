@@ -150,3 +150,25 @@ TEST_F(Bodies, RemovalAndDestructionLeaveNothingBehind) {
 }
 
 }  // namespace
+
+// A builder may attach the body before its collider; the entity then deletes the
+// collider first, and the body must not reach back into it (run under ASan in CI).
+TEST(BodyTeardown, ABodyAttachedBeforeItsColliderOutlivesIt) {
+  BulletPhysicsManager& manager = BulletPhysicsManager::get();
+  manager.init();
+  for (int kind = 0; kind < 3; ++kind) {
+    SCOPED_TRACE(kind);
+    auto e = std::make_unique<Entity>();
+    if (kind == 0) e->addComponent(new KinematicCharacterRigidbodyComp);
+    if (kind == 1) e->addComponent(new DynamicRigidbodyComp);
+    if (kind == 2) e->addComponent(new TriggerbodyComp);
+    auto* collider = new ColliderComp;
+    collider->createCapsule(0.3f, 1.0f);
+    e->addComponent(collider);
+    e->init();
+    manager.stepFrame(1.0f / 60.0f);
+    e.reset();
+    manager.stepFrame(1.0f / 60.0f);
+  }
+  manager.clear();
+}

@@ -18,6 +18,10 @@
 #include "tests/platform/d3d9/GfxTestDevice.h"
 
 class PostGL : public ::testing::Test {
+ public:
+  /// A grey level as an opaque ARGB value.
+  static uint32_t grey(int v) { return 0xFF000000u | uint32_t(v) << 16 | uint32_t(v) << 8 | uint32_t(v); }
+
  protected:
   static constexpr int kW = 32, kH = 16;
 
@@ -56,9 +60,6 @@ class PostGL : public ::testing::Test {
     EXPECT_TRUE(t->upload(px.data(), w, w, h));
     return t;
   }
-  /// A grey level as an opaque ARGB value.
-  static uint32_t grey(int v) { return 0xFF000000u | uint32_t(v) << 16 | uint32_t(v) << 8 | uint32_t(v); }
-
   /// A render target owned by the test.
   RenderTexture* target(D3DFORMAT format, int w = kW, int h = kH) {
     RenderTexture* t = new RenderTexture;

@@ -1,0 +1,183 @@
+// The passes on real Mesa pixels: fog against its distance formula, fades over their
+// duration, Gaussian and bilateral blurs against the kernel, SMAA and FXAA on edges.
+#include <cmath>
+
+#include "game/core/GameTimer.h"
+#include "game/postprocess/Fog.h"
+#include "game/postprocess/ScreenFade.h"
+#include "tests/game/postprocess/PostFixture.h"
+
+namespace {
+
+using PassesGL = PostGL;
+
+float halfRed(RenderTexture* t, int x, int y) { return gfxtest::halfAt(t->surface, x, y).r; }
+
+TEST_F(PassesGL, FogThickensWithDistanceAsExpOfDensityTimesDistance) {
+  // White scene, black fog; column x lies at depth x / 255 of a 255-unit far plane, straight
+  // ahead of a camera at the origin, so its distance is x units and it keeps exp(-k x) of its light.
+  RenderTexture* scene = picture([](int, int) { return grey(255); });
+  RenderTexture* depth = picture([](int x, int) { return 0xFF000000u | uint32_t(x * 8) << 16; });
+  RenderTexture* out = target(D3DFMT_A16B16G16R16F);
+  D3DXMATRIX identity;
+  D3DXMatrixIdentity(&identity);
+  fx->SetMatrix(fx->GetParameterByName(nullptr, "view"), &identity);
+  setFloats("camera_pos", {0, 0, 0});
+  setFloat("camera_zfar", 255.0f);
+  setFloats("ray_dir_ctes", {0, 0});
+  setTexture("texture_world_pos_gbuffer", depth);
+  Fog fog;
+  fog.fog_color[0] = fog.fog_color[1] = fog.fog_color[2] = 0.0f;
+  fog.fog_intensity = 0.02f;
+  fog.fog_intensity_y = 0.0f;
+  out->begin();
+  ASSERT_TRUE(fog.render(scene, out));
+  out->end();
+  for (int x : {0, 4, 12, 31}) {
+    const float dist = float(x * 8);
+    EXPECT_NEAR(halfRed(out, x, 3), std::exp(-0.02f * dist), 2e-3f) << "column " << x;
+  }
+  EXPECT_LT(halfRed(out, 31, 3), halfRed(out, 4, 3));
+}
+
+struct FadeStep {
+  float delta;      // frame seconds
+  bool draws;       // whether the pass drew
+  int expectedRed;  // of the picture it drew (-1: not checked)
+};
+
+TEST_F(PassesGL, AFadeToBlackReachesBlackAtItsDurationAndThenDrawsNothing) {
+  RenderTexture* scene = picture([](int, int) { return grey(200); });
+  BlackFadein fade;
+  fade.duration = 1.0f;
+  // Opacity rises linearly from 0 to 1 over the fade.
+  fade.strenght.strengths[0] = {0.0f, 0.0f};
+  fade.strenght.strengths[1] = {1.0f, 1.0f};
+  fade.start(3.0f, nullptr, nullptr);  // a duration given to the black fade is not used
+  const FadeStep steps[] = {{0.25f, true, 150}, {0.25f, true, 100}, {0.75f, true, 0}, {0.1f, false, -1}};
+  for (const FadeStep& s : steps) {
+    GameTimer::get().delta = s.delta;
+    back.begin();
+    EXPECT_EQ(fade.render(scene, nullptr), s.draws);
+    back.end();
+    if (s.expectedRed >= 0) {
+      EXPECT_NEAR(backRed(5, 5), s.expectedRed, 2) << "after " << fade.fader.value;
+    }
+  }
+  EXPECT_EQ(fade.fader.value, 1.0f);  // the overshooting frame lands exactly on the end
+  EXPECT_TRUE(fade.isActive());       // and the fade stays ready for the next start
+}
+
+TEST_F(PassesGL, GaussianBlurOfADotSpreadsItByTheKernelWeights) {
+  const int cx = 15, cy = 8;
+  RenderTexture* dot = picture([&](int x, int y) { return grey(x == cx && y == cy ? 255 : 0); });
+  RenderTexture* out = target(D3DFMT_A16B16G16R16F);
+  BlurParams p;  // rho 4, weight scale 2, 7 taps at 0, +-1, +-3, +-5 texels
+  ASSERT_TRUE(RenderTextureUtils::get().blur(dot, out, p));
+  BlurKernel k;
+  RenderTextureUtils::computeKernel(kW, kH, 1, 0, p, &k);
+  // Weight of the tap at a signed texel distance (taps sit at odd distances and 0).
+  auto w = [&](int d) { return d == 0 ? k.weights[0] : std::abs(d) % 2 == 1 ? k.weights[std::abs(d)] : 0.0f; };
+  for (int dy : {0, 1, 3}) {
+    for (int dx : {0, 1, 2, -3, 5}) {
+      const float expected = w(dx) * w(dy);
+      EXPECT_NEAR(halfRed(out, cx + dx, cy + dy), expected, 2e-3f + expected * 0.01f) << dx << "," << dy;
+    }
+  }
+}
+
+TEST_F(PassesGL, BilateralBlurKeepsADepthEdgeThatTheGaussianSoftens) {
+  // Dark near object on the left, bright far wall on the right.
+  RenderTexture* colour = picture([](int x, int) { return grey(x < 16 ? 0 : 255); });
+  RenderTexture* depth = picture([](int x, int) { return 0xFF000000u | uint32_t(x < 16 ? 20 : 200) << 16; });
+  setTexture("texture_world_pos_gbuffer", depth);
+  RenderTexture* gaussian = target(D3DFMT_A16B16G16R16F);
+  RenderTexture* bilateral = target(D3DFMT_A16B16G16R16F);
+  BilateralParams p;
+  p.technique = "tech_bilateral_blur";
+  p.closenessScale = 500.0f;
+  p.objectTypeFactor = 1.0f;
+  BlurParams g;
+  ASSERT_TRUE(RenderTextureUtils::get().blur(colour, gaussian, g));
+  ASSERT_TRUE(RenderTextureUtils::get().bilateralBlur(colour, bilateral, p));
+  EXPECT_GT(halfRed(gaussian, 15, 8), 0.05f);  // the bright side bleeds into the dark one
+  EXPECT_LT(halfRed(bilateral, 15, 8), 0.01f);
+  EXPECT_GT(halfRed(bilateral, 16, 8), 0.95f);
+  EXPECT_NEAR(halfRed(bilateral, 4, 8), 0.0f, 0.01f);  // flat areas blur as before
+}
+
+TEST_F(PassesGL, ThePoolCreatesATargetPerConcurrentRequestAndReusesReleasedOnes) {
+  RenderTextureUtils& u = RenderTextureUtils::get();
+  const int before = u.getCreatedCount();
+  RenderTexture* a = u.getTemporaryTarget(D3DFMT_A16B16G16R16F, 8, 4);
+  RenderTexture* b = u.getTemporaryTarget(D3DFMT_A16B16G16R16F, 8, 4);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_NE(a, b);
+  EXPECT_EQ(u.getCreatedCount(), before + 2);
+  RenderTexture stranger;
+  EXPECT_FALSE(u.releaseTemporaryTarget(&stranger));
+  EXPECT_TRUE(u.releaseTemporaryTarget(a));
+  EXPECT_TRUE(u.releaseTemporaryTarget(b));
+  EXPECT_FALSE(u.releaseTemporaryTarget(b));
+  RenderTexture* c = u.getTemporaryTarget(D3DFMT_A16B16G16R16F, 8, 4);
+  RenderTexture* d = u.getTemporaryTarget(D3DFMT_A16B16G16R16F, 8, 4);
+  EXPECT_TRUE((c == a && d == b) || (c == b && d == a));
+  EXPECT_EQ(u.getCreatedCount(), before + 2);
+  RenderTexture* screen = u.getTemporaryTarget(D3DFMT_A8R8G8B8, -1, -1);  // negative: the screen's size
+  ASSERT_NE(screen, nullptr);
+  EXPECT_EQ(screen->width, kW);
+  EXPECT_EQ(screen->height, kH);
+  for (RenderTexture* t : {c, d, screen}) u.releaseTemporaryTarget(t);
+}
+
+TEST_F(PassesGL, AnExhaustedPoolSkipsTheBlurInsteadOfDrawingIntoNothing) {
+  RenderTextureUtils& u = RenderTextureUtils::get();
+  std::vector<RenderTexture*> held;
+  for (int i = 0; i < RenderTextureUtils::kPoolSize; ++i) held.push_back(u.getTemporaryTarget(D3DFMT_A8R8G8B8, 4, 4));
+  EXPECT_EQ(u.getTemporaryTarget(D3DFMT_A8R8G8B8, 4, 4), nullptr);
+  RenderTexture* src = picture([](int, int) { return grey(9); });
+  EXPECT_FALSE(u.blur(src, target(D3DFMT_A16B16G16R16F), BlurParams()));
+  for (RenderTexture* t : held) EXPECT_TRUE(u.releaseTemporaryTarget(t));
+}
+
+// A shallow black slope over white: steps every 4 pixels along x.
+uint32_t slope(int x, int y) { return PostGL::grey(y * 4 > x + 8 ? 0 : 255); }
+
+struct AaCase {
+  const char* name;
+  bool smaa;
+};
+
+TEST_F(PassesGL, AntiAliasingSoftensAHardSlopedEdgeAndLeavesFlatAreasAlone) {
+  const AaCase cases[] = {{"smaa", true}, {"fxaa", false}};
+  PostProcessManager& m = PostProcessManager::get();
+  m.getSmaa().init();
+  m.getFxaa().init(kW, kH);
+  for (const AaCase& c : cases) {
+    RenderTexture* edge = picture(&slope);
+    back.begin();
+    ASSERT_TRUE(c.smaa ? m.getSmaa().run(edge, nullptr) : m.getFxaa().render(edge, nullptr)) << c.name;
+    back.end();
+    int between = 0, changedFar = 0;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        const int v = backRed(x, y), original = int(slope(x, y) & 0xFF);
+        if (v > 20 && v < 235) ++between;
+        // Pixels two rows away from the edge keep their colour.
+        const bool nearEdge = std::abs(y * 4 - (x + 8)) <= 8;
+        if (!nearEdge && std::abs(v - original) > 2) ++changedFar;
+      }
+    EXPECT_GE(between, 6) << c.name << ": the edge has intermediate tones";
+    EXPECT_EQ(changedFar, 0) << c.name;
+
+    RenderTexture* flat = picture([](int, int) { return grey(90); });
+    back.begin();
+    ASSERT_TRUE(c.smaa ? m.getSmaa().run(flat, nullptr) : m.getFxaa().render(flat, nullptr));
+    back.end();
+    for (int y = 0; y < kH; y += 3)
+      for (int x = 0; x < kW; x += 5) EXPECT_NEAR(backRed(x, y), 90, 1) << c.name;
+  }
+}
+
+}  // namespace
