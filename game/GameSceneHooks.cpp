@@ -21,6 +21,7 @@
 #include "game/core/XMLSceneParser.h"
 #include "game/core/services/ScriptHooks.h"
 #include "game/gameplay/GameplayManager.h"
+#include "game/gameplay/LimbTrailCycle.h"
 #include "game/gameplay/RagdollTestBuilder.h"
 #include "game/gameplay/ProjectileManager.h"
 #include "game/gameplay/SceneBuilders.h"
@@ -145,6 +146,7 @@ void GameSceneHooks::levelBoot() {
   registerSceneBuilders();
   registerSoundBuilders();
   registerRagdollBuilders();
+  registerTrailBuilders();
   LogicManager::get().boot(SceneManager::get().getCurrentSceneName());
   ParallelScheduler::get().start();
   BulletPhysicsManager::get().init();
