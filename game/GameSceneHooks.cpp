@@ -28,6 +28,8 @@
 #include "game/gameplay/SceneBuilders.h"
 #include "game/logic/LogicController.h"
 #include "game/logic/LogicManager.h"
+#include "game/particles/ParticleSystemManager.h"
+#include "game/particles/ParticlesBuilder.h"
 #include "game/particles/TailManager.h"
 #include "game/physics/BulletPhysicsManager.h"
 #include "game/postprocess/PostProcessManager.h"
@@ -146,6 +148,7 @@ void GameSceneHooks::levelBoot() {
   debugCamera_ = nullptr;
   // The scene files are parsed after boot; their templates need their builders by then.
   registerSceneBuilders();
+  registerParticleBuilders();
   registerSoundBuilders();
   registerRagdollBuilders();
   registerTrailBuilders();
@@ -158,7 +161,7 @@ void GameSceneHooks::levelBoot() {
   RenderManager::get().init();
   GameplayManager::get().init();
   ProjectileManager::get().init();
-  // The particle-system manager starts here.
+  ParticleSystemManager::get().init();
   AnimationManager& animation = AnimationManager::get();
   animation.init();
   LogicController::get().boot();
@@ -264,7 +267,7 @@ void GameSceneHooks::levelUpdate() {
   // menu controller
   BulletPhysicsManager::get().update();
   GameplayManager::get().lateUpdate();
-  // particle systems
+  ParticleSystemManager::get().update();
 }
 
 void GameSceneHooks::levelRender() {
@@ -281,7 +284,8 @@ void GameSceneHooks::levelRender() {
   Profiler::get().drawReport(10, 10);
   OverlayQuadList::get().render();
   GuiManager::get().render();
-  // particle stage 3 and the menu are drawn here.
+  ParticleSystemManager::get().renderStage(3);
+  // The menu is drawn here.
 }
 
 void GameSceneHooks::levelUnload() {
@@ -291,7 +295,7 @@ void GameSceneHooks::levelUnload() {
   BulletPhysicsManager::get().clear();
   AIManager::get().clear();
   RenderManager::resetRenderManager();
-  // particle systems
+  ParticleSystemManager::get().clear();
   GameplayManager::get().clear();
   AnimationManager::get().clear();
   SoundManager::get().release();

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "game/ai/AttacksComp.h"
 #include "game/animation/AnimationComp.h"
 #include "game/core/AttributeMap.h"
 #include "game/core/Entity.h"
@@ -53,4 +54,6 @@ void LimbTrailsBuilder::onElement(Entity* entity, const std::string& elem, const
 
 void registerTrailBuilders() {
   XMLSceneParser::registerBuilder("limb_trails", [] { return std::unique_ptr<EntityBuilder>(new LimbTrailsBuilder); });
+  // The characters' strikes lay their limb trails through the helper.
+  AttacksComp::setTrailSwitch(&GameplayHelper::switchLimbTrail);
 }

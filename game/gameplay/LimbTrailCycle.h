@@ -39,5 +39,5 @@ class LimbTrailsBuilder : public EntityBuilder {
   void onElement(Entity* entity, const std::string& elem, const AttributeMap& atts) override;
 };
 
-/// Registers "limb_trails" with the scene parser.
+/// Registers "limb_trails" with the scene parser and the helper as the attacks' trail switch.
 void registerTrailBuilders();
