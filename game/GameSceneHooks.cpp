@@ -20,6 +20,7 @@
 #include "game/core/SceneManager.h"
 #include "game/core/XMLSceneParser.h"
 #include "game/core/services/ScriptHooks.h"
+#include "game/gameplay/AnimationBodyHooks.h"
 #include "game/gameplay/GameplayManager.h"
 #include "game/gameplay/RagdollTestBuilder.h"
 #include "game/gameplay/ProjectileManager.h"
@@ -103,6 +104,7 @@ void GameSceneHooks::installGlobals() {
   RenderManager::setParamRegistrar(&registerScriptSwitch);
   // The render manager keeps these across its rebuild at every level unload.
   RenderManager::get().setShadowSource(&g_shadowSource);
+  installAnimationBodyHooks();
   PostProcessManager::installIntoFrame();
 }
 

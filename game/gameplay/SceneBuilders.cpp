@@ -10,6 +10,7 @@
 #include "game/core/Log.h"
 #include "game/core/TransformComp.h"
 #include "game/core/XMLSceneParser.h"
+#include "game/gameplay/LevelLookBuilders.h"
 #include "game/physics/ColliderComp.h"
 #include "game/physics/CollisionMeshCache.h"
 #include "game/physics/DynamicRigidbodyComp.h"
@@ -122,5 +123,6 @@ void registerSceneBuilders() {
   XMLSceneParser::registerBuilder("dynamic_rigidbody", &make<DynamicRigidbodyBuilder>);
   XMLSceneParser::registerBuilder("camera", &make<CameraBuilder>);
   XMLSceneParser::registerBuilder("atrezzo", &make<AttrezzoBuilder>);
+  registerLevelLookBuilders();
   EntityBuilder::setCollisionShapeHook(&shapeCollider);
 }

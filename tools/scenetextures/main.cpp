@@ -1,6 +1,8 @@
 // Writes the sample level's scenery textures (diffuse and normal maps) into
 // <folder>/ as small uncompressed TGA files. The built-in ones ("default",
 // "white", "noise" ...) come from texgen.
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -43,6 +45,25 @@ std::vector<Texel> checker(Texel a, Texel b) {
   return out;
 }
 
+// Normals (tangent space, z up) of raised squares with bevelled rims, so a
+// light from the side shows their relief.
+std::vector<Texel> tileNormals() {
+  std::vector<Texel> out(kSize * kSize);
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x) {
+      const int u = x % 8, v = y % 8;
+      float nx = 0.0f, ny = 0.0f;
+      if (u == 0) nx = -0.7f;
+      if (u == 7) nx = 0.7f;
+      if (v == 0) ny = -0.7f;
+      if (v == 7) ny = 0.7f;
+      const float nz = std::sqrt(std::max(0.0f, 1.0f - nx * nx - ny * ny));
+      auto enc = [](float c) { return static_cast<uint8_t>(std::lround((c * 0.5f + 0.5f) * 255.0f)); };
+      out[y * kSize + x] = {enc(nx), enc(ny), enc(nz), 255};
+    }
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -51,18 +72,19 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string dir = std::string(argv[1]) + "/";
-  const Texel flatNormal{128, 128, 255, 255};
   struct Named {
     const char* name;
     std::vector<Texel> texels;
   };
   const Named textures[] = {
       {"ground_d", checker({120, 110, 85, 255}, {100, 92, 70, 255})},
-      {"ground_n", solid(flatNormal)},
+      {"ground_n", solid({128, 128, 255, 255})},
       {"stone_d", checker({170, 170, 160, 255}, {150, 150, 142, 255})},
       {"rock_d", checker({130, 112, 95, 255}, {112, 96, 82, 255})},
-      {"rock_n", solid(flatNormal)},
+      {"rock_n", tileNormals()},
       {"clay_d", solid({185, 95, 55, 255})},
+      // Half see-through: the transparent pane of the level.
+      {"tint_d", solid({60, 140, 220, 110})},
   };
   for (const Named& t : textures) {
     if (!writeTga(dir + t.name + ".tga", t.texels)) {

@@ -175,15 +175,27 @@ void main() {
   v_depth = gl_Position.z / gl_Position.w;
 }
 
+// Pass 0, where the G-buffer pass just drew (stencil 1): the ambient light over
+// what the accumulation held, weighted by the opacity in extra.a (1 for solid
+// geometry; layers premultiply their colour by it). The accumulation is read
+// only at the pixel this invocation writes.
 [fragment dl_fs_clear_la]
 void main() {
-  DlSurface s = dl_readSurface(ivec2(gl_FragCoord.xy));
-  if (!s.drawn) {  // sky and anything drawn without lighting keep their colour
-    oColor0 = vec4(s.albedo, 0.0);
-    return;
-  }
+  ivec2 px = ivec2(gl_FragCoord.xy);
+  DlSurface s = dl_readSurface(px);
   vec3 ambient = ambient_color * ambient_intensity + vec3(s.extra.r);
-  oColor0 = vec4(s.albedo * ambient, 1.0);
+  float a = clamp(s.extra.a, 0.0, 1.0);
+  vec3 below = a < 1.0 ? texelFetch(texture_light_acc_prev, px, 0).rgb : vec3(0.0);
+  oColor0 = vec4(below * (1.0 - a) + s.albedo * ambient, 1.0);
+}
+
+// Pass 1, everywhere else: the sky (nothing drawn) shows its colour; what an
+// earlier pass lit keeps its light.
+[fragment dl_fs_keep_la]
+void main() {
+  ivec2 px = ivec2(gl_FragCoord.xy);
+  DlSurface s = dl_readSurface(px);
+  oColor0 = s.drawn ? texelFetch(texture_light_acc_prev, px, 0) : vec4(s.albedo, 0.0);
 }
 
 [fragment dl_fs_point_light]
@@ -242,6 +254,21 @@ pass p0
   ZEnable = FALSE
   ZWriteEnable = FALSE
   AlphaBlendEnable = FALSE
+  StencilEnable = TRUE
+  StencilFunc = EQUAL
+  StencilRef = 1
+  StencilPass = KEEP
+pass p1
+  vertex = dl_vs_quad
+  fragment = dl_fs_keep_la
+  CullMode = NONE
+  ZEnable = FALSE
+  ZWriteEnable = FALSE
+  AlphaBlendEnable = FALSE
+  StencilEnable = TRUE
+  StencilFunc = NOTEQUAL
+  StencilRef = 1
+  StencilPass = KEEP
 
 [technique tech_deferred_point_lights_ico]
 pass p0
@@ -253,6 +280,11 @@ pass p0
   AlphaBlendEnable = TRUE
   SrcBlend = ONE
   DestBlend = ONE
+  // Only what the G-buffer pass just drew: a layer pass must not light the level twice.
+  StencilEnable = TRUE
+  StencilFunc = EQUAL
+  StencilRef = 1
+  StencilPass = KEEP
 
 [technique tech_deferred_directional_light]
 pass p0
@@ -264,6 +296,11 @@ pass p0
   AlphaBlendEnable = TRUE
   SrcBlend = ONE
   DestBlend = ONE
+  // Only what the G-buffer pass just drew: a layer pass must not light the level twice.
+  StencilEnable = TRUE
+  StencilFunc = EQUAL
+  StencilRef = 1
+  StencilPass = KEEP
 
 [technique tech_shadow_gen]
 pass p0

@@ -37,7 +37,97 @@ uniform sampler2D texture_mix_map;
 uniform sampler2D texture_mix_map1;
 uniform sampler2D texture_mix_map2;
 uniform sampler2D texture_mix_map3;
+uniform sampler2D texture_normal_mix_map;
+uniform sampler2D texture_normal_mix_map1;
+uniform sampler2D texture_normal_mix_map2;
+uniform sampler2D texture_normal_mix_map3;
+uniform samplerCube texture_diffuse_cube;
+uniform samplerCube texture_reflection_cube;
+uniform float main_reflectance_factor;
+uniform sampler2D texture_ice_normal;
+uniform sampler2D texture_ice;
 #endif
+
+// A sampler left without a texture reads (0, 0, 0, 1): a map is present when its
+// texel is not black (a tangent-space normal always has z > 0, so b > 0.5).
+bool sc_has(vec3 texel) { return dot(texel, texel) > 1e-6; }
+
+// The surface frame from the screen-space derivatives of position and uv, so
+// normal maps need no tangent in the vertex (static meshes carry none).
+// The derivatives come from the fragment stage ([common] is compiled into vertex stages too).
+vec3 sc_perturb(vec3 n, vec3 dp1, vec3 dp2, vec2 duv1, vec2 duv2, vec3 mapped) {
+  vec3 dp2perp = cross(dp2, n), dp1perp = cross(n, dp1);
+  vec3 t = dp2perp * duv1.x + dp1perp * duv2.x;
+  vec3 b = dp2perp * duv1.y + dp1perp * duv2.y;
+  float invmax = inversesqrt(max(max(dot(t, t), dot(b, b)), 1e-12));
+  vec3 m = mapped * 2.0 - 1.0;
+  // Texture rows run down while v grows: the map's green axis points along -v.
+  return normalize(t * invmax * m.x - b * invmax * m.y + n * m.z);
+}
+
+// Everything a G-buffer technique writes about one surface point.
+struct ScSurface {
+  vec4 albedo;  // a: opacity
+  vec3 normal;
+  float specMask;
+  float selfIllum;
+};
+
+// The diffuse colour: the diffuse map, or the average of the mix chain's maps.
+vec4 sc_diffuse(vec2 uv) { return texture(texture_diffuse, uv); }
+vec4 sc_diffuseMix(vec2 uv) {
+  vec4 sum = texture(texture_mix_map, uv);
+  if (ndiffuse_mix_textures > 1) sum += texture(texture_mix_map1, uv);
+  if (ndiffuse_mix_textures > 2) sum += texture(texture_mix_map2, uv);
+  if (ndiffuse_mix_textures > 3) sum += texture(texture_mix_map3, uv);
+  return sum / float(clamp(ndiffuse_mix_textures, 1, 4));
+}
+// The tangent-space normal texel: the normal map, or the average of its mix chain.
+vec3 sc_normalTexel(vec2 uv) { return texture(texture_normalmap, uv).rgb; }
+vec3 sc_normalTexelMix(vec2 uv) {
+  if (nnormal_mix_textures <= 0) return texture(texture_normalmap, uv).rgb;
+  vec3 sum = texture(texture_normal_mix_map, uv).rgb;
+  if (nnormal_mix_textures > 1) sum += texture(texture_normal_mix_map1, uv).rgb;
+  if (nnormal_mix_textures > 2) sum += texture(texture_normal_mix_map2, uv).rgb;
+  if (nnormal_mix_textures > 3) sum += texture(texture_normal_mix_map3, uv).rgb;
+  return sum / float(min(nnormal_mix_textures, 4));
+}
+
+// Every other material input over the diffuse colour and normal texel: rgb
+// multiply, lightmap on the second uv set, the normal map, specular and
+// self-illumination maps, the diffuse cube as image-based ambient and the
+// reflection cube (faded in by main_reflectance_factor once the cube maps hold
+// a capture).
+ScSurface sc_material(vec4 albedo, vec3 mapped, vec2 uv, vec2 uvLight, vec3 vertexNormal, vec3 worldPos, vec3 dpx,
+                      vec3 dpy, vec2 duvx, vec2 duvy) {
+  ScSurface s;
+  albedo.rgb *= texture(texture_rgb_multiply, uv).rgb * texture(texture_lightmap, uvLight).rgb;
+
+  vec3 n = length(vertexNormal) > 0.0 ? normalize(vertexNormal) : vec3(0.0, 1.0, 0.0);
+  if (sc_has(mapped)) n = sc_perturb(n, dpx, dpy, duvx, duvy, mapped);
+
+  vec3 ambientCube = texture(texture_diffuse_cube, n).rgb;
+  if (sc_has(ambientCube)) albedo.rgb *= ambientCube * 2.0;  // a mid-grey cube leaves it as it is
+
+  s.specMask = texture(texture_specularmap, uv).r;
+  s.selfIllum = texture(texture_diffuse_self_illum, uv).r;
+  vec3 toEye = camera_pos - worldPos;
+  vec3 r = reflect(-normalize(length(toEye) > 0.0 ? toEye : vec3(0.0, 0.0, 1.0)), n);
+  vec3 reflected = texture(texture_reflection_cube, r).rgb;
+  float k = sc_has(reflected) ? 0.75 * clamp(main_reflectance_factor, 0.0, 1.0) : 0.0;
+  // The reflection is seen whatever lights the point: it goes in as emitted light.
+  albedo.rgb = mix(albedo.rgb, reflected, k);
+  s.selfIllum = max(s.selfIllum, k);
+  s.albedo = albedo;
+  s.normal = n;
+  return s;
+}
+// Unused samplers cost nothing, but one pass binds at most sixteen: only the
+// mix techniques read the mix chains.
+#define SC_MATERIAL_OF(albedo, mapped) \
+  sc_material(albedo, mapped, v_uv, v_uvLight, v_normal, v_world, dFdx(v_world), dFdy(v_world), dFdx(v_uv), \
+              dFdy(v_uv))
+#define SC_MATERIAL() SC_MATERIAL_OF(sc_diffuse(v_uv), sc_normalTexel(v_uv))
 
 vec4 sc_packDepth(float d) {
   vec4 enc = fract(clamp(d, 0.0, 0.99999994) * vec4(1.0, 255.0, 65025.0, 16581375.0));
@@ -51,39 +141,97 @@ layout(location = NORMAL0) in vec3 normal;
 layout(location = TEXCOORD0) in vec2 uv0;
 layout(location = TEXCOORD1) in vec2 uv1;
 out vec2 v_uv;
+out vec2 v_uvLight;
 out vec3 v_normal;
+out vec3 v_world;
 out float v_depth;
 void main() {
   vec4 w = vec4(pos, 1.0) * world;
   v_normal = (vec4(normal, 0.0) * world).xyz;
   v_uv = useChannel2 ? uv1 : uv0;
+  v_uvLight = uv1;
+  v_world = w.xyz;
   // Right-handed view: what lies ahead has negative z.
   v_depth = -(w * view).z / max(camera_zfar, 1e-3);
   gl_Position = w * view_proj;
 }
 
-[vertex sc_vs_shadow]
-layout(location = POSITION0) in vec3 pos;
-out float v_depth;
-void main() {
-  gl_Position = vec4(pos, 1.0) * world * view_proj;
-  v_depth = gl_Position.z / gl_Position.w;
-}
-
 [fragment sc_fs_gbuffer]
 in vec2 v_uv;
+in vec2 v_uvLight;
 in vec3 v_normal;
+in vec3 v_world;
 in float v_depth;
 layout(location = 1) out vec4 oColor1;
 layout(location = 2) out vec4 oColor2;
 layout(location = 3) out vec4 oColor3;
 void main() {
-  vec4 albedo = texture(texture_diffuse, v_uv) * texture(texture_rgb_multiply, v_uv);
-  oColor0 = vec4(albedo.rgb, texture(texture_specularmap, v_uv).r);
-  vec3 n = length(v_normal) > 0.0 ? normalize(v_normal) : vec3(0.0, 1.0, 0.0);
-  oColor1 = vec4(n * 0.5 + 0.5, 1.0);
+  ScSurface m = SC_MATERIAL();
+  oColor0 = vec4(m.albedo.rgb, m.specMask);
+  oColor1 = vec4(m.normal * 0.5 + 0.5, 1.0);
   oColor2 = sc_packDepth(v_depth);
-  oColor3 = vec4(texture(texture_diffuse_self_illum, v_uv).r, 1.0, 0.0, 0.0);
+  oColor3 = vec4(m.selfIllum, 1.0, 0.0, 1.0);
+}
+
+[fragment sc_fs_gbuffer_mix]
+in vec2 v_uv;
+in vec2 v_uvLight;
+in vec3 v_normal;
+in vec3 v_world;
+in float v_depth;
+layout(location = 1) out vec4 oColor1;
+layout(location = 2) out vec4 oColor2;
+layout(location = 3) out vec4 oColor3;
+void main() {
+  ScSurface m = SC_MATERIAL_OF(sc_diffuseMix(v_uv), sc_normalTexelMix(v_uv));
+  oColor0 = vec4(m.albedo.rgb, m.specMask);
+  oColor1 = vec4(m.normal * 0.5 + 0.5, 1.0);
+  oColor2 = sc_packDepth(v_depth);
+  oColor3 = vec4(m.selfIllum, 1.0, 0.0, 1.0);
+}
+
+// A layer over what is already lit: the colour and the specular mask are
+// premultiplied by the opacity, which goes to extra.a for the accumulation's
+// blend (tech_clear_la), so every light adds in proportion to it.
+[fragment sc_fs_gbuffer_transparent]
+in vec2 v_uv;
+in vec2 v_uvLight;
+in vec3 v_normal;
+in vec3 v_world;
+in float v_depth;
+layout(location = 1) out vec4 oColor1;
+layout(location = 2) out vec4 oColor2;
+layout(location = 3) out vec4 oColor3;
+void main() {
+  ScSurface m = SC_MATERIAL();
+  float a = clamp(m.albedo.a, 0.0, 1.0);
+  oColor0 = vec4(m.albedo.rgb * a, m.specMask * a);
+  oColor1 = vec4(m.normal * 0.5 + 0.5, 1.0);
+  oColor2 = sc_packDepth(v_depth);
+  oColor3 = vec4(m.selfIllum * a, 1.0, 0.0, a);
+}
+
+// Glass: the ice maps (set by the glass pre-render step) frost and ripple the
+// surface, and the pane lets a third of what lies behind through.
+[fragment sc_fs_glass]
+in vec2 v_uv;
+in vec2 v_uvLight;
+in vec3 v_normal;
+in vec3 v_world;
+in float v_depth;
+layout(location = 1) out vec4 oColor1;
+layout(location = 2) out vec4 oColor2;
+layout(location = 3) out vec4 oColor3;
+void main() {
+  ScSurface m = SC_MATERIAL();
+  vec3 ripple = texture(texture_ice_normal, v_uv).rgb;
+  if (sc_has(ripple)) m.normal = sc_perturb(m.normal, dFdx(v_world), dFdy(v_world), dFdx(v_uv), dFdy(v_uv), ripple);
+  vec3 frost = mix(m.albedo.rgb, texture(texture_ice, v_uv).rgb, 0.5);
+  const float a = 0.65;
+  oColor0 = vec4(frost * a, a);
+  oColor1 = vec4(m.normal * 0.5 + 0.5, 1.0);
+  oColor2 = sc_packDepth(v_depth);
+  oColor3 = vec4(m.selfIllum * a, 1.0, 0.0, a);
 }
 
 [common]
@@ -130,26 +278,7 @@ void main() {
   oColor0 = vec4(albedo.rgb, 0.0);
   oColor1 = vec4(vec3(0.0, 1.0, 0.0) * 0.5 + 0.5, 1.0);
   oColor2 = sc_packDepth(v_depth);
-  oColor3 = vec4(0.0, 1.0, 0.0, 0.0);
-}
-
-[fragment sc_fs_mix]
-in vec2 v_uv;
-in vec3 v_normal;
-in float v_depth;
-layout(location = 1) out vec4 oColor1;
-layout(location = 2) out vec4 oColor2;
-layout(location = 3) out vec4 oColor3;
-void main() {
-  vec4 sum = texture(texture_mix_map, v_uv);
-  if (ndiffuse_mix_textures > 1) sum += texture(texture_mix_map1, v_uv);
-  if (ndiffuse_mix_textures > 2) sum += texture(texture_mix_map2, v_uv);
-  if (ndiffuse_mix_textures > 3) sum += texture(texture_mix_map3, v_uv);
-  oColor0 = vec4(sum.rgb / float(max(1, min(ndiffuse_mix_textures, 4))), 0.0);
-  vec3 n = length(v_normal) > 0.0 ? normalize(v_normal) : vec3(0.0, 1.0, 0.0);
-  oColor1 = vec4(n * 0.5 + 0.5, 1.0);
-  oColor2 = sc_packDepth(v_depth);
-  oColor3 = vec4(0.0, 1.0, 0.0, 0.0);
+  oColor3 = vec4(0.0, 1.0, 0.0, 1.0);
 }
 
 [fragment sc_fs_dummy]
@@ -162,12 +291,18 @@ void main() {
   oColor0 = vec4(texture(texture_diffuse, vec2(0.5)).rgb, 0.0);
   oColor1 = vec4(0.5, 1.0, 0.5, 1.0);
   oColor2 = sc_packDepth(v_depth);
-  oColor3 = vec4(0.0, 1.0, 0.0, 0.0);
+  oColor3 = vec4(0.0, 1.0, 0.0, 1.0);
 }
 
 [fragment sc_fs_forward]
 in vec2 v_uv;
-void main() { oColor0 = texture(texture_diffuse, v_uv) * texture(texture_rgb_multiply, v_uv); }
+in vec2 v_uvLight;
+in vec3 v_normal;
+in vec3 v_world;
+void main() {
+  ScSurface m = SC_MATERIAL();
+  oColor0 = m.albedo;
+}
 
 [fragment sc_fs_shadow]
 in float v_depth;
@@ -177,6 +312,10 @@ void main() { oColor0 = sc_packDepth(v_depth); }
 pass p0
   vertex = sc_vs_scene
   fragment = sc_fs_gbuffer
+  StencilEnable = TRUE
+  StencilFunc = ALWAYS
+  StencilPass = REPLACE
+  StencilRef = 1
 
 [technique tech_forward]
 pass p0
@@ -186,41 +325,64 @@ pass p0
   SrcBlend = SRCALPHA
   DestBlend = INVSRCALPHA
 
+// Layers (render stages 2 to 6): each is lit in its own light pass, only where
+// it drew (stencil 1 after the layer pass cleared the stencil).
 [technique tech_deferred_gbuffer_transparent]
 pass p0
   vertex = sc_vs_scene
-  fragment = sc_fs_gbuffer
+  fragment = sc_fs_gbuffer_transparent
+  CullMode = NONE
   AlphaBlendEnable = FALSE
+  StencilEnable = TRUE
+  StencilFunc = ALWAYS
+  StencilPass = REPLACE
+  StencilRef = 1
+
+[technique tech_deferred_gbuffer_glass]
+pass p0
+  vertex = sc_vs_scene
+  fragment = sc_fs_glass
+  CullMode = NONE
+  AlphaBlendEnable = FALSE
+  StencilEnable = TRUE
+  StencilFunc = ALWAYS
+  StencilPass = REPLACE
+  StencilRef = 1
 
 [technique tech_deferred_cloth]
 pass p0
   vertex = sc_vs_scene
   fragment = sc_fs_gbuffer
   CullMode = NONE
+  StencilEnable = TRUE
+  StencilFunc = ALWAYS
+  StencilPass = REPLACE
+  StencilRef = 1
 
 [technique tech_deferred_vegetation]
 pass p0
   vertex = sc_vs_vegetation
   fragment = sc_fs_vegetation
   CullMode = NONE
+  StencilEnable = TRUE
+  StencilFunc = ALWAYS
+  StencilPass = REPLACE
+  StencilRef = 1
 
 [technique tech_deferred_gbuffer_mix]
 pass p0
   vertex = sc_vs_scene
-  fragment = sc_fs_mix
+  fragment = sc_fs_gbuffer_mix
+  StencilEnable = TRUE
+  StencilFunc = ALWAYS
+  StencilPass = REPLACE
+  StencilRef = 1
 
 [technique tech_deferred_gbuffer_dummy]
 pass p0
   vertex = sc_vs_scene
   fragment = sc_fs_dummy
-
-[technique tech_shadow_gen_skin]
-// Skinning joins with the animation's skinned draw; until then the bind pose casts.
-pass p0
-  vertex = sc_vs_shadow
-  fragment = sc_fs_shadow
-  CullMode = NONE
-  ZEnable = TRUE
-  ZWriteEnable = TRUE
-  ZFunc = LESSEQUAL
-  AlphaBlendEnable = FALSE
+  StencilEnable = TRUE
+  StencilFunc = ALWAYS
+  StencilPass = REPLACE
+  StencilRef = 1

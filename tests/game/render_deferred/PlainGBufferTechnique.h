@@ -6,7 +6,8 @@
 
 namespace deferredtest {
 
-// Writes the G-buffer as the game's G-buffer techniques do (see deferred_lighting.fx).
+// Writes the G-buffer as the game's G-buffer techniques do (see deferred_lighting.fx):
+// opaque (extra.a 1), marking what it drew with stencil 1 for the light pass.
 inline const char* kPlainGBufferTechnique = R"(
 [common]
 uniform vec3 test_albedo;
@@ -31,7 +32,7 @@ void main() {
   oColor0 = vec4(test_albedo, 0.0);
   oColor1 = vec4(normalize(v_normal) * 0.5 + 0.5, 1.0);
   oColor2 = dl_packDepth(v_depth);
-  oColor3 = vec4(0.0, 1.0, 0.0, 0.0);
+  oColor3 = vec4(0.0, 1.0, 0.0, 1.0);
 }
 [technique tech_test_gbuffer]
 pass p0
@@ -40,6 +41,10 @@ pass p0
   CullMode = NONE
   ZEnable = TRUE
   ZWriteEnable = TRUE
+  StencilEnable = TRUE
+  StencilFunc = ALWAYS
+  StencilPass = REPLACE
+  StencilRef = 1
 [fragment test_fs_image]
 uniform sampler2D texture_diffuse;
 in vec2 v_uv;

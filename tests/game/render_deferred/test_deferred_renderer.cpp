@@ -84,7 +84,7 @@ TEST_F(DeferredFrame, NothingDrawnKeepsTheClearValuesAndOnlyTheClearPassRuns) {
   host->look({0, 5, 0}, {0, 0, 0}, {0, 0, 1}, D3DX_PI / 2, 20.0f);
   const uint64_t draws = host->device()->drawCount();
   const gfxtest::Rgba c = frameAt(5, 5);
-  EXPECT_EQ(host->device()->drawCount() - draws, 1u);  // "tech_clear_la" only
+  EXPECT_EQ(host->device()->drawCount() - draws, 2u);  // "tech_clear_la" only: its drawn and undrawn passes
   EXPECT_EQ(gfxtest::argbAt(renderer().getGBuffer(2)->surface, 5, 5), 0xFFFFFFFFu);
   EXPECT_EQ(gfxtest::argbAt(renderer().getGBuffer(1)->surface, 5, 5), 0u);
   EXPECT_FLOAT_EQ(c.r, 0.0f);

@@ -1,0 +1,142 @@
+#include "game/gameplay/LevelLookBuilders.h"
+
+#include <memory>
+
+#include "game/animation/AnimationComp.h"
+#include "game/animation/RigidAnimationComp.h"
+#include "game/core/AttributeMap.h"
+#include "game/core/Entity.h"
+#include "game/core/XMLSceneParser.h"
+#include "game/physics/ColliderComp.h"
+#include "game/physics/DynamicRigidbodyComp.h"
+#include "game/render/GlassMaterialComp.h"
+#include "game/render/LightComp.h"
+#include "game/render/Material.h"
+#include "game/render/MeshManager.h"
+#include "game/render/MeshRenderComp.h"
+#include "game/render/RenderBackend.h"
+#include "game/render/ShadowSplit.h"
+
+namespace {
+
+// One address per technique name: the render lists sort and cache by it.
+const char* const kTechGlass = "tech_deferred_gbuffer_glass";
+const char* const kTechPoSkin = "tech_deferred_gbuffer_po_skin";
+
+template <class T>
+std::unique_ptr<EntityBuilder> make() {
+  return std::unique_ptr<EntityBuilder>(new T);
+}
+
+void addStaticBody(Entity* entity) {
+  entity->addComponent(new ColliderComp);
+  DynamicRigidbodyComp* body = new DynamicRigidbodyComp;
+  body->mass = 0.0f;
+  entity->addComponent(body);
+}
+
+void addRigidAnimation(Entity* entity, bool autoPlay, bool forceRepeat) {
+  RigidAnimationComp* anim = new RigidAnimationComp;
+  anim->load(entity->getName());
+  anim->setAutoPlay(autoPlay);
+  if (forceRepeat) anim->setRepeats(true);
+  anim->setUsePhysicsBody(true);
+  entity->addComponent(anim);
+}
+
+// The cascades of the main light: near and far fractions of the view depth,
+// refit interval and smallest radius.
+struct SplitRow {
+  float nearFraction, farFraction;
+  int interval;
+  float minRadius;
+};
+const SplitRow kSplits[] = {{0.0f, 0.025f, 1, 10.0f}, {0.025f, 0.1f, 1, 10.0f}, {0.1f, 0.25f, 1, 10.0f},
+                            {0.25f, 0.75f, 21, 10.0f}};
+
+}  // namespace
+
+void LightBuilder::beginEntity(Entity* entity) { entity->addComponent(new LightComp); }
+
+void LightBuilder::onElement(Entity* entity, const std::string& elem, const AttributeMap& atts) {
+  EntityBuilder::onElement(entity, elem, atts);
+  LightComp* light = entity != nullptr ? entity->getComponent<LightComp>() : nullptr;
+  if (light == nullptr) return;
+  if (elem == "pointlight") {
+    entity->setTag("pointlight");
+    light->setType(1);
+    entity->setPosition(atts.getVector3("position", Vector3(0.0f, 0.0f, 0.0f)));
+    const Vector3 c = atts.getVector3("color", Vector3(255.0f, 255.0f, 255.0f));
+    light->setColor(c.x, c.y, c.z);  // as read: the data gives the scale
+    light->setIntensity(atts.getFloat("intensity", 1.0f));
+    light->setRadii(atts.getFloat("min_radius", 5.0f), atts.getFloat("max_radius", 10.0f));
+  } else if (elem == "directionallight") {
+    entity->setTag("directionallight");
+    light->setType(0);
+    light->setPosition(atts.getVector3("position", Vector3(126.0f, 0.0f, 228.0f)));
+    light->setDirection(atts.getVector3("dir", Vector3(0.5f, -0.6f, -0.6f)));
+    const Vector3 c = atts.getVector3("color", Vector3(1.0f, 0.92941183f, 0.75294125f));
+    light->setColor(c.x, c.y, c.z);
+    light->setShadowCaster(true);
+    for (const SplitRow& row : kSplits) {
+      ShadowSplit* split = light->addShadowSplit();
+      if (split == nullptr) break;  // a light holds four
+      split->init(light, row.nearFraction, row.farFraction);
+      split->setUpdateInterval(row.interval);
+      split->setMinRadius(row.minRadius);
+    }
+  }
+}
+
+void GlassBuilder::beginEntity(Entity* entity) {
+  addStaticBody(entity);
+  entity->addComponent(new GlassMaterialComp);
+}
+
+void GlassBuilder::endEntity(Entity* entity) {
+  if (MeshRenderComp* mesh = entity->getComponent<MeshRenderComp>()) {
+    mesh->setTechnique(kTechGlass);
+    mesh->setRenderStage(2);
+  }
+}
+
+void RotatorBuilder::beginEntity(Entity* entity) {
+  addStaticBody(entity);
+  addRigidAnimation(entity, true, false);
+}
+
+void AttrezzoRigidAnimBuilder::beginEntity(Entity* entity) { addRigidAnimation(entity, true, true); }
+
+void IdleCharacterBuilder::beginEntity(Entity* entity) { entity->setTag(model_); }
+
+void IdleCharacterBuilder::endEntity(Entity* entity) {
+  AnimationComp* anim = new AnimationComp;
+  anim->createCoreModel(model_);
+  anim->loadAnimationParams(model_);
+  const bool meshes = anim->createModel();
+  anim->playCycle("idle");
+  entity->addComponent(anim);
+  if (!meshes) return;  // reported by the mesh reader; the character is not drawn
+  // Her render mesh is the one the model provided; the obj names none.
+  MeshRenderComp* mesh = entity->getComponent<MeshRenderComp>();
+  if (mesh == nullptr) {
+    mesh = new MeshRenderComp;
+    entity->addComponent(mesh);
+  }
+  mesh->setMesh(MeshManager::get().getMesh(model_));
+  if (mesh->getMaterialCount() == 0) {
+    Material* skin = new Material;
+    skin->setDiffuseTexture(RenderBackend::current().namedTexture("clay_d"), std::string(model_) + "_skin");
+    mesh->addMaterial(skin);
+  }
+  mesh->setTechnique(kTechPoSkin);
+  mesh->setRenderStage(3);
+}
+
+void registerLevelLookBuilders() {
+  XMLSceneParser::registerBuilder("light", &make<LightBuilder>);
+  XMLSceneParser::registerBuilder("glass", &make<GlassBuilder>);
+  XMLSceneParser::registerBuilder("rotator", &make<RotatorBuilder>);
+  XMLSceneParser::registerBuilder("atrezzo_rigidanim", &make<AttrezzoRigidAnimBuilder>);
+  XMLSceneParser::registerBuilder("po", &make<IdleCharacterBuilder>);
+}

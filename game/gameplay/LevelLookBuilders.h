@@ -1,0 +1,48 @@
+#pragma once
+// Builders of the templates that shape how the level looks and moves without
+// a controller of their own: lights, glass, rigid-animated platforms and
+// props, and a character standing in its idle until its controller exists.
+#include <string>
+
+#include "game/core/EntityBuilder.h"
+
+/// "light": a light component; its "pointlight" or "directionallight" child sets its kind.
+class LightBuilder : public EntityBuilder {
+ public:
+  void beginEntity(Entity* entity) override;
+  void onElement(Entity* entity, const std::string& elem, const AttributeMap& atts) override;
+};
+
+/// "glass": collider, mass-0 body and the glass pre-render step; drawn with the glass technique.
+class GlassBuilder : public EntityBuilder {
+ public:
+  void beginEntity(Entity* entity) override;
+  void endEntity(Entity* entity) override;
+};
+
+/// "rotator": collider, mass-0 body and the rigid animation named after the entity, which moves the body.
+class RotatorBuilder : public EntityBuilder {
+ public:
+  void beginEntity(Entity* entity) override;
+};
+
+/// "atrezzo_rigidanim": scenery moved by the rigid animation named after the entity, looping.
+class AttrezzoRigidAnimBuilder : public EntityBuilder {
+ public:
+  void beginEntity(Entity* entity) override;
+};
+
+/// "po" until her controller exists: her animated, skinned body playing "idle",
+/// drawn with her technique in her layer.
+class IdleCharacterBuilder : public EntityBuilder {
+ public:
+  explicit IdleCharacterBuilder(const char* model = "po") : model_(model) {}
+  void beginEntity(Entity* entity) override;
+  void endEntity(Entity* entity) override;
+
+ private:
+  const char* model_;
+};
+
+/// Registers the templates above with the scene parser.
+void registerLevelLookBuilders();
