@@ -16,6 +16,7 @@
 #include "game/render/MeshRenderComp.h"
 #include "game/render/RenderBackend.h"
 #include "game/render/ShadowSplit.h"
+#include "game/sound/SoundBuilders.h"
 
 namespace {
 
@@ -116,6 +117,7 @@ void IdleCharacterBuilder::endEntity(Entity* entity) {
   const bool meshes = anim->createModel();
   anim->playCycle("idle");
   entity->addComponent(anim);
+  addCharacterSounds(entity, model_);  // her steps and the sounds her animations fire
   if (!meshes) return;  // reported by the mesh reader; the character is not drawn
   // Her render mesh is the one the model provided; the obj names none.
   MeshRenderComp* mesh = entity->getComponent<MeshRenderComp>();

@@ -260,6 +260,13 @@ TEST_F(LevelRun, LevelIsHeard) {
   EXPECT_TRUE(sound.findComponent("windSounds")->isSoundActive(gusts->slot(1)));
   EXPECT_GE(sound.getSystem().getChannelsPlaying(), 5);
 
+  // The idle character carries her sounds; her idle cycle fires its breath once it passes 0.3 s.
+  SoundComp* po = sound.findComponent("poSounds");
+  ASSERT_NE(po, nullptr);
+  EXPECT_NE(po->findEntry("po_left1"), nullptr);
+  for (int i = 0; i < 60 && !po->isSoundActive("po_breath"); ++i) frame();
+  EXPECT_TRUE(po->isSoundActive("po_breath"));
+
   // The level's unload ends its sound system; the next boot starts a new one.
   const FMOD::System first = sound.getSystem();
   scenes.changeScene(kLevel);
