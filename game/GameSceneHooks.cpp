@@ -27,6 +27,8 @@
 #include "game/gameplay/SceneBuilders.h"
 #include "game/logic/LogicController.h"
 #include "game/logic/LogicManager.h"
+#include "game/particles/ParticleSystemManager.h"
+#include "game/particles/ParticlesBuilder.h"
 #include "game/particles/TailManager.h"
 #include "game/physics/BulletPhysicsManager.h"
 #include "game/postprocess/PostProcessManager.h"
@@ -145,6 +147,7 @@ void GameSceneHooks::levelBoot() {
   debugCamera_ = nullptr;
   // The scene files are parsed after boot; their templates need their builders by then.
   registerSceneBuilders();
+  registerParticleBuilders();
   registerSoundBuilders();
   registerRagdollBuilders();
   LogicManager::get().boot(SceneManager::get().getCurrentSceneName());
@@ -156,7 +159,7 @@ void GameSceneHooks::levelBoot() {
   RenderManager::get().init();
   GameplayManager::get().init();
   ProjectileManager::get().init();
-  // The particle-system manager starts here.
+  ParticleSystemManager::get().init();
   AnimationManager& animation = AnimationManager::get();
   animation.init();
   LogicController::get().boot();
@@ -262,7 +265,7 @@ void GameSceneHooks::levelUpdate() {
   // menu controller
   BulletPhysicsManager::get().update();
   GameplayManager::get().lateUpdate();
-  // particle systems
+  ParticleSystemManager::get().update();
 }
 
 void GameSceneHooks::levelRender() {
@@ -279,7 +282,8 @@ void GameSceneHooks::levelRender() {
   Profiler::get().drawReport(10, 10);
   OverlayQuadList::get().render();
   GuiManager::get().render();
-  // particle stage 3 and the menu are drawn here.
+  ParticleSystemManager::get().renderStage(3);
+  // The menu is drawn here.
 }
 
 void GameSceneHooks::levelUnload() {
@@ -289,7 +293,7 @@ void GameSceneHooks::levelUnload() {
   BulletPhysicsManager::get().clear();
   AIManager::get().clear();
   RenderManager::resetRenderManager();
-  // particle systems
+  ParticleSystemManager::get().clear();
   GameplayManager::get().clear();
   AnimationManager::get().clear();
   SoundManager::get().release();

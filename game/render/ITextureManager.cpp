@@ -17,6 +17,9 @@ void ITextureManager::addSubfolders(const std::string& folder) {
 }
 
 bool ITextureManager::loadFrom(const std::string& folder, const std::string& name) {
+  // A texture is a device object: without a device (headless tools and tests)
+  // nothing loads, rather than touching a graphics context that is not there.
+  if (d3dDevice == nullptr) return false;
   for (const char* ext : kExtensions) {
     Texture* t = nullptr;
     if (FAILED(D3DXCreateTextureFromFileA(d3dDevice, (folder + name + ext).c_str(), &t)) || !t) continue;

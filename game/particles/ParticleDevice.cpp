@@ -1,0 +1,191 @@
+#include "game/particles/ParticleDevice.h"
+
+#include <cstring>
+#include <map>
+
+#include "game/render/GraphicsDevice.h"
+#include "game/render/Mesh.h"
+#include "game/render/RenderBackend.h"
+#include "platform/d3d9/Device.h"
+
+namespace {
+ParticleDevice g_nullDevice;
+ParticleDevice* g_device = &g_nullDevice;
+
+constexpr int kInstanceStride = 84;
+
+const D3DVERTEXELEMENT9 kParticleElements[] = {
+    {0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0},
+    {0, 12, D3DDECLTYPE_FLOAT2, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TEXCOORD, 0},
+    {1, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 1},
+    {1, 12, D3DDECLTYPE_FLOAT4, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_COLOR, 1},
+    {1, 28, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TEXCOORD, 1},
+    {1, 40, D3DDECLTYPE_FLOAT4, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TEXCOORD, 2},
+    {1, 56, D3DDECLTYPE_FLOAT4, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TEXCOORD, 3},
+    {1, 72, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TEXCOORD, 4},
+    D3DDECL_END()};
+
+struct D3DBuffer : ParticleBuffer {
+  VertexBuffer* vb = nullptr;
+  Device* owner = nullptr;  // the device vb was made on
+};
+
+struct MeshBuffers {
+  VertexBuffer* vertices = nullptr;
+  IndexBuffer* indices = nullptr;
+  uint64_t serial = 0;
+};
+}  // namespace
+
+ParticleDevice& ParticleDevice::current() { return *g_device; }
+bool ParticleDevice::isInstalled() { return g_device != &g_nullDevice; }
+void ParticleDevice::install(ParticleDevice* device) { g_device = device ? device : &g_nullDevice; }
+
+struct D3DParticleDevice::Impl {
+  Device* device = nullptr;  // the device the objects below belong to
+  VertexDeclaration* decl = nullptr;
+  std::map<const Mesh*, MeshBuffers> meshes;
+
+  // A new graphics device leaves the old objects dead: forget them (their GL
+  // names went with the old context) and make new ones on demand.
+  bool sync() {
+    if (d3dDevice != device) {
+      decl = nullptr;
+      meshes.clear();
+      device = d3dDevice;
+    }
+    return device != nullptr;
+  }
+
+  MeshBuffers* buffersFor(const Mesh& mesh) {
+    MeshBuffers& b = meshes[&mesh];
+    if (b.vertices != nullptr && b.serial == mesh.getSerial()) return &b;
+    const auto& v = mesh.getVertexData();
+    const auto& i = mesh.getIndexData();
+    if (v.empty() || i.empty()) return nullptr;
+    void* p = nullptr;
+    if (FAILED(device->CreateVertexBuffer(static_cast<UINT>(v.size()), 0, 0, D3DPOOL_DEFAULT, &b.vertices))) {
+      b.vertices = nullptr;
+      return nullptr;
+    }
+    if (SUCCEEDED(b.vertices->Lock(0, 0, &p, 0))) {
+      std::memcpy(p, v.data(), v.size());
+      b.vertices->Unlock();
+    }
+    const D3DFORMAT fmt = mesh.getHeader().indexSize == 2 ? D3DFMT_INDEX16 : D3DFMT_INDEX32;
+    if (FAILED(device->CreateIndexBuffer(static_cast<UINT>(i.size()), 0, fmt, D3DPOOL_DEFAULT, &b.indices))) {
+      b.indices = nullptr;
+      return nullptr;
+    }
+    if (SUCCEEDED(b.indices->Lock(0, 0, &p, 0))) {
+      std::memcpy(p, i.data(), i.size());
+      b.indices->Unlock();
+    }
+    b.serial = mesh.getSerial();
+    return &b;
+  }
+};
+
+D3DParticleDevice& D3DParticleDevice::get() {
+  static D3DParticleDevice device;
+  return device;
+}
+
+D3DParticleDevice::~D3DParticleDevice() { delete impl_; }
+
+D3DParticleDevice::Impl* D3DParticleDevice::impl() {
+  if (impl_ == nullptr) impl_ = new Impl;
+  impl_->sync();
+  return impl_;
+}
+
+ParticleBuffer* D3DParticleDevice::createInstanceBuffer(int bytes) {
+  D3DBuffer* b = new D3DBuffer;
+  b->bytes = bytes;
+  return b;
+}
+
+void D3DParticleDevice::releaseInstanceBuffer(ParticleBuffer* buffer) {
+  D3DBuffer* b = static_cast<D3DBuffer*>(buffer);
+  if (b == nullptr) return;
+  if (b->vb != nullptr && b->owner == d3dDevice) b->vb->Release();
+  delete b;
+}
+
+void D3DParticleDevice::upload(ParticleBuffer* buffer, const void* data, int bytes) {
+  D3DBuffer* b = static_cast<D3DBuffer*>(buffer);
+  if (b == nullptr || impl()->device == nullptr || bytes <= 0) return;
+  if (b->vb == nullptr || b->owner != d3dDevice) {
+    b->vb = nullptr;
+    if (FAILED(d3dDevice->CreateVertexBuffer(static_cast<UINT>(b->bytes), D3DUSAGE_DYNAMIC, 0, D3DPOOL_DEFAULT,
+                                             &b->vb)))
+      b->vb = nullptr;
+    b->owner = d3dDevice;
+  }
+  if (b->vb == nullptr) return;
+  void* p = nullptr;
+  if (SUCCEEDED(b->vb->Lock(0, static_cast<UINT>(bytes), &p, 0))) {
+    std::memcpy(p, data, static_cast<size_t>(bytes));
+    b->vb->Unlock();
+  }
+}
+
+void D3DParticleDevice::setParticleDeclaration() {
+  Impl* s = impl();
+  if (s->device == nullptr) return;
+  if (s->decl == nullptr && FAILED(s->device->CreateVertexDeclaration(kParticleElements, &s->decl)))
+    s->decl = nullptr;
+  if (s->decl != nullptr) s->device->SetVertexDeclaration(s->decl);
+}
+
+void D3DParticleDevice::setTechnique(const char* name) { RenderBackend::current().setTechnique(name); }
+void D3DParticleDevice::setTexture(const char* name, BaseTexture* t) { RenderBackend::current().setTexture(name, t); }
+void D3DParticleDevice::setInt(const char* name, int v) { RenderBackend::current().setInt(name, v); }
+void D3DParticleDevice::setBool(const char* name, bool v) { RenderBackend::current().setBool(name, v); }
+void D3DParticleDevice::setFloat(const char* name, float v) { RenderBackend::current().setFloat(name, v); }
+void D3DParticleDevice::setFloats(const char* name, const float* v, int n) {
+  RenderBackend::current().setFloatArray(name, v, n);
+}
+void D3DParticleDevice::setMatrix(const char* name, const D3DXMATRIX& m) { RenderBackend::current().setMatrix(name, m); }
+
+bool D3DParticleDevice::zEnable() {
+  DWORD v = TRUE;
+  if (impl()->device != nullptr) impl()->device->GetRenderState(D3DRS_ZENABLE, &v);
+  return v != FALSE;
+}
+
+void D3DParticleDevice::setZEnable(bool enable) {
+  if (impl()->device != nullptr) impl()->device->SetRenderState(D3DRS_ZENABLE, enable ? TRUE : FALSE);
+}
+
+void D3DParticleDevice::drawInstances(const Mesh& mesh, ParticleBuffer* buffer, int byteOffset, int count) {
+  Impl* s = impl();
+  D3DBuffer* b = static_cast<D3DBuffer*>(buffer);
+  if (s->device == nullptr || b == nullptr || b->vb == nullptr || count <= 0) return;
+  MeshBuffers* m = s->buffersFor(mesh);
+  if (m == nullptr) return;
+  const MeshHeader& h = mesh.getHeader();
+  Device* d = s->device;
+  d->SetStreamSource(0, m->vertices, 0, h.vertexSize);
+  d->SetStreamSourceFreq(0, D3DSTREAMSOURCE_INDEXEDDATA | static_cast<UINT>(count));
+  d->SetStreamSource(1, b->vb, static_cast<UINT>(byteOffset), kInstanceStride);
+  d->SetStreamSourceFreq(1, D3DSTREAMSOURCE_INSTANCEDATA | 1u);
+  d->SetIndices(m->indices);
+  RenderBackend& fx = RenderBackend::current();
+  fx.commit();
+  if (fx.beginTechnique() > 0) {
+    fx.beginPass(0);
+    d->DrawIndexedPrimitive(static_cast<D3DPRIMITIVETYPE>(h.primitiveType), 0, 0, h.vertexCount, 0,
+                            h.primitiveCount);
+    fx.endPass();
+  }
+  fx.endTechnique();
+}
+
+void D3DParticleDevice::resetStreamFrequencies() {
+  Impl* s = impl();
+  if (s->device == nullptr) return;
+  s->device->SetStreamSourceFreq(0, 1);
+  s->device->SetStreamSourceFreq(1, 1);
+  s->device->SetStreamSource(1, nullptr, 0, 0);
+}
