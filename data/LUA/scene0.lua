@@ -15,6 +15,10 @@ end
 -- Sent when the level has loaded and the cameras are set.
 function scene_loaded()
 	lc:set("commandOn", true)
+	local camera = lc:getEntityByTag("mainCamera")
+	if camera then
+		camera:follow("player")
+	end
 	SoundManager.get():playSound("background_music", "ambient")
 	print("scene0: loaded; start at " .. lc:getLocation("start").x .. " " .. lc:getLocation("start").y)
 end

@@ -1,5 +1,8 @@
 #include "game/core/XMLSceneParser.h"
 
+#include <typeinfo>
+
+#include "game/core/ComponentTypeName.h"
 #include "game/core/Entity.h"
 #include "game/core/EntityBuilder.h"
 #include "game/core/EntityManager.h"
@@ -10,6 +13,10 @@ namespace {
 std::map<std::string, XMLSceneParser::BuilderFactory>& registry() {
   static std::map<std::string, XMLSceneParser::BuilderFactory> builders;
   return builders;
+}
+std::map<std::string, std::vector<XMLSceneParser::ComponentFactory>>& componentTemplates() {
+  static std::map<std::string, std::vector<XMLSceneParser::ComponentFactory>> templates;
+  return templates;
 }
 XMLSceneParser::BuilderFactory g_playerFactory = nullptr;
 // The templates the game's builders serve; any other value builds plain scenery.
@@ -37,9 +44,15 @@ class RenderLock {
 void XMLSceneParser::registerBuilder(const std::string& templateName, BuilderFactory factory) {
   registry()[templateName] = factory;
 }
+void XMLSceneParser::registerComponentTemplate(const std::string& templateName,
+                                               const std::vector<ComponentFactory>& components) {
+  componentTemplates()[templateName] = components;
+  registry().erase(templateName);
+}
 void XMLSceneParser::registerPlayerBuilder(BuilderFactory factory) { g_playerFactory = factory; }
 void XMLSceneParser::clearBuilders() {
   registry().clear();
+  componentTemplates().clear();
   g_playerFactory = nullptr;
 }
 
@@ -58,6 +71,7 @@ XMLSceneParser::~XMLSceneParser() {
 }
 
 std::unique_ptr<EntityBuilder> XMLSceneParser::makeBuilder(const std::string& templateName) const {
+  if (componentTemplates().count(templateName) != 0) return std::unique_ptr<EntityBuilder>(new EntityBuilder);
   auto it = registry().find(templateName);
   if (it != registry().end() && it->second != nullptr) return it->second();
   if (isKnownTemplate(templateName))
@@ -82,6 +96,12 @@ void XMLSceneParser::startObj(const AttributeMap& atts) {
   currentBuilder_ = makeBuilder(templateName);
   currentEntity_ = entity;
   currentBuilder_->beginEntity(entity);
+  auto components = componentTemplates().find(templateName);
+  if (components != componentTemplates().end())
+    for (ComponentFactory factory : components->second)
+      if (Component* component = factory != nullptr ? factory() : nullptr)
+        if (!entity->addComponent(ComponentTypeName::fromMangled(typeid(*component).name()), component))
+          delete component;
 }
 
 void XMLSceneParser::onStartElement(const std::string& elem, const AttributeMap& atts) {

@@ -7,16 +7,20 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "game/core/CXMLParser.h"
 #include "game/core/EntityBuilder.h"
 
+class Component;
 class Entity;
 
 class XMLSceneParser : public CXMLParser {
  public:
   /// Makes the builder of a template (the gameplay side registers one per template).
   typedef std::unique_ptr<EntityBuilder> (*BuilderFactory)();
+  /// Makes a component with its defaults (templates served by the plain builder).
+  typedef Component* (*ComponentFactory)();
 
   XMLSceneParser() = default;
   /// An obj left open by a broken file is registered half-built so the level's unload frees it.
@@ -32,6 +36,8 @@ class XMLSceneParser : public CXMLParser {
 
   /// Registers the builder for a template (exact, case-sensitive name); replaces an earlier one.
   static void registerBuilder(const std::string& templateName, BuilderFactory factory);
+  /// Serves a template with the plain builder plus these components, attached in order after beginEntity.
+  static void registerComponentTemplate(const std::string& templateName, const std::vector<ComponentFactory>& components);
   /// Registers the builder of the player entity.
   static void registerPlayerBuilder(BuilderFactory factory);
   /// Forgets every registration (tests).

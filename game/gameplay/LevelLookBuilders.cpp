@@ -16,13 +16,11 @@
 #include "game/render/MeshRenderComp.h"
 #include "game/render/RenderBackend.h"
 #include "game/render/ShadowSplit.h"
-#include "game/sound/SoundBuilders.h"
 
 namespace {
 
 // One address per technique name: the render lists sort and cache by it.
 const char* const kTechGlass = "tech_deferred_gbuffer_glass";
-const char* const kTechPoSkin = "tech_deferred_gbuffer_po_skin";
 
 template <class T>
 std::unique_ptr<EntityBuilder> make() {
@@ -108,37 +106,9 @@ void RotatorBuilder::beginEntity(Entity* entity) {
 
 void AttrezzoRigidAnimBuilder::beginEntity(Entity* entity) { addRigidAnimation(entity, true, true); }
 
-void IdleCharacterBuilder::beginEntity(Entity* entity) { entity->setTag(model_); }
-
-void IdleCharacterBuilder::endEntity(Entity* entity) {
-  AnimationComp* anim = new AnimationComp;
-  anim->createCoreModel(model_);
-  anim->loadAnimationParams(model_);
-  const bool meshes = anim->createModel();
-  anim->playCycle("idle");
-  entity->addComponent(anim);
-  addCharacterSounds(entity, model_);  // her steps and the sounds her animations fire
-  if (!meshes) return;  // reported by the mesh reader; the character is not drawn
-  // Her render mesh is the one the model provided; the obj names none.
-  MeshRenderComp* mesh = entity->getComponent<MeshRenderComp>();
-  if (mesh == nullptr) {
-    mesh = new MeshRenderComp;
-    entity->addComponent(mesh);
-  }
-  mesh->setMesh(MeshManager::get().getMesh(model_));
-  if (mesh->getMaterialCount() == 0) {
-    Material* skin = new Material;
-    skin->setDiffuseTexture(RenderBackend::current().namedTexture("clay_d"), std::string(model_) + "_skin");
-    mesh->addMaterial(skin);
-  }
-  mesh->setTechnique(kTechPoSkin);
-  mesh->setRenderStage(3);
-}
-
 void registerLevelLookBuilders() {
   XMLSceneParser::registerBuilder("light", &make<LightBuilder>);
   XMLSceneParser::registerBuilder("glass", &make<GlassBuilder>);
   XMLSceneParser::registerBuilder("rotator", &make<RotatorBuilder>);
   XMLSceneParser::registerBuilder("atrezzo_rigidanim", &make<AttrezzoRigidAnimBuilder>);
-  XMLSceneParser::registerBuilder("po", &make<IdleCharacterBuilder>);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Builders of the templates that shape how the level looks and moves without
 // a controller of their own: lights, glass, rigid-animated platforms and
-// props, and a character standing in its idle until its controller exists.
+// props.
 #include <string>
 
 #include "game/core/EntityBuilder.h"
@@ -30,18 +30,6 @@ class RotatorBuilder : public EntityBuilder {
 class AttrezzoRigidAnimBuilder : public EntityBuilder {
  public:
   void beginEntity(Entity* entity) override;
-};
-
-/// "po" until her controller exists: her animated, skinned body playing "idle",
-/// drawn with her technique in her layer.
-class IdleCharacterBuilder : public EntityBuilder {
- public:
-  explicit IdleCharacterBuilder(const char* model = "po") : model_(model) {}
-  void beginEntity(Entity* entity) override;
-  void endEntity(Entity* entity) override;
-
- private:
-  const char* model_;
 };
 
 /// Registers the templates above with the scene parser.

@@ -11,6 +11,7 @@
 #include "game/core/TransformComp.h"
 #include "game/core/XMLSceneParser.h"
 #include "game/gameplay/LevelLookBuilders.h"
+#include "game/gameplay/builders/TemplateTable.h"
 #include "game/physics/ColliderComp.h"
 #include "game/physics/CollisionMeshCache.h"
 #include "game/physics/DynamicRigidbodyComp.h"
@@ -124,5 +125,6 @@ void registerSceneBuilders() {
   XMLSceneParser::registerBuilder("camera", &make<CameraBuilder>);
   XMLSceneParser::registerBuilder("atrezzo", &make<AttrezzoBuilder>);
   registerLevelLookBuilders();
+  registerTemplateTable();
   EntityBuilder::setCollisionShapeHook(&shapeCollider);
 }

@@ -99,7 +99,59 @@ const AnimDef kPlayerAnims[] = {
     {"rechargeLoop", 0.8f, 0.05f, 0.3f, 0.1f, 0.05f, 0.0f, 0.0f},
     {"attack1", 0.7f, 0.2f, 1.0f, 0.3f, 0.05f, 0.5f, 0.0f},
     {"attack2", 0.8f, 0.3f, 1.1f, 0.4f, 0.05f, 0.5f, 0.0f},
+    {"attack3", 0.9f, 0.2f, 0.4f, 0.6f, 0.2f, 0.3f, 0.0f},
 };
+
+// The held pose of an animation, on top of its swings, so that a still picture
+// tells one animation from another: how far the arms are raised from hanging
+// (radians, both arms), how far each arm reaches forward (a punch peaks at
+// mid-animation when the flag says so), and a constant bend of the knees.
+struct PoseDef {
+    const char* name;
+    float armRaise;     // 0 hangs, about 1.5 is level with the shoulders, 2.8 overhead
+    float leftReach;    // radians forward of the left arm
+    float rightReach;   // radians forward of the right arm
+    bool reachPeaks;    // the reach grows to its value at mid-animation and back
+    float kneeBend;     // radians
+};
+
+const PoseDef kPoses[] = {
+    {"idle", 0.15f, 0.0f, 0.0f, false, 0.0f},
+    {"idleWar", 1.1f, 1.0f, 1.0f, false, 0.5f},
+    {"idleAction1", 2.6f, 0.0f, 0.0f, true, 0.0f},
+    {"idleAction2", 0.8f, 1.4f, -1.4f, true, 0.2f},
+    {"backToIdle", 0.5f, 0.3f, 0.3f, true, 0.1f},
+    {"run", 0.4f, 0.3f, 0.3f, false, 0.3f},
+    {"jump", 2.2f, 0.0f, 0.0f, true, 0.9f},
+    {"jumpAscend", 2.4f, 0.2f, 0.2f, false, 1.0f},
+    {"jumpAscend2", 2.8f, 0.0f, 0.0f, true, 1.4f},
+    {"jumpDescend", 1.6f, -0.3f, -0.3f, false, 0.2f},
+    {"landing", 0.9f, 0.6f, 0.6f, true, 1.2f},
+    {"idleAirjet", 1.5f, 0.0f, 0.0f, false, 0.3f},
+    {"lowFrontImpact", 0.6f, -0.8f, -0.8f, true, 0.4f},
+    {"lowBackImpact", 0.6f, 0.8f, 0.8f, true, 0.4f},
+    {"highFrontImpact", 1.8f, -1.0f, -1.0f, true, 0.6f},
+    {"highBackImpact", 1.8f, 1.0f, 1.0f, true, 0.6f},
+    {"dash", 0.4f, -1.2f, -1.2f, false, 0.6f},
+    {"charge", 2.0f, 0.5f, 0.5f, true, 0.7f},
+    {"chargeLoop", 2.7f, 0.3f, 0.3f, false, 0.8f},
+    {"smash", 2.8f, 1.4f, 1.4f, true, 1.0f},
+    {"recharge", 1.9f, 0.4f, 0.4f, true, 0.5f},
+    {"rechargeLoop", 2.2f, 0.3f, 0.3f, false, 0.5f},
+    {"attack1", 1.4f, 0.4f, 1.6f, true, 0.4f},
+    {"attack2", 1.4f, 1.6f, 0.4f, true, 0.4f},
+    {"attack3", 2.8f, 1.2f, 1.2f, true, 0.8f},
+    {"glide", 1.55f, 0.0f, 0.0f, false, 0.2f},
+    {"revealingTheHidden", 2.0f, 1.5f, 1.5f, false, 0.1f},
+};
+
+const PoseDef* poseOf(const char* name)
+{
+    for (const PoseDef& pose : kPoses)
+        if (std::string(pose.name) == name)
+            return &pose;
+    return nullptr;
+}
 
 const AnimDef kPoOnly[] = {
     {"glide", 1.2f, 0.1f, 0.2f, 0.3f, 0.0f, 0.0f, 0.0f},
@@ -121,6 +173,26 @@ constexpr float kGuardianBulk = 1.6f;    // box widths
 CalQuaternion aboutX(float angle)
 {
     return CalQuaternion(std::sin(angle * 0.5f), 0.0f, 0.0f, std::cos(angle * 0.5f));
+}
+
+CalQuaternion aboutY(float angle)
+{
+    return CalQuaternion(0.0f, std::sin(angle * 0.5f), 0.0f, std::cos(angle * 0.5f));
+}
+
+CalQuaternion aboutZ(float angle)
+{
+    return CalQuaternion(0.0f, 0.0f, std::sin(angle * 0.5f), std::cos(angle * 0.5f));
+}
+
+// An upper arm lies along x in the bind pose: lowering it to hang is a turn about
+// the forward axis, and reaching forward a turn about the up axis; side is +1 for
+// the left arm and -1 for the right, which mirrors both turns.
+CalQuaternion armPose(float side, float raise, float reach)
+{
+    CalQuaternion q = aboutY(side * (1.5f - raise));
+    q *= aboutZ(-side * reach);
+    return q;
 }
 
 int boneIndex(const char* name)
@@ -286,6 +358,8 @@ bool buildModel(const std::string& root, const std::string& model, const std::ve
     const int spine = ids[boneIndex("Bip001 Spine")];
     const int rootBone = ids[0];
 
+    // The two players hold the poses above; the guardian keeps its plain swings.
+    const bool posed = model == "hun" || model == "po";
     for (const AnimDef& def : anims) {
         const int id = build.addAnimation(def.name, def.duration);
         const int keys = std::max(2, static_cast<int>(def.duration * 15.0f));
@@ -297,12 +371,21 @@ bool buildModel(const std::string& root, const std::string& model, const std::ve
             auto key = [&](int bone, const CalQuaternion& r) {
                 build.addKey(id, bone, t, skeleton->getCoreBone(bone)->getTranslation(), r);
             };
+            // Animations without a held pose (the guardian's) keep the arms of the bind pose.
+            const PoseDef* pose = posed ? poseOf(def.name) : nullptr;
+            const float knee = pose ? pose->kneeBend : 0.0f;
             key(lThigh, aboutX(def.legSwing * phase));
             key(rThigh, aboutX(-def.legSwing * phase));
-            key(lCalf, aboutX(-0.5f * def.legSwing * std::fabs(phase)));
-            key(rCalf, aboutX(-0.5f * def.legSwing * std::fabs(phase)));
-            key(lArm, aboutX(-def.armSwing * phase));
-            key(rArm, aboutX(def.armSwing * phase));
+            key(lCalf, aboutX(-0.5f * def.legSwing * std::fabs(phase) - knee));
+            key(rCalf, aboutX(-0.5f * def.legSwing * std::fabs(phase) - knee));
+            if (pose) {
+                const float peak = pose->reachPeaks ? hump : 1.0f;
+                key(lArm, armPose(1.0f, pose->armRaise, pose->leftReach * peak - def.armSwing * phase));
+                key(rArm, armPose(-1.0f, pose->armRaise, pose->rightReach * peak + def.armSwing * phase));
+            } else {
+                key(lArm, aboutX(-def.armSwing * phase));
+                key(rArm, aboutX(def.armSwing * phase));
+            }
             key(spine, aboutX(def.spineBend * hump));
             CalVector rootPos = skeleton->getCoreBone(rootBone)->getTranslation();
             rootPos.z += (def.rise - def.crouch) * size * hump;

@@ -15,6 +15,10 @@ int main(int argc, char** argv) {
       {"scene0/ground.mesh", -20.0f, -0.5f, -20.0f, 20.0f, 0.0f, 20.0f},
       {"scene0/pillar.mesh", -0.5f, 0.0f, -0.5f, 0.5f, 4.0f, 0.5f},
       {"scene0/rock.mesh", -1.0f, 0.0f, -1.0f, 1.0f, 1.0f, 1.0f},
+      // Steps to walk up and ledges to jump on.
+      {"scene0/stair.mesh", -1.0f, 0.0f, -1.0f, 1.0f, 0.25f, 1.0f},
+      {"scene0/ledge.mesh", -1.5f, 0.0f, -1.5f, 1.5f, 1.5f, 1.5f},
+      {"scene0/tower.mesh", -1.5f, 0.0f, -1.5f, 1.5f, 3.0f, 1.5f},
       {"scene0/platform.mesh", -1.5f, -0.25f, -1.5f, 1.5f, 0.0f, 1.5f},
       {"scene0/glass_pane.mesh", -1.25f, 0.0f, -0.05f, 1.25f, 2.5f, 0.05f},
   };

@@ -165,6 +165,22 @@ std::vector<Entry> entries() {
   e.push_back({"change", [] { Samples s = sweep(kRate, 0.3f, 300.0f, 900.0f, 0.4f); envelope(s, kRate, 0.01f, 0.1f); return s; }});
   e.push_back({"platform_up", [] { Samples s = sweep(kRate, 1.0f, 80.0f, 160.0f, 0.5f); envelope(s, kRate, 0.1f, 0.3f); return s; }});
   e.push_back({"wakeUp", [] { Samples s = sweep(kRate, 0.8f, 60.0f, 200.0f, 0.5f); envelope(s, kRate, 0.2f, 0.2f); return s; }});
+  // The main camera's cues: a checkpoint chime, a stone door, four whispers and the final chimes.
+  e.push_back({"checkpoint1", [] { Samples s = tone(kRate, 1.2f, 660.0f, 0.4f, 3); envelope(s, kRate, 0.01f, 0.8f); return s; }});
+  e.push_back({"stone_door", [] { Samples s = noise(kRate, 2.0f, 0.03f, 0.5f, 21); envelope(s, kRate, 0.2f, 0.5f); return s; }});
+  for (int i = 1; i <= 4; ++i)
+    e.push_back({"whisper" + std::to_string(i), [=] {
+                   Samples s = noise(kRate, 1.0f + 0.2f * i, 0.5f, 0.15f, 30u + static_cast<uint32_t>(i));
+                   swell(s, 1.0f + 0.2f * i, 0.8f);
+                   envelope(s, kRate, 0.3f, 0.4f);
+                   return s;
+                 }});
+  e.push_back({"chimes_final", [] {
+                 Samples s = tone(kRate, 2.5f, 880.0f, 0.3f, 4);
+                 mixInto(s, tone(kRate, 2.0f, 1320.0f, 0.2f, 2), static_cast<size_t>(kRate / 4));
+                 envelope(s, kRate, 0.01f, 1.5f);
+                 return s;
+               }});
 
   // Hits and deaths.
   for (int i = 1; i <= 5; ++i) {

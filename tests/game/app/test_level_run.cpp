@@ -132,12 +132,14 @@ TEST_F(LevelRun, SampleLevelLoadsRunsDrawsAndUnloads) {
   EXPECT_GT(physics.getTotalTime(), 0.0f);
   ASSERT_NE(hooks.getActiveCamera(), nullptr);
   EXPECT_EQ(RenderManager::get().getCamera(), hooks.getActiveCamera());
-  // The level is seen through its own fixed camera, and that camera's frustum
-  // holds the pillars in front of it (a stale frustum culled everything small).
-  EXPECT_EQ(hooks.getActiveCamera(), entities.getEntityByName("main_camera")->getComponent<CameraComp>());
-  AABB pillar;
-  pillar.setMinMax(Vector3(-3.5f, 0.0f, -0.5f), Vector3(-2.5f, 4.0f, 0.5f));
-  EXPECT_TRUE(hooks.getActiveCamera()->isVisible(pillar));
+  // The level is seen through the player's camera, and that camera's frustum holds
+  // the player it follows (a stale frustum culled everything small).
+  EXPECT_EQ(hooks.getActiveCamera(), entities.getEntityByName("mainCamera")->getComponent<CameraComp>());
+  Entity* player = entities.getEntityByName("player");
+  ASSERT_NE(player, nullptr);
+  AABB around;
+  around.setMinMax(player->getPosition() - Vector3(0.5f, 0.0f, 0.5f), player->getPosition() + Vector3(0.5f, 1.8f, 0.5f));
+  EXPECT_TRUE(hooks.getActiveCamera()->isVisible(around));
 
   // The level's templates were built by their builders: the ground and both pillars are
   // bodies in the world, the crate is simulated, the trigger volume waits by the pillars.
@@ -260,12 +262,13 @@ TEST_F(LevelRun, LevelIsHeard) {
   EXPECT_TRUE(sound.findComponent("windSounds")->isSoundActive(gusts->slot(1)));
   EXPECT_GE(sound.getSystem().getChannelsPlaying(), 5);
 
-  // The idle character carries her sounds; her idle cycle fires its breath once it passes 0.3 s.
-  SoundComp* po = sound.findComponent("poSounds");
-  ASSERT_NE(po, nullptr);
-  EXPECT_NE(po->findEntry("po_left1"), nullptr);
-  for (int i = 0; i < 60 && !po->isSoundActive("po_breath"); ++i) frame();
-  EXPECT_TRUE(po->isSoundActive("po_breath"));
+  // The characters carry their steps and animation sounds; hun's idle cycle fires his breath once it passes 0.3 s.
+  ASSERT_NE(sound.findComponent("poSounds"), nullptr);
+  EXPECT_NE(sound.findComponent("poSounds")->findEntry("po_left1"), nullptr);
+  SoundComp* hun = sound.findComponent("hunSounds");
+  ASSERT_NE(hun, nullptr);
+  for (int i = 0; i < 60 && !hun->isSoundActive("hun_breath"); ++i) frame();
+  EXPECT_TRUE(hun->isSoundActive("hun_breath"));
 
   // The level's unload ends its sound system; the next boot starts a new one.
   const FMOD::System first = sound.getSystem();

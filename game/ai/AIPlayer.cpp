@@ -1,0 +1,226 @@
+#include "game/ai/AIPlayer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "game/ai/AIManager.h"
+#include "game/ai/AIPlayerHun.h"
+#include "game/ai/CharacterMovements.h"
+#include "game/animation/AnimationComp.h"
+#include "game/core/ControlSettings.h"
+#include "game/core/Entity.h"
+#include "game/core/EntityManager.h"
+#include "game/core/Event.h"
+#include "game/core/EventDispatcher.h"
+#include "game/core/EventNames.h"
+#include "game/core/GameTimer.h"
+#include "game/core/TransformComp.h"
+#include "game/logic/LogicController.h"
+#include "game/physics/CharacterControllerComp.h"
+#include "game/sound/SoundComp.h"
+
+AIPlayer::AIPlayer() = default;
+
+AIPlayer::~AIPlayer() {
+  if (!registered_) return;
+  AIManager::get().unregisterController(this);
+  EventDispatcher::get().unsubscribe(EventNames::RESPAWN_TO_LAST_CHECKPOINT, listenerKey(this));
+  LogicController& logic = LogicController::get();
+  logic.unregisterParam("pauseDead", &pauseDead);
+  logic.unregisterFloatParam("playerLife", &playerLife);
+  logic.unregisterParam("gravityOn", &gravityOn);
+  logic.unregisterParam("isPoVisible", &isPoVisible);
+  logic.unregisterParam("isOnWar", &isOnWar);
+}
+
+void AIPlayer::resetFields() {
+  playerLife = 300.0f;
+  gravityOn = true;
+  attackerSlots.assign(static_cast<size_t>(attackerSlotCount), -1);
+  isPoVisible = true;
+  firstSwitch = true;
+  pauseDead = false;
+}
+
+void AIPlayer::registerStates() {
+  resetFields();
+  if (owner_ != nullptr) body = owner_->findComponent<CharacterControllerComp>();
+  addState("changeToHun", &AIPlayer::changeToHun);
+  addState("changeToPo", &AIPlayer::changeToPo);
+  addState("hun", &AIPlayer::hunState);
+  addState("po", &AIPlayer::poState);
+  // Po starts a level; while po has no controller of her own, hun does, so the level stays playable.
+  changeState(poHasController() ? "changeToPo" : "changeToHun");
+}
+
+bool AIPlayer::poHasController() const {
+  Entity* po = EntityManager::get().getEntityByTag("po");
+  if (po == nullptr) return false;
+  for (Component* c : po->getComponents())
+    if (dynamic_cast<aicontroller*>(c) != nullptr) return true;
+  return false;
+}
+
+void AIPlayer::init() {
+  registerStates();
+  EntityManager& em = EntityManager::get();
+  Entity* hunEntity = em.getEntityByTag("hun");
+  hun = hunEntity ? hunEntity->getComponent<AIPlayerHun>() : nullptr;
+  // Po's controller joins here with po's own work.
+  movements = owner_ ? owner_->getComponent<CharacterMovements>() : nullptr;
+  sound = owner_ ? owner_->getComponent<SoundComp>() : nullptr;
+  AIManager::get().registerController(this);
+  EventDispatcher::get().subscribe(EventNames::RESPAWN_TO_LAST_CHECKPOINT, [this](Event& e) { onRespawn(e); },
+                                   listenerKey(this));
+  LogicController& logic = LogicController::get();
+  logic.registerParam("pauseDead", &pauseDead);
+  logic.registerFloatParam("playerLife", &playerLife);
+  logic.registerParam("gravityOn", &gravityOn);
+  logic.registerParam("isPoVisible", &isPoVisible);
+  logic.registerParam("isOnWar", &isOnWar);
+  registered_ = true;
+  switchTimer = 0.0f;
+  warCheckTimer = 0.0f;
+  isOnWar = false;
+  previousIsOnWar = false;
+}
+
+void AIPlayer::onRespawn(Event&) { onSceneReset(); }
+
+void AIPlayer::onSceneReset() {
+  const bool poActive = getState() == "po";
+  resetFields();
+  changeState(poActive ? "changeToPo" : "changeToHun");
+}
+
+void AIPlayer::update() {
+  const float dt = GameTimer::get().delta;
+  switchTimer += dt;
+  if (ControlSettings::get().isActionJustPressed(CA_SWITCH_CHARACTER) && switchTimer > 0.5f) {
+    requestSwitch();
+    switchTimer = 0.0f;
+  }
+  // Slots of attackers that left the level are free again.
+  EntityManager& em = EntityManager::get();
+  for (int& slot : attackerSlots)
+    if (slot >= 0 && em.getEntityById(static_cast<unsigned>(slot)) == nullptr) slot = -1;
+  if (body != nullptr) body->setGravityEnabled(gravityOn);
+  warCheckTimer += dt;
+  if (static_cast<int>(warCheckTimer) % 2 == 0) {
+    isOnWar = AIManager::get().isAnyEnemyNear();
+    warCheckTimer = 1.0f;
+    if (isOnWar != previousIsOnWar && hun != nullptr) hun->warMode = isOnWar;
+  }
+  previousIsOnWar = isOnWar;
+  runCurrentState();
+  if (getState() == "po" && hun != nullptr) hun->advanceTimers();
+}
+
+void AIPlayer::requestSwitch() {
+  const std::string state = getState();
+  if (state == "hun" && (hun == nullptr || !hun->busy)) {
+    if (poHasController()) changeState("changeToPo");
+  } else if (state == "po") {
+    changeState("changeToHun");
+  }
+}
+
+void AIPlayer::changeToHun() {
+  EntityManager& em = EntityManager::get();
+  if (Entity* h = em.getEntityByTag("hun")) h->enable();
+  if (Entity* p = em.getEntityByTag("po")) p->disable();
+  // The switch particles ("changeHun") join here once particle groups exist.
+  if (!firstSwitch && sound != nullptr) sound->playSound("change", false);
+  firstSwitch = false;
+  isPoVisible = false;
+  changeState("hun");
+}
+
+void AIPlayer::changeToPo() {
+  EntityManager& em = EntityManager::get();
+  if (Entity* p = em.getEntityByTag("po")) p->enable();
+  if (Entity* h = em.getEntityByTag("hun")) h->disable();
+  if (!firstSwitch && sound != nullptr) sound->playSound("change", false);
+  firstSwitch = false;
+  isPoVisible = true;
+  changeState("po");
+}
+
+void AIPlayer::hunState() {}
+void AIPlayer::poState() {}
+
+void AIPlayer::requestState(const std::string& name) {
+  if (owner_ == nullptr) return;
+  const std::string state = getState();
+  for (const auto& child : owner_->getTransform()->getChildren()) {
+    Entity* e = child.second ? child.second->getOwner() : nullptr;
+    if (e != nullptr && e->getTag() == state) AIManager::get().changeStateOf(static_cast<int>(e->getId()), name);
+  }
+}
+
+bool AIPlayer::onMessage(const std::string& name, EventParams* params) {
+  const int damage = params ? params->get<int>("damage", 0) : 0;
+  if (owner_ == nullptr) return false;
+  const std::string state = getState();
+  bool taken = false;
+  for (const auto& child : owner_->getTransform()->getChildren()) {
+    Entity* e = child.second ? child.second->getOwner() : nullptr;
+    if (e == nullptr || e->getTag() != state) continue;
+    if (!pauseDead && playerLife - static_cast<float>(damage) <= 0.0f && params != nullptr) (*params)["damageType"] = 4;
+    if (AIManager::get().sendMessage(static_cast<int>(e->getId()), name, params)) {
+      taken = true;
+      break;
+    }
+  }
+  if (!taken) return false;
+  // The render effects hear of the hit here once they exist.
+  if (!pauseDead) playerLife = std::max(playerLife - static_cast<float>(damage), 0.0f);
+  return true;
+}
+
+bool AIPlayer::isVisible() const {
+  // Po's invisibility is asked here once po has her controller.
+  return true;
+}
+
+void AIPlayer::enableRace() {
+  if (hun != nullptr) hun->raceMode = true;
+  if (movements != nullptr) movements->requestState("race");
+}
+
+void AIPlayer::pauseActiveAnimation(float seconds) {
+  const std::string state = getState();
+  if (state != "hun" && state != "po") return;
+  Entity* active = EntityManager::get().getEntityByTag(state);
+  if (active == nullptr) return;
+  if (AnimationComp* animation = active->getComponent<AnimationComp>()) animation->holdFor(seconds);
+}
+
+bool AIPlayer::takeAttackerSlot(int entityId) {
+  for (int& slot : attackerSlots)
+    if (slot < 0) {
+      slot = entityId;
+      return true;
+    }
+  return false;
+}
+
+void AIPlayer::releaseAttackerSlot(int entityId) {
+  for (int& slot : attackerSlots)
+    if (slot == entityId) slot = -1;
+}
+
+int AIPlayer::getNextAttacker(int entityId) const {
+  const size_t n = attackerSlots.size();
+  for (size_t i = 0; i < n; ++i)
+    if (attackerSlots[i] == entityId) return attackerSlots[(i + 1) % n];
+  return -1;
+}
+
+bool AIPlayer::hasFreeAttackerSlot() const {
+  return std::find(attackerSlots.begin(), attackerSlots.end(), -1) != attackerSlots.end();
+}
+
+bool AIPlayer::hasAttacker(int entityId) const {
+  return std::find(attackerSlots.begin(), attackerSlots.end(), entityId) != attackerSlots.end();
+}

@@ -1,0 +1,578 @@
+#include "game/ai/AIPlayerHun.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "game/ai/AIManager.h"
+#include "game/ai/AttacksComp.h"
+#include "game/ai/CharacterMovements.h"
+#include "game/ai/RandomGenerator.h"
+#include "game/animation/AnimationComp.h"
+#include "game/core/ControlSettings.h"
+#include "game/core/Entity.h"
+#include "game/core/EntityManager.h"
+#include "game/core/Event.h"
+#include "game/core/EventDispatcher.h"
+#include "game/core/EventNames.h"
+#include "game/core/GameTimer.h"
+#include "game/core/TransformComp.h"
+#include "game/physics/CharacterControllerComp.h"
+#include "game/physics/SweepQueries.h"
+#include "game/sound/SoundComp.h"
+#include "game/sound/StepsSoundComp.h"
+
+namespace {
+constexpr float kHalfTurn = 2.9670596f;
+constexpr float kTwoPi = 6.2831853f;
+}  // namespace
+
+AIPlayerHun::AIPlayerHun() = default;
+
+AIPlayerHun::~AIPlayerHun() {
+  if (!registered_) return;
+  AIManager::get().unregisterController(this);
+  EventDispatcher::get().unsubscribe(EventNames::RESPAWN_TO_LAST_CHECKPOINT, listenerKey(this));
+}
+
+void AIPlayerHun::resetState() {
+  chargeTime = 0.0f;
+  timeSinceSmash = 10.0f;
+  textureRestoreDelay = 10.0f;
+  jumpGravity = 15.15f;
+  jumpSpeed = 9.3f;
+  nextQueued = false;
+  effectSpawned = false;
+  warMode = false;
+  raceMode = false;
+  blocked = false;
+  raceInput = -1;
+  turnAngle = 0.0f;
+  idleActionIndex = -1;
+  idleTime = 0.0f;
+  ragdollActivated = false;
+  if (owner_ == nullptr) return;
+  transform = owner_->getTransform();
+  lastHeight = transform->getPosition().y;
+  Entity* parent = owner_->getParentEntity();
+  body = parent ? parent->findComponent<CharacterControllerComp>() : nullptr;
+  animation = owner_->getComponent<AnimationComp>();
+  attacks = owner_->getComponent<AttacksComp>();
+  sound = owner_->getComponent<SoundComp>();
+}
+
+void AIPlayerHun::registerStates() {
+  resetState();
+  typedef AIPlayerHun H;
+  const struct {
+    const char* name;
+    void (H::*handler)();
+  } kStates[] = {
+      {"idle", &H::idle},
+      {"idleWar", &H::idleWar},
+      {"run", &H::run},
+      {"jump", &H::jump},
+      {"jumpAscend", &H::jumpAscend},
+      {"jumpTop", &H::jumpTop},
+      {"jumpDescend", &H::jumpDescend},
+      {"jumpX2", &H::jumpX2},
+      {"jumpX2Ascend", &H::jumpX2Ascend},
+      {"jumpX2Top", &H::jumpX2Top},
+      {"jumpX2Descend", &H::jumpX2Descend},
+      {"landing", &H::landing},
+      {"comboIni", &H::comboIni},
+      {"combo", &H::combo},
+      {"dash", &H::dash},
+      {"dashing", &H::dashing},
+      {"smashIni", &H::smashIni},
+      {"smash", &H::smash},
+      {"smashing", &H::smashing},
+      {"endSmash", &H::endSmash},
+      {"idleRotate", &H::idleRotate},
+      {"processImpact", &H::processImpact},
+      {"lowFrontImpact", &H::lowFrontImpact},
+      {"lowBackImpact", &H::lowBackImpact},
+      {"highFrontImpact", &H::highFrontImpact},
+      {"highBackImpact", &H::highBackImpact},
+      {"dying", &H::dying},
+      {"jumpAscendAirjet", &H::jumpAscendAirjet},
+      {"idleAirjet", &H::idleAirjet},
+      {"idleRace", &H::idleRace},
+      {"runRace", &H::runRace},
+  };
+  for (const auto& s : kStates) addState(s.name, s.handler);
+  changeState("idle");
+}
+
+void AIPlayerHun::init() {
+  registerStates();
+  if (Entity* player = EntityManager::get().getEntityByTag("player"))
+    movements = player->getComponent<CharacterMovements>();
+  steps = owner_ ? owner_->getComponent<StepsSoundComp>() : nullptr;
+  combos_.facing = [this]() { return movements == nullptr || movements->isFacingCameraDirection(); };
+  AIManager::get().registerController(this);
+  EventDispatcher::get().subscribe(EventNames::RESPAWN_TO_LAST_CHECKPOINT, [this](Event&) { onSceneReset(); },
+                                   listenerKey(this));
+  registered_ = true;
+}
+
+void AIPlayerHun::onSceneReset() {
+  resetState();
+  if (animation != nullptr) {
+    animation->clearActions();
+    animation->playCycle("idle");
+  }
+  changeState("idle");
+}
+
+void AIPlayerHun::activate() {
+  aicontroller::activate();
+  changeState("idle");
+  if (raceMode) changeState("idleRace");
+}
+
+void AIPlayerHun::deactivate() {
+  aicontroller::deactivate();
+  if (animation != nullptr) animation->playCycle("idle");
+  if (sound != nullptr) sound->stopAllSounds();
+}
+
+float AIPlayerHun::dt() const { return GameTimer::get().delta; }
+
+Vector3 AIPlayerHun::position() const { return transform ? transform->getPosition() : Vector3(); }
+
+bool AIPlayerHun::justPressed(int action) const { return ControlSettings::get().isActionJustPressed(action); }
+
+bool AIPlayerHun::held(int action) const { return ControlSettings::get().isActionActive(action); }
+
+int AIPlayerHun::primaryDirection() const {
+  if (held(CA_FORWARD)) return 0;
+  if (held(CA_BACK)) return 2;
+  if (raceMode) return -1;
+  if (held(CA_LEFT)) return 1;
+  if (held(CA_RIGHT)) return 3;
+  return -1;
+}
+
+int AIPlayerHun::secondaryDirection() const {
+  if (raceMode) return -1;
+  if (held(CA_RIGHT)) return 3;
+  if (held(CA_LEFT)) return 1;
+  return -1;
+}
+
+bool AIPlayerHun::movementInput() const {
+  return held(CA_FORWARD) || held(CA_BACK) || held(CA_RIGHT) || held(CA_LEFT);
+}
+
+float AIPlayerHun::heading() {
+  if (movements == nullptr) return 0.0f;
+  float h = movements->directionToAngle(primaryDirection(), secondaryDirection());
+  if (warMode) {
+    float focus = h;
+    if (AIManager::get().getEnemyInFocus(h, focus) != nullptr) h = focus;
+  }
+  return h;
+}
+
+void AIPlayerHun::move() {
+  const int primary = primaryDirection();
+  if (primary < 0 || movements == nullptr) return;
+  if (raceMode) {
+    movements->raceMove(primary);
+    return;
+  }
+  movements->moveRelativeToCamera(heading());
+}
+
+bool AIPlayerHun::needsTurn() {
+  if (movements == nullptr) return false;
+  turnAngle = heading();
+  float d = std::fabs(turnAngle - movements->moveAngle);
+  // Headings of 0 and a full turn face the same way.
+  d = std::fmin(d, std::fabs(kTwoPi - d));
+  return d >= kHalfTurn;
+}
+
+bool AIPlayerHun::interruptByMovement(const std::string& action) {
+  if (!movementInput()) return false;
+  if (animation != nullptr) {
+    animation->stopAction(action, 0.3f);
+    animation->playCycle("run");
+  }
+  if (needsTurn()) {
+    if (movements != nullptr) movements->startRotate180(turnAngle);
+    changeState("idleRotate");
+  } else {
+    changeState("run");
+  }
+  return true;
+}
+
+void AIPlayerHun::endIdleBookkeeping() {
+  if (animation != nullptr) animation->clearActions();
+  if (!idleEntered) return;
+  idleEntered = false;
+  if (idleActionIndex >= 0 && animation != nullptr) animation->stopAction(idleActions[idleActionIndex], 0.05f);
+}
+
+void AIPlayerHun::idleChecks(bool stopIdleAction) {
+  auto leave = [&](const char* state) {
+    if (stopIdleAction) {
+      endIdleBookkeeping();
+    } else {
+      if (animation != nullptr) animation->clearActions();
+      idleEntered = false;
+    }
+    changeState(state);
+  };
+  if (justPressed(CA_JUMP)) leave("jump");
+  if (findStartingAttack()) {
+    leave("comboIni");
+  } else if (justPressed(CA_ACTION_9)) {
+    leave("smashIni");
+  } else if (movementInput()) {
+    if (needsTurn()) {
+      if (movements != nullptr) movements->startRotate180(turnAngle);
+      if (animation != nullptr) animation->playCycle("run");
+      leave("idleRotate");
+    } else {
+      leave("run");
+    }
+  }
+}
+
+void AIPlayerHun::update() {
+  runCurrentState();
+  timeSinceSmash += dt();
+  lastHeight = position().y;
+  if (!warMode && idleEntered && ControlSettings::get().commandOn && animation != nullptr) {
+    if (idleActionIndex < 0 || !animation->isActionRunning(idleActions[idleActionIndex])) idleTime += dt();
+    if (idleTime > 6.0f) {
+      idleTime = 0.0f;
+      idleActionIndex = std::min(static_cast<int>(RandomGenerator::get().range(0.0f, 2.0f)), 1);
+      animation->playAction(idleActions[idleActionIndex], true);
+    }
+  }
+  // The normal texture comes back here once the smash look exists (timeSinceSmash >= textureRestoreDelay).
+  static const char* const kAirborne[] = {"jump",        "jumpAscend",   "jumpTop",   "jumpDescend",
+                                          "landing",     "jumpX2",       "jumpX2Ascend", "jumpX2Top",
+                                          "jumpX2Descend", "idleAirjet"};
+  if (body != nullptr && body->isFalling()) {
+    const std::string state = getState();
+    for (const char* airborne : kAirborne)
+      if (state == airborne) return;
+    if (animation != nullptr) animation->playCycle("jumpDescend");
+    if (sound != nullptr) sound->stopAllSounds();
+    changeState("jumpDescend");
+  }
+}
+
+void AIPlayerHun::advanceTimers() {
+  timeSinceSmash += dt();
+  lastHeight = position().y;
+}
+
+bool AIPlayerHun::onMessage(const std::string& name, EventParams* params) {
+  damageDir = params ? params->get<Vector3>("damageDir", Vector3()) : Vector3();
+  if (blocked) return false;
+  // A hit while charging cancels the charge (its glow stops here once particle groups exist).
+  if (getState() == "smash" && sound != nullptr) sound->play("recharge_cancel", 0.7f, false);
+  damageType = params ? params->get<int>("damageType", -1) : -1;
+  busy = true;
+  currentAttack.clear();
+  changeState(name);
+  return true;
+}
+
+void AIPlayerHun::idle() {
+  busy = blocked = false;
+  if (!idleEntered) {
+    idleEntered = true;
+    idleTime = 0.0f;
+  }
+  if (warMode) {
+    changeState("idleWar");
+    return;
+  }
+  if (animation != nullptr) animation->playCycle("idle");
+  idleChecks(true);
+}
+
+void AIPlayerHun::idleWar() {
+  busy = blocked = false;
+  if (!warMode) {
+    if (!movementInput() && animation != nullptr) animation->playAction("backToIdle");
+    changeState("idle");
+    return;
+  }
+  if (animation != nullptr) animation->playCycle("idleWar");
+  idleChecks(false);
+  chargeTime = 0.0f;
+}
+
+void AIPlayerHun::footsteps() {
+  if (animation == nullptr) return;
+  const float t = animation->getAnimationTime("run");
+  // The dust ("step_dust") joins these two moments once particle groups exist.
+  if (!leftStepDone && t >= 0.43f && t < 0.5f) {
+    if (steps != nullptr) steps->playLeftStep();
+    leftStepDone = true;
+    rightStepDone = false;
+  }
+  if (!rightStepDone && t >= 0.86f && t < 0.92f) {
+    if (steps != nullptr) steps->playRightStep();
+    leftStepDone = false;
+    rightStepDone = true;
+  }
+}
+
+void AIPlayerHun::run() {
+  busy = blocked = false;
+  if (!movementInput()) {
+    leftStepDone = rightStepDone = false;
+    if (steps != nullptr) steps->playReposition();
+    changeState(warMode ? "idleWar" : "idle");
+    return;
+  }
+  if (animation != nullptr) animation->playCycle("run");
+  footsteps();
+  move();
+  if (findStartingAttack())
+    changeState("comboIni");
+  else if (justPressed(CA_JUMP))
+    changeState("jump");
+  else if (justPressed(CA_ACTION_8))
+    changeState("dash");
+  else if (justPressed(CA_ACTION_9))
+    changeState("smashIni");
+}
+
+void AIPlayerHun::idleRotate() {
+  if (movements != nullptr && movements->getState() == "rotate180" && turnAngle != 0.0f) return;
+  turnAngle = 0.0f;
+  raceInput = -1;
+  if (movementInput()) {
+    changeState("run");
+  } else {
+    changeState("idle");
+    if (raceMode) changeState("idleRace");
+  }
+}
+
+void AIPlayerHun::jump() {
+  busy = blocked = true;
+  if (animation != nullptr) animation->playCycle("jumpAscend");
+  if (body != nullptr) {
+    body->setGravity(jumpGravity);
+    body->setJumpSpeed(jumpSpeed);
+    body->jump();
+  }
+  changeState("jumpAscend");
+}
+
+void AIPlayerHun::jumpAscend() {
+  if (body != nullptr) body->setGravity(jumpGravity);
+  move();
+  if (justPressed(CA_JUMP)) {
+    if (animation != nullptr) animation->playAction("jump");
+    changeState("jumpX2");
+  } else if (body == nullptr || body->getVerticalVelocity() < 1.5f) {
+    changeState("jumpTop");
+  }
+}
+
+void AIPlayerHun::jumpTop() {
+  move();
+  if (justPressed(CA_JUMP)) {
+    chargeTime = 0.0f;
+    changeState("jumpX2");
+  } else if (position().y < lastHeight) {
+    chargeTime = 0.0f;
+    if (animation != nullptr) animation->playCycle("jumpDescend");
+    if (sound != nullptr) sound->stopAllSounds();
+    changeState("jumpDescend");
+  }
+}
+
+bool AIPlayerHun::groundBelow() const {
+  const Vector3 from = position();
+  PhysicBodyComp* hit = nullptr;
+  return sphereCast(from, from - Vector3(0.0f, 0.8f, 0.0f), 2, 0.2f, &hit);
+}
+
+void AIPlayerHun::jumpDescend() {
+  if (body != nullptr) body->setGravity(jumpGravity);
+  move();
+  if (groundBelow()) {
+    if (animation != nullptr) animation->playAction("landing");
+    changeState("landing");
+  } else if (justPressed(CA_JUMP)) {
+    changeState("jumpX2");
+  }
+}
+
+void AIPlayerHun::jumpX2() {
+  busy = blocked = true;
+  if (animation != nullptr) animation->playAction("jumpAscend2");
+  if (body != nullptr) {
+    body->setGravity(jumpGravity);
+    body->setJumpSpeed(jumpSpeed);
+    body->jump();
+  }
+  changeState("jumpX2Ascend");
+}
+
+void AIPlayerHun::jumpX2Ascend() {
+  move();
+  if (position().y < lastHeight) {
+    if (animation != nullptr) animation->playCycle("jumpDescend");
+    changeState("jumpX2Top");
+  }
+}
+
+void AIPlayerHun::jumpX2Top() {
+  move();
+  if (position().y < lastHeight) {
+    if (animation != nullptr) animation->playCycle("jumpDescend");
+    changeState("jumpX2Descend");
+  }
+}
+
+void AIPlayerHun::jumpX2Descend() {
+  if (body != nullptr) body->setGravity(jumpGravity);
+  move();
+  if (groundBelow()) {
+    if (animation != nullptr) animation->playAction("landing");
+    changeState("landing");
+  }
+}
+
+void AIPlayerHun::landing() {
+  if (animation == nullptr) {
+    changeState("idle");
+    return;
+  }
+  if (!effectSpawned && animation->getAnimationTime("landing") > 0.05f) {
+    // The landing dust ("landing") spawns at the feet here once particle groups exist.
+    effectSpawned = true;
+  }
+  if (animation->isActionPlaying("landing")) {
+    if (movementInput()) {
+      animation->playCycle("run");
+      effectSpawned = false;
+      changeState("run");
+    } else {
+      animation->playCycle(warMode ? "idleWar" : "idle");
+    }
+  } else if (!animation->isActionRunning("landing")) {
+    effectSpawned = false;
+    changeState("idle");
+    if (warMode) changeState("idleWar");
+  }
+}
+
+void AIPlayerHun::processImpact() {
+  if (sound != nullptr) sound->stopAllSounds();
+  const float angle = transform ? transform->getAngleTo(position() + damageDir) : 0.0f;
+  const bool front = std::fabs(angle) > 1.5707964f;
+  switch (damageType) {
+    case 1:
+    case 2: {
+      if (damageType == 2) blocked = true;
+      const char* action = damageType == 1 ? (front ? "lowFrontImpact" : "lowBackImpact")
+                                           : (front ? "highFrontImpact" : "highBackImpact");
+      if (animation != nullptr) {
+        animation->stopCycle(0.1f);
+        animation->playAction(action, true);
+      }
+      changeState(action);
+      break;
+    }
+    case 4:
+      changeState("dying");
+      break;
+    default:
+      // A hit of a kind hun has no reaction to: it is taken, and he carries on.
+      busy = false;
+      changeState(warMode ? "idleWar" : "idle");
+      break;
+  }
+}
+
+void AIPlayerHun::impactState(const std::string& action) {
+  if (animation != nullptr && animation->isActionPlaying(action)) return;
+  blocked = false;
+  if (interruptByMovement(currentAttack)) {
+    if (animation != nullptr) animation->stopAction(action, 0.1f);
+  } else {
+    if (animation != nullptr) animation->playCycle("idleWar");
+    changeState("idleWar");
+  }
+}
+
+void AIPlayerHun::lowFrontImpact() { impactState("lowFrontImpact"); }
+void AIPlayerHun::lowBackImpact() { impactState("lowBackImpact"); }
+void AIPlayerHun::highFrontImpact() { impactState("highFrontImpact"); }
+void AIPlayerHun::highBackImpact() { impactState("highBackImpact"); }
+
+void AIPlayerHun::dying() {
+  busy = true;
+  if (ragdollActivated) return;
+  ragdollActivated = true;
+  // The ragdoll controller (recovery off, ragdoll on) is thrown in here, once, when ragdolls exist.
+}
+
+void AIPlayerHun::jumpAscendAirjet() {
+  if (body != nullptr) body->setGravity(jumpGravity);
+  move();
+  if (body == nullptr || body->getVerticalVelocity() < 5.0f) {
+    if (animation != nullptr) animation->playCycle("idleAirjet");
+    changeState("idleAirjet");
+  }
+}
+
+void AIPlayerHun::idleAirjet() {
+  move();
+  if (justPressed(CA_JUMP)) {
+    if (animation != nullptr) animation->playAction("jump");
+    changeState("jump");
+  }
+}
+
+void AIPlayerHun::idleRace() {
+  busy = blocked = false;
+  if (!idleEntered) {
+    idleEntered = true;
+    idleTime = 0.0f;
+  }
+  if (animation != nullptr) animation->playCycle("idle");
+  if (justPressed(CA_JUMP)) changeState("jump");
+  const bool forward = held(CA_FORWARD);
+  const bool back = held(CA_BACK);
+  if (forward || back) {
+    changeState("runRace");
+    const int raceDirection = movements ? movements->lastDirection : -1;
+    if ((forward && raceDirection == 2) || (back && raceDirection == 0)) {
+      if (movements != nullptr) movements->startRotate180OnRace(raceInput);
+      raceInput = -1;
+    }
+  }
+  chargeTime = 0.0f;
+}
+
+void AIPlayerHun::runRace() {
+  busy = blocked = false;
+  if (!held(CA_FORWARD) && !held(CA_BACK)) {
+    leftStepDone = rightStepDone = false;
+    if (steps != nullptr) steps->playReposition();
+    changeState(raceMode ? "idleRace" : (warMode ? "idleWar" : "idle"));
+    return;
+  }
+  if (animation != nullptr) animation->playCycle("run");
+  footsteps();
+  move();
+  if (justPressed(CA_JUMP)) {
+    if (animation != nullptr) animation->clearActions();
+    changeState("jump");
+  }
+}

@@ -1,0 +1,59 @@
+#include "game/gameplay/builders/CameraBuilders.h"
+
+#include <memory>
+
+#include "game/ai/XMLSplineParser.h"
+#include "game/animation/SplineComp.h"
+#include "game/core/Application.h"
+#include "game/core/CameraComp.h"
+#include "game/core/Config.h"
+#include "game/core/Entity.h"
+#include "game/core/Log.h"
+#include "game/core/XMLSceneParser.h"
+#include "game/gameplay/cameras/CollisionCameraComponent.h"
+#include "game/gameplay/cameras/ThirdPCameraController.h"
+#include "game/sound/SoundComp.h"
+
+namespace {
+template <class T>
+std::unique_ptr<EntityBuilder> make() {
+  return std::unique_ptr<EntityBuilder>(new T);
+}
+
+float aspectRatio() {
+  const Config& config = Config::get();
+  if (config.x_res > 0 && config.y_res > 0) return static_cast<float>(config.x_res) / static_cast<float>(config.y_res);
+  if (Application::width > 0 && Application::height > 0)
+    return static_cast<float>(Application::width) / static_cast<float>(Application::height);
+  return 4.0f / 3.0f;
+}
+}  // namespace
+
+void MainCameraBuilder::beginEntity(Entity* entity) {
+  entity->setName("mainCamera");
+  entity->setTag("mainCamera");
+  CameraComp* camera = new CameraComp;
+  entity->addComponent(new ThirdPCameraController);
+  entity->addComponent(camera);
+  camera->setPerspective(1.2217305f, aspectRatio(), 0.1f, 180.0f);
+  camera->lookAt(Vector3(6, 7, 5), Vector3(3, 0, 0), Vector3(0, 1, 0));
+  entity->addComponent(new CollisionCameraComponent);
+  SoundComp* sounds = new SoundComp("mainCameraSound");
+  for (const char* name : {"checkpoint1", "stone_door", "whisper1", "whisper2", "whisper3", "whisper4", "chimes_final"})
+    sounds->addSound(name, 1, "data/audio/", false);
+  entity->addComponent(sounds);
+}
+
+void SplineBuilder::beginEntity(Entity* entity) {
+  entity->setTag("spline");
+  SplineComp* spline = new SplineComp;
+  const std::string path = "data/splines/" + entity->getName() + ".xml";
+  XMLSplineParser parser(spline);
+  if (!parser.xmlParseFile(path)) Log::error("spline %s: %s", path.c_str(), parser.getErrorText().c_str());
+  entity->addComponent(spline);
+}
+
+void registerCameraBuilders() {
+  XMLSceneParser::registerBuilder("mainCamera", &make<MainCameraBuilder>);
+  XMLSceneParser::registerBuilder("spline", &make<SplineBuilder>);
+}

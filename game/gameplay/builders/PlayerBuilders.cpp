@@ -1,0 +1,170 @@
+#include "game/gameplay/builders/PlayerBuilders.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "game/ai/AIPlayer.h"
+#include "game/ai/AIPlayerHun.h"
+#include "game/ai/AttacksComp.h"
+#include "game/ai/CharacterMovements.h"
+#include "game/ai/ComboTree.h"
+#include "game/animation/AnimationComp.h"
+#include "game/core/AABB.h"
+#include "game/core/Entity.h"
+#include "game/core/EntityManager.h"
+#include "game/core/Log.h"
+#include "game/core/TransformComp.h"
+#include "game/core/XMLSceneParser.h"
+#include "game/gameplay/RadialForces.h"
+#include "game/gameplay/SmashComp.h"
+#include "game/physics/ColliderComp.h"
+#include "game/physics/KinematicCharacterRigidbodyComp.h"
+#include "game/physics/RagdollComp.h"
+#include "game/render/Material.h"
+#include "game/render/Mesh.h"
+#include "game/render/MeshManager.h"
+#include "game/render/MeshRenderComp.h"
+#include "game/render/RenderBackend.h"
+#include "game/sound/SoundComp.h"
+#include "game/sound/SoundBuilders.h"
+
+namespace {
+// The capsule a character without a usable mesh stands in: about a person's size.
+constexpr float kDefaultRadius = 0.3f;
+constexpr float kDefaultHeight = 1.2f;
+constexpr float kMinimumExtent = 0.05f;
+
+template <class T>
+std::unique_ptr<EntityBuilder> make() {
+  return std::unique_ptr<EntityBuilder>(new T);
+}
+
+ComboMap readCombos(const std::string& path) {
+  XMLComboParser parser;
+  if (!parser.xmlParseFile(path)) Log::error("combo file %s: %s", path.c_str(), parser.getErrorText().c_str());
+  return parser.getCombos();
+}
+
+// The skinned body of a character: its animations, then the render mesh the model provides.
+AnimationComp* attachAnimatedBody(Entity* entity, const char* model, const char* technique, int stage) {
+  AnimationComp* animation = new AnimationComp;
+  animation->createCoreModel(model);
+  animation->loadAnimationParams(model);
+  const bool meshes = animation->createModel();
+  animation->playCycle("idle");
+  entity->addComponent(animation);
+  if (!meshes) return animation;
+  MeshRenderComp* mesh = entity->getComponent<MeshRenderComp>();
+  if (mesh == nullptr) {
+    mesh = new MeshRenderComp;
+    entity->addComponent(mesh);
+  }
+  if (mesh->getMesh() == nullptr) mesh->setMesh(MeshManager::get().getMesh(model));
+  if (mesh->getMaterialCount() == 0) {
+    Material* skin = new Material;
+    skin->setDiffuseTexture(RenderBackend::current().namedTexture("clay_d"), std::string(model) + "_skin");
+    mesh->addMaterial(skin);
+  }
+  mesh->setTechnique(technique);
+  mesh->setRenderStage(stage);
+  return animation;
+}
+}  // namespace
+
+void playerCapsuleFromBounds(const AABB& bounds, float& radius, float& height, Vector3& offset) {
+  const Vector3 size = bounds.max - bounds.min;
+  radius = size.x * 0.5f - 0.7f;
+  height = size.y - 2.0f * radius + 0.05f;
+  // A mesh narrower than 1.4 would give a negative radius; the body still needs a real capsule.
+  radius = std::max(radius, kMinimumExtent);
+  height = std::max(height, kMinimumExtent);
+  offset = (bounds.min + bounds.max) * 0.5f + Vector3(0.0f, 0.015f, 0.0f);
+}
+
+void HunBuilder::beginEntity(Entity* entity) {
+  entity->setTag("hun");
+  AIPlayerHun* controller = new AIPlayerHun;
+  entity->addComponent(controller);
+  entity->addComponent(new AttacksComp);
+  entity->addComponent(new SmashComp);
+  controller->setComboTree(readCombos("data/IA/hun/combo.xml"));
+}
+
+void HunBuilder::endEntity(Entity* entity) {
+  attachAnimatedBody(entity, "hun", "tech_deferred_gbuffer_player_skin", 2);
+  RagdollComp* ragdoll = new RagdollComp;
+  ragdoll->setRagdollName("hun");
+  ragdoll->deactivate();
+  entity->addComponent(ragdoll);
+  // The ragdoll controller (ragdoll on force, recovering into "idle", deactivated) joins here
+  // with the ragdoll work, the skin's pre-render step with the render effects.
+  addCharacterSounds(entity, "hun");
+}
+
+void PoBuilder::beginEntity(Entity* entity) {
+  entity->setTag("po");
+  // Po's controller and her combos join here with her own work.
+  entity->addComponent(new AttacksComp);
+}
+
+void PoBuilder::endEntity(Entity* entity) {
+  attachAnimatedBody(entity, "po", "tech_deferred_gbuffer_po_skin", 3);
+  RagdollComp* ragdoll = new RagdollComp;
+  ragdoll->setRagdollName("po");
+  ragdoll->deactivate();
+  entity->addComponent(ragdoll);
+  addCharacterSounds(entity, "po")->addSound("po_invisible", 0, "data/audio/po/", false);
+}
+
+void PlayerBuilder::beginEntity(Entity* entity) {
+  EntityManager& em = EntityManager::get();
+  Entity* hun = em.getEntityByTag("hun");
+  Entity* po = em.getEntityByTag("po");
+  entity->setName("player");
+  entity->setTag("player");
+  entity->addComponent(new AIPlayer);
+  entity->addComponent(new CharacterMovements);
+  if (po != nullptr) po->setParent(entity);
+  if (hun != nullptr) hun->setParent(entity);
+  if (hun != nullptr) hun->setPosition(Vector3());
+  if (po != nullptr) po->setPosition(Vector3());
+  entity->setPosition(entity->getPosition() + Vector3(0.0f, 3.0f, 0.0f));
+
+  ColliderComp* collider = new ColliderComp;
+  const MeshRenderComp* render = hun ? hun->getComponent<MeshRenderComp>() : nullptr;
+  const Mesh* mesh = render ? render->getMesh() : nullptr;
+  if (mesh != nullptr && !mesh->getBounds().isEmpty()) {
+    float radius = 0.0f, height = 0.0f;
+    Vector3 offset;
+    playerCapsuleFromBounds(mesh->getBounds(), radius, height, offset);
+    collider->createCapsule(radius, height);
+    collider->offsetTranslation = offset;
+  } else {
+    Log::error("player: hun has no render mesh; the player stands in a default capsule");
+    collider->createCapsule(kDefaultRadius, kDefaultHeight);
+    collider->offsetTranslation = Vector3(0.0f, kDefaultRadius + kDefaultHeight * 0.5f, 0.0f);
+  }
+  entity->addComponent(collider);
+  entity->addComponent(new KinematicCharacterRigidbodyComp);
+  // The particle controller, the physics data collector and the life effect join here with their work.
+  entity->addComponent(new RadialForces);
+  // The HDR scene, mirror-zone and fade-in controllers join here with the render effects.
+  SoundComp* sounds = new SoundComp("playerSounds");
+  sounds->addSound("change", 0, "data/audio/", false);
+  entity->addComponent(sounds);
+}
+
+void KinematicPlayerBuilder::beginEntity(Entity* entity) {
+  entity->setTag("player");
+  // The physics entity controller joins here with its work.
+  entity->addComponent(new ColliderComp);
+  entity->addComponent(new KinematicCharacterRigidbodyComp);
+  entity->addComponent(new SmashComp);
+}
+
+void registerPlayerBuilders() {
+  XMLSceneParser::registerBuilder("hun", &make<HunBuilder>);
+  XMLSceneParser::registerBuilder("po", &make<PoBuilder>);
+  XMLSceneParser::registerBuilder("kinematic_player", &make<KinematicPlayerBuilder>);
+  XMLSceneParser::registerPlayerBuilder(&make<PlayerBuilder>);
+}

@@ -1,0 +1,21 @@
+#include "game/gameplay/builders/TemplateTable.h"
+
+#include "game/core/XMLSceneParser.h"
+#include "game/gameplay/MirrorManager.h"
+#include "game/gameplay/builders/CameraBuilders.h"
+#include "game/gameplay/builders/PlayerBuilders.h"
+
+namespace {
+template <class T>
+Component* makeComponent() {
+  return new T;
+}
+}  // namespace
+
+void registerTemplateTable() {
+  registerPlayerBuilders();
+  registerCameraBuilders();
+  // Templates served by the plain builder plus their component; the checkpoint, game
+  // handler, smash-platform manager and mask manager rows join as their components land.
+  XMLSceneParser::registerComponentTemplate("mirror_manager", {&makeComponent<MirrorManager>});
+}

@@ -1,0 +1,394 @@
+#include "game/gameplay/cameras/ThirdPCameraController.h"
+
+#include <cmath>
+
+#include "game/animation/SplineComp.h"
+#include "game/core/CameraComp.h"
+#include "game/core/Config.h"
+#include "game/core/ControlSettings.h"
+#include "game/core/Entity.h"
+#include "game/core/EntityManager.h"
+#include "game/core/Event.h"
+#include "game/core/EventDispatcher.h"
+#include "game/core/EventNames.h"
+#include "game/core/GameTimer.h"
+#include "game/core/Log.h"
+#include "game/core/TransformComp.h"
+#include "game/gameplay/GameplayManager.h"
+#include "game/gameplay/cameras/CollisionCameraComponent.h"
+#include "game/logic/LogicController.h"
+
+namespace {
+constexpr float kDegree = 0.017453292f;
+const Vector3 kUp(0.0f, 1.0f, 0.0f);
+
+float frameTime() { return GameTimer::get().delta; }
+
+// Thousandths truncated, so jitter of the physics does not count as the target moving.
+bool movedFrom(const Vector3& a, const Vector3& b) {
+  return static_cast<int>(a.x * 1000.0f) != static_cast<int>(b.x * 1000.0f) ||
+         static_cast<int>(a.y * 1000.0f) != static_cast<int>(b.y * 1000.0f) ||
+         static_cast<int>(a.z * 1000.0f) != static_cast<int>(b.z * 1000.0f);
+}
+}  // namespace
+
+ThirdPCameraController::ThirdPCameraController() = default;
+
+ThirdPCameraController::~ThirdPCameraController() {
+  if (!registered_) return;
+  GameplayManager::get().removeComponent(this);
+  EventDispatcher::get().unsubscribe(EventNames::RESPAWN_TO_LAST_CHECKPOINT, listenerKey(this));
+  EventDispatcher::get().unsubscribe(EventNames::PLAYER_DEAD, listenerKey(this));
+}
+
+void ThirdPCameraController::registerStates() {
+  typedef ThirdPCameraController C;
+  addState("freeControl", &C::freeControl);
+  addState("helpMode", &C::helpMode);
+  addState("bringCloser", &C::bringCloser);
+  addState("smashing", &C::smashing);
+  addState("beginRace", &C::beginRace);
+  addState("race", &C::race);
+  addState("dead", &C::dead);
+  addState("alignToPlayerFront", &C::alignToPlayerFront);
+  addState("waiting", &C::waiting);
+  addState("followSpline", &C::followSpline);
+  changeState("freeControl");
+}
+
+void ThirdPCameraController::init() {
+  camera = owner_ ? owner_->getComponent<CameraComp>() : nullptr;
+  GameplayManager::get().addComponent(this);
+  ownTransform = owner_ ? owner_->getTransform() : nullptr;
+  collision = owner_ ? owner_->getComponent<CollisionCameraComponent>() : nullptr;
+  Entity* wispsEntity = EntityManager::get().getEntityByTag("wispsController");
+  wisps = wispsEntity ? wispsEntity->getTransform() : nullptr;
+  EventDispatcher& events = EventDispatcher::get();
+  events.subscribe(EventNames::RESPAWN_TO_LAST_CHECKPOINT, [this](Event& e) { onRespawn(e); }, listenerKey(this));
+  events.subscribe(EventNames::PLAYER_DEAD, [this](Event& e) { onPlayerDead(e); }, listenerKey(this));
+  registered_ = true;
+  invertedLook = Config::get().inverted;
+  reset();
+  registerStates();
+}
+
+void ThirdPCameraController::reset() {
+  yawStep = 0.0f;
+  minDistance = 3.7f;
+  maxDistance = 4.3f;
+  pitchStep = -30.0f;
+  lookSensitivity = 0.07f;
+  pitchRotate(0.6108652f);
+  previousYawStep = yawStep;
+  previousPitchStep = pitchStep;
+  heightOffset = 1.5f;
+  idleTime = 0.0f;
+  maxElevation = 1.2217305f;
+  minElevation = -0.6108652f;
+  bandElevation = -0.17453292f;
+  distancePerRadian = (4.3f - 3.7f) / 1.3962633907794952f;
+}
+
+void ThirdPCameraController::onSceneReset() { reset(); }
+
+void ThirdPCameraController::update() {
+  // Every state places the camera relative to the target: without one there is nothing to place.
+  if (target == nullptr || camera == nullptr) return;
+  runCurrentState();
+}
+
+void ThirdPCameraController::requestState(const std::string& name) { changeState(name); }
+
+Vector3 ThirdPCameraController::targetPosition() const { return target ? target->getPosition() : Vector3(); }
+
+float ThirdPCameraController::elevation() const {
+  const Vector3 t = targetPosition();
+  const float dx = eye.x - t.x;
+  const float dz = eye.z - t.z;
+  return std::atan2(eye.y - t.y, std::sqrt(dx * dx + dz * dz));
+}
+
+void ThirdPCameraController::pitchRotate(float angle) {
+  Vector3 axis;
+  offset.cross(kUp, axis);
+  // Straight above or below the focus there is no horizontal axis to pitch about.
+  if (axis.lengthSq() < 1e-12f) return;
+  D3DXMATRIX m;
+  D3DXMatrixRotationAxis(&m, &axis, angle);
+  Vector3 rotated;
+  offset.transformCoord(rotated, m);
+  offset = rotated;
+}
+
+void ThirdPCameraController::yawRotate(float angle) { offset.rotateY(angle); }
+
+void ThirdPCameraController::lookAtTarget() {
+  if (camera != nullptr) camera->lookAt(eye, lookTarget, kUp);
+}
+
+void ThirdPCameraController::followStep(float blend, float heightIncrement) {
+  const Vector3 t = targetPosition();
+  focus = focus * (1.0f - blend) + t * blend;
+  eye = focus + offset;
+  lookTarget = t;
+  if (heightOffset < 1.5f) heightOffset += heightIncrement;
+  lookTarget.y += heightOffset;
+  lookAtTarget();
+  offset = eye - focus;
+}
+
+bool ThirdPCameraController::activity() const {
+  const ControlSettings& controls = ControlSettings::get();
+  return movedFrom(targetPosition(), lastTargetPosition) || controls.getCameraYaw() != 0.0f ||
+         controls.getCameraPitch() != 0.0f;
+}
+
+void ThirdPCameraController::pitchWithInput(float input, float t) {
+  const float e = elevation();
+  if (invertedLook) input = -input;
+  pitchStep = previousPitchStep * kDegree * 0.7f + input * t * lookSensitivity * 0.3f;
+  if (e + pitchStep >= maxElevation) pitchStep = maxElevation - e;
+  if (e + pitchStep <= minElevation) pitchStep = minElevation - e;
+  pitchRotate(pitchStep);
+  previousPitchStep = pitchStep;
+  if (bandElevation < e && e < maxElevation) {
+    const float d = eye.distance(targetPosition());
+    if ((d > minDistance && pitchStep < 0.0f) || (d < maxDistance && pitchStep > 0.0f)) {
+      Vector3 n;
+      offset.normalizedCopy(n);
+      const float k = (pitchStep - e) * distancePerRadian * -0.1f;
+      const float s = pitchStep >= 0.0f ? 1.0f : -1.0f;
+      desiredOffset = offset + n * (k * s);
+    }
+  }
+}
+
+void ThirdPCameraController::pitchToward(float goal, float blend) {
+  pitchStep = (goal - elevation()) * blend + previousPitchStep * kDegree * (1.0f - blend);
+  previousPitchStep = pitchStep;
+  pitchRotate(pitchStep);
+}
+
+void ThirdPCameraController::freeControl() {
+  desiredOffset = offset;
+  const float t = frameTime();
+  const ControlSettings& controls = ControlSettings::get();
+  float y = controls.getCameraYaw();
+  const float p = controls.getCameraPitch();
+  if (y != 0.0f) {
+    y *= 1.5f;
+    yawStep = previousYawStep * 0.7f + y * kDegree * t * 0.3f;
+    yawRotate(yawStep);
+    previousYawStep = yawStep;
+  }
+  const Vector3 targetPos = targetPosition();
+  if (p != 0.0f) {
+    pitchWithInput(p, t);
+  } else if (eye.distance(targetPos) < minDistance) {
+    // Too close: back off at 20 units a second.
+    Vector3 n;
+    offset.normalizedCopy(n);
+    desiredOffset = offset + n * (t * 20.0f);
+  }
+  offset = offset * 0.85f + desiredOffset * 0.15f;
+  if (y != 0.0f || p != 0.0f || activity())
+    idleTime = 0.0f;
+  else
+    idleTime += t;
+  if (idleTime > 6.0f && !LogicController::get().getValue("isOnWar")) changeState("helpMode");
+  focus = focus * 0.9f + targetPos * 0.1f;
+  focus.y = focus.y * 0.92f + targetPos.y * 0.08f;
+  eye = focus + offset;
+  lookTarget = focus;
+  if (heightOffset < 1.5f) heightOffset += 0.005f;
+  lookTarget.y += heightOffset;
+  lookAtTarget();
+  offset = eye - focus;
+  lastTargetPosition = targetPos;
+}
+
+void ThirdPCameraController::helpMode() {
+  if (activity()) {
+    idleTime = 0.0f;
+    changeState("freeControl");
+    return;
+  }
+  if (wisps == nullptr || !wisps->isActive()) {
+    idleTime = 0.0f;
+    changeState("waiting");
+    return;
+  }
+  Vector3 toWisps;
+  (wisps->getPosition() - targetPosition()).normalizedCopy(toWisps);
+  const float a = camera->getAngleTo(camera->getPosition() + toWisps);
+  if (std::fabs(a) < 0.26f) {
+    idleTime = 0.0f;
+    changeState("waiting");
+    return;
+  }
+  yawStep = -a * 0.05f * frameTime();
+  yawRotate(yawStep);
+  previousYawStep = yawStep;
+  followStep(0.05f, 0.01f);
+  followStep(0.05f, 0.01f);
+}
+
+void ThirdPCameraController::waiting() {
+  if (activity()) {
+    idleTime = 0.0f;
+    changeState("freeControl");
+  }
+  idleTime += frameTime();
+  if (idleTime > 6.0f) {
+    idleTime = 0.0f;
+    changeState("bringCloser");
+  }
+}
+
+void ThirdPCameraController::bringCloser() {
+  if (activity()) {
+    idleTime = 0.0f;
+    changeState("freeControl");
+    return;
+  }
+  const Vector3 t = targetPosition();
+  if (eye.distanceXZ(t) > 1.5f) {
+    Vector3 n;
+    offset.normalizedCopy(n);
+    offset = (offset - n * (frameTime() * 0.6f)) * 0.2f + offset * 0.8f;
+  }
+  focus = t;
+  eye = focus + offset;
+  lookTarget = t;
+  if (heightOffset > 1.0f) heightOffset -= frameTime() * 0.1f;
+  lookTarget.y += heightOffset;
+  lookAtTarget();
+  offset = eye - focus;
+}
+
+void ThirdPCameraController::smashing() {
+  const float e0 = 1.134464f - elevation();
+  pitchToward(1.134464f, 0.1f);
+  followStep(0.05f, 0.01f);
+  if (e0 <= 0.0001f) changeState("freeControl");
+}
+
+Vector3 ThirdPCameraController::raceSidePoint() const {
+  Vector3 p = targetPosition() - target->getLeft() * 8.0f;
+  p.y += 2.0f;
+  return p;
+}
+
+void ThirdPCameraController::beginRace() {
+  const Vector3 p = raceSidePoint();
+  const Vector3 oldFocus = focus;
+  focus = (ownTransform ? ownTransform->getPosition() : focus) * 0.98f + p * 0.02f;
+  eye = focus;
+  lookTarget = targetPosition();
+  if (heightOffset < 1.5f) heightOffset += 0.01f;
+  lookTarget.y += heightOffset;
+  lookAtTarget();
+  offset = eye - focus;
+  if (oldFocus.distanceXZ(focus) <= 0.1f) changeState("race");
+}
+
+void ThirdPCameraController::race() {
+  focus = focus * 0.9f + raceSidePoint() * 0.1f;
+  eye = focus;
+  lookTarget = targetPosition();
+  if (heightOffset < 1.5f) heightOffset += 0.01f;
+  lookTarget.y += heightOffset;
+  lookAtTarget();
+  offset = eye - focus;
+}
+
+void ThirdPCameraController::dead() {}
+
+void ThirdPCameraController::alignToPlayerFront() {
+  const float a = camera->getAngleTo(targetPosition() + target->getFront());
+  float s = -30.0f * frameTime() * a;
+  if (std::fabs(a) <= std::fabs(s) || std::fabs(s) < 0.001f) {
+    s = a;
+    changeState("freeControl");
+  }
+  yawRotate(s);
+  previousYawStep = s;
+  pitchToward(0.6108652f, 0.1f);
+  followStep(0.05f, 0.01f);
+  followStep(0.05f, 0.01f);
+  followStep(0.05f, 0.01f);
+}
+
+void ThirdPCameraController::followSpline() {
+  if (spline == nullptr || spline->getPointCount() < 2) return;
+  Vector3 d;
+  (spline->getPoint(1) - spline->getPoint(0)).normalizedCopy(d);
+  float a = camera->getAngleTo(camera->getPosition() + d);
+  if (std::fabs(a) < 0.01f) a = 0.0f;
+  yawStep = -a * 0.2f * frameTime();
+  yawRotate(yawStep);
+  previousYawStep = yawStep;
+  pitchToward(splineElevation, 0.01f);
+  followStep(0.1f, 0.01f);
+}
+
+void ThirdPCameraController::setSpline(const std::string& entityName) {
+  Entity* entity = EntityManager::get().getEntityByName(entityName);
+  spline = entity ? entity->findComponent<SplineComp>() : nullptr;
+  // A direction needs two points.
+  if (spline != nullptr && spline->getPointCount() < 2) {
+    Log::errorOnce("camspline:" + entityName, "camera spline \"%s\" has fewer than two points; not followed",
+                   entityName.c_str());
+    spline = nullptr;
+  }
+}
+
+void ThirdPCameraController::alignToPlayer() {
+  if (target == nullptr || camera == nullptr) return;
+  if (std::fabs(camera->getAngleTo(targetPosition() + target->getFront())) > 0.13962634f)
+    changeState("alignToPlayerFront");
+}
+
+void ThirdPCameraController::follow(const std::string& entityName) {
+  const std::string state = getState();
+  if ((state == "beginRace" || state == "race") && target != nullptr && target->getOwner() != nullptr &&
+      target->getOwner()->getName() == entityName)
+    return;
+  Entity* entity = EntityManager::get().getEntityByName(entityName);
+  if (entity == nullptr) {
+    Log::errorOnce("camfollow:" + entityName, "main camera: no entity \"%s\" to follow", entityName.c_str());
+    return;
+  }
+  target = entity->getTransform();
+  const Vector3 t = targetPosition();
+  eye = t - target->getFront() * minDistance + Vector3(0.0f, 2.0f, 0.0f);
+  offset = eye - t;
+  focus = eye;
+  lookTarget = t;
+  lookTarget.y += heightOffset;
+  lookAtTarget();
+  if (collision != nullptr) collision->activate();
+}
+
+void ThirdPCameraController::onPlayerDead(Event&) {
+  if (collision != nullptr) collision->deactivate();
+  changeState("dead");
+}
+
+void ThirdPCameraController::onRespawn(Event&) {
+  reset();
+  Entity* player = EntityManager::get().getEntityByName("player");
+  target = player ? player->getTransform() : nullptr;
+  if (target == nullptr) return;
+  const Vector3 t = targetPosition();
+  eye = t - target->getFront() * minDistance;
+  offset = eye - t;
+  desiredOffset = offset;
+  focus = t;
+  lastTargetPosition = t;
+  lookTarget = t;
+  lookTarget.y += heightOffset;
+  lookAtTarget();
+  if (collision != nullptr) collision->activate();
+  changeState("freeControl");
+}

@@ -1,0 +1,223 @@
+// Hun played through the sample level in-process: keys and a pad injected
+// through the platform layer drive him through run, jump, double jump and
+// landing, a three-hit combo, a dash and a smash, while the third-person
+// camera follows. Checks the states he passes, where he goes and the events
+// his smash posts.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "game/GameSceneHooks.h"
+#include "game/ai/AIPlayer.h"
+#include "game/ai/AIPlayerHun.h"
+#include "game/ai/CharacterMovements.h"
+#include "game/core/Application.h"
+#include "game/core/CameraComp.h"
+#include "game/core/Config.h"
+#include "game/core/DemoGame.h"
+#include "game/core/Entity.h"
+#include "game/core/EntityManager.h"
+#include "game/core/Event.h"
+#include "game/core/EventDispatcher.h"
+#include "game/core/EventNames.h"
+#include "game/core/GameTimer.h"
+#include "game/core/InputManager.h"
+#include "game/core/RenderDevice.h"
+#include "game/core/RenderMutex.h"
+#include "game/core/SceneHooks.h"
+#include "game/core/SceneManager.h"
+#include "game/gameplay/cameras/ThirdPCameraController.h"
+#include "game/render/GraphicsDevice.h"
+#include "game/render/RenderUtils.h"
+#include "platform/window/GamePad.h"
+#include "platform/window/InputInjector.h"
+#include "platform/window/Keyboard.h"
+#include "platform/window/SdlSession.h"
+#include "platform/window/VirtualKey.h"
+#include "tests/platform/d3d9/GfxTestDevice.h"
+
+namespace {
+
+using platform::InputInjector;
+
+constexpr int kWidth = 160;
+constexpr int kHeight = 120;
+constexpr float kDt = 1.0f / 30.0f;
+
+class HeroPlay : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    d3dDevice = gfxtest::makeDevice(kWidth, kHeight);
+    if (d3dDevice == nullptr) return;
+    RenderDevice::set(&adapter);
+    lockRenderMutex();
+    Application::width = kWidth;
+    Application::height = kHeight;
+    Config::get().x_res = kWidth;
+    Config::get().y_res = kHeight;
+    GameSceneHooks::installGlobals();
+    if (loadEffectFile("ingame/techniques", false)) GameSceneHooks::installEffectBackend();
+  }
+  static void TearDownTestSuite() {
+    GameSceneHooks::releaseGraphics();
+    releaseEffects();
+    if (d3dDevice) d3dDevice->Release();
+    d3dDevice = nullptr;
+    unlockRenderMutex();
+    RenderDevice::set(nullptr);
+  }
+  void SetUp() override {
+    ASSERT_NE(d3dDevice, nullptr);
+    ASSERT_TRUE(platform::SdlSession::acquireInput());
+    platform::Keyboard::releaseAll();
+    padAttached = InputInjector::attachPad();
+    SceneHooks::set(&hooks);
+    game.setScreenSize(kWidth, kHeight);
+    game.boot();
+    SceneManager::get().changeScene(1);
+    for (int i = 0; i < 20; ++i) frame();
+    EntityManager& em = EntityManager::get();
+    player = em.getEntityByName("player");
+    ASSERT_NE(player, nullptr);
+    Entity* hunEntity = em.getEntityByTag("hun");
+    ASSERT_NE(hunEntity, nullptr);
+    hun = hunEntity->getComponent<AIPlayerHun>();
+    ASSERT_NE(hun, nullptr);
+    // Standing still on the ground: the level's start settles within a second.
+    for (int i = 0; i < 30 && hun->getState() != "idle"; ++i) frame();
+    EventDispatcher::get().subscribe(EventNames::SMASH_START, [this](Event&) { events.push_back("smash_start"); },
+                                     listenerKey(this));
+    EventDispatcher::get().subscribe(EventNames::SMASH, [this](Event&) { events.push_back("smash"); },
+                                     listenerKey(this));
+  }
+  void TearDown() override {
+    platform::Keyboard::releaseAll();
+    if (padAttached) InputInjector::detachPad();
+    game.end();
+    SceneHooks::set(nullptr);
+    platform::SdlSession::releaseInput();
+  }
+  void frame() {
+    lockRenderMutex();
+    GameTimer::get().delta = kDt;
+    InputManager::get().update(kDt);
+    game.update();
+    unlockRenderMutex();
+  }
+  // Runs frames until the condition holds (at most max frames); records every state hun passes.
+  bool runUntil(const std::function<bool()>& done, int max) {
+    for (int i = 0; i < max; ++i) {
+      frame();
+      seen.insert(hun->getState());
+      if (done()) return true;
+    }
+    return false;
+  }
+  void frames(int n) { runUntil([] { return false; }, n); }
+  void key(int vk, bool down) { InputInjector::key(vk, down); }
+  void pad(uint16_t buttons) {
+    platform::XInputGamepad g;
+    g.wButtons = buttons;
+    InputInjector::setPad(g);
+  }
+  std::string state() const { return hun->getState(); }
+
+  static GraphicsDevice adapter;
+  GameSceneHooks hooks;
+  DemoGame game;
+  Entity* player = nullptr;
+  AIPlayerHun* hun = nullptr;
+  bool padAttached = false;
+  std::set<std::string> seen;
+  std::vector<std::string> events;
+};
+
+GraphicsDevice HeroPlay::adapter;
+
+TEST_F(HeroPlay, RunsJumpsDoubleJumpsAndLands) {
+  EXPECT_EQ(player->getComponent<AIPlayer>()->getState(), "hun");
+  const Vector3 start = player->getPosition();
+
+  key('W', true);
+  ASSERT_TRUE(runUntil([&] { return state() == "run"; }, 10));
+  frames(30);
+  const Vector3 ran = player->getPosition();
+  // A second of running covers several units (a tenth of a second at walking pace, then full speed).
+  EXPECT_GT(ran.distanceXZ(start), 2.0f);
+
+  key(platform::VK_SPACE, true);
+  ASSERT_TRUE(runUntil([&] { return state() == "jumpAscend"; }, 5));
+  key(platform::VK_SPACE, false);
+  ASSERT_TRUE(runUntil([&] { return player->getPosition().y > ran.y + 1.0f; }, 20));
+  key(platform::VK_SPACE, true);
+  ASSERT_TRUE(runUntil([&] { return state() == "jumpX2Ascend"; }, 5));
+  key(platform::VK_SPACE, false);
+  float top = 0.0f;
+  ASSERT_TRUE(runUntil([&] {
+    top = std::max(top, player->getPosition().y);
+    return state() == "landing";
+  }, 150));
+  key('W', false);
+  // The second jump took him higher than one jump does.
+  EXPECT_GT(top - ran.y, 3.0f);
+  ASSERT_TRUE(runUntil([&] { return state() == "idle"; }, 60));
+  EXPECT_NEAR(player->getPosition().y, ran.y, 0.2f);
+  for (const char* s : {"jump", "jumpAscend", "jumpX2", "jumpX2Ascend", "jumpX2Top", "jumpX2Descend", "landing"})
+    EXPECT_EQ(seen.count(s), 1u) << s;
+  EXPECT_GT(player->getPosition().distanceXZ(ran), 2.0f);  // he kept moving through the air
+
+  // The camera stayed behind him.
+  Entity* camera = EntityManager::get().getEntityByName("mainCamera");
+  ASSERT_NE(camera, nullptr);
+  EXPECT_LT(camera->getPosition().distanceXZ(player->getPosition()), 8.0f);
+  EXPECT_EQ(camera->getComponent<ThirdPCameraController>()->getState(), "freeControl");
+}
+
+TEST_F(HeroPlay, ThreeHitComboDashAndSmash) {
+  if (!padAttached) GTEST_SKIP() << "no virtual pad";
+  // Attack, and ask for the next blow inside each window.
+  std::vector<std::string> attacks;
+  for (int hit = 0; hit < 3; ++hit) {
+    pad(platform::XINPUT_GAMEPAD_X);
+    frame();
+    pad(0);
+    const std::string expected = "attack" + std::to_string(hit + 1);
+    ASSERT_TRUE(runUntil([&] { return hun->currentAttack == expected; }, 30)) << expected;
+    attacks.push_back(hun->currentAttack);
+    frames(5);  // into the window of the next blow
+  }
+  ASSERT_TRUE(runUntil([&] { return state() == "idle"; }, 90));
+  EXPECT_EQ(attacks, (std::vector<std::string>{"attack1", "attack2", "attack3"}));
+  EXPECT_FALSE(hun->busy);
+
+  // A dash out of a run.
+  key('W', true);
+  ASSERT_TRUE(runUntil([&] { return state() == "run"; }, 10));
+  frames(5);
+  key('E', true);
+  ASSERT_TRUE(runUntil([&] { return state() == "dashing"; }, 5));
+  key('E', false);
+  key('W', false);
+  ASSERT_TRUE(runUntil([&] { return state() == "idle"; }, 60));
+
+  // A smash released too early is lost; one held for two seconds lands.
+  key('Q', true);
+  ASSERT_TRUE(runUntil([&] { return state() == "smash"; }, 5));
+  frames(15);
+  key('Q', false);
+  ASSERT_TRUE(runUntil([&] { return state() == "idle"; }, 10));
+  EXPECT_TRUE(events.empty());
+  key('Q', true);
+  ASSERT_TRUE(runUntil([&] { return state() == "smash"; }, 5));
+  frames(60);
+  key('Q', false);
+  ASSERT_TRUE(runUntil([&] { return state() == "endSmash"; }, 90));
+  ASSERT_TRUE(runUntil([&] { return state() == "idle"; }, 90));
+  EXPECT_EQ(events, (std::vector<std::string>{"smash_start", "smash"}));
+  EXPECT_EQ(seen.count("smashing"), 1u);
+}
+
+}  // namespace
