@@ -13,7 +13,9 @@
 #include "game/postprocess/DisplacementMap.h"
 #include "game/postprocess/RadialBlur.h"
 #include "game/postprocess/RenderTextureUtils.h"
-#include "game/postprocess/ScreenFade.h"
+#include "game/postprocess/BlackFadein.h"
+#include "game/postprocess/CinematicPostProcess.h"
+#include "game/postprocess/FinalWhiteFadein.h"
 
 namespace {
 PostProcessManager* g_live = nullptr;
