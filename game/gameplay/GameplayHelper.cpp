@@ -28,3 +28,14 @@ void GameplayHelper::setHunLeftHandTail(bool on) { setTail(on, "tail_hun_hand", 
 void GameplayHelper::setHunRightHandTail(bool on) { setTail(on, "tail_hun_hand", "hun", kRightHand); }
 void GameplayHelper::setHunLeftFootTail(bool on) { setTail(on, "tail_hun_foot", "hun", kLeftFoot); }
 void GameplayHelper::setHunRightFootTail(bool on) { setTail(on, "tail_hun_foot", "hun", kRightFoot); }
+
+void GameplayHelper::switchLimbTrail(const std::string& tag, int limb, bool on) {
+  typedef void (GameplayHelper::*LimbSwitch)(bool);
+  static const LimbSwitch po[4] = {&GameplayHelper::setPoLeftHandTail, &GameplayHelper::setPoRightHandTail,
+                                   &GameplayHelper::setPoLeftFootTail, &GameplayHelper::setPoRightFootTail};
+  static const LimbSwitch hun[4] = {&GameplayHelper::setHunLeftHandTail, &GameplayHelper::setHunRightHandTail,
+                                    &GameplayHelper::setHunLeftFootTail, &GameplayHelper::setHunRightFootTail};
+  if (limb < 0 || limb > 3) return;
+  const LimbSwitch* row = tag == "po" ? po : tag == "hun" ? hun : nullptr;
+  if (row != nullptr) (get().*row[limb])(on);
+}

@@ -27,6 +27,10 @@ class GameplayHelper : public PersistentSingleton<GameplayHelper> {
   /// On: a new "tail_hun_foot" trail on hun's right foot; off: every "tail_hun_foot" fades.
   void setHunRightFootTail(bool on);
 
+  /// The attacks' switch: limb 0 left hand, 1 right hand, 2 left foot, 3 right foot of the
+  /// character tagged "po" or "hun"; other limbs or tags switch nothing.
+  static void switchLimbTrail(const std::string& tag, int limb, bool on);
+
   /// On: a new trail of that name following the character's bone (returned); off: every live trail
   /// of that name fades out (null).
   Entity* setTail(bool on, const std::string& tailName, const std::string& character, const std::string& bone);

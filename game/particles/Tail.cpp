@@ -7,6 +7,7 @@
 #include "game/core/Entity.h"
 #include "game/core/GameTimer.h"
 #include "game/particles/TailManager.h"
+#include "game/render/GraphicsDevice.h"
 #include "game/render/ParticleTextureManager.h"
 #include "platform/d3d9/Texture.h"
 
@@ -91,7 +92,8 @@ void Tail::markForRemoval() {
 
 void Tail::init() {
   vertices.assign(static_cast<size_t>(std::max(maxVertices, 0)), TailVertex{});
-  texture = ParticleTextureManager::get().getTexture(textureName, true);
+  // Without a device (a server-side run, a test) there is nothing to draw the strip with.
+  if (d3dDevice != nullptr) texture = ParticleTextureManager::get().getTexture(textureName, true);
   TailManager::get().registerTail(this);
 }
 

@@ -73,5 +73,8 @@ void TailController::followBone(bool snap) {
     D3DXQuaternionSlerp(&blended, &q, &smoothedRotation, rotationKeep);
     smoothedRotation = blended;
   }
-  tail->getOwner()->getTransform()->setLocalPositionAndRotation(smoothedPosition, smoothedRotation);
+  TransformComp* transform = tail->getOwner()->getTransform();
+  transform->setLocalPositionAndRotation(smoothedPosition, smoothedRotation);
+  // The local pose alone leaves the world pose stale until the character moves: re-derive it now.
+  if (TransformComp* parent = transform->getParent()) parent->updateChildren();
 }

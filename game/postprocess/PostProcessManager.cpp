@@ -13,7 +13,9 @@
 #include "game/postprocess/DisplacementMap.h"
 #include "game/postprocess/RadialBlur.h"
 #include "game/postprocess/RenderTextureUtils.h"
-#include "game/postprocess/ScreenFade.h"
+#include "game/postprocess/BlackFadein.h"
+#include "game/postprocess/CinematicPostProcess.h"
+#include "game/postprocess/FinalWhiteFadein.h"
 
 namespace {
 PostProcessManager* g_live = nullptr;
@@ -82,7 +84,12 @@ void PostProcessManager::init() {
   ScriptHooks::registerParam("debugPostProcess", &debugPostProcess);
 }
 
-void PostProcessManager::onLevelLoaded() { trigger("FinalWhiteFadein", 0.0f, nullptr, nullptr); }
+void PostProcessManager::onLevelLoaded() {
+  // The player carries the black fade the credits start; it registers itself on attaching.
+  Entity* player = EntityManager::get().getPlayer();
+  if (player != nullptr && player->getComponent<BlackFadein>() == nullptr) player->addComponent(new BlackFadein);
+  trigger("FinalWhiteFadein", 0.0f, nullptr, nullptr);
+}
 
 void PostProcessManager::registerComponent(IPostProcessComp* component) {
   if (component == nullptr || component->getOwner() == nullptr) return;

@@ -8,8 +8,8 @@
 
 namespace {
 struct FadeHandles {
-  EffectHandle diffuse{"texture_diffuse"}, fadeColor{"fade_color"}, blackPower{"black_power"};
-  EffectHandle techFade{"tech_color_fadein", true}, techCinematic{"tech_cinematic_intro", true};
+  EffectHandle diffuse{"texture_diffuse"}, fadeColor{"fade_color"};
+  EffectHandle techFade{"tech_color_fadein", true};
 };
 FadeHandles& handles() {
   static FadeHandles h;
@@ -79,32 +79,4 @@ void ColorFade::draw(RenderTexture* source, RenderTexture* target, float strengt
   fx->SetFloatArray(h.fadeColor.get(fx), c, 4);
   fx->CommitChanges();
   drawWith(fx, h.techFade.get(fx), target);
-}
-
-void BlackFadein::readExtra(const AttributeMap& atts) {
-  struct V {
-    float x, y, z;
-  } v = atts.getVector3("color", V{0.0f, 0.0f, 0.0f});
-  color[0] = v.x, color[1] = v.y, color[2] = v.z;
-}
-
-void BlackFadein::writeExtra() {
-  struct V {
-    float x, y, z;
-  };
-  writeVector3("color", V{color[0], color[1], color[2]});
-}
-
-void CinematicPostProcess::start(float seconds, const Vector3*, const PostProcessParams*) {
-  startFade(seconds > 0.0f ? seconds : duration);
-}
-
-void CinematicPostProcess::draw(RenderTexture* source, RenderTexture* target, float strength) {
-  Effect* fx = postEffect();
-  if (fx == nullptr) return;
-  FadeHandles& h = handles();
-  fx->SetTexture(h.diffuse.get(fx), source->getTexture());
-  fx->SetFloat(h.blackPower.get(fx), strength);
-  fx->CommitChanges();
-  drawWith(fx, h.techCinematic.get(fx), target);
 }

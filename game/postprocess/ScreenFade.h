@@ -1,5 +1,5 @@
 #pragma once
-// What the timed full-screen looks share: a strength curve over the normalised time of
+// What the timed full-screen looks (BlackFadein, FinalWhiteFadein, CinematicPostProcess) share: a strength curve over the normalised time of
 // a fader that runs from 0 to 1 over the effect's duration, a settings file
 // data/render/<stem>.xml, registration under a fixed name, and a pass that costs
 // nothing once the fade is over (the fader at exactly 1).
@@ -61,35 +61,5 @@ class ColorFade : public ScreenFade {
 
  protected:
   ColorFade(const char* name, float r, float g, float b) : ScreenFade(name, name, 999.0f), color{r, g, b} {}
-  void draw(RenderTexture* source, RenderTexture* target, float strength) override;
-};
-
-/// The fade to black the credits start; a builder attaches it to the player.
-class BlackFadein : public ColorFade {
- public:
-  /// Black, 999 s until a file sets the duration.
-  BlackFadein() : ColorFade("BlackFadein", 0.0f, 0.0f, 0.0f) {}
-
- protected:
-  void readExtra(const AttributeMap& atts) override;
-  void writeExtra() override;
-};
-
-/// The white fade of the last zone; the level also starts with it.
-class FinalWhiteFadein : public ColorFade {
- public:
-  /// White, 999 s until a file sets the duration.
-  FinalWhiteFadein() : ColorFade("FinalWhiteFadein", 1.0f, 1.0f, 1.0f) {}
-};
-
-/// The look of the cinematic sequences at the curve's strength ("tech_cinematic_intro").
-class CinematicPostProcess : public ScreenFade {
- public:
-  /// 1.6 s until a file sets the duration.
-  CinematicPostProcess() : ScreenFade("cinematic_post_process", "cinematic_post_process", 1.6f) {}
-  /// Plays over the given duration when it is above 0, else over its own.
-  void start(float duration, const Vector3* position, const PostProcessParams* params) override;
-
- protected:
   void draw(RenderTexture* source, RenderTexture* target, float strength) override;
 };

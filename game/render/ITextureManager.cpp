@@ -23,7 +23,8 @@ bool ITextureManager::loadFrom(const std::string& folder, const std::string& nam
   for (const char* ext : kExtensions) {
     Texture* t = nullptr;
     if (FAILED(D3DXCreateTextureFromFileA(d3dDevice, (folder + name + ext).c_str(), &t)) || !t) continue;
-    textures.emplace(name, t);
+    // A name already held (the default, searched for again) keeps its texture; the new copy goes.
+    if (!textures.emplace(name, t).second) t->Release();
     return true;
   }
   return false;

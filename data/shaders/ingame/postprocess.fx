@@ -77,6 +77,17 @@ vec3 pp_project(vec3 worldPos) {
 
 float pp_luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
 
+// The scene fog over a colour seen at a world position: distance fog towards fog_color_h,
+// then height fog towards fog_color_y below start_fog_ypos (one unit to full strength).
+// Any stage may call it once the fog parameters are set (Fog::setShaderParams).
+vec3 pp_applyFog(vec3 rgb, vec3 worldPos) {
+  float dist = length(worldPos - camera_pos);
+  float f = 1.0 - exp(-max(fog_intensity, 0.0) * dist);
+  float below = clamp(start_fog_ypos - worldPos.y, 0.0, 1.0);
+  float fy = (1.0 - exp(-max(fog_intensity_y, 0.0) * dist)) * below;
+  return mix(mix(rgb, fog_color_h, f), fog_color_y, fy);
+}
+
 [sampler texture_radial_diffuse]
 AddressU = CLAMP
 AddressV = CLAMP
@@ -145,14 +156,7 @@ void main() {
     oColor0 = c;  // sky: the skybox carries its own haze
     return;
   }
-  vec3 p = pp_worldPos(v_uv, depth);
-  float dist = length(p - camera_pos);
-  float f = 1.0 - exp(-max(fog_intensity, 0.0) * dist);
-  float below = clamp(start_fog_ypos - p.y, 0.0, 1.0);
-  float fy = (1.0 - exp(-max(fog_intensity_y, 0.0) * dist)) * below;
-  vec3 rgb = mix(c.rgb, fog_color_h, f);
-  rgb = mix(rgb, fog_color_y, fy);
-  oColor0 = vec4(rgb, c.a);
+  oColor0 = vec4(pp_applyFog(c.rgb, pp_worldPos(v_uv, depth)), c.a);
 }
 
 [technique tech_fog]

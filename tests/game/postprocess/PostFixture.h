@@ -14,6 +14,7 @@
 #include "game/render/GraphicsDevice.h"
 #include "game/render/RenderTexture.h"
 #include "game/render/RenderUtils.h"
+#include "game/render/TextureManager.h"
 #include "platform/effect/EffectFactory.h"
 #include "tests/platform/d3d9/GfxTestDevice.h"
 
@@ -41,6 +42,7 @@ class PostGL : public ::testing::Test {
 
   void TearDown() override {
     PostProcessManager::get().releaseDeviceResources();
+    TextureManager::get().releaseAll();  // the displacement ring's texture
     for (RenderTexture* t : owned_) t->release();
     for (RenderTexture* t : owned_) delete t;
     back.release();

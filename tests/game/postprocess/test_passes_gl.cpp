@@ -3,8 +3,12 @@
 #include <cmath>
 
 #include "game/core/GameTimer.h"
+#include "game/postprocess/DisplacementMap.h"
 #include "game/postprocess/Fog.h"
-#include "game/postprocess/ScreenFade.h"
+#include "game/postprocess/RadialBlur.h"
+#include "game/postprocess/BlackFadein.h"
+#include "game/postprocess/CinematicPostProcess.h"
+#include "game/postprocess/FinalWhiteFadein.h"
 #include "tests/game/postprocess/PostFixture.h"
 
 namespace {
@@ -66,6 +70,46 @@ TEST_F(PassesGL, AFadeToBlackReachesBlackAtItsDurationAndThenDrawsNothing) {
   }
   EXPECT_EQ(fade.fader.value, 1.0f);  // the overshooting frame lands exactly on the end
   EXPECT_TRUE(fade.isActive());       // and the fade stays ready for the next start
+}
+
+TEST_F(PassesGL, StartedDistortionsAndTheCinematicLookChangeThePicture) {
+  // Vertical stripes two pixels wide, seen through an identity view-projection so the
+  // world point (0, 0, 0.5) lies in the middle of the screen.
+  RenderTexture* stripes = picture([](int x, int) { return grey((x / 2) % 2 ? 220 : 30); });
+  D3DXMATRIX identity;
+  D3DXMatrixIdentity(&identity);
+  fx->SetMatrix(fx->GetParameterByName(nullptr, "view_proj"), &identity);
+  const Vector3 centre(0.0f, 0.0f, 0.5f);
+  GameTimer::get().delta = 0.1f;
+  GameTimer::get().timeScale = 1.0f;
+
+  RadialBlur blur;
+  blur.start(0.0f, &centre, nullptr);
+  blur.rblur_start_time -= 0.45f;  // the blur is at its strongest 0.45 s after its start
+  DisplacementMap ring;
+  ring.radious.orVal = 0.25f;
+  ring.start(0.5f, &centre, nullptr);
+  CinematicPostProcess cinematic;
+  cinematic.start(0.0f, nullptr, nullptr);
+
+  struct Case {
+    const char* name;
+    IPostProcessComp* effect;
+  };
+  const Case cases[] = {{"radial_blur", &blur}, {"displacement_map", &ring}, {"cinematic_post_process", &cinematic}};
+  for (const Case& c : cases) {
+    back.begin();
+    ASSERT_TRUE(c.effect->render(stripes, nullptr)) << c.name;
+    back.end();
+    int changed = 0;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x)
+        if (std::abs(backRed(x, y) - ((x / 2) % 2 ? 220 : 30)) > 8) ++changed;
+    EXPECT_GT(changed, 8) << c.name;
+  }
+  EXPECT_EQ(backRed(20, 0), 0) << "the cinematic bars cover the top row";
+  // The ring runs its own second, whatever duration it was given.
+  EXPECT_FLOAT_EQ(ring.fader.duration, ring.duration);
 }
 
 TEST_F(PassesGL, GaussianBlurOfADotSpreadsItByTheKernelWeights) {

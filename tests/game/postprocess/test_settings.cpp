@@ -20,7 +20,9 @@
 #include "game/postprocess/HDRProperties.h"
 #include "game/postprocess/RadialBlur.h"
 #include "game/postprocess/RenderTextureUtils.h"
-#include "game/postprocess/ScreenFade.h"
+#include "game/postprocess/BlackFadein.h"
+#include "game/postprocess/CinematicPostProcess.h"
+#include "game/postprocess/FinalWhiteFadein.h"
 #include "game/postprocess/SmaaTables.h"
 
 namespace {

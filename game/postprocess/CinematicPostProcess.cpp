@@ -1,0 +1,25 @@
+#include "game/postprocess/CinematicPostProcess.h"
+
+#include "game/postprocess/EffectHandle.h"
+#include "game/render/RenderTexture.h"
+
+namespace {
+EffectHandle g_diffuse{"texture_diffuse"};
+EffectHandle g_blackPower{"black_power"};
+EffectHandle g_tech{"tech_cinematic_intro", true};
+}  // namespace
+
+void CinematicPostProcess::start(float seconds, const Vector3*, const PostProcessParams*) {
+  startFade(seconds > 0.0f ? seconds : duration);
+}
+
+void CinematicPostProcess::draw(RenderTexture* source, RenderTexture* target, float strength) {
+  Effect* fx = postEffect();
+  if (fx == nullptr) return;
+  fx->SetTexture(g_diffuse.get(fx), source->getTexture());
+  fx->SetFloat(g_blackPower.get(fx), strength);
+  fx->CommitChanges();
+  int w = 0, h = 0;
+  targetSizeOf(target, &w, &h);
+  drawFullScreen(fx, g_tech.get(fx), w, h);
+}
