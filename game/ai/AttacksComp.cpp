@@ -8,24 +8,21 @@
 #include "game/core/EntityManager.h"
 #include "game/core/GameTimer.h"
 #include "game/core/Log.h"
-#include "game/gameplay/GameplayHelper.h"
 #include "platform/base/Directory.h"
 #include "platform/base/Random.h"
 
 namespace {
+AttacksComp::TrailSwitch g_trailSwitch = nullptr;
+
 void switchTrail(const std::string& tag, int limb, bool on) {
-  if (limb < 0 || limb > 3) return;
+  if (limb < 0 || limb > 3 || g_trailSwitch == nullptr) return;
   // Switching on knows only the two characters; switching off falls back to hun's trails.
   if (on && tag != "po" && tag != "hun") return;
-  GameplayHelper& helper = GameplayHelper::get();
-  typedef void (GameplayHelper::*LimbTrail)(bool);
-  static const LimbTrail kPo[4] = {&GameplayHelper::setPoLeftHandTail, &GameplayHelper::setPoRightHandTail,
-                                   &GameplayHelper::setPoLeftFootTail, &GameplayHelper::setPoRightFootTail};
-  static const LimbTrail kHun[4] = {&GameplayHelper::setHunLeftHandTail, &GameplayHelper::setHunRightHandTail,
-                                    &GameplayHelper::setHunLeftFootTail, &GameplayHelper::setHunRightFootTail};
-  (helper.*(tag == "po" ? kPo : kHun)[limb])(on);
+  g_trailSwitch(on || tag == "po" ? tag : std::string("hun"), limb, on);
 }
 }  // namespace
+
+void AttacksComp::setTrailSwitch(TrailSwitch trailSwitch) { g_trailSwitch = trailSwitch; }
 
 AttacksComp::AttacksComp() = default;
 AttacksComp::~AttacksComp() = default;

@@ -11,6 +11,9 @@
 
 class AttacksComp : public Component {
  public:
+  /// Switches the trail of a limb (0-3) of the fighter with the tag on or off.
+  typedef void (*TrailSwitch)(const std::string& tag, int limb, bool on);
+
   AttacksComp();
   ~AttacksComp() override;
 
@@ -54,6 +57,9 @@ class AttacksComp : public Component {
   const AttackInfo* find(const std::string& attack) const;
   /// Every attack, ordered by name.
   const std::map<std::string, AttackInfo>& getAttacks() const { return attacks_; }
+
+  /// Installs the trail switch (the gameplay helper's); null switches nothing.
+  static void setTrailSwitch(TrailSwitch trailSwitch);
 
  private:
   AttackInfo* findMutable(const std::string& attack);
