@@ -161,13 +161,18 @@ void ParticleSystem::update(const Vector3& position, const Vector3& axis, float 
     }
   }
 
-  // Ageing: the dead leave their slot to the last live particle. A death
-  // generator fires here, where the deaths are seen, at the last position.
+  // Ageing: the dead leave their slot to the last live particle, which is
+  // examined in the same pass (a dead particle is never drawn past its life).
+  // A death generator fires here, where the deaths are seen, at the last
+  // position.
   const bool deathGroups = enableParticleGenerator && onDead && !onCollision;
-  for (int j = 0; j < liveCount; ++j) {
+  for (int j = 0; j < liveCount;) {
     Particle& p = particles[static_cast<size_t>(j)];
     p.age = now - p.birthTime;
-    if (p.life - p.age > 0.0f) continue;
+    if (p.life - p.age > 0.0f) {
+      ++j;
+      continue;
+    }
     if (deathGroups && !p.deathSpawned) {
       p.deathSpawned = true;
       ParticleEnv::spawnGroup(onDeadGroupName, instances[static_cast<size_t>(j)].position);

@@ -7,6 +7,8 @@
 
 #include "game/core/Entity.h"
 #include "game/core/EntityManager.h"
+#include "game/postprocess/BlackFadein.h"
+#include "game/postprocess/FinalWhiteFadein.h"
 #include "tests/game/postprocess/PostFixture.h"
 
 namespace {
@@ -138,6 +140,26 @@ TEST_F(ChainGL, ALevelBootRegistersItsEffectsAndAnUnloadForgetsThem) {
   }
   // The tables' textures were made once for both levels.
   EXPECT_EQ(m.getSmaa().tableUploads(), 1);
+}
+
+TEST_F(ChainGL, TheLoadedLevelGivesThePlayerItsBlackFadeAndOpensWithTheWhiteOne) {
+  PostProcessManager& m = PostProcessManager::get();
+  m.init();
+  Entity* player = new Entity;
+  player->setName("player");
+  player->setTag("player");
+  EntityManager::get().addEntity(player);
+  player->init();
+  EntityManager::get().findPlayer();
+  m.onLevelLoaded();
+  ASSERT_NE(player->getComponent<BlackFadein>(), nullptr);
+  EXPECT_EQ(m.getComponents().at("BlackFadein"), player->getComponent<BlackFadein>());
+  IPostProcessComp* white = m.getComponents().at("FinalWhiteFadein");
+  EXPECT_EQ(static_cast<FinalWhiteFadein*>(white)->fader.value, 0.0f);  // running from its start
+  m.onLevelLoaded();  // a second call attaches no second fade
+  m.reset();
+  EntityManager::get().clear();
+  EXPECT_TRUE(m.getComponents().empty());
 }
 
 }  // namespace
