@@ -100,6 +100,8 @@ void ParticleSystemManager::init() {
   }
   for (ParticleRenderBatch& b : renderBatches) b.createFrames();
   for (PoolList<ParticleGroupEntry>& list : activeLists) list.items.resize(kListSlots, nullptr);
+  fog.setName("fog_particles");
+  fog.load();
   pendingRestarts.items.resize(kListSlots, nullptr);
   createScreenCamera();
   RenderManager::addForwardStep(&drawWorldStages);
@@ -311,6 +313,7 @@ void ParticleSystemManager::setCameraConstants() {
   d.setFloats("camera_left", &current->left.x, 3);
   d.setFloats("camera_up", &current->up.x, 3);
   d.setFloats("camera_front", &current->front.x, 3);
+  fog.setShaderParams();
 }
 
 void ParticleSystemManager::renderStage(int stage) {
