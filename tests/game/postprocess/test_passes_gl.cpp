@@ -1,10 +1,12 @@
 // The passes on real Mesa pixels: fog against its distance formula, fades over their
 // duration, Gaussian and bilateral blurs against the kernel, SMAA and FXAA on edges.
 #include <cmath>
+#include <memory>
 
 #include "game/core/GameTimer.h"
 #include "game/postprocess/DisplacementMap.h"
 #include "game/postprocess/Fog.h"
+#include "game/render/ICubeMapFog.h"
 #include "game/postprocess/RadialBlur.h"
 #include "game/postprocess/BlackFadein.h"
 #include "game/postprocess/CinematicPostProcess.h"
@@ -42,6 +44,19 @@ TEST_F(PassesGL, FogThickensWithDistanceAsExpOfDensityTimesDistance) {
     EXPECT_NEAR(halfRed(out, x, 3), std::exp(-0.02f * dist), 2e-3f) << "column " << x;
   }
   EXPECT_LT(halfRed(out, 31, 3), halfRed(out, 4, 3));
+
+  // The cube maps' fog is the same pass, read from data/render/fog.xml.
+  Fog::installCubeMapFog();
+  std::unique_ptr<ICubeMapFog> cubeFog = ICubeMapFog::make();
+  ASSERT_NE(cubeFog, nullptr);
+  cubeFog->load();
+  RenderTexture* face = target(D3DFMT_A16B16G16R16F);
+  face->begin();
+  cubeFog->apply(*scene, *face);
+  face->end();
+  EXPECT_LT(halfRed(face, 31, 3), 0.99f);
+  EXPECT_GT(halfRed(face, 0, 3), 0.99f);  // no distance, no fog
+  ICubeMapFog::setFactory(nullptr);
 }
 
 struct FadeStep {
