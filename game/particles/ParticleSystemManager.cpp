@@ -9,6 +9,7 @@
 #include "game/core/Event.h"
 #include "game/core/EventDispatcher.h"
 #include "game/core/EventNames.h"
+#include "game/core/PropertiesRegistry.h"
 #include "game/core/RenderMutex.h"
 #include "game/core/TransformComp.h"
 #include "game/core/services/ScriptHooks.h"
@@ -60,6 +61,9 @@ void ParticleSystemManager::unlistIfAlive(ParticleGroupComp* group) {
 }
 
 ParticleSystemManager::ParticleSystemManager() {
+  // The fog leaves the properties registry when the manager goes at exit: the
+  // registry must be built first so that it is destroyed after the manager.
+  PropertiesRegistry::get();
   D3DXMatrixIdentity(&screenMatrix);
   deferredReleases_.reserve(kDeferredSlots);
   deferredSpawns_.resize(kDeferredSlots);
