@@ -22,7 +22,7 @@
 #include "game/core/services/ScriptHooks.h"
 #include "game/gameplay/AnimationBodyHooks.h"
 #include "game/gameplay/GameplayManager.h"
-#include "game/gameplay/LimbTrailCycle.h"
+#include "game/gameplay/GameplayHelper.h"
 #include "game/gameplay/RagdollTestBuilder.h"
 #include "game/gameplay/ProjectileManager.h"
 #include "game/gameplay/SceneBuilders.h"
@@ -151,7 +151,7 @@ void GameSceneHooks::levelBoot() {
   registerParticleBuilders();
   registerSoundBuilders();
   registerRagdollBuilders();
-  registerTrailBuilders();
+  GameplayHelper::installTrailSwitch();
   LogicManager::get().boot(SceneManager::get().getCurrentSceneName());
   ParallelScheduler::get().start();
   BulletPhysicsManager::get().init();

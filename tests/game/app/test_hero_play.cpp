@@ -30,6 +30,7 @@
 #include "game/core/SceneHooks.h"
 #include "game/core/SceneManager.h"
 #include "game/gameplay/cameras/ThirdPCameraController.h"
+#include "game/particles/TailManager.h"
 #include "game/render/GraphicsDevice.h"
 #include "game/render/RenderUtils.h"
 #include "platform/window/GamePad.h"
@@ -188,6 +189,11 @@ TEST_F(HeroPlay, ThreeHitComboDashAndSmash) {
     ASSERT_TRUE(runUntil([&] { return hun->currentAttack == expected; }, 30)) << expected;
     attacks.push_back(hun->currentAttack);
     frames(5);  // into the window of the next blow
+    // The blow's stele lays a trail behind hun's limb, drawn with the level's frame.
+    if (hit == 0) {
+      EXPECT_FALSE(TailManager::get().getLiveTails().empty());
+      EXPECT_GT(TailManager::get().getRenderer().getVertexCursor(), 0u);
+    }
   }
   ASSERT_TRUE(runUntil([&] { return state() == "idle"; }, 90));
   EXPECT_EQ(attacks, (std::vector<std::string>{"attack1", "attack2", "attack3"}));
