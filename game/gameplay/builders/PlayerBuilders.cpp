@@ -73,11 +73,10 @@ AnimationComp* attachAnimatedBody(Entity* entity, const char* model, const char*
 
 void playerCapsuleFromBounds(const AABB& bounds, float& radius, float& height, Vector3& offset) {
   const Vector3 size = bounds.max - bounds.min;
-  radius = size.x * 0.5f - 0.7f;
-  height = size.y - 2.0f * radius + 0.05f;
-  // A mesh narrower than 1.4 would give a negative radius; the body still needs a real capsule.
-  radius = std::max(radius, kMinimumExtent);
-  height = std::max(height, kMinimumExtent);
+  // A mesh narrower than 1.4 would give a negative radius; the body still needs a real
+  // capsule, about as tall as the mesh.
+  radius = std::max(size.x * 0.5f - 0.7f, kMinimumExtent);
+  height = std::max(size.y - 2.0f * radius + 0.05f, kMinimumExtent);
   offset = (bounds.min + bounds.max) * 0.5f + Vector3(0.0f, 0.015f, 0.0f);
 }
 

@@ -174,7 +174,11 @@ TEST_F(HeroPlay, RunsJumpsDoubleJumpsAndLands) {
   Entity* camera = EntityManager::get().getEntityByName("mainCamera");
   ASSERT_NE(camera, nullptr);
   EXPECT_LT(camera->getPosition().distanceXZ(player->getPosition()), 8.0f);
-  EXPECT_EQ(camera->getComponent<ThirdPCameraController>()->getState(), "freeControl");
+  ThirdPCameraController* follow = camera->getComponent<ThirdPCameraController>();
+  ASSERT_NE(follow, nullptr);
+  EXPECT_EQ(follow->getState(), "freeControl");
+  EXPECT_EQ(follow->target, player->getTransform());
+  EXPECT_EQ(hooks.getActiveCamera(), camera->getComponent<CameraComp>());
 }
 
 TEST_F(HeroPlay, ThreeHitComboDashAndSmash) {
