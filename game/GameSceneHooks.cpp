@@ -22,10 +22,11 @@
 #include "game/core/services/ScriptHooks.h"
 #include "game/gameplay/AnimationBodyHooks.h"
 #include "game/gameplay/GameplayManager.h"
-#include "game/gameplay/LimbTrailCycle.h"
+#include "game/gameplay/GameplayHelper.h"
 #include "game/gameplay/RagdollTestBuilder.h"
 #include "game/gameplay/ProjectileManager.h"
 #include "game/gameplay/SceneBuilders.h"
+#include "game/logic/InputKeyState.h"
 #include "game/logic/LogicController.h"
 #include "game/logic/LogicManager.h"
 #include "game/menu/MenuController.h"
@@ -127,6 +128,8 @@ void GameSceneHooks::installEffectBackend() {
   if (d3dDevice == nullptr || mainEffect == nullptr) return;
   g_backend.reset(new EffectRenderBackend(d3dDevice, mainEffect));
   RenderBackend::install(g_backend.get());
+  // Effects reloaded in a running level: the new backend needs the level's shadow atlas.
+  if (RenderManager::get().isInitialised()) g_backend->createShadowAtlas();
 }
 
 void GameSceneHooks::releaseEffectBackend() {
@@ -151,7 +154,7 @@ void GameSceneHooks::levelBoot() {
   registerParticleBuilders();
   registerSoundBuilders();
   registerRagdollBuilders();
-  registerTrailBuilders();
+  GameplayHelper::installTrailSwitch();
   LogicManager::get().boot(SceneManager::get().getCurrentSceneName());
   ParallelScheduler::get().start();
   BulletPhysicsManager::get().init();
@@ -165,6 +168,9 @@ void GameSceneHooks::levelBoot() {
   AnimationManager& animation = AnimationManager::get();
   animation.init();
   LogicController::get().boot();
+  // Short-cuts, the time-scale keys and the reload key read the game's keyboard.
+  LogicController::get().setKeyState(&InputKeyState::game());
+  ScriptHooks::registerParam("profilerEnabled", &Profiler::get().enabled);
   ScriptHooks::registerParam("animInfo", &animation.animInfo());
   ScriptHooks::registerParam("animEnabled", &animation.animEnabled());
   // The water render callback is made here.

@@ -16,6 +16,7 @@
 #include "game/core/GameTimer.h"
 #include "game/core/TransformComp.h"
 #include "game/logic/LogicController.h"
+#include "game/particles/ParticleSystemManager.h"
 #include "game/physics/CharacterControllerComp.h"
 #include "game/sound/SoundComp.h"
 
@@ -129,8 +130,7 @@ void AIPlayer::changeToHun() {
   EntityManager& em = EntityManager::get();
   if (Entity* h = em.getEntityByTag("hun")) h->enable();
   if (Entity* p = em.getEntityByTag("po")) p->disable();
-  // The switch particles ("changeHun") join here once particle groups exist.
-  if (!firstSwitch && sound != nullptr) sound->playSound("change", false);
+  if (!firstSwitch) switchEffects("changeHun");
   firstSwitch = false;
   isPoVisible = false;
   changeState("hun");
@@ -140,10 +140,16 @@ void AIPlayer::changeToPo() {
   EntityManager& em = EntityManager::get();
   if (Entity* p = em.getEntityByTag("po")) p->enable();
   if (Entity* h = em.getEntityByTag("hun")) h->disable();
-  if (!firstSwitch && sound != nullptr) sound->playSound("change", false);
+  if (!firstSwitch) switchEffects("changePo");
   firstSwitch = false;
   isPoVisible = true;
   changeState("po");
+}
+
+void AIPlayer::switchEffects(const char* particles) {
+  if (Entity* player = EntityManager::get().getEntityByTag("player"))
+    ParticleSystemManager::get().spawnGroup(particles, true, player->getPosition(), D3DXQUATERNION(0, 0, 0, 1));
+  if (sound != nullptr) sound->playSound("change", false);
 }
 
 void AIPlayer::hunState() {}

@@ -82,6 +82,7 @@ class AIPlayer : public aicontroller {
   void hunState();
   void poState();
   void onRespawn(Event& event);
+  void switchEffects(const char* particles);
   bool poHasController() const;
   bool registered_ = false;
 };

@@ -18,6 +18,7 @@
 #include "game/core/TransformComp.h"
 #include "game/physics/CharacterControllerComp.h"
 #include "game/physics/SweepQueries.h"
+#include "game/particles/ParticleSystemManager.h"
 #include "game/sound/SoundComp.h"
 #include "game/sound/StepsSoundComp.h"
 
@@ -134,6 +135,17 @@ void AIPlayerHun::deactivate() {
   aicontroller::deactivate();
   if (animation != nullptr) animation->playCycle("idle");
   if (sound != nullptr) sound->stopAllSounds();
+}
+
+void AIPlayerHun::spawnAt(const char* particles, const Vector3& at) {
+  ParticleSystemManager::get().spawnGroup(particles, true, at, D3DXQUATERNION(0, 0, 0, 1));
+}
+
+Vector3 AIPlayerHun::handPosition() const {
+  if (animation == nullptr || transform == nullptr) return position();
+  Vector3 world;
+  animation->getBonePosition("Bip001 R Hand").transformCoord(world, transform->getMatrix());
+  return world;
 }
 
 float AIPlayerHun::dt() const { return GameTimer::get().delta; }
@@ -276,7 +288,10 @@ bool AIPlayerHun::onMessage(const std::string& name, EventParams* params) {
   damageDir = params ? params->get<Vector3>("damageDir", Vector3()) : Vector3();
   if (blocked) return false;
   // A hit while charging cancels the charge (its glow stops here once particle groups exist).
-  if (getState() == "smash" && sound != nullptr) sound->play("recharge_cancel", 0.7f, false);
+  if (getState() == "smash") {
+    ParticleSystemManager::get().stopGroup("rechargeSmash");
+    if (sound != nullptr) sound->play("recharge_cancel", 0.7f, false);
+  }
   damageType = params ? params->get<int>("damageType", -1) : -1;
   busy = true;
   currentAttack.clear();
@@ -313,13 +328,14 @@ void AIPlayerHun::idleWar() {
 void AIPlayerHun::footsteps() {
   if (animation == nullptr) return;
   const float t = animation->getAnimationTime("run");
-  // The dust ("step_dust") joins these two moments once particle groups exist.
   if (!leftStepDone && t >= 0.43f && t < 0.5f) {
+    spawnAt("step_dust", position());
     if (steps != nullptr) steps->playLeftStep();
     leftStepDone = true;
     rightStepDone = false;
   }
   if (!rightStepDone && t >= 0.86f && t < 0.92f) {
+    spawnAt("step_dust", position());
     if (steps != nullptr) steps->playRightStep();
     leftStepDone = false;
     rightStepDone = true;
@@ -453,7 +469,10 @@ void AIPlayerHun::landing() {
     return;
   }
   if (!effectSpawned && animation->getAnimationTime("landing") > 0.05f) {
-    // The landing dust ("landing") spawns at the feet here once particle groups exist.
+    std::string ground;
+    const Vector3 p = position();
+    const float h = heightAboveGround(p, ground);
+    spawnAt("landing", Vector3(p.x, p.y - (h + 0.3f), p.z));
     effectSpawned = true;
   }
   if (animation->isActionPlaying("landing")) {

@@ -140,6 +140,8 @@ class AIPlayerHun : public aicontroller {
   void footsteps();
   bool groundBelow() const;
   float dt() const;
+  void spawnAt(const char* particles, const Vector3& at);
+  Vector3 handPosition() const;
   Vector3 position() const;
   void faceEnemyInFront();
   void faceFocusEnemy();

@@ -13,6 +13,7 @@
 #include "game/core/EventNames.h"
 #include "game/core/TransformComp.h"
 #include "game/physics/CharacterControllerComp.h"
+#include "game/particles/ParticleSystemManager.h"
 #include "game/sound/SoundComp.h"
 
 void AIPlayerHun::turnToward(Entity* enemy, float minAngle, float maxAngle) {
@@ -58,7 +59,7 @@ void AIPlayerHun::comboIni() {
   busy = true;
   aimAttack();
   currentAttack = pendingAttack;
-  // Attacks of combo type 1 raise the "area1" particles here once particle groups exist.
+  if (attacks != nullptr && attacks->getComboType(currentAttack) == 1) spawnAt("area1", position());
   if (animation != nullptr) {
     animation->playAction(currentAttack);
     animation->stopCycle(0.1f);
@@ -132,7 +133,7 @@ void AIPlayerHun::dashing() {
 
 void AIPlayerHun::smashIni() {
   busy = true;
-  // The "rechargeSmash" glow at the right hand starts here once particle groups exist.
+  spawnAt("rechargeSmash", handPosition());
   if (animation != nullptr) {
     animation->playAction("charge");
     animation->stopCycle(0.1f);
@@ -142,6 +143,7 @@ void AIPlayerHun::smashIni() {
 
 void AIPlayerHun::smash() {
   chargeTime += dt();
+  ParticleSystemManager::get().setGroupPosition("rechargeSmash", handPosition());
   if (animation != nullptr && !animation->isActionPlaying("charge")) animation->playCycle("chargeLoop", true, 1.0f, 0.2f);
   if (!ControlSettings::get().isActionReleased(CA_ACTION_9)) return;
   blocked = true;
@@ -165,6 +167,7 @@ void AIPlayerHun::smash() {
   }
   chargeTime = 0.0f;
   effectSpawned = false;
+  ParticleSystemManager::get().stopGroup("rechargeSmash");
 }
 
 void AIPlayerHun::smashing() {
@@ -178,7 +181,7 @@ void AIPlayerHun::smashing() {
   attacks->updateColliders("smash", t);
   combatWindow("smash", t);
   if (!effectSpawned && attacks->getFirstColliderTimeIn("smash") < t) {
-    // The "smash" burst at the right hand spawns here once particle groups exist.
+    spawnAt("smash", handPosition());
     effectSpawned = true;
   }
   if (animation->isActionPlaying("smash")) return;

@@ -17,6 +17,7 @@
 #include "game/physics/CollisionEventKeys.h"
 #include "game/physics/RagdollForceParams.h"
 #include "game/physics/TriggerbodyComp.h"
+#include "game/particles/ParticleSystemManager.h"
 #include "game/sound/SoundComp.h"
 #include "platform/base/Random.h"
 
@@ -137,8 +138,15 @@ void CombatCollider::onTriggerEnter(Event& event) {
   if (colliderType == 1) return;
   if (Entity* player = EntityManager::get().getEntityByTag("player"))
     if (AIPlayer* controller = player->getComponent<AIPlayer>()) controller->pauseActiveAnimation(0.15f);
-  // Impact particles ("inked_imact" and "normal_impact", or "enemy_impact") spawn here once
-  // particle groups exist; the hit sound is picked from the stream restarted at the game second.
+  ParticleSystemManager& particles = ParticleSystemManager::get();
+  const D3DXQUATERNION identity(0, 0, 0, 1);
+  if (attackerTag != "enemy") {
+    particles.spawnGroup("inked_imact", true, contact, identity);
+    particles.spawnGroup("normal_impact", true, contact, identity);
+  } else {
+    particles.spawnGroup("enemy_impact", true, contact, identity);
+  }
+  // The hit sound is picked from the stream restarted at the game second.
   platform::srand(static_cast<unsigned>(GameTimer::get().getTime()));
   const std::string& sound = hitSounds[static_cast<size_t>(platform::rand() % 5)];
   if (ownSound != nullptr) ownSound->playSound(sound, false);

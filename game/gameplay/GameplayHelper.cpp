@@ -1,6 +1,10 @@
 #include "game/gameplay/GameplayHelper.h"
 
+#include "game/ai/AttacksComp.h"
+#include "game/core/Entity.h"
+#include "game/core/EntityManager.h"
 #include "game/gameplay/TailBuilder.h"
+#include "game/gameplay/cameras/ThirdPCameraController.h"
 #include "game/particles/TailManager.h"
 
 namespace {
@@ -38,4 +42,12 @@ void GameplayHelper::switchLimbTrail(const std::string& tag, int limb, bool on) 
   if (limb < 0 || limb > 3) return;
   const LimbSwitch* row = tag == "po" ? po : tag == "hun" ? hun : nullptr;
   if (row != nullptr) (get().*row[limb])(on);
+}
+
+void GameplayHelper::installTrailSwitch() { AttacksComp::setTrailSwitch(&GameplayHelper::switchLimbTrail); }
+
+void GameplayHelper::alignCameraToPlayer() {
+  Entity* camera = EntityManager::get().getEntityByTag("mainCamera");
+  ThirdPCameraController* controller = camera ? camera->findComponent<ThirdPCameraController>() : nullptr;
+  if (controller != nullptr) controller->alignToPlayer();
 }

@@ -1,7 +1,8 @@
 #pragma once
-// Stateless services for the characters and their attacks: ribbon trails on
-// the hands and feet of hun and po, switched on (one new trail per call) and
-// off (every live trail of that limb pair's name fades out).
+// Stateless services for the characters, their attacks and the scripts: ribbon
+// trails on the hands and feet of hun and po, switched on (one new trail per
+// call) and off (every live trail of that limb pair's name fades out), and the
+// main camera turned behind the player.
 #include <string>
 
 #include "game/core/Singleton.h"
@@ -30,6 +31,10 @@ class GameplayHelper : public PersistentSingleton<GameplayHelper> {
   /// The attacks' switch: limb 0 left hand, 1 right hand, 2 left foot, 3 right foot of the
   /// character tagged "po" or "hun"; other limbs or tags switch nothing.
   static void switchLimbTrail(const std::string& tag, int limb, bool on);
+  /// Makes switchLimbTrail the attacks' trail switch (at level boot).
+  static void installTrailSwitch();
+  /// Asks the main camera's third-person controller to turn behind the player; nothing without one.
+  void alignCameraToPlayer();
 
   /// On: a new trail of that name following the character's bone (returned); off: every live trail
   /// of that name fades out (null).

@@ -23,6 +23,7 @@ namespace {
 
 constexpr const char* kModel = "enemy";
 constexpr const char* kSkinTechnique = "tech_deferred_gbuffer_skin_enemy";
+constexpr const char* kGenericSkinTechnique = "tech_deferred_gbuffer_skin";
 // The guardian's body capsule when no collision mesh shaped the collider.
 constexpr float kBodyRadius = 0.35f;
 
@@ -69,12 +70,11 @@ void RagdollTestBuilder::endEntity(Entity* entity) {
     entity->addComponent(render);
   }
   if (render != nullptr) {
-    // Until the effect has the skinned enemy technique the body is drawn unskinned rather than not at all.
-    const bool skinned = mainEffect == nullptr || mainEffect->GetTechniqueByName(kSkinTechnique) != nullptr;
-    if (skinned) {
-      render->setTechnique(kSkinTechnique);
-      render->setRenderStage(2);
-    }
+    // Until the effect has the enemy's own skinned technique the generic one draws the body
+    // rather than nothing at all.
+    const bool own = mainEffect == nullptr || mainEffect->GetTechniqueByName(kSkinTechnique) != nullptr;
+    render->setTechnique(own ? kSkinTechnique : kGenericSkinTechnique);
+    render->setRenderStage(2);
   }
 
   // Without a collision mesh the body stands in a capsule as tall as the mesh, feet at the origin.

@@ -19,7 +19,7 @@ class RagdollTrialComp : public Component {
   void update() override;
 
   float standingTime = 3.0f;     ///< Seconds the body stands between a recovery and the next knock-down.
-  Vector3 smashOffset{2.5f, 0.0f, 0.0f};  ///< Where the smash comes from, relative to the body.
+  Vector3 smashOffset{-2.5f, 0.0f, 0.0f};  ///< Where the smash comes from, relative to the body.
 
  private:
   enum class Phase { Standing, Down, GettingUp };

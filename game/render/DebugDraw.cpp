@@ -6,6 +6,7 @@
 
 #include "game/core/CameraComp.h"
 #include "game/core/Log.h"
+#include "game/core/Profile.h"
 #include "game/render/GraphicsDevice.h"
 #include "game/render/RenderUtils.h"
 
@@ -41,6 +42,13 @@ const uint16_t kUnitIcosahedronIndices[60] = {
     7, 10, 3, 7, 6, 10, 7, 11, 6, 11, 0, 6, 0, 1, 6, 6, 1, 10, 9, 0, 11, 9, 11, 2, 9, 2, 5, 7, 2, 11,
 };
 
+namespace {
+// The profiler's report lines, drawn with the debug font.
+void drawProfileLine(int x, int y, uint32_t colour, const char* text) {
+  drawDebugText(float(x), float(y), colour, "%s", text);
+}
+}  // namespace
+
 void createDebugFont() {
   if (!d3dDevice || debugFont) return;
   std::string error;
@@ -49,9 +57,11 @@ void createDebugFont() {
   if (!debugFont) Log::errorOnce("debug font", "debug font: %s", error.c_str());
   // Debug shapes need the device only; text draws once the font exists.
   IDebugDraw::install(&RenderDebugDraw::instance());
+  Profile::setTextOutput(&drawProfileLine);
 }
 
 void releaseDebugFont() {
+  Profile::setTextOutput(nullptr);
   if (IDebugDraw::current() == &RenderDebugDraw::instance()) IDebugDraw::install(nullptr);
   if (debugFont) {
     debugFont->Release();

@@ -128,19 +128,34 @@ EffectRenderBackend::~EffectRenderBackend() {
   }
 }
 
+void EffectRenderBackend::createShadowAtlas() {
+  if (atlas_ != nullptr && atlasDepth_ != nullptr) return;
+  releaseShadowAtlas();
+  if (FAILED(device_->CreateTexture(RenderManager::kShadowAtlasWidth, RenderManager::kShadowAtlasHeight, 1,
+                                    D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &atlas_)))
+    atlas_ = nullptr;
+  if (FAILED(device_->CreateDepthStencilSurface(RenderManager::kShadowAtlasWidth, RenderManager::kShadowAtlasHeight,
+                                                D3DFMT_D24S8, 0, 0, TRUE, &atlasDepth_, nullptr)))
+    atlasDepth_ = nullptr;
+}
+
+void EffectRenderBackend::releaseShadowAtlas() {
+  endShadowAtlas();
+  if (atlas_ != nullptr) atlas_->Release();
+  if (atlasDepth_ != nullptr) atlasDepth_->Release();
+  atlas_ = nullptr;
+  atlasDepth_ = nullptr;
+}
+
 void EffectRenderBackend::beginShadowAtlas() {
-  if (atlas_ == nullptr) {
-    if (SUCCEEDED(device_->CreateTexture(RenderManager::kShadowAtlasWidth, RenderManager::kShadowAtlasHeight, 1,
-                                         D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &atlas_)))
-      device_->ColorFill(atlas_->surfaceAt(0, 0), nullptr, 0xFFFFFFFFu);
-    device_->CreateDepthStencilSurface(RenderManager::kShadowAtlasWidth, RenderManager::kShadowAtlasHeight,
-                                       D3DFMT_D24S8, 0, 0, TRUE, &atlasDepth_, nullptr);
-  }
   if (atlas_ == nullptr || atlasDepth_ == nullptr) return;
   device_->GetRenderTarget(0, &savedTarget_);
   device_->GetDepthStencilSurface(&savedDepth_);
   device_->SetRenderTarget(0, atlas_->surfaceAt(0, 0));
   device_->SetDepthStencilSurface(atlasDepth_);
+  // The splits clear only their depth: without this, a caster that moved would
+  // leave its old depths behind as shadows that never go away.
+  device_->ColorFill(atlas_->surfaceAt(0, 0), nullptr, 0xFFFFFFFFu);
   inAtlas_ = true;
 }
 

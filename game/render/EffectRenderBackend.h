@@ -45,6 +45,8 @@ class EffectRenderBackend : public RenderBackend {
   void setViewport(int x, int y, int width, int height) override;
   void clearDepth() override;
   /// Draws into the 4096 x 1024 shadow atlas (made on first use, colour filled white) until endShadowAtlas.
+  void createShadowAtlas() override;
+  void releaseShadowAtlas() override;
   void beginShadowAtlas() override;
   /// Restores the target and depth buffer bound before beginShadowAtlas.
   void endShadowAtlas() override;

@@ -31,6 +31,10 @@ class RenderBackend {
   virtual void setViewport(int x, int y, int width, int height) { (void)x, (void)y, (void)width, (void)height; }
   /// Clears the depth buffer of the bound target to 1 (colour and stencil untouched).
   virtual void clearDepth() {}
+  /// Creates the shadow atlas (colour and depth); the render manager's init.
+  virtual void createShadowAtlas() {}
+  /// Releases the shadow atlas; the render manager's reset.
+  virtual void releaseShadowAtlas() {}
   /// Starts drawing into the shadow atlas (colour and depth).
   virtual void beginShadowAtlas() {}
   /// Returns to the previous targets.

@@ -9,6 +9,7 @@
 #include "game/core/EventDispatcher.h"
 #include "game/core/EventListener.h"
 #include "game/core/EventNames.h"
+#include "game/core/services/RenderCamera.h"
 #include "game/core/GameTimer.h"
 #include "game/render/CubeMapManager.h"
 #include "game/render/DeferredRenderer.h"
@@ -71,6 +72,8 @@ void RenderManager::init() {
   // Scene builders read mesh and material elements through the render side from now on.
   MeshElementBuilder::install();
   IRenderFrameHost::install(this);
+  // The shadow splits fit themselves around the camera the frame is drawn from.
+  RenderCamera::install([] { return RenderManager::get().getCamera(); });
   // Cube maps capture with the live device only (the manager is also booted without graphics).
   if (d3dDevice != nullptr) CubeMapManager::get().init();
   if (!subscribed_) {
@@ -94,6 +97,7 @@ void RenderManager::init() {
     camera_ = auxCamera_ = camera;
   }
   createTargets();
+  RenderBackend::current().createShadowAtlas();
   frameTarget_ = 0;
   scenes_.clear();
   scenes_.emplace_back(new RenderScene);
@@ -104,6 +108,7 @@ void RenderManager::init() {
 void RenderManager::reset() {
   for (auto& s : scenes_) s->forgetEntities();
   releaseTargets();
+  RenderBackend::current().releaseShadowAtlas();
   frameTarget_ = 0;
   initialised_ = false;
 }

@@ -59,6 +59,7 @@ void SoundManager::release() {
   components.clear();
   params.clear();
   camera = nullptr;
+  cameraSearched = false;
   initialised = false;
 }
 
@@ -82,8 +83,9 @@ void SoundManager::update() {
 
 void SoundManager::updateListener() {
   EntityManager& entities = EntityManager::get();
-  if (camera == nullptr) {
-    // Found once per level: the "mainCamera", or failing that the level's fixed camera.
+  if (!cameraSearched) {
+    // Looked up once per level: the "mainCamera", or failing that the level's fixed camera.
+    cameraSearched = true;
     Entity* holder = entities.getEntityByTag("mainCamera");
     if (holder == nullptr) holder = entities.getEntityByTag("camera");
     camera = holder ? holder->getComponent<CameraComp>() : nullptr;

@@ -105,4 +105,5 @@ class SoundManager : public Singleton<SoundManager> {
   FMOD_REVERB_PROPERTIES savedReverb = FMOD_PRESET_OFF;
   std::string soundListFile = "data/audio/sounds_params.xml";
   CameraComp* camera = nullptr;  // found at the first update of a level
+  bool cameraSearched = false;
 };

@@ -394,7 +394,9 @@ class SystemImpl {
     std::lock_guard<std::mutex> lock(mutex_);
     ChannelData* c = channel(ch);
     if (c == nullptr) return FMOD_ERR_INVALID_HANDLE;
-    c->volume = std::max(0.0f, volume);
+    volume = std::max(0.0f, volume);
+    if (volume == c->volume) return FMOD_OK;  // a fade held at its target sets the same value every frame
+    c->volume = volume;
     applyGain(*c);
     return FMOD_OK;
   }

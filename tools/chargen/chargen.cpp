@@ -190,7 +190,7 @@ CalQuaternion aboutZ(float angle)
 // the left arm and -1 for the right, which mirrors both turns.
 CalQuaternion armPose(float side, float raise, float reach)
 {
-    CalQuaternion q = aboutY(side * (1.5f - raise));
+    CalQuaternion q = aboutY(-side * (1.5f - raise));
     q *= aboutZ(-side * reach);
     return q;
 }

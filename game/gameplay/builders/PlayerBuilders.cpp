@@ -25,9 +25,8 @@
 #include "game/render/MeshManager.h"
 #include "game/render/MeshRenderComp.h"
 #include "game/render/RenderBackend.h"
-#include "game/sound/AnimationsSoundsComp.h"
 #include "game/sound/SoundComp.h"
-#include "game/sound/StepsSoundComp.h"
+#include "game/sound/SoundBuilders.h"
 
 namespace {
 // The capsule a character without a usable mesh stands in: about a person's size.
@@ -38,19 +37,6 @@ constexpr float kMinimumExtent = 0.05f;
 template <class T>
 std::unique_ptr<EntityBuilder> make() {
   return std::unique_ptr<EntityBuilder>(new T);
-}
-
-// The footsteps of a character: three left, three right and the reposition sound.
-void attachStepSounds(Entity* entity, const std::string& who, const std::string& soundName) {
-  SoundComp* sounds = new SoundComp(soundName);
-  const std::string folder = "data/audio/steps/" + who + "/";
-  for (const char* side : {"_left", "_right"})
-    for (int i = 1; i <= 3; ++i) sounds->addSound(who + side + std::to_string(i), 0, folder, false);
-  sounds->addSound(who + "_reposition", 0, folder, false);
-  if (who == "po") sounds->addSound("po_invisible", 0, "data/audio/po/", false);
-  entity->addComponent(sounds);
-  entity->addComponent(new StepsSoundComp);
-  entity->addComponent(new AnimationsSoundsComp);
 }
 
 ComboMap readCombos(const std::string& path) {
@@ -87,11 +73,10 @@ AnimationComp* attachAnimatedBody(Entity* entity, const char* model, const char*
 
 void playerCapsuleFromBounds(const AABB& bounds, float& radius, float& height, Vector3& offset) {
   const Vector3 size = bounds.max - bounds.min;
-  radius = size.x * 0.5f - 0.7f;
-  height = size.y - 2.0f * radius + 0.05f;
-  // A mesh narrower than 1.4 would give a negative radius; the body still needs a real capsule.
-  radius = std::max(radius, kMinimumExtent);
-  height = std::max(height, kMinimumExtent);
+  // A mesh narrower than 1.4 would give a negative radius; the body still needs a real
+  // capsule, about as tall as the mesh.
+  radius = std::max(size.x * 0.5f - 0.7f, kMinimumExtent);
+  height = std::max(size.y - 2.0f * radius + 0.05f, kMinimumExtent);
   offset = (bounds.min + bounds.max) * 0.5f + Vector3(0.0f, 0.015f, 0.0f);
 }
 
@@ -112,7 +97,7 @@ void HunBuilder::endEntity(Entity* entity) {
   entity->addComponent(ragdoll);
   // The ragdoll controller (ragdoll on force, recovering into "idle", deactivated) joins here
   // with the ragdoll work, the skin's pre-render step with the render effects.
-  attachStepSounds(entity, "hun", "hunSounds");
+  addCharacterSounds(entity, "hun");
 }
 
 void PoBuilder::beginEntity(Entity* entity) {
@@ -127,7 +112,7 @@ void PoBuilder::endEntity(Entity* entity) {
   ragdoll->setRagdollName("po");
   ragdoll->deactivate();
   entity->addComponent(ragdoll);
-  attachStepSounds(entity, "po", "poSounds");
+  addCharacterSounds(entity, "po")->addSound("po_invisible", 0, "data/audio/po/", false);
 }
 
 void PlayerBuilder::beginEntity(Entity* entity) {

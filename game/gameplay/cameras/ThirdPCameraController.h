@@ -42,6 +42,8 @@ class ThirdPCameraController : public aicontroller {
   void reset();
   /// The elevation of the eye above the target position, radians.
   float elevation() const;
+  /// One frame of look input (pitch input p over frame time t): the pitch step, clamped to the limits.
+  void pitchWithInput(float input, float t);
 
   TransformComp* target = nullptr;          ///< Transform of the followed entity.
   TransformComp* ownTransform = nullptr;    ///< The camera entity's transform.
@@ -85,7 +87,6 @@ class ThirdPCameraController : public aicontroller {
 
   void followStep(float blend, float heightIncrement);
   bool activity() const;
-  void pitchWithInput(float input, float t);
   void pitchToward(float goal, float blend);
   void pitchRotate(float angle);
   void yawRotate(float angle);

@@ -30,6 +30,7 @@
 #include "game/core/SceneHooks.h"
 #include "game/core/SceneManager.h"
 #include "game/gameplay/cameras/ThirdPCameraController.h"
+#include "game/particles/TailManager.h"
 #include "game/render/GraphicsDevice.h"
 #include "game/render/RenderUtils.h"
 #include "platform/window/GamePad.h"
@@ -173,7 +174,11 @@ TEST_F(HeroPlay, RunsJumpsDoubleJumpsAndLands) {
   Entity* camera = EntityManager::get().getEntityByName("mainCamera");
   ASSERT_NE(camera, nullptr);
   EXPECT_LT(camera->getPosition().distanceXZ(player->getPosition()), 8.0f);
-  EXPECT_EQ(camera->getComponent<ThirdPCameraController>()->getState(), "freeControl");
+  ThirdPCameraController* follow = camera->getComponent<ThirdPCameraController>();
+  ASSERT_NE(follow, nullptr);
+  EXPECT_EQ(follow->getState(), "freeControl");
+  EXPECT_EQ(follow->target, player->getTransform());
+  EXPECT_EQ(hooks.getActiveCamera(), camera->getComponent<CameraComp>());
 }
 
 TEST_F(HeroPlay, ThreeHitComboDashAndSmash) {
@@ -188,6 +193,11 @@ TEST_F(HeroPlay, ThreeHitComboDashAndSmash) {
     ASSERT_TRUE(runUntil([&] { return hun->currentAttack == expected; }, 30)) << expected;
     attacks.push_back(hun->currentAttack);
     frames(5);  // into the window of the next blow
+    // The blow's stele lays a trail behind hun's limb, drawn with the level's frame.
+    if (hit == 0) {
+      EXPECT_FALSE(TailManager::get().getLiveTails().empty());
+      EXPECT_GT(TailManager::get().getRenderer().getVertexCursor(), 0u);
+    }
   }
   ASSERT_TRUE(runUntil([&] { return state() == "idle"; }, 90));
   EXPECT_EQ(attacks, (std::vector<std::string>{"attack1", "attack2", "attack3"}));

@@ -262,6 +262,14 @@ TEST_F(LevelRun, LevelIsHeard) {
   EXPECT_TRUE(sound.findComponent("windSounds")->isSoundActive(gusts->slot(1)));
   EXPECT_GE(sound.getSystem().getChannelsPlaying(), 5);
 
+  // The characters carry their steps and animation sounds; hun's idle cycle fires his breath once it passes 0.3 s.
+  ASSERT_NE(sound.findComponent("poSounds"), nullptr);
+  EXPECT_NE(sound.findComponent("poSounds")->findEntry("po_left1"), nullptr);
+  SoundComp* hun = sound.findComponent("hunSounds");
+  ASSERT_NE(hun, nullptr);
+  for (int i = 0; i < 60 && !hun->isSoundActive("hun_breath"); ++i) frame();
+  EXPECT_TRUE(hun->isSoundActive("hun_breath"));
+
   // The level's unload ends its sound system; the next boot starts a new one.
   const FMOD::System first = sound.getSystem();
   scenes.changeScene(kLevel);

@@ -10,8 +10,6 @@
 #include "game/core/GameTimer.h"
 #include "game/gameplay/GameplayHelper.h"
 #include "game/gameplay/GameplayManager.h"
-#include "game/gameplay/LimbTrailCycle.h"
-#include "game/core/AttributeMap.h"
 #include "game/particles/Tail.h"
 #include "game/particles/TailController.h"
 #include "game/particles/TailManager.h"
@@ -121,34 +119,23 @@ TEST_F(LimbTrails, ACharacterWithoutTheBoneLeavesTheTrailWhereItIs) {
   EXPECT_FALSE(trail->getComponent<Tail>()->isDead());
 }
 
-TEST_F(LimbTrails, StrikeCycleLaysATrailThenFadesIt) {
-  Entity holder;
-  LimbTrailsBuilder builder;
-  builder.beginEntity(&holder);
-  AttributeMap atts;
-  atts.set("name", "tail_hun_hand");
-  atts.set("entity", "hun");
-  atts.set("bone", "Bip001 L Hand");
-  atts.set("period", "2");
-  atts.set("on", "0.5");
-  builder.onElement(&holder, "trail", atts);
-  LimbTrailCycle* cycle = holder.getComponent<LimbTrailCycle>();
-  ASSERT_NE(cycle, nullptr);
-  EXPECT_EQ(cycle->bone, "Bip001 L Hand");
-  EXPECT_EQ(cycle->action, "attack1");
-  holder.init();
-  GameTimer::get().delta = 0.25f;
-  GameplayManager::get().update();  // the first strike comes at once
-  EXPECT_TRUE(animation->isActionRunning("attack1"));
-  Entity* trail = EntityManager::get().getEntityByName("tail_hun_hand");
-  ASSERT_NE(trail, nullptr);
-  TailManager::get().update();
-  GameplayManager::get().update();
-  EXPECT_FALSE(trail->getComponent<Tail>()->fadingOut);
-  GameplayManager::get().update();  // 0.5 s: the trail fades
-  TailManager::get().update();
-  EXPECT_TRUE(trail->getComponent<Tail>()->fadingOut);
-  GameplayManager::get().removeComponent(cycle);
+TEST_F(LimbTrails, AttacksSwitchTrailsByLimbAndTag) {
+  struct Case {
+    const char* tag;
+    int limb;
+    const char* trail;  // null: nothing is built
+  };
+  const Case cases[] = {{"hun", 0, "tail_hun_hand"}, {"hun", 3, "tail_hun_foot"}, {"po", 1, "tail_po_hand"},
+                        {"enemy", 1, nullptr},       {"hun", 4, nullptr},           {"hun", -1, nullptr}};
+  for (const Case& c : cases) {
+    const size_t before = TailManager::get().getLiveTails().size();
+    GameplayHelper::switchLimbTrail(c.tag, c.limb, true);
+    const std::vector<Tail*>& live = TailManager::get().getLiveTails();
+    ASSERT_EQ(live.size(), before + (c.trail ? 1 : 0)) << c.tag << " " << c.limb;
+    if (c.trail != nullptr) EXPECT_EQ(live.back()->name, c.trail);
+  }
+  // Without a main camera the camera request does nothing.
+  GameplayHelper::get().alignCameraToPlayer();
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 // folder.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <string>
 
 #include "game/core/Entity.h"
@@ -28,7 +30,8 @@ inline void countErrors(LogLevel level, const char*) {
 /// A scratch folder holding `names`.wav as one-second tones.
 inline std::string audioFolder() {
   static const std::string folder = [] {
-    const std::string f = testing::TempDir() + "sound_kit/";
+    // One folder per process: test programs run side by side and must not rewrite each other's files.
+    const std::string f = testing::TempDir() + "sound_kit_" + std::to_string(getpid()) + "/";
     std::string mk = "mkdir -p " + f;
     if (std::system(mk.c_str()) != 0) return f;
     for (const char* name : {"blip", "loop", "music", "music2", "stream", "forced_music", "untyped", "wind1", "wind2",

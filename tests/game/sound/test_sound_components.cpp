@@ -126,7 +126,7 @@ TEST_F(SoundComponents, FlashPlaysOneOfFiveAndOutlivesItsSystem) {
 
 TEST_F(SoundComponents, AnimationSoundsFireOncePerRunOfTheirAnimation) {
   if (!std::ifstream("data/animation/hun/hun.csf").good()) GTEST_SKIP() << "data/animation/hun is not generated";
-  const std::string audio = testing::TempDir() + "anim_sounds/";
+  const std::string audio = testing::TempDir() + "anim_sounds_" + std::to_string(getpid()) + "/";
   ASSERT_EQ(std::system(("mkdir -p " + audio + "walker").c_str()), 0);
   for (const char* n : {"idle_breath", "jump_whoosh", "run_loop", "run_cancel"})
     soundgen::writeSound(audio + "walker/" + n + ".wav", soundgen::tone(22050, 1.0f, 300.0f, 0.3f), 22050, nullptr);

@@ -1,6 +1,7 @@
 // The sound library rendered through OpenAL Soft's loopback device: gains,
 // positions, streams and the reverb are measured on the samples it mixes.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <string>
@@ -14,8 +15,11 @@ namespace {
 
 const int kRate = 44100;
 
+// Names carry the process id: other test programs (and other checkouts) may write beside us.
+std::string scratch(const std::string& name) { return testing::TempDir() + std::to_string(getpid()) + "_" + name; }
+
 std::string writeFile(const std::string& name, const soundgen::Samples& samples, int rate = kRate) {
-  const std::string path = testing::TempDir() + name;
+  const std::string path = scratch(name);
   std::string error;
   EXPECT_TRUE(soundgen::writeSound(path, samples, rate, &error)) << error;
   return path;
@@ -237,7 +241,7 @@ TEST_F(Loopback, FilesThatCannotBeReadAreRefused) {
   EXPECT_EQ(system.createSound("no/such/file.wav", FMOD_3D, nullptr, &sound), FMOD_ERR_FILE_NOTFOUND);
   EXPECT_FALSE(sound.isValid());
   EXPECT_EQ(system.createStream("", FMOD_2D, nullptr, &sound), FMOD_ERR_FILE_NOTFOUND);
-  const std::string junk = testing::TempDir() + "junk.wav";
+  const std::string junk = scratch("junk.wav");
   FILE* f = std::fopen(junk.c_str(), "wb");
   std::fputs("RIFF not really a wave file", f);
   std::fclose(f);

@@ -1,0 +1,150 @@
+// Character movement: the easing of the velocity, the turn tables, the quick
+// half turn, and the spline states that need a spline.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "game/ai/AIManager.h"
+#include "game/ai/CharacterMovements.h"
+#include "game/animation/SplineComp.h"
+#include "game/core/CameraComp.h"
+#include "game/core/Entity.h"
+#include "game/core/EntityManager.h"
+#include "game/core/GameTimer.h"
+
+namespace {
+
+constexpr float kDt = 1.0f / 30.0f;
+constexpr float kDeg = 0.01745329238474369f;
+
+class MovementTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    GameTimer::get().delta = kDt;
+    AIManager::get().init();
+    EntityManager& em = EntityManager::get();
+    player = new Entity;
+    player->setName("player");
+    player->setTag("player");
+    movements = new CharacterMovements;
+    player->addComponent(movements);
+    em.addEntity(player);
+    Entity* cam = new Entity;
+    cam->setName("mainCamera");
+    CameraComp* camera = new CameraComp;
+    cam->addComponent(camera);
+    em.addEntity(cam);
+    // The camera looks along +z, the way the player faces.
+    camera->lookAt(Vector3(0, 2, -4), Vector3(0, 2, 0), Vector3(0, 1, 0));
+  }
+  void TearDown() override {
+    AIManager::get().clear();
+    EntityManager::get().clear();
+  }
+  void addSpline() {
+    Entity* e = new Entity;
+    e->setName("cameraspline");
+    SplineComp* spline = new SplineComp;
+    for (float z : {0.0f, 1.0f, 2.0f}) spline->addPoint(Vector3(0, 0, z));
+    e->addComponent(spline);
+    EntityManager::get().addEntity(e);
+  }
+  float facing() const {
+    const Vector3 f = player->getTransform()->getFront();
+    return std::atan2(f.x, f.z);
+  }
+  Entity* player = nullptr;
+  CharacterMovements* movements = nullptr;
+};
+
+TEST_F(MovementTest, DirectionTableGivesTheFacingAndTheDirectionCode) {
+  player->init();
+  const struct {
+    int first, second;
+    float moveAngleDegrees;
+    float degrees;
+    int direction;  // moveDirection afterwards (-1: left unchanged)
+  } cases[] = {
+      {0, 1, 0.0f, 315.0f, 0},  {0, 3, 0.0f, 45.0f, 0},    {1, 0, 0.0f, 270.0f, 1},
+      {2, 2, 0.0f, 180.0f, 2},  {3, -1, 0.0f, 90.0f, 3},   {0, 2, 30.0f, 30.0f, 0},
+      {1, 3, -10.0f, 0.0f, -1}, {5, 0, 0.0f, 0.0f, -1},    {2, 0, 100.0f, 100.0f, 2},
+  };
+  for (const auto& c : cases) {
+    movements->moveAngle = c.moveAngleDegrees * kDeg;
+    movements->moveDirection = -1;
+    EXPECT_NEAR(movements->directionToAngle(c.first, c.second), c.degrees * kDeg, 1e-4f)
+        << c.first << "," << c.second;
+    EXPECT_EQ(movements->moveDirection, c.direction) << c.first << "," << c.second;
+  }
+}
+
+TEST_F(MovementTest, VelocityEasesInAtWalkingPaceThenRunsAndDecaysOnRelease) {
+  player->init();
+  float expected = 0.0f;
+  int frame = 0;
+  for (; frame < 12; ++frame) {
+    movements->moveRelativeToCamera(0.0f);
+    // The target is one unit a second for the first tenth of a second, then the run speed.
+    const float target = movements->movingTime <= 0.1f ? kDt : movements->playerSpeed * kDt;
+    expected = expected * 0.85f + target * 0.15f;
+    movements->update();
+    EXPECT_NEAR(movements->velocity.z, expected, 1e-5f) << "frame " << frame;
+  }
+  EXPECT_GT(player->getPosition().z, 0.1f);
+  movements->update();  // released
+  EXPECT_NEAR(movements->velocity.z, expected * 0.85f, 1e-5f);
+  EXPECT_FLOAT_EQ(movements->movingTime, 0.0f);
+  movements->playerSpeed = 9.0f;  // a script's change counts from the next frame
+  movements->moveRelativeToCamera(0.0f);
+  movements->update();
+  movements->moveRelativeToCamera(0.0f);
+  movements->update();
+  movements->moveRelativeToCamera(0.0f);
+  movements->update();
+  movements->moveRelativeToCamera(0.0f);
+  movements->update();
+  EXPECT_GT(movements->velocity.z, expected * 0.85f * 0.85f * 0.85f * 0.85f);
+}
+
+TEST_F(MovementTest, TurnsSnapSmoothOrSpinAsAHalfTurn) {
+  player->init();
+  // Two degrees away: snaps at once.
+  movements->moveRelativeToCamera(2.0f * kDeg);
+  movements->update();
+  EXPECT_NEAR(std::fabs(facing()), 2.0f * kDeg, 1e-3f);
+  // 175 degrees away: a half turn at four turns a second, then idle again.
+  movements->moveRelativeToCamera(175.0f * kDeg);
+  movements->update();
+  EXPECT_EQ(movements->getState(), "rotate180");
+  int frames = 0;
+  while (movements->getState() == "rotate180" && frames < 20) {
+    movements->update();
+    ++frames;
+  }
+  EXPECT_EQ(movements->getState(), "idle");
+  EXPECT_EQ(frames, 4);  // 173 degrees at 48 degrees a frame (720 a second)
+  EXPECT_NEAR(std::fabs(facing()), 175.0f * kDeg, 0.05f);
+}
+
+TEST_F(MovementTest, SplineStatesNeedTheCameraSpline) {
+  player->init();
+  movements->requestState("race");
+  movements->requestState("walk");
+  movements->update();
+  EXPECT_EQ(movements->getState(), "idle");
+  movements->startRotate180OnRace(0);
+  EXPECT_EQ(movements->getState(), "idle");
+  movements->raceMove(0);
+  movements->update();
+}
+
+TEST_F(MovementTest, AWalkAlongTheSplineEndsInDoNothing) {
+  addSpline();
+  player->init();
+  movements->requestState("walk");
+  for (int i = 0; i < 600 && movements->getState() != "doNothing"; ++i) movements->update();
+  EXPECT_EQ(movements->getState(), "doNothing");
+  EXPECT_GT(player->getPosition().z, 1.5f);
+}
+
+}  // namespace

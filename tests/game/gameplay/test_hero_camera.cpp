@@ -1,0 +1,139 @@
+// The third-person camera: its pitch limits, the idle cycle that turns it to
+// the wisps and brings it closer, and the pull-in in front of a real wall.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "game/core/CameraComp.h"
+#include "game/core/Entity.h"
+#include "game/core/EntityManager.h"
+#include "game/core/GameTimer.h"
+#include "game/gameplay/GameplayManager.h"
+#include "game/gameplay/cameras/CollisionCameraComponent.h"
+#include "game/gameplay/cameras/ThirdPCameraController.h"
+#include "game/physics/BulletPhysicsManager.h"
+#include "game/physics/ColliderComp.h"
+#include "game/physics/DynamicRigidbodyComp.h"
+
+namespace {
+
+constexpr float kDt = 1.0f / 30.0f;
+constexpr float kDeg = 0.017453292f;
+
+class HeroCamera : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    GameTimer::get().delta = kDt;
+    BulletPhysicsManager::get().init();
+    EntityManager& em = EntityManager::get();
+    player = new Entity;
+    player->setName("player");
+    player->setTag("player");
+    em.addEntity(player);
+    cameraEntity = new Entity;
+    controller = new ThirdPCameraController;
+    cameraEntity->addComponent(controller);
+    camera = new CameraComp;
+    cameraEntity->addComponent(camera);
+    camera->setPerspective(1.2f, 1.33f, 0.1f, 180.0f);
+    collision = new CollisionCameraComponent;
+    cameraEntity->addComponent(collision);
+    em.addEntity(cameraEntity);
+  }
+  void TearDown() override {
+    GameplayManager::get().clear();
+    EntityManager::get().clear();
+    BulletPhysicsManager::get().clear();
+  }
+  void start() {
+    player->init();
+    cameraEntity->init();
+    controller->follow("player");
+  }
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) controller->update();
+  }
+  Entity* player = nullptr;
+  Entity* cameraEntity = nullptr;
+  ThirdPCameraController* controller = nullptr;
+  CameraComp* camera = nullptr;
+  CollisionCameraComponent* collision = nullptr;
+};
+
+TEST_F(HeroCamera, FollowsFromBehindAndPitchStaysWithinItsLimits) {
+  start();
+  frames(60);
+  const Vector3 eye = camera->getPosition();
+  EXPECT_LT(eye.z, -2.0f);  // behind a player facing +z
+  EXPECT_GT(eye.y, 0.5f);
+  const struct {
+    float input;
+    float limitDegrees;
+  } holds[] = {{5000.0f, 70.0f}, {-5000.0f, -35.0f}};
+  for (const auto& hold : holds) {
+    for (int i = 0; i < 200; ++i) {
+      controller->pitchWithInput(hold.input, kDt);
+      controller->eye = controller->focus + controller->offset;
+      if (hold.input > 0)
+        ASSERT_LE(controller->elevation(), hold.limitDegrees * kDeg + 1e-3f) << i;
+      else
+        ASSERT_GE(controller->elevation(), hold.limitDegrees * kDeg - 1e-3f) << i;
+    }
+    EXPECT_NEAR(controller->elevation(), hold.limitDegrees * kDeg, 0.02f);
+  }
+}
+
+TEST_F(HeroCamera, IdlePlayerTurnsTheCameraThenBringsItCloserUntilSomethingMoves) {
+  start();
+  frames(30);
+  EXPECT_EQ(controller->getState(), "freeControl");
+  frames(6 * 30 + 2);  // six idle seconds; without wisps the help goes straight to waiting
+  EXPECT_EQ(controller->getState(), "waiting");
+  frames(6 * 30 + 2);
+  EXPECT_EQ(controller->getState(), "bringCloser");
+  frames(40 * 30);
+  EXPECT_LE(camera->getPosition().distanceXZ(player->getPosition()), 1.6f);
+  EXPECT_NEAR(controller->heightOffset, 1.0f, 0.01f);
+  player->getTransform()->setPosition(Vector3(0.0f, 0.0f, 0.5f));
+  frames(1);
+  EXPECT_EQ(controller->getState(), "freeControl");
+}
+
+TEST_F(HeroCamera, ACameraWithoutTargetStaysWhereItIs) {
+  player->init();
+  cameraEntity->init();
+  camera->lookAt(Vector3(1, 2, 3), Vector3(0, 0, 0), Vector3(0, 1, 0));
+  frames(10);
+  EXPECT_FLOAT_EQ(camera->getPosition().x, 1.0f);
+  EXPECT_FLOAT_EQ(camera->getPosition().z, 3.0f);
+  controller->setSpline("nothing");
+  EXPECT_EQ(controller->spline, nullptr);
+}
+
+TEST_F(HeroCamera, AWallBetweenThePlayerAndTheCameraPullsTheCameraIn) {
+  // A static wall across the line from the player (looked at from 1.5 up) to the camera behind him.
+  Entity* wall = new Entity;
+  wall->getTransform()->setPosition(Vector3(0.0f, 1.0f, -2.0f));
+  ColliderComp* shape = new ColliderComp;
+  shape->createBox(Vector3(-3.0f, -2.0f, -0.1f), Vector3(3.0f, 2.0f, 0.1f));
+  wall->addComponent(shape);
+  DynamicRigidbodyComp* body = new DynamicRigidbodyComp;
+  body->mass = 0.0f;
+  wall->addComponent(body);
+  EntityManager::get().addEntity(wall);
+  wall->init();
+  start();
+  frames(60);
+  ASSERT_LT(camera->getPosition().z, -2.5f);  // placed behind the wall
+  collision->lateUpdate();
+  EXPECT_GT(camera->getPosition().z, -2.0f);  // in front of it now
+  EXPECT_NEAR(camera->target.y, 1.5f, 0.2f);  // still looking at the player
+  // After the player's death the pull-in stops.
+  collision->deactivate();
+  frames(1);
+  const float z = camera->getPosition().z;
+  collision->lateUpdate();
+  EXPECT_FLOAT_EQ(camera->getPosition().z, z);
+}
+
+}  // namespace
