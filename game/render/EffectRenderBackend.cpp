@@ -1,9 +1,11 @@
 #include "game/render/EffectRenderBackend.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
 #include "game/core/Log.h"
+#include "game/render/InstanceBatchList.h"
 #include "game/render/Mesh.h"
 #include "game/render/RenderManager.h"
 #include "platform/d3d9/Device.h"
@@ -33,6 +35,22 @@ const D3DVERTEXELEMENT9 kVegetationElements[] = {
     {0, 40, D3DDECLTYPE_FLOAT2, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TEXCOORD, 2},
     {0, 48, D3DDECLTYPE_FLOAT4, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TEXCOORD, 3},
     D3DDECL_END()};
+
+// Instanced vegetation: the vegetation vertex in stream 0 and, in stream 1, one
+// world matrix per instance as four rows.
+const D3DVERTEXELEMENT9 kInstancingElements[] = {
+    {0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0},
+    {0, 12, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_NORMAL, 0},
+    {0, 24, D3DDECLTYPE_FLOAT2, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TEXCOORD, 0},
+    {0, 32, D3DDECLTYPE_FLOAT2, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TEXCOORD, 1},
+    {0, 40, D3DDECLTYPE_FLOAT2, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TEXCOORD, 2},
+    {0, 48, D3DDECLTYPE_FLOAT4, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TEXCOORD, 3},
+    {1, 0, D3DDECLTYPE_FLOAT4, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 1},
+    {1, 16, D3DDECLTYPE_FLOAT4, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TEXCOORD, 4},
+    {1, 32, D3DDECLTYPE_FLOAT4, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TEXCOORD, 5},
+    {1, 48, D3DDECLTYPE_FLOAT4, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TEXCOORD, 6},
+    D3DDECL_END()};
+constexpr UINT kInstanceBytes = 64;
 
 }  // namespace
 
@@ -122,6 +140,8 @@ EffectRenderBackend::~EffectRenderBackend() {
   if (atlasDepth_ != nullptr) atlasDepth_->Release();
   if (skinnedDecl_ != nullptr) skinnedDecl_->Release();
   if (vegetationDecl_ != nullptr) vegetationDecl_->Release();
+  if (instancingDecl_ != nullptr) instancingDecl_->Release();
+  if (instances_ != nullptr) instances_->Release();
   for (auto& entry : buffers_) {
     if (entry.second.vertices != nullptr) entry.second.vertices->Release();
     if (entry.second.indices != nullptr) entry.second.indices->Release();
@@ -240,19 +260,47 @@ void EffectRenderBackend::drawMesh(const Mesh& mesh) {
                                 h.primitiveCount);
 }
 
+void EffectRenderBackend::bindMeshForInstancing(const Mesh& mesh, int frequency) {
+  if (!ensureBuffers(mesh)) return;
+  device_->SetStreamSource(0, buffersOf(mesh)->vertices, mesh.getVertexOffset(), mesh.getHeader().vertexSize);
+  device_->SetStreamSourceFreq(0, D3DSTREAMSOURCE_INDEXEDDATA | UINT(frequency));
+  device_->SetIndices(buffersOf(mesh)->indices);
+}
+
 void EffectRenderBackend::drawInstanced(const Mesh& mesh, const D3DXMATRIX* worlds, int count) {
+  count = std::min(count, int(InstanceBatchList::kCapacity));
+  if (count <= 0 || !ensureBuffers(mesh) || buffersOf(mesh)->indices == nullptr) return;
+  // Only the vegetation vertex has an instancing layout.
+  if (mesh.getHeader().vertexType != 1013 || mesh.getHeader().vertexSize != 64) return;
+  if (instances_ == nullptr &&
+      FAILED(device_->CreateVertexBuffer(InstanceBatchList::kCapacity * kInstanceBytes, D3DUSAGE_DYNAMIC, 0,
+                                         D3DPOOL_DEFAULT, &instances_)))
+    instances_ = nullptr;
+  if (instancingDecl_ == nullptr && FAILED(device_->CreateVertexDeclaration(kInstancingElements, &instancingDecl_)))
+    instancingDecl_ = nullptr;
+  if (instances_ == nullptr || instancingDecl_ == nullptr) return;
+  void* p = nullptr;
+  if (FAILED(instances_->Lock(0, UINT(count) * kInstanceBytes, &p, D3DLOCK_DISCARD)) || p == nullptr) return;
+  std::memcpy(p, worlds, size_t(count) * kInstanceBytes);
+  instances_->Unlock();
+
+  mesh.bindForInstancing(count, *this);
+  device_->SetVertexDeclaration(instancingDecl_);
+  device_->SetStreamSource(1, instances_, 0, kInstanceBytes);
+  device_->SetStreamSourceFreq(1, D3DSTREAMSOURCE_INSTANCEDATA | 1u);
+  const MeshHeader& h = mesh.getHeader();
   const int passes = beginTechnique();
-  for (int p = 0; p < passes; ++p) {
-    beginPass(p);
-    for (int i = 0; i < count; ++i) {
-      setWorld(worlds[i]);
-      commit();
-      for (int g = 0; g < mesh.getGroupCount(); ++g) {
-        bindMesh(mesh);
-        drawMeshGroup(mesh, g);
-      }
-    }
+  for (int pass = 0; pass < passes; ++pass) {
+    beginPass(pass);
+    commit();
+    for (const MeshGroup& g : mesh.getGroups())
+      if (g.indexCount > 0)
+        device_->DrawIndexedPrimitive(static_cast<D3DPRIMITIVETYPE>(h.primitiveType), 0, 0, h.vertexCount,
+                                      g.firstIndex, g.indexCount / 3);
     endPass();
   }
   endTechnique();
+  device_->SetStreamSourceFreq(0, 1);
+  device_->SetStreamSourceFreq(1, 1);
+  device_->SetStreamSource(1, nullptr, 0, 0);
 }

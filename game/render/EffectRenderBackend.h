@@ -57,8 +57,10 @@ class EffectRenderBackend : public RenderBackend {
   void bindMesh(const Mesh& mesh) override;
   void drawMeshGroup(const Mesh& mesh, int group) override;
   void drawMesh(const Mesh& mesh) override;
-  /// Without an instancing technique the instances are drawn one by one with the current pass.
+  /// Uploads the matrices (at most the instance buffer's 2048) and draws every group of
+  /// the mesh once per pass, as many instances as matrices.
   void drawInstanced(const Mesh& mesh, const D3DXMATRIX* worlds, int count) override;
+  void bindMeshForInstancing(const Mesh& mesh, int frequency) override;
 
   /// Installs the texture look-up (null: every name gives no texture).
   static void setTextureLookup(TextureLookup lookup);
@@ -88,6 +90,8 @@ class EffectRenderBackend : public RenderBackend {
   bool inAtlas_ = false;
   VertexDeclaration* skinnedDecl_ = nullptr;     // vertex type 1004, made on its first draw
   VertexDeclaration* vegetationDecl_ = nullptr;  // vertex type 1013, made on its first draw
+  VertexDeclaration* instancingDecl_ = nullptr;  // type 1013 plus a world matrix per instance
+  VertexBuffer* instances_ = nullptr;            // 2048 world matrices of 64 bytes, rewritten per draw
   std::vector<std::pair<const char*, D3DXHANDLE>> params_;      // by name address, filled on first use
   std::vector<std::pair<const char*, D3DXHANDLE>> techniques_;
   std::unordered_map<uint64_t, MeshBuffers> buffers_;  // by mesh serial; released with the backend

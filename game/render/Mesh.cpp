@@ -66,6 +66,10 @@ void Mesh::bind(int group, RenderBackend& fx) const {
   if (loaded_ && group >= 0 && group < getGroupCount()) fx.bindMesh(*this);
 }
 
+void Mesh::bindForInstancing(int frequency, RenderBackend& fx) const {
+  if (loaded_ && frequency > 0) fx.bindMeshForInstancing(*this, frequency);
+}
+
 void Mesh::drawBoundGroup(int group, RenderBackend& fx) const {
   if (loaded_ && group >= 0 && group < getGroupCount()) fx.drawMeshGroup(*this, group);
 }

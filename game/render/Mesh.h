@@ -58,6 +58,8 @@ class Mesh {
   void drawBoundGroup(int group) const;
   /// bind then drawBoundGroup.
   void renderGroup(int group) const;
+  /// Binds the mesh as the per-vertex stream of an instanced draw of frequency instances.
+  void bindForInstancing(int frequency, RenderBackend& fx) const;
   /// bind through the given backend.
   void bind(int group, RenderBackend& fx) const;
   /// drawBoundGroup through the given backend.

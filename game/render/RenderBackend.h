@@ -62,6 +62,8 @@ class RenderBackend {
   virtual void drawMeshGroup(const Mesh& mesh, int group) { (void)mesh, (void)group; }
   /// Draws the whole mesh (indexed or not).
   virtual void drawMesh(const Mesh& mesh) { (void)mesh; }
+  /// Binds the mesh's streams and index buffer for an instanced draw of frequency instances.
+  virtual void bindMeshForInstancing(const Mesh& mesh, int frequency) { (void)mesh, (void)frequency; }
   /// One instanced draw of the mesh with pass 0 of the current technique, one world matrix per instance.
   virtual void drawInstanced(const Mesh& mesh, const D3DXMATRIX* worlds, int count) {
     (void)mesh, (void)worlds, (void)count;

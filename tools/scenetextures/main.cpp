@@ -83,6 +83,7 @@ int main(int argc, char** argv) {
       {"rock_d", checker({130, 112, 95, 255}, {112, 96, 82, 255})},
       {"rock_n", tileNormals()},
       {"clay_d", solid({185, 95, 55, 255})},
+      {"grass_d", checker({70, 150, 45, 255}, {95, 175, 60, 255})},
       // Half see-through: the transparent pane of the level.
       {"tint_d", solid({60, 140, 220, 110})},
   };

@@ -253,13 +253,19 @@ layout(location = POSITION0) in vec3 pos;
 layout(location = NORMAL0) in vec3 normal;
 layout(location = TEXCOORD0) in vec2 uv0;
 layout(location = TEXCOORD1) in vec2 uv1;
+// Drawn instanced: each instance's world matrix comes in its four rows.
+layout(location = POSITION1) in vec4 instanceRow0;
+layout(location = TEXCOORD4) in vec4 instanceRow1;
+layout(location = TEXCOORD5) in vec4 instanceRow2;
+layout(location = TEXCOORD6) in vec4 instanceRow3;
 out vec2 v_uv;
 out vec3 v_normal;
 out float v_depth;
 void main() {
-  vec4 w = vec4(pos, 1.0) * world;
+  mat4 instanceWorld = transpose(mat4(instanceRow0, instanceRow1, instanceRow2, instanceRow3));
+  vec4 w = vec4(pos, 1.0) * instanceWorld;
   w.xyz = sc_radialBend(w.xyz, pos.y);
-  v_normal = (vec4(normal, 0.0) * world).xyz;
+  v_normal = (vec4(normal, 0.0) * instanceWorld).xyz;
   v_uv = useChannel2 ? uv1 : uv0;
   v_depth = -(w * view).z / max(camera_zfar, 1e-3);
   gl_Position = w * view_proj;
