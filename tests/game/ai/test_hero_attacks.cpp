@@ -183,7 +183,9 @@ TEST(Combos, KeysRootsAndWindowsDecideTheNextAttack) {
     pending.clear();
     tree.findNextAttack("a", step.t, pending, queued);
     EXPECT_EQ(queued, step.queued) << step.t;
-    if (queued) EXPECT_EQ(pending, "b");
+    if (queued) {
+      EXPECT_EQ(pending, "b");
+    }
   }
   down = {6};
   bool queued = false;

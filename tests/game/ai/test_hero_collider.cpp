@@ -76,7 +76,9 @@ TEST_F(CombatColliderTest, GrowingSpheresStopAtTheirLimits) {
     CombatCollider* collider =
         colliderOf(createCombatCollider("hun", "hun", "", 10, 1, c.type, 0.5f, 1.0f, false));
     for (int i = 0; i < c.frames - 1; ++i) collider->update();
-    if (c.type != 0) EXPECT_LT(collider->scale, c.limit) << c.type;
+    if (c.type != 0) {
+      EXPECT_LT(collider->scale, c.limit) << c.type;
+    }
     for (int i = 0; i < 5; ++i) collider->update();
     EXPECT_FLOAT_EQ(collider->scale, c.limit) << c.type;
     EntityManager::get().removeEntity(collider->getOwner());
