@@ -111,8 +111,8 @@ GraphicsDevice LevelRun::adapter;
 
 TEST_F(LevelRun, SampleLevelLoadsRunsDrawsAndUnloads) {
   SceneManager& scenes = SceneManager::get();
-  frame();  // the level, as data/demo.xml asks until the menu screens lead to it
-  EXPECT_EQ(scenes.getCurrentIndex(), kLevel);
+  frame();  // the title menu, as data/demo.xml asks; its "Start" leads to the level
+  EXPECT_EQ(scenes.getCurrentIndex(), 0);
   scenes.changeScene(kLevel);
   for (int i = 0; i < 30; ++i) frame();
   ASSERT_EQ(scenes.getCurrentSceneName(), "scene0");
