@@ -1,5 +1,6 @@
 #include "game/gameplay/SceneBuilders.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "game/core/Application.h"
@@ -101,13 +102,28 @@ void shapeCollider(Entity& entity, const std::string& meshName) {
   const AABB& box = mesh->getAabb();
   if (tag == "player" || tag == "enemy" || tag == "ragdoll_test") {
     // Characters stand in a slimmer upright capsule than their mesh, so they fit through gaps.
-    const float radius = box.size.x * 0.5f - (tag == "player" ? 0.7f : 0.08f);
-    const float height = box.size.y - 2.0f * radius + 0.05f;
+    float radius = box.size.x * 0.5f - (tag == "player" ? 0.7f : 0.08f);
+    if (radius <= 0.0f) {
+      // A mesh narrower than the slimming would give Bullet a negative radius (an inside-out shape).
+      Log::errorOnce("capsule:" + meshName, "entity %s: collision mesh \"%s\" is too narrow for a capsule; radius 0.05",
+                     entity.getName().c_str(), meshName.c_str());
+      radius = 0.05f;
+    }
+    const float height = std::max(box.size.y - 2.0f * radius + 0.05f, 0.0f);
     collider->createCapsule(radius, height);
+    collider->setOffset(box.center);
     return;
   }
   if (tag == "follower_enemy") {
-    collider->createBox(box.min, box.max);
+    // Inset so the follower's box does not snag on the edges of what it walks past.
+    const Vector3 lo(box.min.x + 1.0f, box.min.y, box.min.z + 1.0f);
+    Vector3 hi(box.max.x - 1.0f, box.max.y - 1.0f, box.max.z - 1.0f);
+    // A mesh too small for the inset keeps a thin box at the inset's middle rather than an inverted one.
+    hi.x = std::max(hi.x, lo.x);
+    hi.y = std::max(hi.y, lo.y);
+    hi.z = std::max(hi.z, lo.z);
+    collider->createBox(lo, hi);
+    collider->setOffset((lo + hi) * 0.5f);
     return;
   }
   const PhysicBodyComp* body = entity.findComponent<PhysicBodyComp>();

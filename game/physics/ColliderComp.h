@@ -61,6 +61,9 @@ class ColliderComp : public Component {
   /// World box of the shape unrotated, at the origin or, with atBody and a body, at the body's origin.
   void getAabb(AABB& out, bool atBody) const;
 
+  /// Places the shape's centre at offset from the entity (in the body's rotated frame).
+  void setOffset(const Vector3& offset) { offsetTranslation = offset; }
+
   /// The owned shape, or null.
   btCollisionShape* getShape() const { return shape.get(); }
   /// The owner's transform (taken at init, or on first need).
