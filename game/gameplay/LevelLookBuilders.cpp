@@ -7,6 +7,7 @@
 #include "game/core/AttributeMap.h"
 #include "game/core/Entity.h"
 #include "game/core/XMLSceneParser.h"
+#include "game/gameplay/CubemapFinder.h"
 #include "game/physics/ColliderComp.h"
 #include "game/physics/DynamicRigidbodyComp.h"
 #include "game/render/GlassMaterialComp.h"
@@ -21,6 +22,12 @@ namespace {
 
 // One address per technique name: the render lists sort and cache by it.
 const char* const kTechGlass = "tech_deferred_gbuffer_glass";
+const char* const kTechMirror = "tech_reflectance_deferred_gbuffer";
+const char* const kTechMirrorBlurred = "tech_reflectance_deferred_gbuffer_blurred";
+
+// Mirrors this close (Manhattan) to the mirror zone are seen up close and reflect sharply.
+const Vector3 kMirrorZone(380.0f, 10.0f, 180.0f);
+const float kSharpMirrorDistance = 120.0f;
 
 template <class T>
 std::unique_ptr<EntityBuilder> make() {
@@ -99,6 +106,21 @@ void GlassBuilder::endEntity(Entity* entity) {
   }
 }
 
+void MirrorBuilder::beginEntity(Entity* entity) { entity->addComponent(new ColliderComp); }
+
+void MirrorBuilder::endEntity(Entity* entity) {
+  if (MeshRenderComp* mesh = entity->getComponent<MeshRenderComp>()) {
+    if (vec3ManhattanDistance(entity->getPosition(), kMirrorZone) < kSharpMirrorDistance) {
+      mesh->setTechnique(kTechMirror);
+    } else {
+      mesh->setTechnique(kTechMirrorBlurred);
+      if (mesh->getMaterialCount() > 0)
+        mesh->getMaterial(0)->setNormalTexture(RenderBackend::current().namedTexture("pendulos_n"), "normal_mirrors");
+    }
+  }
+  entity->addComponent(new CubemapFinder);
+}
+
 void RotatorBuilder::beginEntity(Entity* entity) {
   addStaticBody(entity);
   addRigidAnimation(entity, true, false);
@@ -109,6 +131,7 @@ void AttrezzoRigidAnimBuilder::beginEntity(Entity* entity) { addRigidAnimation(e
 void registerLevelLookBuilders() {
   XMLSceneParser::registerBuilder("light", &make<LightBuilder>);
   XMLSceneParser::registerBuilder("glass", &make<GlassBuilder>);
+  XMLSceneParser::registerBuilder("mirror_player", &make<MirrorBuilder>);
   XMLSceneParser::registerBuilder("rotator", &make<RotatorBuilder>);
   XMLSceneParser::registerBuilder("atrezzo_rigidanim", &make<AttrezzoRigidAnimBuilder>);
 }

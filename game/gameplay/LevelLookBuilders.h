@@ -32,5 +32,13 @@ class AttrezzoRigidAnimBuilder : public EntityBuilder {
   void beginEntity(Entity* entity) override;
 };
 
+/// "mirror_player": a collider; a reflecting technique (sharp near the mirror zone, blurred with a
+/// rippled normal map elsewhere) and a CubemapFinder that gives it the nearest captured cube map.
+class MirrorBuilder : public EntityBuilder {
+ public:
+  void beginEntity(Entity* entity) override;
+  void endEntity(Entity* entity) override;
+};
+
 /// Registers the templates above with the scene parser.
 void registerLevelLookBuilders();

@@ -64,6 +64,20 @@ std::vector<Texel> tileNormals() {
   return out;
 }
 
+// Long, shallow waves running along u: the ripple of the level's far mirrors.
+std::vector<Texel> rippleNormals() {
+  std::vector<Texel> out(kSize * kSize);
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x) {
+      const float nx = 0.25f * std::sin(6.2831853f * (x + 0.5f) / kSize);
+      const float ny = 0.1f * std::cos(6.2831853f * 2.0f * (y + 0.5f) / kSize);
+      const float nz = std::sqrt(std::max(0.0f, 1.0f - nx * nx - ny * ny));
+      auto enc = [](float c) { return static_cast<uint8_t>(std::lround((c * 0.5f + 0.5f) * 255.0f)); };
+      out[y * kSize + x] = {enc(nx), enc(ny), enc(nz), 255};
+    }
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -86,6 +100,7 @@ int main(int argc, char** argv) {
       {"grass_d", checker({70, 150, 45, 255}, {95, 175, 60, 255})},
       // Half see-through: the transparent pane of the level.
       {"tint_d", solid({60, 140, 220, 110})},
+      {"pendulos_n", rippleNormals()},
   };
   for (const Named& t : textures) {
     if (!writeTga(dir + t.name + ".tga", t.texels)) {

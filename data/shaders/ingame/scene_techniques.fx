@@ -65,6 +65,10 @@ vec3 sc_perturb(vec3 n, vec3 dp1, vec3 dp2, vec2 duv1, vec2 duv2, vec3 mapped) {
   return normalize(t * invmax * m.x - b * invmax * m.y + n * m.z);
 }
 
+// A captured cube map's faces look along the mirror image in x of their
+// directions (the capture's convention): reflections look them up mirrored too.
+vec3 sc_cubeDir(vec3 r) { return vec3(-r.x, r.y, r.z); }
+
 // Everything a G-buffer technique writes about one surface point.
 struct ScSurface {
   vec4 albedo;  // a: opacity
@@ -113,7 +117,7 @@ ScSurface sc_material(vec4 albedo, vec3 mapped, vec2 uv, vec2 uvLight, vec3 vert
   s.selfIllum = texture(texture_diffuse_self_illum, uv).r;
   vec3 toEye = camera_pos - worldPos;
   vec3 r = reflect(-normalize(length(toEye) > 0.0 ? toEye : vec3(0.0, 0.0, 1.0)), n);
-  vec3 reflected = texture(texture_reflection_cube, r).rgb;
+  vec3 reflected = texture(texture_reflection_cube, sc_cubeDir(r)).rgb;
   float k = sc_has(reflected) ? 0.75 * clamp(main_reflectance_factor, 0.0, 1.0) : 0.0;
   // The reflection is seen whatever lights the point: it goes in as emitted light.
   albedo.rgb = mix(albedo.rgb, reflected, k);
@@ -300,6 +304,67 @@ void main() {
   oColor3 = vec4(0.0, 1.0, 0.0, 1.0);
 }
 
+[common]
+// Mirrors: the captured environment is most of what is seen, carried as
+// emitted light so the lights do not darken it. The blurred kind averages a
+// small cone of directions (its rippled normal map spreads it further).
+vec3 sc_reflectionBlurred(vec3 dir) {
+  vec3 r = sc_cubeDir(dir);
+  vec3 a = abs(r.y) < 0.99 ? vec3(0.0, 1.0, 0.0) : vec3(1.0, 0.0, 0.0);
+  vec3 t = normalize(cross(a, r)), b = cross(r, t);
+  const float spread = 0.06;
+  vec3 sum = texture(texture_reflection_cube, r).rgb;
+  sum += texture(texture_reflection_cube, normalize(r + (t + b) * spread)).rgb;
+  sum += texture(texture_reflection_cube, normalize(r + (t - b) * spread)).rgb;
+  sum += texture(texture_reflection_cube, normalize(r - (t + b) * spread)).rgb;
+  sum += texture(texture_reflection_cube, normalize(r - (t - b) * spread)).rgb;
+  return sum * 0.2;
+}
+// The four G-buffer outputs of a mirror point.
+struct ScMirrorOut {
+  vec4 c0, c1, c2, c3;
+};
+ScMirrorOut sc_mirror(ScSurface m, vec3 worldPos, float depth, bool blurred) {
+  vec3 toEye = camera_pos - worldPos;
+  vec3 r = reflect(-normalize(length(toEye) > 0.0 ? toEye : vec3(0.0, 0.0, 1.0)), m.normal);
+  vec3 reflected = blurred ? sc_reflectionBlurred(r) : texture(texture_reflection_cube, sc_cubeDir(r)).rgb;
+  float k = sc_has(reflected) ? 0.9 * clamp(main_reflectance_factor, 0.0, 1.0) : 0.0;
+  ScMirrorOut o;
+  o.c0 = vec4(mix(m.albedo.rgb, reflected, k), m.specMask);
+  o.c1 = vec4(m.normal * 0.5 + 0.5, 1.0);
+  o.c2 = sc_packDepth(depth);
+  o.c3 = vec4(max(m.selfIllum, k), 1.0, 0.0, 1.0);
+  return o;
+}
+
+[fragment sc_fs_mirror]
+in vec2 v_uv;
+in vec2 v_uvLight;
+in vec3 v_normal;
+in vec3 v_world;
+in float v_depth;
+layout(location = 1) out vec4 oColor1;
+layout(location = 2) out vec4 oColor2;
+layout(location = 3) out vec4 oColor3;
+void main() {
+  ScMirrorOut o = sc_mirror(SC_MATERIAL(), v_world, v_depth, false);
+  oColor0 = o.c0; oColor1 = o.c1; oColor2 = o.c2; oColor3 = o.c3;
+}
+
+[fragment sc_fs_mirror_blurred]
+in vec2 v_uv;
+in vec2 v_uvLight;
+in vec3 v_normal;
+in vec3 v_world;
+in float v_depth;
+layout(location = 1) out vec4 oColor1;
+layout(location = 2) out vec4 oColor2;
+layout(location = 3) out vec4 oColor3;
+void main() {
+  ScMirrorOut o = sc_mirror(SC_MATERIAL(), v_world, v_depth, true);
+  oColor0 = o.c0; oColor1 = o.c1; oColor2 = o.c2; oColor3 = o.c3;
+}
+
 [fragment sc_fs_forward]
 in vec2 v_uv;
 in vec2 v_uvLight;
@@ -388,6 +453,24 @@ pass p0
 pass p0
   vertex = sc_vs_scene
   fragment = sc_fs_dummy
+  StencilEnable = TRUE
+  StencilFunc = ALWAYS
+  StencilPass = REPLACE
+  StencilRef = 1
+
+[technique tech_reflectance_deferred_gbuffer]
+pass p0
+  vertex = sc_vs_scene
+  fragment = sc_fs_mirror
+  StencilEnable = TRUE
+  StencilFunc = ALWAYS
+  StencilPass = REPLACE
+  StencilRef = 1
+
+[technique tech_reflectance_deferred_gbuffer_blurred]
+pass p0
+  vertex = sc_vs_scene
+  fragment = sc_fs_mirror_blurred
   StencilEnable = TRUE
   StencilFunc = ALWAYS
   StencilPass = REPLACE

@@ -8,8 +8,10 @@
 
 #include "game/core/Config.h"
 #include "game/core/EntityManager.h"
+#include "game/core/GameTimer.h"
 #include "game/core/Event.h"
 #include "game/core/EventNames.h"
+#include "game/render/CubeMapManager.h"
 #include "game/render/DeferredRenderer.h"
 #include "game/render/EffectRenderBackend.h"
 #include "game/render/GraphicsDevice.h"
@@ -18,6 +20,7 @@
 #include "game/render/LightShadowSource.h"
 #include "game/render/RenderManager.h"
 #include "game/render/RenderUtils.h"
+#include "game/render/SceneCubeMap.h"
 #include "platform/effect/EffectFactory.h"
 #include "tests/game/render/RenderFixtures.h"
 #include "tests/platform/d3d9/GfxTestDevice.h"
@@ -161,6 +164,7 @@ class FrameGL : public ::testing::Test {
   }
 
   void TearDown() override {
+    CubeMapManager::get().clear();  // its depth surface belongs to this test's device
     rm->setShadowSource(nullptr);
     LightManager::get().clear();
     RenderManager::resetRenderManager();
@@ -314,4 +318,45 @@ TEST_F(FrameGL, SkinnedAndVegetationLayoutsDrawWithTheirNormals) {
   EXPECT_NEAR(luma(at(D3DXVECTOR3(2.5f, 1.0f, -1.0f))), lit, 6) << "+z face of the vegetation box";
   EXPECT_NEAR(luma(at(D3DXVECTOR3(-0.3f, 2.0f, 0.3f))), ambient, 6) << "top of the skinned box";
   EXPECT_NEAR(luma(at(D3DXVECTOR3(-2.5f, 0.0f, -0.6f))), ambient, 6) << "ground";
+}
+
+TEST_F(FrameGL, AMirrorShowsWhatItsCubeMapCapturedOnTheSideItFaces) {
+  // A red block to the east (+x) and a green one to the west, lit by themselves; the box in the
+  // middle turned an eighth of a turn becomes a mirror with a cube map captured from its centre.
+  Texture* red = solid(dev, 0xFFFF0000);
+  Texture* green = solid(dev, 0xFF00FF00);
+  for (float x : {6.0f, -6.0f}) {
+    Entity* block = makeEntity(boxMesh.get(), x, 1.0f, 0.0f);
+    Material* m = block->getComponent<MeshRenderComp>()->getMaterial(0);
+    m->setDiffuseTexture(x > 0 ? red : green, x > 0 ? "gl_red" : "gl_green");
+    m->setSelfIllumTexture(white, std::string());
+    EntityManager::get().addEntity(block);
+    block->init();
+  }
+  D3DXMATRIX turn;
+  D3DXMatrixRotationY(&turn, D3DX_PI / 4);
+  turn._42 = 1.0f;
+  boxEntity->getTransform()->setWorldMatrix(turn);
+  SceneCubeMap* capture = new SceneCubeMap;  // its owner (the mirror) is left out of its own capture
+  boxEntity->addComponent("CubeMap", capture);
+  MeshRenderComp* mirror = boxEntity->getComponent<MeshRenderComp>();
+  mirror->setTechnique("tech_reflectance_deferred_gbuffer");
+  mirror->getMaterial(0)->setReflectionCubeTexture(capture->getTexture(), "gl_mirror");
+  ASSERT_NE(capture->getTexture(), nullptr);
+
+  camera->lookAt(Vector3(0, 1, 7), Vector3(0, 1, 0), Vector3(0, 1, 0));
+  // The fixture's box winds its opposite faces both ways; the capture looks at all of them.
+  dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  GameTimer::get().frameCount = 100;  // past the frames in which reflections stay off
+  loaded();
+  frame();
+  // Seen from the south, the face turned south-east reflects the east, the south-west one the west.
+  const D3DCOLOR east = at(D3DXVECTOR3(0.6f, 1.2f, 0.8f)), west = at(D3DXVECTOR3(-0.6f, 1.2f, 0.8f));
+  EXPECT_GT(int((east >> 16) & 0xFF), int((east >> 8) & 0xFF) + 100) << std::hex << east;
+  EXPECT_GT(int((west >> 8) & 0xFF), int((west >> 16) & 0xFF) + 100) << std::hex << west;
+
+  GameTimer::get().frameCount = 0;
+  boxEntity->removeComponent("CubeMap");
+  red->Release();
+  green->Release();
 }
