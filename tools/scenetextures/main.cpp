@@ -64,6 +64,21 @@ std::vector<Texel> tileNormals() {
   return out;
 }
 
+// A smooth pattern that tiles: the smash's shock-wave ring reads it to break up its
+// outward push, so the ring wobbles instead of drawing a perfect circle.
+std::vector<Texel> ripples() {
+  const float k = 6.2831853f / float(kSize);
+  std::vector<Texel> out(kSize * kSize);
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x) {
+      const float v = 0.5f + 0.2f * std::sin(k * 2.0f * float(x)) * std::cos(k * float(y)) +
+                      0.15f * std::sin(k * 3.0f * float(y) + k * float(x));
+      const auto c = static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+      out[y * kSize + x] = {c, c, c, 255};
+    }
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -86,6 +101,7 @@ int main(int argc, char** argv) {
       {"grass_d", checker({70, 150, 45, 255}, {95, 175, 60, 255})},
       // Half see-through: the transparent pane of the level.
       {"tint_d", solid({60, 140, 220, 110})},
+      {"displacement_map", ripples()},
   };
   for (const Named& t : textures) {
     if (!writeTga(dir + t.name + ".tga", t.texels)) {
