@@ -287,6 +287,7 @@ void GameSceneHooks::levelRender() {
     d3dDevice->SetTransform(D3DTS_PROJECTION, &camera->viewProjection);
   }
   renderManager.render();
+  AnimationManager::get().renderDebug();
   Profiler::get().drawReport(10, 10);
   OverlayQuadList::get().render();
   GuiManager::get().render();

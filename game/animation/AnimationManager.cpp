@@ -9,9 +9,11 @@
 
 #include "game/animation/AnimationComp.h"
 #include "game/animation/IAnimationComp.h"
+#include "game/animation/ModelWrapper.h"
 #include "game/animation/XMLSkeletonParser.h"
 #include "game/core/EventDispatcher.h"
 #include "game/core/EventNames.h"
+#include "game/core/services/IDebugDraw.h"
 #include "platform/base/Directory.h"
 
 namespace {
@@ -137,4 +139,29 @@ void AnimationManager::lookAt(const std::string& name, const Vector3& target)
     // Only characters have a look-at; other animation components ignore it.
     if (auto* character = dynamic_cast<AnimationComp*>(getComponent(name)))
         character->lookAt(target);
+}
+
+void AnimationManager::renderDebug()
+{
+    IDebugDraw* draw = IDebugDraw::current();
+    if (!m_animInfo || !draw)
+        return;
+    // The characters are posed in world space.
+    D3DXMATRIX identity;
+    D3DXMatrixIdentity(&identity);
+    draw->setWorldTransform(identity);
+    const IDebugDraw::CullMode cull = draw->getCullMode();
+    for (IAnimationComp* component : m_components) {
+        auto* character = dynamic_cast<AnimationComp*>(component);
+        ModelWrapper* model = character && character->isActive() ? character->getModel() : nullptr;
+        if (!model)
+            continue;
+        if (!model->softwareMeshesTried()) {
+            const std::string name = character->getAnimationName();
+            model->attachSoftwareMeshes("data/animation/" + name + "/" + name + ".cmf");
+        }
+        model->renderSoftware();
+        model->drawSkeleton();
+    }
+    draw->setCullMode(cull);
 }

@@ -59,6 +59,9 @@ public:
     void setPaused(bool paused) { m_paused = paused; }
     /// The "animEnabled" switch, for registration as a script parameter.
     bool& animEnabled() { return m_animEnabled; }
+    /// While "animInfo" is on: every animated character's Cal3D skinned mesh (untextured)
+    /// and its bones as red lines, over the finished frame.
+    void renderDebug();
     /// The "animInfo" switch (no effect on animation), for registration as a script parameter.
     bool& animInfo() { return m_animInfo; }
 

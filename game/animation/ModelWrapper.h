@@ -58,6 +58,18 @@ public:
     /// Fills pairs of points (6 floats per bone) for debug lines; returns the line count.
     int getBoneLines(std::vector<float>& out) const;
 
+    /// Debug view: the attached Cal3D meshes skinned on the CPU by the physique, drawn
+    /// untextured with culling off (left off afterwards) through the installed debug drawing.
+    void renderSoftware();
+    /// Debug view: one opaque red line per bone (its parent to it), in the pose's own space.
+    void drawSkeleton();
+    /// Attaches the core model's meshes for renderSoftware, loading cmfPath first when the core
+    /// model holds none (the game draws converted meshes and never needs them otherwise).
+    /// Tried once; false when there is nothing to draw.
+    bool attachSoftwareMeshes(const std::string& cmfPath);
+    /// Whether attachSoftwareMeshes has run.
+    bool softwareMeshesTried() const { return m_softMeshesTried; }
+
 private:
     CoreModelWrapper* m_core;
     AnimationMixer* m_mixer;
@@ -68,4 +80,11 @@ private:
     std::string m_drawnName;
     Mesh* m_drawn[2] = {nullptr, nullptr};
     std::vector<float> m_palette;
+    // Scratch of the debug views, grown as needed and kept between frames.
+    std::vector<float> m_softVertices;
+    std::vector<CalIndex> m_softFaces;
+    std::vector<uint32_t> m_softIndices;
+    std::vector<float> m_boneLines;
+    bool m_softMeshesTried = false;
+    bool m_softMeshesAttached = false;
 };

@@ -3,6 +3,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "platform/d3d9/FormatInfo.h"
@@ -46,6 +47,11 @@ void main() {
   oColor0 = c;
 }
 )";
+
+uint64_t nextGeneration() {
+  static std::atomic<uint64_t> count{0};
+  return ++count;
+}
 
 void identity(D3DMATRIX& m) {
   std::memset(&m, 0, sizeof m);
@@ -189,6 +195,7 @@ HRESULT Device::Create(void* nativeWindow, const D3DPRESENT_PARAMETERS& pp, Devi
   GlContext* ctx = GlContext::createForWindow(nativeWindow, error);
   if (!ctx) return D3DERR_NOTAVAILABLE;
   Device* d = new Device;
+  d->generation_ = nextGeneration();
   HRESULT hr = d->init(ctx, pp, error);
   if (FAILED(hr)) {
     d->Release();
@@ -204,6 +211,7 @@ HRESULT Device::CreateHeadless(const D3DPRESENT_PARAMETERS& pp, Device** out, st
   GlContext* ctx = GlContext::createHeadless(error);
   if (!ctx) return D3DERR_NOTAVAILABLE;
   Device* d = new Device;
+  d->generation_ = nextGeneration();
   HRESULT hr = d->init(ctx, pp, error);
   if (FAILED(hr)) {
     d->Release();

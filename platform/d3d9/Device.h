@@ -157,6 +157,9 @@ class Device : public Unknown {
   void restoreGlBindings();
   /// Number of draw calls issued since creation (for tests and statistics).
   uint64_t drawCount() const { return draws_; }
+  /// Number of this device among all devices made by the process (1 = the first); unlike the
+  /// address, never shared with a device made after this one is gone.
+  uint64_t generation() const { return generation_; }
   /// GL names of the renderer and version, for cache keys and logs.
   std::string rendererString() const;
 
@@ -180,6 +183,7 @@ class Device : public Unknown {
   VertexDeclaration* declForFVF(DWORD fvf);
 
   GlContext* ctx_ = nullptr;
+  uint64_t generation_ = 0;
   D3DPRESENT_PARAMETERS pp_{};
   Texture* backBuffer_ = nullptr;
   Texture* autoDepth_ = nullptr;

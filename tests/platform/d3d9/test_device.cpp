@@ -340,3 +340,17 @@ TEST_F(DeviceTest, RefusesWhatItCannotCreate) {
 }
 
 }  // namespace
+
+TEST(DeviceGeneration, EachNewDeviceHasALaterGenerationEvenAtAFreedAddress) {
+  // Caches of device objects key on the generation: a device made after another was
+  // released may reuse its address, and must not inherit its dead objects.
+  Device* first = gfxtest::makeDevice(8, 8);
+  ASSERT_NE(first, nullptr);
+  const uint64_t firstGeneration = first->generation();
+  first->Release();
+  Device* second = gfxtest::makeDevice(8, 8);
+  ASSERT_NE(second, nullptr);
+  EXPECT_GT(second->generation(), firstGeneration);
+  EXPECT_GT(firstGeneration, 0u);
+  second->Release();
+}
