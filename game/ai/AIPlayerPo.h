@@ -35,6 +35,8 @@ class AIPlayerPo : public AIPlayerCharacter {
   void becomeInvisible();
   /// Sends "reveal_the_hidden" for 10 s.
   void sendReveal();
+  /// Places po 2.0 behind the enemy, facing its way, unless the level lies between (a real sweep).
+  void teleportBehind(Entity* enemy);
 
   float minHoldTime = 0.1f;         ///< Jump hold time that turns a fall into a glide (at most: a tap).
   float glideTime = 0.0f;           ///< Seconds glided since the last jump from the ground.
@@ -106,7 +108,6 @@ class AIPlayerPo : public AIPlayerCharacter {
   void glideStep(const char* endState);
   void aimAttack();
   Vector3 headPoint() const;
-  void teleportBehind(Entity* enemy);
 
   float jumpHeldBefore_ = 0.0f;  // the jump button's hold time at the end of the last update
 };
