@@ -18,8 +18,11 @@
 #include "game/core/Log.h"
 #include "game/core/TransformComp.h"
 #include "game/core/XMLSceneParser.h"
+#include "game/gameplay/DemoRenderManager.h"
 #include "game/gameplay/GameplayHelper.h"
+#include "game/gameplay/PoLook.h"
 #include "game/gameplay/RadialForces.h"
+#include "game/gameplay/RevealerController.h"
 #include "game/gameplay/SmashComp.h"
 #include "game/physics/ColliderComp.h"
 #include "game/physics/KinematicCharacterRigidbodyComp.h"
@@ -43,12 +46,17 @@ std::unique_ptr<EntityBuilder> make() {
   return std::unique_ptr<EntityBuilder>(new T);
 }
 
-// The game's answers to po's controller. Her look components answer here as they join the game.
+// The game's answers to po's controller: the render-effect facade for her looks, her own
+// revealer, the gameplay helper for the camera.
 class GamePoHooks : public PoHooks {
  public:
+  void startPoInvisibility(float fade) override { DemoRenderManager::get().startPoInvisibility(fade); }
+  void endPoInvisibility(float fade) override { DemoRenderManager::get().endPoInvisibility(fade); }
+  void setPoNeckBallsActive(float count) override { DemoRenderManager::get().setPoNeckBallsActive(count); }
+  void resetPoNeckBalls() override { DemoRenderManager::get().resetPoNeckBalls(); }
   void activateRevealer() override {
     Entity* po = EntityManager::get().getEntityByTag("po");
-    if (Component* revealer = po ? po->getComponent("RevealerController") : nullptr) revealer->activate();
+    if (RevealerController* revealer = po ? po->getComponent<RevealerController>() : nullptr) revealer->activate();
   }
   void alignCameraToPlayer() override { GameplayHelper::get().alignCameraToPlayer(); }
 };
@@ -126,6 +134,7 @@ void PoBuilder::beginEntity(Entity* entity) {
 
 void PoBuilder::endEntity(Entity* entity) {
   attachAnimatedBody(entity, "po", "tech_deferred_gbuffer_po_skin", 3);
+  attachPoLook(entity);
   RagdollComp* ragdoll = new RagdollComp;
   ragdoll->setRagdollName("po");
   ragdoll->deactivate();
