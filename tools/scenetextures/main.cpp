@@ -8,32 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "tools/common/TgaFile.h"
+
 namespace {
 
 constexpr int kSize = 16;
 
-struct Texel {
-  uint8_t r, g, b, a;
-};
-
-bool writeTga(const std::string& path, const std::vector<Texel>& texels) {
-  const std::string tmp = path + ".tmp";
-  FILE* f = std::fopen(tmp.c_str(), "wb");
-  if (!f) return false;
-  // Header: no id, no colour map, type 2 (true colour), origin top-left, 32 bits with 8 alpha bits.
-  const uint8_t header[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, kSize, 0, kSize, 0, 32, 0x28};
-  bool ok = std::fwrite(header, 1, sizeof header, f) == sizeof header;
-  for (const Texel& t : texels) {
-    const uint8_t bgra[4] = {t.b, t.g, t.r, t.a};
-    ok = ok && std::fwrite(bgra, 1, 4, f) == 4;
-  }
-  ok = std::fclose(f) == 0 && ok;
-  if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
-    std::remove(tmp.c_str());
-    return false;
-  }
-  return true;
-}
+using tga::Texel;
 
 std::vector<Texel> solid(Texel c) { return std::vector<Texel>(kSize * kSize, c); }
 
@@ -104,7 +85,7 @@ int main(int argc, char** argv) {
       {"displacement_map", ripples()},
   };
   for (const Named& t : textures) {
-    if (!writeTga(dir + t.name + ".tga", t.texels)) {
+    if (!tga::write(dir + t.name + ".tga", kSize, kSize, t.texels)) {
       std::fprintf(stderr, "scenetextures: cannot write %s%s.tga\n", dir.c_str(), t.name);
       return 1;
     }
