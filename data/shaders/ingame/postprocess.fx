@@ -26,7 +26,10 @@ uniform float rblur_start_time;
 uniform vec3 rblur_position;
 uniform float rad_blur_fade;
 
+#ifndef NERITH_TEXTURE_DIFFUSE_2
+#define NERITH_TEXTURE_DIFFUSE_2
 uniform sampler2D texture_diffuse_2;
+#endif
 uniform vec4 dmap_position;
 uniform float radius;
 
