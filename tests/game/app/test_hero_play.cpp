@@ -15,6 +15,7 @@
 #include "game/ai/AIPlayerHun.h"
 #include "game/ai/AIPlayerPo.h"
 #include "game/ai/CharacterMovements.h"
+#include "game/animation/AnimationComp.h"
 #include "game/core/Application.h"
 #include "game/core/CameraComp.h"
 #include "game/core/Config.h"
@@ -36,7 +37,9 @@
 #include "game/gameplay/RevealTheHiddenComp.h"
 #include "game/gameplay/cameras/ThirdPCameraController.h"
 #include "game/physics/CharacterControllerComp.h"
+#include "game/particles/ParticleSystemManager.h"
 #include "game/particles/TailManager.h"
+#include "game/sound/SoundComp.h"
 #include "game/render/GraphicsDevice.h"
 #include "game/render/RenderUtils.h"
 #include "platform/window/GamePad.h"
@@ -44,38 +47,17 @@
 #include "platform/window/Keyboard.h"
 #include "platform/window/SdlSession.h"
 #include "platform/window/VirtualKey.h"
+#include "tests/game/app/LevelSuite.h"
 #include "tests/platform/d3d9/GfxTestDevice.h"
 
 namespace {
 
 using platform::InputInjector;
 
-constexpr int kWidth = 160;
-constexpr int kHeight = 120;
 constexpr float kDt = 1.0f / 30.0f;
 
-class HeroPlay : public ::testing::Test {
+class HeroPlay : public LevelSuite {
  protected:
-  static void SetUpTestSuite() {
-    d3dDevice = gfxtest::makeDevice(kWidth, kHeight);
-    if (d3dDevice == nullptr) return;
-    RenderDevice::set(&adapter);
-    lockRenderMutex();
-    Application::width = kWidth;
-    Application::height = kHeight;
-    Config::get().x_res = kWidth;
-    Config::get().y_res = kHeight;
-    GameSceneHooks::installGlobals();
-    if (loadEffectFile("ingame/techniques", false)) GameSceneHooks::installEffectBackend();
-  }
-  static void TearDownTestSuite() {
-    GameSceneHooks::releaseGraphics();
-    releaseEffects();
-    if (d3dDevice) d3dDevice->Release();
-    d3dDevice = nullptr;
-    unlockRenderMutex();
-    RenderDevice::set(nullptr);
-  }
   void SetUp() override {
     ASSERT_NE(d3dDevice, nullptr);
     ASSERT_TRUE(platform::SdlSession::acquireInput());
@@ -146,9 +128,6 @@ class HeroPlay : public ::testing::Test {
     for (int i = 0; i < 30 && hun->getState() != "idle"; ++i) frame();
   }
 
-  static GraphicsDevice adapter;
-  GameSceneHooks hooks;
-  DemoGame game;
   Entity* player = nullptr;
   AIPlayerHun* hun = nullptr;
   AIPlayerPo* po = nullptr;
@@ -157,8 +136,6 @@ class HeroPlay : public ::testing::Test {
   std::set<std::string> seen;
   std::vector<std::string> events;
 };
-
-GraphicsDevice HeroPlay::adapter;
 
 TEST_F(HeroPlay, RunsJumpsDoubleJumpsAndLands) {
   playHun();
@@ -288,12 +265,21 @@ TEST_F(HeroPlay, PoGlidesOverTheGapThatADoubleJumpCannotCross) {
 // The switch shows in the level: hun and back to po, the second press honoured after half a second.
 TEST_F(HeroPlay, TheSwitchButtonChangesTheActiveCharacter) {
   if (!padAttached) GTEST_SKIP() << "no virtual pad";
-  for (const char* expected : {"hun", "po"}) {
+  SoundComp* playerSounds = player->getComponent<SoundComp>();
+  ASSERT_NE(playerSounds, nullptr);
+  const struct {
+    const char* character;
+    const char* particles;
+  } switches[] = {{"hun", "changeHun"}, {"po", "changePo"}};
+  for (const auto& to : switches) {
     pad(platform::XINPUT_GAMEPAD_DPAD_RIGHT);
     frame();
     pad(0);
-    frames(20);
-    EXPECT_EQ(controller->getState(), expected);
+    frames(2);
+    EXPECT_EQ(controller->getState(), to.character);
+    EXPECT_TRUE(ParticleSystemManager::get().isGroupActive(to.particles)) << to.particles;
+    EXPECT_TRUE(playerSounds->isSoundActive("change"));
+    frames(18);
   }
   EXPECT_TRUE(po->isActive());
   EXPECT_FALSE(hun->isActive());
@@ -334,6 +320,42 @@ TEST_F(HeroPlay, PoTurnsInvisibleAndRevealsTheHiddenPlatform) {
   frames(170);  // the highest ball lights first, when five of the ten seconds of the recharge are left
   EXPECT_TRUE(ball->getComponent<NeckBallComp>()->isLit());
   EXPECT_FALSE(em.getEntityByName("ball_0")->getComponent<NeckBallComp>()->isLit());
+}
+
+// Po's combo on the attack button: two kicks and the spinning sweep, each asked for in the
+// window of the one before; inside a kick's blocked window she refuses a hit. Standing still
+// afterwards, she starts one of her idle actions within about six seconds.
+TEST_F(HeroPlay, PoKicksThroughHerComboThenIdles) {
+  if (!padAttached) GTEST_SKIP() << "no virtual pad";
+  std::vector<std::string> attacks;
+  bool refusedInWindow = false;
+  for (int hit = 0; hit < 3; ++hit) {
+    pad(platform::XINPUT_GAMEPAD_X);
+    frame();
+    pad(0);
+    const char* expected[] = {"kick1", "kick2", "spin"};
+    ASSERT_TRUE(runUntil([&] { return po->currentAttack == expected[hit]; }, 30)) << expected[hit];
+    attacks.push_back(po->currentAttack);
+    frames(5);  // into the window of the next blow
+    if (hit == 0) {
+      EventParams blow;
+      blow["damageType"] = 1;
+      refusedInWindow = po->blocked && !po->onMessage("processImpact", &blow);
+    }
+  }
+  EXPECT_TRUE(refusedInWindow);
+  ASSERT_TRUE(runUntil([&] { return po->getState() == "idle"; }, 120));
+  EXPECT_EQ(attacks, (std::vector<std::string>{"kick1", "kick2", "spin"}));
+  EXPECT_FALSE(po->busy);
+
+  AnimationComp* animation = EntityManager::get().getEntityByTag("po")->getComponent<AnimationComp>();
+  ASSERT_NE(animation, nullptr);
+  const bool idling = runUntil([&] {
+    for (const std::string& action : po->idleActions)
+      if (animation->isActionRunning(action)) return true;
+    return false;
+  }, 240);
+  EXPECT_TRUE(idling);
 }
 
 }  // namespace
