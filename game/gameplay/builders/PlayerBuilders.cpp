@@ -15,6 +15,7 @@
 #include "game/core/Log.h"
 #include "game/core/TransformComp.h"
 #include "game/core/XMLSceneParser.h"
+#include "game/gameplay/PoLook.h"
 #include "game/gameplay/RadialForces.h"
 #include "game/gameplay/SmashComp.h"
 #include "game/physics/ColliderComp.h"
@@ -108,6 +109,7 @@ void PoBuilder::beginEntity(Entity* entity) {
 
 void PoBuilder::endEntity(Entity* entity) {
   attachAnimatedBody(entity, "po", "tech_deferred_gbuffer_po_skin", 3);
+  attachPoLook(entity);
   RagdollComp* ragdoll = new RagdollComp;
   ragdoll->setRagdollName("po");
   ragdoll->deactivate();
