@@ -4,7 +4,7 @@
 // make, the hit messages, and the character switch of the player controller.
 #include <gtest/gtest.h>
 
-#include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 

@@ -31,6 +31,9 @@
 #include "game/core/SceneHooks.h"
 #include "game/core/SceneManager.h"
 #include "game/gameplay/GameplayHelper.h"
+#include "game/gameplay/InvisibilityController.h"
+#include "game/gameplay/NeckBallComp.h"
+#include "game/gameplay/RevealTheHiddenComp.h"
 #include "game/gameplay/cameras/ThirdPCameraController.h"
 #include "game/physics/CharacterControllerComp.h"
 #include "game/particles/TailManager.h"
@@ -294,6 +297,43 @@ TEST_F(HeroPlay, TheSwitchButtonChangesTheActiveCharacter) {
   }
   EXPECT_TRUE(po->isActive());
   EXPECT_FALSE(hun->isActive());
+}
+
+// Her abilities reach her looks in the level: E turns her skin invisible and puts her neck
+// balls out, ten seconds later they light again; Q shows the hidden platform.
+TEST_F(HeroPlay, PoTurnsInvisibleAndRevealsTheHiddenPlatform) {
+  EntityManager& em = EntityManager::get();
+  InvisibilityController* look = em.getEntityByTag("po")->getComponent<InvisibilityController>();
+  ASSERT_NE(look, nullptr);
+  Entity* ball = em.getEntityByName("ball_5");
+  ASSERT_NE(ball, nullptr);
+  Entity* hidden = em.getEntityByName("hidden_platform");
+  ASSERT_NE(hidden, nullptr);
+  RevealTheHiddenComp* platform = hidden->getComponent<RevealTheHiddenComp>();
+  ASSERT_NE(platform, nullptr);
+
+  key('E', true);
+  frame();
+  key('E', false);
+  frames(3);
+  EXPECT_TRUE(po->invisible);
+  EXPECT_TRUE(look->isInvisible());
+  EXPECT_FALSE(ball->getComponent<NeckBallComp>()->isLit());
+  EXPECT_FALSE(controller->isVisible());
+
+  EXPECT_FLOAT_EQ(platform->revealTime, 0.0f);
+  key('Q', true);
+  frame();
+  key('Q', false);
+  frames(12);  // the reveal follows its gesture by 0.3 s
+  EXPECT_GT(platform->revealTime, 9.0f);
+
+  frames(300);  // ten seconds
+  EXPECT_FALSE(po->invisible);
+  EXPECT_FALSE(look->isInvisible());
+  frames(170);  // the highest ball lights first, when five of the ten seconds of the recharge are left
+  EXPECT_TRUE(ball->getComponent<NeckBallComp>()->isLit());
+  EXPECT_FALSE(em.getEntityByName("ball_0")->getComponent<NeckBallComp>()->isLit());
 }
 
 }  // namespace
