@@ -15,6 +15,7 @@
 #include "game/ai/AIPlayerHun.h"
 #include "game/ai/AIPlayerPo.h"
 #include "game/ai/CharacterMovements.h"
+#include "game/animation/AnimationComp.h"
 #include "game/core/Application.h"
 #include "game/core/CameraComp.h"
 #include "game/core/Config.h"
@@ -334,6 +335,42 @@ TEST_F(HeroPlay, PoTurnsInvisibleAndRevealsTheHiddenPlatform) {
   frames(170);  // the highest ball lights first, when five of the ten seconds of the recharge are left
   EXPECT_TRUE(ball->getComponent<NeckBallComp>()->isLit());
   EXPECT_FALSE(em.getEntityByName("ball_0")->getComponent<NeckBallComp>()->isLit());
+}
+
+// Po's combo on the attack button: two kicks and the spinning sweep, each asked for in the
+// window of the one before; inside a kick's blocked window she refuses a hit. Standing still
+// afterwards, she starts one of her idle actions within about six seconds.
+TEST_F(HeroPlay, PoKicksThroughHerComboThenIdles) {
+  if (!padAttached) GTEST_SKIP() << "no virtual pad";
+  std::vector<std::string> attacks;
+  bool refusedInWindow = false;
+  for (int hit = 0; hit < 3; ++hit) {
+    pad(platform::XINPUT_GAMEPAD_X);
+    frame();
+    pad(0);
+    const char* expected[] = {"kick1", "kick2", "spin"};
+    ASSERT_TRUE(runUntil([&] { return po->currentAttack == expected[hit]; }, 30)) << expected[hit];
+    attacks.push_back(po->currentAttack);
+    frames(5);  // into the window of the next blow
+    if (hit == 0) {
+      EventParams blow;
+      blow["damageType"] = 1;
+      refusedInWindow = po->blocked && !po->onMessage("processImpact", &blow);
+    }
+  }
+  EXPECT_TRUE(refusedInWindow);
+  ASSERT_TRUE(runUntil([&] { return po->getState() == "idle"; }, 120));
+  EXPECT_EQ(attacks, (std::vector<std::string>{"kick1", "kick2", "spin"}));
+  EXPECT_FALSE(po->busy);
+
+  AnimationComp* animation = EntityManager::get().getEntityByTag("po")->getComponent<AnimationComp>();
+  ASSERT_NE(animation, nullptr);
+  const bool idling = runUntil([&] {
+    for (const std::string& action : po->idleActions)
+      if (animation->isActionRunning(action)) return true;
+    return false;
+  }, 240);
+  EXPECT_TRUE(idling);
 }
 
 }  // namespace
