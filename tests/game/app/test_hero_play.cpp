@@ -37,7 +37,9 @@
 #include "game/gameplay/RevealTheHiddenComp.h"
 #include "game/gameplay/cameras/ThirdPCameraController.h"
 #include "game/physics/CharacterControllerComp.h"
+#include "game/particles/ParticleSystemManager.h"
 #include "game/particles/TailManager.h"
+#include "game/sound/SoundComp.h"
 #include "game/render/GraphicsDevice.h"
 #include "game/render/RenderUtils.h"
 #include "platform/window/GamePad.h"
@@ -289,12 +291,21 @@ TEST_F(HeroPlay, PoGlidesOverTheGapThatADoubleJumpCannotCross) {
 // The switch shows in the level: hun and back to po, the second press honoured after half a second.
 TEST_F(HeroPlay, TheSwitchButtonChangesTheActiveCharacter) {
   if (!padAttached) GTEST_SKIP() << "no virtual pad";
-  for (const char* expected : {"hun", "po"}) {
+  SoundComp* playerSounds = player->getComponent<SoundComp>();
+  ASSERT_NE(playerSounds, nullptr);
+  const struct {
+    const char* character;
+    const char* particles;
+  } switches[] = {{"hun", "changeHun"}, {"po", "changePo"}};
+  for (const auto& to : switches) {
     pad(platform::XINPUT_GAMEPAD_DPAD_RIGHT);
     frame();
     pad(0);
-    frames(20);
-    EXPECT_EQ(controller->getState(), expected);
+    frames(2);
+    EXPECT_EQ(controller->getState(), to.character);
+    EXPECT_TRUE(ParticleSystemManager::get().isGroupActive(to.particles)) << to.particles;
+    EXPECT_TRUE(playerSounds->isSoundActive("change"));
+    frames(18);
   }
   EXPECT_TRUE(po->isActive());
   EXPECT_FALSE(hun->isActive());
