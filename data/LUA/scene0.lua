@@ -60,6 +60,13 @@ function pause_game() lc:set("pauseAll", true) end
 function resume_game() lc:set("pauseAll", false) end
 function player_dead() lc:set("pauseEnemy", true) end
 
+-- Po's abilities: the level hears when she turns invisible and when she
+-- reveals the hidden (the hidden things answer the reveal themselves).
+function invisible()
+	print("scene0: po turned invisible")
+end
+function reveal_the_hidden() end
+
 -- Companions: a point that trails the player, easing 3 % of the way each frame,
 -- made by the "entityFollower" factory and told by tag what to follow.
 function make_player_trail()
