@@ -353,9 +353,9 @@ TEST_F(LevelRun, TheArenasFireflyWakesAGuardianWhenThePlayerStepsOntoItsFloor) {
   Entity* player = entities.getEntityByName("player");
   ASSERT_NE(player, nullptr);
   player->findComponent<PhysicBodyComp>()->setPosition(Vector3(0.0f, 1.0f, -33.0f));
-  for (int i = 0; i < 20 && firefly->getState() == "idle"; ++i) frame();
-  EXPECT_NE(firefly->getState(), "idle");
-  ASSERT_NE(firefly->getTarget(), nullptr);
+  for (int i = 0; i < 20 && firefly->getTarget() == nullptr; ++i) frame();
+  ASSERT_NE(firefly->getTarget(), nullptr) << firefly->getState();
+  EXPECT_EQ(firefly->getTarget()->getTag(), "enemy");
   BTGuardian* woken = firefly->getTarget()->findComponent<BTGuardian>();
   ASSERT_NE(woken, nullptr);
   EXPECT_FALSE(woken->isActive());
