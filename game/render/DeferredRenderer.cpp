@@ -184,9 +184,8 @@ void DeferredRenderer::gBufferPass(int kind) {
     device_->SetRenderTarget(DWORD(i), gBuffer[i] ? gBuffer[i]->surface : nullptr);
   }
   if (clearGBuffer) {
-    // A colour clear would reach all four targets; fill each with its own value instead.
-    for (int i = 0; i < kGBufferCount; ++i)
-      if (gBuffer[i]) fill(*gBuffer[i], kGBufferClear[i]);
+    // Each target has its own neutral value, so one colour for all would not do.
+    device_->ClearRenderTargets(kGBufferClear, kGBufferCount);
     device_->Clear(0, nullptr, D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0, 1.0f, 0);
   } else {
     device_->Clear(0, nullptr, D3DCLEAR_STENCIL, 0, 1.0f, 0);

@@ -100,6 +100,9 @@ class Device : public Unknown {
   HRESULT GetBackBuffer(UINT swapChain, UINT index, DWORD type, Surface** out);
   /// Fills a rectangle of a colour surface with an ARGB colour, whatever is bound.
   HRESULT ColorFill(Surface* s, const RECT* r, D3DCOLOR color);
+  /// Clears each bound colour target t < count to colors[t] inside the viewport, in one framebuffer
+  /// pass; the colour write masks and the scissor stay as they were.
+  HRESULT ClearRenderTargets(const D3DCOLOR* colors, DWORD count);
   /// Copies (and scales) between surfaces; filter D3DTEXF_POINT or D3DTEXF_LINEAR.
   HRESULT StretchRect(Surface* src, const RECT* srcRect, Surface* dst, const RECT* dstRect, DWORD filter);
 
@@ -170,6 +173,7 @@ class Device : public Unknown {
   void applyRenderState(DWORD state);
   void applySampler(DWORD stage, DWORD type);
   void bindFramebuffer();
+  void restoreClearState();
   void prepareDraw();
   void applyInputLayout();
   void applyStreams();
