@@ -14,6 +14,7 @@
 #include "game/core/SceneManager.h"
 #include "game/core/TransformComp.h"
 #include "game/core/XMLSceneParser.h"
+#include "game/gameplay/SceneBuilders.h"
 #include "game/physics/ColliderComp.h"
 #include "game/physics/PhysicBodyComp.h"
 #include "game/logic/CascadeText.h"
@@ -268,6 +269,17 @@ Entity* LogicController::createPlayer(std::string) {
   return EntityManager::get().getEntityByTag("player");
 }
 
+Entity* LogicController::createTrigger(std::string name) {
+  Entity* trigger = new Entity;
+  trigger->setName(name);
+  TriggerBuilder builder;
+  builder.beginEntity(trigger);
+  builder.createCollisionShape(trigger, name);
+  trigger->init();
+  EntityManager::get().addEntity(trigger);
+  return trigger;
+}
+
 Entity* LogicController::createCamera(std::string name) {
   Entity* camera = new Entity;
   camera->setTag("camera");
@@ -310,8 +322,9 @@ void LogicController::wait(float seconds) {
 bool LogicController::isSpanish() const { return Config::get().language == "es"; }
 
 void LogicController::boot() {
-  // "trigger" and "entityFollower" have no maker in this build yet: createBot reports them.
+  // "entityFollower" has no maker in this build yet: createBot reports it.
   setFactory("player", [this](std::string name) { return createPlayer(std::move(name)); });
+  setFactory("trigger", [this](std::string name) { return createTrigger(std::move(name)); });
   setFactory("camera", [this](std::string name) { return createCamera(std::move(name)); });
   executeOnCascade = false;
   // Nothing registers this name; scripts of the arena read it.

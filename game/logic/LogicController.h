@@ -85,6 +85,8 @@ class LogicController : public Singleton<LogicController> {
   /// The "camera" factory: a registered entity tagged "camera" named name, with a camera
   /// of 70 degrees over the game's screen proportions, near 0.1 and far 5000.
   Entity* createCamera(std::string name);
+  /// The "trigger" factory: a trigger volume named name, shaped by the collision mesh of that name.
+  Entity* createTrigger(std::string name);
   /// The scene file the "player" factory reads.
   void setLogicEntitiesFile(const std::string& path) { logicEntitiesFile = path; }
 

@@ -9,6 +9,7 @@
 #include "game/core/Event.h"
 #include "game/core/EventDispatcher.h"
 #include "game/core/EventNames.h"
+#include "game/core/PropertiesRegistry.h"
 #include "game/core/RenderMutex.h"
 #include "game/core/TransformComp.h"
 #include "game/core/services/ScriptHooks.h"
@@ -60,6 +61,9 @@ void ParticleSystemManager::unlistIfAlive(ParticleGroupComp* group) {
 }
 
 ParticleSystemManager::ParticleSystemManager() {
+  // The fog leaves the properties registry when the manager goes at exit: the
+  // registry must be built first so that it is destroyed after the manager.
+  PropertiesRegistry::get();
   D3DXMatrixIdentity(&screenMatrix);
   deferredReleases_.reserve(kDeferredSlots);
   deferredSpawns_.resize(kDeferredSlots);
@@ -100,6 +104,8 @@ void ParticleSystemManager::init() {
   }
   for (ParticleRenderBatch& b : renderBatches) b.createFrames();
   for (PoolList<ParticleGroupEntry>& list : activeLists) list.items.resize(kListSlots, nullptr);
+  fog.setName("fog_particles");
+  fog.load();
   pendingRestarts.items.resize(kListSlots, nullptr);
   createScreenCamera();
   RenderManager::addForwardStep(&drawWorldStages);
@@ -311,6 +317,7 @@ void ParticleSystemManager::setCameraConstants() {
   d.setFloats("camera_left", &current->left.x, 3);
   d.setFloats("camera_up", &current->up.x, 3);
   d.setFloats("camera_front", &current->front.x, 3);
+  fog.setShaderParams();
 }
 
 void ParticleSystemManager::renderStage(int stage) {

@@ -16,6 +16,7 @@
 #include "game/particles/ParticleGroupPool.h"
 #include "game/particles/ParticleRenderBatch.h"
 #include "game/particles/PoolList.h"
+#include "game/postprocess/Fog.h"
 #include "platform/d3dx/d3dx_math.h"
 
 class CameraComp;
@@ -59,6 +60,8 @@ class ParticleSystemManager {
   bool isGroupActive(const std::string& name) const { return findGroup(name) != nullptr; }
   /// The first active group of that name, or null.
   ParticleGroupComp* findGroup(const std::string& name) const;
+  /// The particle fog (stem "fog_particles"), switched by the sky controller.
+  Fog& getFog() { return fog; }
   /// The player and smash state particles read.
   ParticleAdvancedPhysics& getAdvancedPhysics() { return advancedPhysics; }
 
@@ -81,6 +84,7 @@ class ParticleSystemManager {
   std::vector<ParticleRenderBatch> renderBatches;
   std::vector<PoolList<ParticleGroupEntry>> activeLists;
   ParticleAdvancedPhysics advancedPhysics;
+  Fog fog;  ///< fog of the fogged particle technique
   CameraComp* screenCamera = nullptr;
   D3DXMATRIX screenMatrix;
   bool initialised = false;

@@ -286,7 +286,8 @@ void RenderManager::render() {
   renderShadows();
   setCameraShaderParams();
   // Skybox parameters, then the cube maps due this frame (they set their own cameras).
-  if (d3dDevice != nullptr) CubeMapManager::get().update(frameCount_++);
+  // The game timer's frame count: the reflections fade in with the level's first frames.
+  if (d3dDevice != nullptr) CubeMapManager::get().update(GameTimer::get().frameCount);
   setCameraShaderParams();
   RenderTexture& frame = getFrameTargetTexture();
   if (frame.surface == nullptr) {

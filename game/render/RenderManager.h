@@ -195,7 +195,6 @@ class RenderManager : public IRenderFrameHost, public IRenderCallback {
   bool farProxyEnabled_ = true;
   bool renderSkybox_ = true;
   int frameTarget_ = 0;
-  int frameCount_ = 0;
   RenderTexture screenTargetA_, screenTargetB_, previousForwardFrame_;
   std::map<int, int> excluded_;
   int onlyEntity_ = -1;

@@ -48,6 +48,18 @@ vec2 pt_tileUv(vec2 uv, float tile) {
   return vec2((uv.x + col) * inv_total_frames_x, (uv.y + row) * inv_total_frames_y);
 }
 
+// The texture through the tile (v_tile.x), blended toward the next frame
+// (fraction of v_tile.y) and scrolled (v_tile.zw), times the colour.
+vec4 pt_shade(vec2 baseUv, vec4 tile, vec4 colour) {
+  // The shared sampler clamps: scrolled coordinates wrap here, per pixel.
+  vec2 uv = tile.zw == vec2(0.0) ? baseUv : fract(baseUv + tile.zw);
+  float blend = tile.y > 0.0 ? fract(tile.y) : 0.0;
+  vec4 t = texture(texture_diffuse, pt_tileUv(uv, tile.x));
+  if (blend > 0.0) t = mix(t, texture(texture_diffuse, pt_tileUv(uv, floor(tile.y))), blend);
+  vec3 rgb = mixColorTextureType == 1 ? colour.rgb : t.rgb * colour.rgb;
+  return vec4(rgb, t.a * colour.a);
+}
+
 [vertex pt_vs]
 layout(location = POSITION0) in vec3 in_pos;
 layout(location = TEXCOORD0) in vec2 in_uv;
@@ -60,6 +72,7 @@ layout(location = TEXCOORD4) in vec3 i_stretch;
 out vec2 v_uv;
 out vec4 v_tile;
 out vec4 v_color;
+out vec3 v_world;
 void main() {
   vec3 local = in_pos * i_scale * i_stretch;
   vec3 w;
@@ -75,6 +88,7 @@ void main() {
       w = i_pos - camera_left * q.x + camera_up * q.y;
   }
   gl_Position = vec4(w, 1.0) * view_proj;
+  v_world = w;
   v_uv = in_uv;
   v_tile = i_tile;
   v_color = i_color;
@@ -84,14 +98,17 @@ void main() {
 in vec2 v_uv;
 in vec4 v_tile;
 in vec4 v_color;
+void main() { oColor0 = pt_shade(v_uv, v_tile, v_color); }
+
+[fragment pt_fs_fog]
+in vec2 v_uv;
+in vec4 v_tile;
+in vec4 v_color;
+in vec3 v_world;
+// The particle fog (Fog::setShaderParams) over the shaded colour.
 void main() {
-  // The shared sampler clamps: scrolled coordinates wrap here, per pixel.
-  vec2 uv = v_tile.zw == vec2(0.0) ? v_uv : fract(v_uv + v_tile.zw);
-  float blend = v_tile.y > 0.0 ? fract(v_tile.y) : 0.0;
-  vec4 t = texture(texture_diffuse, pt_tileUv(uv, v_tile.x));
-  if (blend > 0.0) t = mix(t, texture(texture_diffuse, pt_tileUv(uv, floor(v_tile.y))), blend);
-  vec3 rgb = mixColorTextureType == 1 ? v_color.rgb : t.rgb * v_color.rgb;
-  oColor0 = vec4(rgb, t.a * v_color.a);
+  vec4 c = pt_shade(v_uv, v_tile, v_color);
+  oColor0 = vec4(pp_applyFog(c.rgb, v_world), c.a);
 }
 
 // Blended over what is behind, read-only depth.
@@ -125,11 +142,11 @@ pass p0
   CullMode = NONE
   AlphaBlendEnable = FALSE
 
-// Blended like tech_cpu_particle_alpha; the particle fog is not applied yet.
+// Blended like tech_cpu_particle_alpha, seen through the particle fog.
 [technique tech_cpu_particle_alpha_fog]
 pass p0
   vertex = pt_vs
-  fragment = pt_fs
+  fragment = pt_fs_fog
   ZWriteEnable = FALSE
   CullMode = NONE
   AlphaBlendEnable = TRUE

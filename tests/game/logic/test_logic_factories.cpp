@@ -16,6 +16,8 @@
 #include "game/core/SceneHooks.h"
 #include "game/core/SceneManager.h"
 #include "game/core/XMLSceneParser.h"
+#include "game/physics/ColliderComp.h"
+#include "game/physics/TriggerbodyComp.h"
 
 namespace {
 
@@ -126,8 +128,19 @@ TEST_F(LogicFactoriesTest, CameraFactoryMakesARegisteredCameraOverTheScreenPropo
   EXPECT_EQ(LogicController::get().getEntityId("dup"), first);
 }
 
+TEST_F(LogicFactoriesTest, TriggerFactoryMakesARegisteredTriggerOfTheName) {
+  const int id = LogicController::get().createBot("trigger", "gate");
+  ASSERT_GE(id, 0);
+  Entity* made = LogicController::get().getEntityById(id);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->getName(), "gate");
+  EXPECT_TRUE(made->isInitialised());
+  EXPECT_NE(made->getComponent<TriggerbodyComp>(), nullptr);
+  EXPECT_NE(made->getComponent<ColliderComp>(), nullptr);
+}
+
 TEST_F(LogicFactoriesTest, TypesWithoutAFactoryAreReportedAndGiveMinusOne) {
-  for (const char* type : {"trigger", "entityFollower", "dragon"}) {
+  for (const char* type : {"entityFollower", "dragon"}) {
     logLines().clear();
     Log::resetOnce();
     EXPECT_EQ(eval(std::string("SLB.LogicControl.get():createBot('") + type + "', 'n')"), "-1") << type;

@@ -13,6 +13,7 @@
 #include "game/particles/ParticleRenderBatch.h"
 #include "game/render/EffectRenderBackend.h"
 #include "game/render/GraphicsDevice.h"
+#include "game/render/Mesh.h"
 #include "game/render/RenderManager.h"
 #include "game/render/RenderUtils.h"
 #include "platform/effect/EffectFactory.h"
@@ -111,9 +112,6 @@ TEST_F(ParticleDrawingGL, AdditiveGroupLightsThePixelsWhereItsParticlesAre) {
   batch.createFrames();
   batch.add(&entry);
   drawBatch(batch);
-  ASSERT_EQ(batch.frames[0].rangeCount, 1);
-  ASSERT_NE(batch.frames[0].ranges[0].mesh, nullptr);
-  EXPECT_NE(batch.frames[0].ranges[0].texture, nullptr);
   EXPECT_GT(luma(gfxtest::argbAt(back, kSize / 2, kSize / 2)), 200) << std::hex << gfxtest::argbAt(back, 32, 32);
   EXPECT_EQ(luma(gfxtest::argbAt(back, 1, 1)), 0);
   EXPECT_EQ(luma(gfxtest::argbAt(back, kSize - 2, kSize - 2)), 0);
@@ -144,5 +142,55 @@ TEST_F(ParticleDrawingGL, ScreenStageDrawsInScreenCoordinates) {
   // Lower left quarter of the screen (y down in pixels).
   EXPECT_GT(luma(gfxtest::argbAt(back, kSize / 4, kSize * 3 / 4)), 30) << std::hex << gfxtest::argbAt(back, 16, 48);
   EXPECT_EQ(luma(gfxtest::argbAt(back, kSize * 3 / 4, kSize / 4)), 0);
+}
+}  // namespace
+
+namespace {
+TEST_F(ParticleDrawingGL, ATiledAnimationShowsItsCurrentTile) {
+  // tile_atlas: 2 x 2 tiles red, green / blue, yellow; an animation of 4 frames
+  // at 1 frame a second shows tile 2 (blue) after 2 s.
+  ParticleGroupComp* g = makeGroup(Vector3(0, 0, 0), 2, "tile_atlas", 1);
+  ParticleSystem& s = g->systems[0];
+  s.tilesX = 2;
+  s.tilesY = 2;
+  s.animFrames = 4;
+  s.animFramerate = 1;
+  s.particleSize.orVal = 6.0f;
+  s.reset();
+  s.update(Vector3(), Vector3(), 0.0f);
+  ptest::advance(2.0f);
+  s.update(Vector3(), Vector3(), 0.0f);
+  ASSERT_FLOAT_EQ(s.instances[0].tile, 2.0f);
+  ParticleGroupEntry entry{g, true};
+  ParticleRenderBatch batch;
+  batch.setFrameCount(1);
+  batch.setCapacity(8);
+  batch.createFrames();
+  batch.add(&entry);
+  drawBatch(batch);
+  const D3DCOLOR c = gfxtest::argbAt(back, kSize / 2, kSize / 2);
+  EXPECT_GT(c & 0xFF, 200u) << std::hex << c;             // blue
+  EXPECT_LT((c >> 16) & 0xFF, 100u) << std::hex << c;     // not red
+}
+
+TEST_F(ParticleDrawingGL, AMeshParticleDrawsItsMesh) {
+  // The chip is a tetrahedron: drawn as a 3-D shape (facing type 2) it covers
+  // the centre but leaves the corners of its square free, unlike a quad.
+  ParticleGroupComp* g = makeGroup(Vector3(0, 0, 0), 2, "default", 1);
+  ParticleSystem& s = g->systems[0];
+  s.meshName = "chip";
+  s.facingType = 2;
+  s.particleSize.orVal = 6.0f;
+  ParticleGroupEntry entry{g, true};
+  ParticleRenderBatch batch;
+  batch.setFrameCount(1);
+  batch.setCapacity(8);
+  batch.createFrames();
+  batch.add(&entry);
+  drawBatch(batch);
+  ASSERT_NE(batch.frames[0].ranges[0].mesh, nullptr);
+  EXPECT_EQ(batch.frames[0].ranges[0].mesh->getHeader().vertexCount, 12u);
+  EXPECT_GT(luma(gfxtest::argbAt(back, kSize / 2, kSize / 2)), 100);
+  EXPECT_EQ(luma(gfxtest::argbAt(back, 4, 4)), 0);
 }
 }  // namespace

@@ -172,7 +172,7 @@ TEST_F(GroupFiles, AGroupWrittenReadsBackTheSame) {
 TEST_F(GroupFiles, TheLibraryListsGroupFilesAndCopiesPrototypes) {
   ParticleGroupLibrary& library = ParticleGroupLibrary::get();
   const std::vector<std::string> names = library.listGroupFiles();
-  EXPECT_EQ(names, (std::vector<std::string>{"Checkpoint", "fire", "odd"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"Checkpoint", "fire", "odd", "spawner"}));
   library.loadAll();
   ASSERT_TRUE(library.hasPrototype("fire"));
   ParticleGroupComp g;

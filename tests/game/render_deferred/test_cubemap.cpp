@@ -152,6 +152,7 @@ TEST_F(CubeMaps, CaptureFillsAllSixFaces) {
   owner.init();
   ASSERT_NE(cm->getTexture(), nullptr);
   for (int f = 0; f < 6; ++f) EXPECT_EQ(gfxtest::argbAt(cm->getTexture()->surfaceAt(f, 0), 10, 10), CubeMap::kClearColour);
+  const DeferredTarget* screenGBuffer = DeferredRenderer::get().getGBuffer(0);
   CubeMapManager::get().update(0);
   for (int f = 0; f < 6; ++f)
     EXPECT_NE(gfxtest::argbAt(cm->getTexture()->surfaceAt(f, 0), 384, 384), CubeMap::kClearColour) << "face " << f;
@@ -163,7 +164,12 @@ TEST_F(CubeMaps, CaptureFillsAllSixFaces) {
   EXPECT_EQ(host.getCamera(), host.camera());
   EXPECT_EQ(Config::get().x_res, 32);
   EXPECT_EQ(host.excluded.size(), host.included.size());
-  EXPECT_EQ(DeferredRenderer::get().getGBuffer(0), DeferredRenderer::get().getGBuffer(0));
+  // The capture drew into the cube set; restoreDefaults put the screen set back.
+  EXPECT_EQ(DeferredRenderer::get().getGBuffer(0), screenGBuffer);
+  DeferredRenderer::get().selectGBufferSet(true);
+  EXPECT_NE(DeferredRenderer::get().getGBuffer(0), screenGBuffer);
+  DeferredRenderer::get().restoreDefaults();
+  EXPECT_EQ(DeferredRenderer::get().getGBuffer(0), screenGBuffer);
   EXPECT_EQ(CubeMapManager::get().findNearestCubeTexture(Vector3(1, 1, 1), 5.0f, 0), cm->getTexture());
 
   delete sunEntity;

@@ -1,0 +1,174 @@
+// Particle simulation and drawing.
+//   BM_Simulate: 100,000 live particles (100 systems of 1,000) advanced one frame,
+//   serial (the baseline) and one system per task on every thread; items are
+//   particles, so the report reads as time per particle and the speed-up is the
+//   ratio of the two.
+//   BM_UpdateAndDraw: 200 active groups (ten kinds, 30 particles each) updated in
+//   parallel and drawn instanced on Mesa at 1280 x 720; the counter gives the draw
+//   calls per frame (one per system name).
+#include <benchmark/benchmark.h>
+
+#include <tbb/parallel_for.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/core/CameraComp.h"
+#include "game/core/Entity.h"
+#include "game/particles/ParticleDevice.h"
+#include "game/particles/ParticleEnv.h"
+#include "game/particles/ParticleGroupComp.h"
+#include "game/particles/ParticleGroupEntry.h"
+#include "game/particles/ParticleRenderBatch.h"
+#include "game/render/EffectRenderBackend.h"
+#include "game/render/GraphicsDevice.h"
+#include "game/render/RenderManager.h"
+#include "game/render/RenderUtils.h"
+#include "platform/d3d9/Device.h"
+#include "platform/effect/EffectFactory.h"
+
+namespace {
+
+float g_now = 0.0f;
+float now() { return g_now; }
+float delta() { return 1.0f / 60.0f; }
+
+void looping(ParticleSystem& s, int n) {
+  s.emitterMaxParticles.orVal = n;
+  s.autoSpawnTime = false;
+  s.particleSpawnTime.orVal = 0.0f;
+  s.particleLifeTime.orVal = 1e6f;  // nobody dies: the count stays
+  s.particleSpeed.orVal = 1.0f;
+  s.particleGravityScale.orVal = 0.2f;
+  s.particleEmitAngle.orVal = 30.0f;
+  s.prototype.alpha.strengths[3].strength = 0.0f;  // life curves switched on
+  s.prototype.size.strengths[2].strength = 2.0f;
+}
+
+std::vector<ParticleSystem> makeSystems() {
+  ParticleEnv::setClock(&now, &delta);
+  std::vector<ParticleSystem> systems(100);
+  for (ParticleSystem& s : systems) {
+    looping(s, 1000);
+    s.activate();
+    s.update(Vector3(), Vector3(), 0.0f);
+  }
+  return systems;
+}
+
+void BM_Simulate(benchmark::State& state) {
+  std::vector<ParticleSystem> systems = makeSystems();
+  const bool parallel = state.range(0) != 0;
+  for (auto _ : state) {
+    g_now += 1.0f / 60.0f;
+    if (parallel) {
+      tbb::parallel_for(size_t(0), systems.size(), [&](size_t i) { systems[i].update(Vector3(), Vector3(), 0.0f); });
+    } else {
+      for (ParticleSystem& s : systems) s.update(Vector3(), Vector3(), 0.0f);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * 100000);
+  state.SetLabel(parallel ? "all threads" : "serial (baseline)");
+}
+BENCHMARK(BM_Simulate)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_UpdateAndDraw(benchmark::State& state) {
+  D3DPRESENT_PARAMETERS pp{};
+  pp.BackBufferWidth = 1280;
+  pp.BackBufferHeight = 720;
+  pp.BackBufferFormat = D3DFMT_A8R8G8B8;
+  pp.Windowed = TRUE;
+  pp.EnableAutoDepthStencil = TRUE;
+  pp.AutoDepthStencilFormat = D3DFMT_D24S8;
+  Device* dev = nullptr;
+  std::string error;
+  if (FAILED(Device::CreateHeadless(pp, &dev, &error))) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  d3dDevice = dev;
+  Effect* fx = nullptr;
+  TextBuffer* errors = nullptr;
+  if (FAILED(EffectFactory::createFromFile(dev, "data/shaders/ingame/techniques.fx", &fx, &errors))) {
+    state.SkipWithError("the shared effect does not compile (run from the repository root)");
+    return;
+  }
+  mainEffect = fx;
+  {
+    EffectRenderBackend backend(dev, fx);
+    RenderBackend::install(&backend);
+    ParticleDevice::install(&D3DParticleDevice::get());
+    ParticleEnv::setClock(&now, &delta);
+
+    Entity cameraHolder;
+    CameraComp* camera = new CameraComp;
+    cameraHolder.addComponent(camera);
+    camera->setPerspective(1.0f, 1280.0f / 720.0f, 0.1f, 500.0f);
+    camera->lookAt(Vector3(0, 10, 40), Vector3(0, 0, 0), Vector3(0, 1, 0));
+    RenderManager::get().setCamera(camera);
+
+    std::vector<std::unique_ptr<Entity>> owners;
+    std::vector<ParticleGroupEntry> entries(200);
+    ParticleRenderBatch batch;
+    batch.setCapacity(12288);
+    batch.setDepthSorted(true);
+    batch.createFrames();
+    for (int i = 0; i < 200; ++i) {
+      owners.emplace_back(new Entity);
+      owners.back()->getTransform()->setPosition(Vector3(float(i % 20) * 3 - 30, 0, float(i / 20) * -3));
+      ParticleGroupComp* g = new ParticleGroupComp;
+      owners.back()->addComponent(g);
+      ParticleSystem& s = g->addSystem();
+      looping(s, 30);
+      s.name = "kind_" + std::to_string(i % 10);
+      s.blendType = i % 2;
+      s.textureName = "glow";
+      g->isAutoPlay = true;
+      g->isMobile = true;
+      owners.back()->init();  // the group registers nowhere: the manager is not initialised here
+      entries[size_t(i)] = {g, true};
+      batch.add(&entries[size_t(i)]);
+    }
+    int draws = 0;
+    for (auto _ : state) {
+      g_now += 1.0f / 60.0f;
+      tbb::parallel_for(size_t(0), entries.size(), [&](size_t i) {
+        entries[i].group->update();
+        entries[i].alive = entries[i].group->isDrawable();
+      });
+      dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+      ParticleDevice::current().setMatrix("view_proj", camera->viewProjection);
+      ParticleDevice::current().setFloats("camera_left", &camera->left.x, 3);
+      ParticleDevice::current().setFloats("camera_up", &camera->up.x, 3);
+      batch.render();
+      draws = batch.frames[size_t(batch.currentFrame)].rangeCount;
+      D3DCOLOR sink;
+      Surface* back = nullptr;
+      dev->GetBackBuffer(0, 0, 0, &back);
+      D3DLOCKED_RECT lr{};
+      if (back && SUCCEEDED(back->LockRect(&lr, nullptr, D3DLOCK_READONLY))) {  // waits for the GPU
+        sink = *static_cast<D3DCOLOR*>(lr.pBits);
+        benchmark::DoNotOptimize(sink);
+        back->UnlockRect();
+      }
+      if (back) back->Release();
+    }
+    state.counters["draws_per_frame"] = draws;
+    state.counters["groups"] = 200;
+    state.SetItemsProcessed(state.iterations() * 200);
+    batch.clear();
+    RenderManager::get().setCamera(nullptr);
+    ParticleDevice::install(nullptr);
+    RenderBackend::install(nullptr);
+  }
+  fx->Release();
+  mainEffect = nullptr;
+  d3dDevice = nullptr;
+  dev->Release();
+}
+BENCHMARK(BM_UpdateAndDraw)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,105 @@
+// The particle manager with the groups of tests/data/particles/: groups started
+// by name, their trip back to the pool, stop and restart by name, and group
+// starts asked for from inside the parallel update.
+#include <gtest/gtest.h>
+
+#include "game/particles/ParticleGroupComp.h"
+#include "game/particles/ParticleGroupLibrary.h"
+#include "game/particles/ParticleSystemManager.h"
+#include "game/core/TransformComp.h"
+#include "tests/game/particles/ParticleTestClock.h"
+
+namespace {
+
+const D3DXQUATERNION kIdentity(0, 0, 0, 1);
+
+class ParticleManager : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ptest::install();
+    ParticleGroupLibrary::get().setFolder("tests/data/particles/");
+    manager.init();
+  }
+  void TearDown() override {
+    manager.clear();
+    ParticleGroupLibrary::get().setFolder("data/particles/");
+  }
+  void frame(float dt = 0.1f) {
+    ptest::advance(dt);
+    manager.update();
+  }
+  ParticleSystemManager& manager = ParticleSystemManager::get();
+};
+
+TEST_F(ParticleManager, ASpawnedGroupStartsNextUpdateFinishesAndIsReusedInPlace) {
+  ParticleGroupComp* g = manager.spawnGroup("fire", true, Vector3(1, 2, 3), kIdentity);
+  ASSERT_NE(g, nullptr);
+  EXPECT_FALSE(manager.isGroupActive("fire"));  // it starts at the next update
+  EXPECT_EQ(g->getTransform()->getPosition(), Vector3(1, 2, 3));
+  frame();
+  EXPECT_TRUE(manager.isGroupActive("fire"));
+  EXPECT_EQ(g->systems[0].liveCount, 4);  // initialised, reset, played and updated in that update
+  for (int i = 0; i < 20 && !g->finished; ++i) frame();
+  ASSERT_TRUE(g->finished);
+  frame();  // the finished group gives itself back ...
+  ASSERT_NE(manager.groupPool.freeList("fire"), nullptr);
+  EXPECT_EQ(manager.groupPool.freeList("fire")->count, 1u);
+  frame();  // ... and leaves its list at the next update
+  EXPECT_FALSE(manager.isGroupActive("fire"));
+  EXPECT_EQ(manager.spawnGroup("fire", false, Vector3(), kIdentity), g);  // same address, not reloaded
+  frame();
+  EXPECT_TRUE(manager.isGroupActive("fire"));
+
+  manager.releaseGroup(g);
+  manager.releaseGroup(g);  // twice: still one entry on the free list
+  EXPECT_EQ(manager.groupPool.freeList("fire")->count, 1u);
+}
+
+TEST_F(ParticleManager, StopRestartAndMoveByName) {
+  ParticleGroupComp* a = manager.spawnGroup("Checkpoint", false, Vector3(), kIdentity);
+  frame();
+  EXPECT_FALSE(manager.stopGroup("nothing"));
+  EXPECT_TRUE(manager.stopGroup("Checkpoint"));
+  EXPECT_FALSE(a->isPlaying());
+  manager.restartGroup("Checkpoint", true, Vector3(5, 0, 0), kIdentity);
+  EXPECT_TRUE(a->isPlaying());
+  EXPECT_EQ(a->getTransform()->getPosition(), Vector3(5, 0, 0));
+  manager.setGroupPosition("Checkpoint", Vector3(0, 7, 0));
+  EXPECT_EQ(a->getTransform()->getPosition(), Vector3(0, 7, 0));
+
+  ParticleGroupComp* unknown = manager.spawnGroup("never_a_file", false, Vector3(), kIdentity);
+  ASSERT_EQ(unknown->systems.size(), 1u);  // filled from Checkpoint.xml under its own name
+  EXPECT_EQ(unknown->name, "never_a_file");
+}
+
+TEST_F(ParticleManager, GroupStartsFromInsideTheParallelUpdateWaitForItsEnd) {
+  // Each "spawner" group's five particles die after 0.2 s; each death asks for a
+  // "fire" group from a worker thread.
+  for (int i = 0; i < 40; ++i) manager.spawnGroup("spawner", true, Vector3(float(i), 0, 0), kIdentity);
+  frame();
+  EXPECT_EQ(manager.pendingRestarts.count, 0u);
+  frame(0.25f);
+  EXPECT_EQ(manager.pendingRestarts.count, 200u);  // queued on the main thread, after the loop
+  frame();
+  int fires = 0;
+  for (const PoolList<ParticleGroupEntry>& list : manager.activeLists)
+    for (uint32_t i = 0; i < list.count; ++i) fires += list.items[i]->group->name == "fire";
+  EXPECT_EQ(fires, 200);
+  EXPECT_TRUE(manager.isGroupActive("fire"));
+}
+
+TEST_F(ParticleManager, ClearForgetsEverythingAndInitRunsAgain) {
+  manager.spawnGroup("fire", false, Vector3(), kIdentity);
+  frame();
+  manager.clear();
+  EXPECT_FALSE(manager.isGroupActive("fire"));
+  EXPECT_EQ(manager.groupPool.used(), 0u);
+  manager.init();
+  EXPECT_TRUE(manager.initialised);
+  ParticleGroupComp* again = manager.spawnGroup("Checkpoint", false, Vector3(), kIdentity);
+  frame();
+  EXPECT_EQ(again->name, "Checkpoint");  // slot 0 reloaded under the new name
+  EXPECT_TRUE(manager.isGroupActive("Checkpoint"));
+}
+
+}  // namespace
