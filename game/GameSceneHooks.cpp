@@ -29,6 +29,7 @@
 #include "game/logic/InputKeyState.h"
 #include "game/logic/LogicController.h"
 #include "game/logic/LogicManager.h"
+#include "game/menu/MenuController.h"
 #include "game/particles/ParticleSystemManager.h"
 #include "game/particles/ParticlesBuilder.h"
 #include "game/particles/TailManager.h"
@@ -51,7 +52,6 @@
 #include "game/render/RenderUtils.h"
 #include "game/render/TextureManager.h"
 #include "game/render/VideoPlayer.h"
-#include "game/sound/MenuSounds.h"
 #include "game/sound/SoundBuilders.h"
 #include "game/sound/SoundManager.h"
 #include "platform/base/Random.h"
@@ -142,7 +142,7 @@ void GameSceneHooks::releaseGraphics() {
   releaseEffectBackend();
   PostProcessManager::get().releaseDeviceResources();
   TextureManager::get().releaseAll();
-  MenuTextureManager::get().releaseAll();
+  MenuController::get().forgetTextures();
   ParticleTextureManager::get().releaseAll();
 }
 
@@ -270,7 +270,7 @@ void GameSceneHooks::levelUpdate() {
   TailManager::get().update();
   SoundManager::get().update();
   VideoPlayer::instance().update();
-  // menu controller
+  MenuController::get().update();
   BulletPhysicsManager::get().update();
   GameplayManager::get().lateUpdate();
   ParticleSystemManager::get().update();
@@ -291,7 +291,7 @@ void GameSceneHooks::levelRender() {
   OverlayQuadList::get().render();
   GuiManager::get().render();
   ParticleSystemManager::get().renderStage(3);
-  // The menu is drawn here.
+  MenuController::get().render();
 }
 
 void GameSceneHooks::levelUnload() {
@@ -336,18 +336,20 @@ bool GameSceneHooks::levelSetCamera(const std::string& entityName) {
 void GameSceneHooks::guiBoot() {
   VideoPlayer::instance().init();
   SoundManager::get().init();
-  startMenuSounds();
+  MenuController::get().init();
 }
 
 void GameSceneHooks::guiUpdate() {
+  MenuController::get().update();
   VideoPlayer::instance().update();
-  updateMenuSounds();
 }
+
+void GameSceneHooks::guiRender() { MenuController::get().render(); }
 
 void GameSceneHooks::guiUnload() { VideoPlayer::instance().clear(); }
 
 void GameSceneHooks::sceneLoaded(int, bool sendEvent) {
   Event loaded(EventNames::SCENE_LOADED);
   if (sendEvent) EventDispatcher::get().sendEvent(loaded);
-  // the menu controller hears of every scene once it joins.
+  MenuController::get().onSceneLoaded();
 }

@@ -26,13 +26,15 @@ class GameSceneHooks : public SceneHooks {
   void levelUnload() override;
   /// Makes the named entity's camera the active one.
   bool levelSetCamera(const std::string& entityName) override;
-  /// Menu boot: the video player, the sound manager and the menu's sounds (the menu controller joins later).
+  /// Menu boot: the video player, the sound manager, then the menu controller (once per run).
   void guiBoot() override;
-  /// Menu frame: the video player and the menu's sounds.
+  /// Menu frame: the menu controller, then the video player.
   void guiUpdate() override;
+  /// Menu drawing: the menu controller's resources.
+  void guiRender() override;
   /// Menu unload: the video player cleared.
   void guiUnload() override;
-  /// "scene_loaded" to every listener for levels.
+  /// "scene_loaded" to every listener for levels; the menu hears of every scene.
   void sceneLoaded(int index, bool sendEvent) override;
 
   /// The camera the level is drawn from, or null before a level is loaded.

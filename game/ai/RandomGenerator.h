@@ -22,7 +22,7 @@ class RandomGenerator {
   /// The running value the next draw starts from.
   float getSeed() const { return seed_; }
   /// Sets the running value (a fixed start for tools and tests).
-  void setSeed(float seed) { seed_ = seed; }
+  void setSeed(float start) { seed_ = start; }
 
  private:
   float seed_;
@@ -43,7 +43,7 @@ class IntRandomGenerator {
   /// The running value the next draw starts from.
   uint32_t getSeed() const { return seed_; }
   /// Sets the running value.
-  void setSeed(uint32_t seed) { seed_ = seed; }
+  void setSeed(uint32_t start) { seed_ = start; }
 
  private:
   // Unsigned: it wraps at 2^32 by definition instead of overflowing.

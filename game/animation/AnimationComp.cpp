@@ -4,8 +4,6 @@
 #include <cal3d/coremodel.h>
 #include <cal3d/coretrack.h>
 #include <cal3d/coreskeleton.h>
-#include <cal3d/error.h>
-#include <cal3d/loader.h>
 
 #include "game/animation/AnimationManager.h"
 #include "game/animation/AnimationMixer.h"
@@ -56,9 +54,9 @@ void AnimationComp::createCoreModel(const std::string& name)
     m_coreModel = new CoreModelWrapper(name);
     m_modelName = name;
     const std::string path = kAnimationFolder + name + "/" + name + ".csf";
-    if (!m_coreModel->loadCoreSkeleton(path))
-        Log::error("character %s: skeleton %s: %s", name.c_str(), path.c_str(),
-                   CalError::getLastErrorDescription().c_str());
+    std::string why;
+    if (!m_coreModel->loadSkeletonFile(path, &why))
+        Log::error("character %s: skeleton %s: %s", name.c_str(), path.c_str(), why.c_str());
 }
 
 void AnimationComp::loadAnimationParams(const std::string& name)
@@ -74,10 +72,11 @@ void AnimationComp::loadAnimation(const std::string& folder, const std::string& 
 {
     if (!m_coreModel || !m_coreModel->getCoreSkeleton())
         return;
-    const int id = m_coreModel->loadCoreAnimation(folder + name + ".caf", name);
+    std::string why;
+    const int id = m_coreModel->loadAnimationFile(folder + name + ".caf", name, &why);
     if (id < 0) {
         Log::error("character %s: animation %s%s.caf: %s", m_modelName.c_str(), folder.c_str(), name.c_str(),
-                   CalError::getLastErrorDescription().c_str());
+                   why.c_str());
         return;
     }
     loadRootMotionTrack(folder, name, id);
@@ -366,10 +365,11 @@ void AnimationComp::reloadAnimations()
         AnimationParamsLoader params(name);
         params.xmlParseFile(folder + "anim_params.xml");
         m_params[id] = params.getParams();
-        CalCoreAnimationPtr fresh = CalLoader::loadCoreAnimation(folder + name + ".caf", m_coreModel->getCoreSkeleton());
+        std::string why;
+        CalCoreAnimationPtr fresh = m_coreModel->readAnimationFile(folder + name + ".caf", &why);
         if (!fresh) {
             Log::error("character %s: reloading %s%s.caf: %s; the old one stays", m_modelName.c_str(),
-                       folder.c_str(), name.c_str(), CalError::getLastErrorDescription().c_str());
+                       folder.c_str(), name.c_str(), why.c_str());
             continue;
         }
         // Cal3D cannot put a new animation under an old id: the tracks move into

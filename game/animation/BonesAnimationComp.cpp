@@ -1,6 +1,5 @@
 #include "game/animation/BonesAnimationComp.h"
 
-#include <cal3d/error.h>
 
 #include "game/animation/AnimationManager.h"
 #include "game/animation/AnimationMixer.h"
@@ -30,9 +29,9 @@ void BonesAnimationComp::loadSkeleton()
         return;
     }
     const std::string path = m_folder + m_skeletonName + ".csf";
-    if (!m_coreModel->loadCoreSkeleton(path))
-        Log::error("prop %s: skeleton %s: %s", m_modelName.c_str(), path.c_str(),
-                   CalError::getLastErrorDescription().c_str());
+    std::string why;
+    if (!m_coreModel->loadSkeletonFile(path, &why))
+        Log::error("prop %s: skeleton %s: %s", m_modelName.c_str(), path.c_str(), why.c_str());
 }
 
 void BonesAnimationComp::loadSkeletonModel(const std::string& meshName)
@@ -61,10 +60,12 @@ void BonesAnimationComp::loadAnimation(const std::string& name)
 {
     const std::string key = name + "_" + m_skeletonName;
     int id = -1;
+    std::string why = "no skeleton";
     if (m_coreModel && m_coreModel->getCoreSkeleton())
-        id = m_coreModel->loadCoreAnimation(m_folder + key + ".caf", key);
+        id = m_coreModel->loadAnimationFile(m_folder + key + ".caf", key, &why);
     if (id < 0)
-        Log::error("prop %s: animation %s%s.caf did not load", m_modelName.c_str(), m_folder.c_str(), key.c_str());
+        Log::error("prop %s: animation %s%s.caf: %s", m_modelName.c_str(), m_folder.c_str(), key.c_str(),
+                   why.c_str());
     m_animations.emplace(name, id);
 }
 

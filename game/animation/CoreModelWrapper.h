@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include <cal3d/coreanimation.h>
 #include <cal3d/coremodel.h>
 
 /// The shared, loaded data of one model kind: Cal3D skeleton, animations and
@@ -33,6 +34,19 @@ public:
 
     /// Replaces the mesh loader (null restores the default: a Mesh registered in the MeshManager).
     static void setMeshLoader(MeshLoader loader);
+
+    // Cal3D trusts every count in its files, so these check a file against its
+    // size (and this model's skeleton) before Cal3D reads it, catch what Cal3D
+    // still throws, and give the reason of a refusal for a message naming the file.
+
+    /// Loads the skeleton (.csf) at path; false with the reason in why.
+    bool loadSkeletonFile(const std::string& path, std::string* why);
+    /// Loads the animation (.caf) at path for this model's skeleton under name; its id, or -1 with why.
+    int loadAnimationFile(const std::string& path, const std::string& name, std::string* why);
+    /// Reads the animation (.caf) at path for this model's skeleton without adding it; null with why.
+    CalCoreAnimationPtr readAnimationFile(const std::string& path, std::string* why);
+    /// Loads the Cal3D mesh (.cmf) at path; its id, or -1 with why.
+    int loadMeshFileChecked(const std::string& path, std::string* why);
 
 private:
     int loadCoreMeshFile(const std::string& path);

@@ -23,12 +23,7 @@ Entity* TailBuilder::build(const std::string& tailName, const std::string& entit
   TailController* controller = entity->getComponent<TailController>();
   controller->setEntityName(entityName);
   controller->setBoneName(boneName);
-  // The controller poses the trail in the character's model space: it hangs under the character.
-  EntityManager& entities = EntityManager::get();
-  Entity* character = entities.getEntityByName(entityName);
-  if (character == nullptr) character = entities.getEntityByTag(entityName);
-  if (character != nullptr) entity->setParent(character);
-  entities.addEntity(entity);
+  EntityManager::get().addEntity(entity);
   entity->init();
   return entity;
 }

@@ -8,7 +8,7 @@ class TailBuilder : public EntityBuilder {
  public:
   /// Attaches a new Tail and a TailController pointed at it.
   void beginEntity(Entity* entity) override;
-  /// A trail named (and tagged) tailName with that description, hung under the character and
-  /// following its bone; added to the entity manager and initialised.
+  /// A trail named (and tagged) tailName with that description, following the character's bone;
+  /// added to the entity manager and initialised.
   Entity* build(const std::string& tailName, const std::string& entityName, const std::string& boneName);
 };

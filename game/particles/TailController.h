@@ -1,8 +1,9 @@
 #pragma once
 // Moves a trail with a bone of an animated character: each frame it reads the
-// bone's model-space position and rotation, smooths them and makes them the
-// local pose of the trail's entity (which hangs under the character); once
-// the trail has died it removes the entity.
+// bone's position and rotation, smooths them and makes them the pose of the
+// trail's entity; once the trail has died it removes the entity. The animation
+// poses the skeleton in world space (its root transform is the character's
+// pose), so the trail entity has no parent and takes the bone's pose as it is.
 #include <string>
 
 #include "game/core/Component.h"

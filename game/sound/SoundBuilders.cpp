@@ -6,6 +6,7 @@
 #include "game/core/Entity.h"
 #include "game/core/XMLSceneParser.h"
 #include "game/physics/ColliderComp.h"
+#include "game/particles/ParticleGroupComp.h"
 #include "game/physics/DynamicRigidbodyComp.h"
 #include "game/sound/AnimationsSoundsComp.h"
 #include "game/sound/SmashSoundHandler.h"
@@ -62,7 +63,13 @@ void WaterfallNonActiveBuilder::endEntity(Entity* entity) {
   sound->addSound("waterfall", 2, "data/audio/", false);
   sound->setOffset(Vector3(0.0f, -11.0f, 0.0f));
   entity->addComponent(sound);
-  // The "waterfall_vertical" particle group joins here once the particle groups exist.
+  // The falling water: loaded, but still until the player comes near.
+  ParticleGroupComp* water = new ParticleGroupComp;
+  water->loadGroup("waterfall_vertical");
+  water->isMobile = true;
+  water->setAutoPlay(false);
+  water->stop();
+  entity->addComponent(water);
   entity->addComponent(new WaterfallByDistanceComp);
 }
 

@@ -6,6 +6,7 @@
 #include "game/sound/SoundComp.h"
 #include "game/sound/SoundManager.h"
 #include "game/gameplay/GameplayManager.h"
+#include "game/particles/ParticleSystemManager.h"
 
 WaterfallByDistanceComp::~WaterfallByDistanceComp() { GameplayManager::get().removeComponent(this); }
 
@@ -23,6 +24,8 @@ void WaterfallByDistanceComp::update() {
                                           : SoundManager::get().getListenerPosition();
   if (owner_->getPosition().distanceXZ(player) >= 25.0f) return;
   if (SoundComp* sound = owner_->getComponent<SoundComp>()) sound->playSound("waterfall", true);
-  // The waterfall's particles start here too, once the particle groups join the game.
+  D3DXQUATERNION still;
+  D3DXQuaternionIdentity(&still);
+  ParticleSystemManager::get().spawnGroup("waterfall_vertical", true, owner_->getPosition(), still);
   deactivate();
 }

@@ -7,19 +7,7 @@
 
 #include "platform/d3d9/DdsImage.h"
 #include "platform/d3d9/FormatInfo.h"
-
-// Private copies: other libraries may carry their own stb implementations.
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#define STBI_ONLY_JPEG
-#define STBI_ONLY_TGA
-#define STBI_ONLY_BMP
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#include <stb_image.h>
-#pragma GCC diagnostic pop
+#include "platform/d3d9/ImageDecoder.h"
 
 namespace {
 bool readFile(const std::string& path, std::vector<uint8_t>* out) {
@@ -59,27 +47,20 @@ Texture* TextureLoader::loadTextureFromMemory(Device*, const void* data, size_t 
     }
     return fromDds(img, name, error);
   }
-  if (size > size_t(INT32_MAX)) {
-    if (error) *error = name + ": file too large";
+  DecodedImage image;
+  std::string why;
+  if (!ImageDecoder::decode(bytes, size, &image, &why)) {
+    if (error) *error = name + ": " + why;
     return nullptr;
   }
-  int w = 0, h = 0, comp = 0;
-  stbi_uc* pixels = stbi_load_from_memory(bytes, int(size), &w, &h, &comp, 4);
-  if (!pixels) {
-    if (error) *error = name + ": " + (stbi_failure_reason() ? stbi_failure_reason() : "cannot decode");
-    return nullptr;
-  }
-  // stb gives R,G,B,A bytes; A8R8G8B8 memory is B,G,R,A.
-  const size_t n = size_t(w) * size_t(h);
-  for (size_t i = 0; i < n; ++i) std::swap(pixels[i * 4], pixels[i * 4 + 2]);
-  Texture* t = Texture::create(UINT(w), UINT(h), 0, 0, D3DFMT_A8R8G8B8);
+  Texture* t = Texture::create(image.width, image.height, 0, 0, D3DFMT_A8R8G8B8);
   if (t) {
-    t->uploadLevel(0, 0, pixels, n * 4);
+    t->uploadLevel(0, 0, image.bgra.data(), image.bgra.size());
     t->GenerateMipSubLevels();
   } else if (error) {
-    *error = name + ": the device cannot create a " + std::to_string(w) + "x" + std::to_string(h) + " texture";
+    *error = name + ": the device cannot create a " + std::to_string(image.width) + "x" +
+             std::to_string(image.height) + " texture";
   }
-  stbi_image_free(pixels);
   return t;
 }
 

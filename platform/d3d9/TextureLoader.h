@@ -1,5 +1,5 @@
 #pragma once
-// Textures from image files: PNG, JPEG, TGA, BMP (through stb_image) and DDS (our
+// Textures from image files: PNG, JPEG, TGA, BMP (through ImageDecoder) and DDS (our
 // own reader). Images come out as A8R8G8B8 with a full mip chain; DDS files keep
 // their format and their stored mips (uncompressed single-level files get a chain).
 #include <string>

@@ -136,24 +136,42 @@ bool Script::doString(const std::string& code, const std::string& hint) {
 // Protected: looks the global up and calls it; returns false when it is not a function.
 int Script::callByName(lua_State* L) {
   const char* name = static_cast<const char*>(lua_touserdata(L, 1));
+  const int args = lua_gettop(L) - 1;
   lua_getglobal(L, name);
   if (!lua_isfunction(L, -1)) {
     lua_pushboolean(L, 0);
     return 1;
   }
-  lua_call(L, 0, 0);
+  lua_insert(L, 2);  // the function goes below its arguments
+  lua_call(L, args, 0);
   lua_pushboolean(L, 1);
   return 1;
 }
 
-Script::CallResult Script::callFunction(const char* name) {
+Script::CallResult Script::callFunction(const char* name) { return call(name, nullptr, nullptr); }
+
+Script::CallResult Script::callFunction(const char* name, const std::string& argument) {
+  return call(name, &argument, nullptr);
+}
+
+Script::CallResult Script::callFunction(const char* name, double argument) { return call(name, nullptr, &argument); }
+
+Script::CallResult Script::call(const char* name, const std::string* text, const double* number) {
   if (!getState()) return CallResult::Failed;
   lua_State* L = state;
   lua_pushcfunction(L, &traceback);
   const int handler = lua_gettop(L);
   lua_pushcfunction(L, &callByName);
   lua_pushlightuserdata(L, const_cast<char*>(name));  // no allocation outside the protected call
-  const int status = lua_pcall(L, 1, 1, handler);
+  int args = 1;
+  if (text) {
+    lua_pushlstring(L, text->data(), text->size());
+    ++args;
+  } else if (number) {
+    lua_pushnumber(L, *number);
+    ++args;
+  }
+  const int status = lua_pcall(L, args, 1, handler);
   CallResult result = CallResult::Done;
   if (status != LUA_OK) {
     storeError(lua_tostring(L, -1) ? lua_tostring(L, -1) : "error without a message");

@@ -39,6 +39,10 @@ class Script {
   /// Calls the global function `name` with no arguments, without compiling any text;
   /// a missing function and a failing one store an error (a missing one is reported once per name).
   CallResult callFunction(const char* name);
+  /// The same with one text argument, handed over as a Lua string (never compiled as code).
+  CallResult callFunction(const char* name, const std::string& argument);
+  /// The same with one number argument.
+  CallResult callFunction(const char* name, double argument);
 
   /// The text of the last error, empty when none happened yet.
   const std::string& getLastError() const { return lastError; }
@@ -49,6 +53,7 @@ class Script {
 
  private:
   bool run(int loadStatus);
+  CallResult call(const char* name, const std::string* text, const double* number);
   void storeError(std::string text);
   static int openState(lua_State* L);
   static int callByName(lua_State* L);

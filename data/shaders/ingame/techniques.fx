@@ -86,3 +86,4 @@ pass p0
 
 // The post-processing passes close the file; they read the uniforms declared above.
 #include "postprocess.fx"
+#include "menu.fx"

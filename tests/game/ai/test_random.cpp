@@ -20,9 +20,9 @@ TEST(RandomGenerator, RangeWithoutWidthReturnsTheFirstValueAndDrawsNothing) {
   const int firstOf77 = drawAfter(77, 0);
   for (const auto& ab : {std::make_pair(2.0f, 2.0f), std::make_pair(3.0f, 1.0f)}) {
     platform::srand(77);
-    const float seed = g.getSeed();
+    const float start = g.getSeed();
     EXPECT_EQ(g.range(ab.first, ab.second), ab.first);
-    EXPECT_EQ(g.getSeed(), seed);
+    EXPECT_EQ(g.getSeed(), start);
     EXPECT_EQ(platform::rand(), firstOf77);  // the stream did not move
   }
 }

@@ -30,6 +30,7 @@
 #include "game/render/RenderBackend.h"
 #include "game/render/RenderManager.h"
 #include "game/render/RenderUtils.h"
+#include "game/particles/ParticleSystemManager.h"
 #include "game/sound/SoundComp.h"
 #include "game/sound/SoundManager.h"
 #include "game/sound/WindSoundComp.h"
@@ -110,8 +111,8 @@ GraphicsDevice LevelRun::adapter;
 
 TEST_F(LevelRun, SampleLevelLoadsRunsDrawsAndUnloads) {
   SceneManager& scenes = SceneManager::get();
-  frame();  // the level, as data/demo.xml asks until the menu screens lead to it
-  EXPECT_EQ(scenes.getCurrentIndex(), kLevel);
+  frame();  // the title menu, as data/demo.xml asks; its "Start" leads to the level
+  EXPECT_EQ(scenes.getCurrentIndex(), 0);
   scenes.changeScene(kLevel);
   for (int i = 0; i < 30; ++i) frame();
   ASSERT_EQ(scenes.getCurrentSceneName(), "scene0");
@@ -261,6 +262,7 @@ TEST_F(LevelRun, LevelIsHeard) {
   EXPECT_TRUE(sound.findComponent("windSounds")->isSoundActive(gusts->slot(0)));
   EXPECT_TRUE(sound.findComponent("windSounds")->isSoundActive(gusts->slot(1)));
   EXPECT_GE(sound.getSystem().getChannelsPlaying(), 5);
+  EXPECT_TRUE(ParticleSystemManager::get().isGroupActive("waterfall_vertical")) << "the water falls with its sound";
 
   // The characters carry their steps and animation sounds; hun's idle cycle fires his breath once it passes 0.3 s.
   ASSERT_NE(sound.findComponent("poSounds"), nullptr);

@@ -1,6 +1,5 @@
-// The limb trails on the generated character "hun": a trail hangs under the
-// character, starts on its bone, follows it smoothed, fades by name and
-// leaves with its entity once dead.
+// The limb trails on the generated character "hun": a trail starts on its
+// bone, follows it smoothed, fades by name and leaves with its entity once dead.
 #include <gtest/gtest.h>
 
 #include "game/animation/AnimationComp.h"
@@ -54,7 +53,7 @@ TEST_F(LimbTrails, TrailStartsOnTheBoneAndFollowsItSmoothed) {
   ASSERT_NE(trail, nullptr);
   EXPECT_EQ(trail->getName(), "tail_hun_hand");
   EXPECT_EQ(trail->getTag(), "tail_hun_hand");
-  EXPECT_EQ(trail->getParentEntity(), hun);
+  EXPECT_EQ(trail->getParentEntity(), nullptr);
   Tail* tail = trail->getComponent<Tail>();
   TailController* controller = trail->getComponent<TailController>();
   ASSERT_NE(tail, nullptr);
@@ -63,13 +62,15 @@ TEST_F(LimbTrails, TrailStartsOnTheBoneAndFollowsItSmoothed) {
   EXPECT_EQ(tail->textureName, "tail_sword");  // the description was copied in
   EXPECT_FLOAT_EQ(tail->fadeoutDuration, 0.4f);
 
-  // Snapped to the bone at init, in the character's space.
+  // Snapped to the bone at init; the skeleton is posed where the character stands.
+  animation->update();
+  controller->init();  // snaps onto the posed skeleton
   const Vector3 start = bone("Bip001 R Hand");
-  const Vector3& local = trail->getTransform()->getLocalPosition();
-  EXPECT_NEAR(local.x, start.x, 1e-5f);
-  EXPECT_NEAR(local.z, start.z, 1e-5f);
+  EXPECT_GT(start.x, 2.0f);  // near the character at x = 4
   const Vector3 world = trail->getPosition();
-  EXPECT_NEAR(world.x, start.x + 4.0f, 1e-4f);
+  EXPECT_NEAR(world.x, start.x, 1e-3f);
+  EXPECT_NEAR(world.y, start.y, 1e-3f);
+  EXPECT_NEAR(world.z, start.z, 1e-3f);
 
   // The bone moves; each update closes 55 % of the remaining distance.
   animation->playAction("attack1", true);
@@ -78,9 +79,9 @@ TEST_F(LimbTrails, TrailStartsOnTheBoneAndFollowsItSmoothed) {
   ASSERT_GT(std::fabs(moved.x - start.x) + std::fabs(moved.y - start.y) + std::fabs(moved.z - start.z), 0.01f);
   GameplayManager::get().update();
   Vector3 expect(start.x * 0.45f + moved.x * 0.55f, start.y * 0.45f + moved.y * 0.55f, start.z * 0.45f + moved.z * 0.55f);
-  EXPECT_NEAR(trail->getTransform()->getLocalPosition().x, expect.x, 1e-4f);
-  EXPECT_NEAR(trail->getTransform()->getLocalPosition().y, expect.y, 1e-4f);
-  EXPECT_NEAR(trail->getTransform()->getLocalPosition().z, expect.z, 1e-4f);
+  EXPECT_NEAR(trail->getPosition().x, expect.x, 1e-4f);
+  EXPECT_NEAR(trail->getPosition().y, expect.y, 1e-4f);
+  EXPECT_NEAR(trail->getPosition().z, expect.z, 1e-4f);
 }
 
 TEST_F(LimbTrails, SwitchingOffFadesEveryTrailOfThatNameOnly) {

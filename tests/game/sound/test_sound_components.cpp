@@ -15,6 +15,7 @@
 #include "game/core/EventDispatcher.h"
 #include "game/core/GameTimer.h"
 #include "game/core/XMLSceneParser.h"
+#include "game/particles/ParticleGroupComp.h"
 #include "game/physics/CharacterControllerComp.h"
 #include "game/physics/ColliderComp.h"
 #include "game/physics/DynamicRigidbodyComp.h"
@@ -304,6 +305,10 @@ TEST_F(SoundComponents, TemplatesBuildTheirSoundsAsListed) {
   EXPECT_EQ(falls->findComponent<PhysicBodyComp>(), nullptr);
   EXPECT_EQ(falls->getComponent<SoundComp>()->getOffset(), Vector3(0, -11, 0));
   EXPECT_NE(falls->getComponent<WaterfallByDistanceComp>(), nullptr);
+  ParticleGroupComp* water = falls->getComponent<ParticleGroupComp>();
+  ASSERT_NE(water, nullptr);
+  EXPECT_FALSE(water->isPlaying()) << "the falling water waits for the player";
+  EXPECT_TRUE(water->isMobile);
 
   Entity* floor = entities.getEntityByName("floor");
   EXPECT_NE(floor->getComponent<ColliderComp>(), nullptr);

@@ -1,0 +1,110 @@
+#include "platform/d3d9/ImageDecoder.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+
+#include <jpeglib.h>
+
+// Private copies: other libraries may carry their own stb implementations.
+// JPEG is not among them: stb's JPEG decoder writes out of bounds on damaged
+// Huffman tables, so JPEG goes to libjpeg-turbo, which is maintained and fuzzed.
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#define STBI_ONLY_TGA
+#define STBI_ONLY_BMP
+#define STBI_MAX_DIMENSIONS 8192
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#include <stb_image.h>
+#pragma GCC diagnostic pop
+
+static_assert(STBI_MAX_DIMENSIONS == ImageDecoder::kMaxDimension, "stb refuses at the same size as libjpeg here");
+
+namespace {
+
+struct JpegError {
+  jpeg_error_mgr manager;
+  std::jmp_buf jump;
+  char message[JMSG_LENGTH_MAX];
+};
+
+// libjpeg's default ends the process; ours goes back to decodeJpeg with the text.
+void jpegFail(j_common_ptr info) {
+  JpegError* error = reinterpret_cast<JpegError*>(info->err);
+  (*info->err->format_message)(info, error->message);
+  std::longjmp(error->jump, 1);
+}
+
+// Warnings about damaged data: the decoder goes on with what it can.
+void jpegQuiet(j_common_ptr, int) {}
+
+// Only C frames lie between setjmp and longjmp, and the one C++ object touched
+// after setjmp (out's vector) lives in the caller, so the jump skips no destructor.
+bool decodeJpeg(const uint8_t* data, size_t size, DecodedImage* out, std::string* why) {
+  jpeg_decompress_struct info;
+  JpegError error;
+  info.err = jpeg_std_error(&error.manager);
+  error.manager.error_exit = jpegFail;
+  error.manager.emit_message = jpegQuiet;
+  error.message[0] = '\0';
+  if (setjmp(error.jump)) {
+    jpeg_destroy_decompress(&info);
+    out->bgra.clear();
+    *why = std::string("JPEG: ") + error.message;
+    return false;
+  }
+  jpeg_create_decompress(&info);
+  jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
+  jpeg_read_header(&info, TRUE);
+  if (info.image_width == 0 || info.image_height == 0 || info.image_width > ImageDecoder::kMaxDimension ||
+      info.image_height > ImageDecoder::kMaxDimension) {
+    *why = "JPEG: " + std::to_string(info.image_width) + "x" + std::to_string(info.image_height) +
+           " is outside 1 to " + std::to_string(ImageDecoder::kMaxDimension) + " pixels a side";
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
+  info.out_color_space = JCS_EXT_BGRA;
+  jpeg_start_decompress(&info);
+  out->width = info.output_width;
+  out->height = info.output_height;
+  out->bgra.resize(size_t(out->width) * out->height * 4);
+  while (info.output_scanline < info.output_height) {
+    JSAMPROW row = out->bgra.data() + size_t(info.output_scanline) * out->width * 4;
+    jpeg_read_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_decompress(&info);
+  jpeg_destroy_decompress(&info);
+  return true;
+}
+
+}  // namespace
+
+bool ImageDecoder::isJpeg(const uint8_t* data, size_t size) {
+  return size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF;
+}
+
+bool ImageDecoder::decode(const uint8_t* data, size_t size, DecodedImage* out, std::string* why) {
+  *out = DecodedImage();
+  if (isJpeg(data, size)) return decodeJpeg(data, size, out, why);
+  if (size > size_t(INT32_MAX)) {
+    *why = "file too large";
+    return false;
+  }
+  int w = 0, h = 0, comp = 0;
+  stbi_uc* pixels = stbi_load_from_memory(data, int(size), &w, &h, &comp, 4);
+  if (!pixels) {
+    *why = stbi_failure_reason() ? stbi_failure_reason() : "cannot decode";
+    return false;
+  }
+  out->width = uint32_t(w);
+  out->height = uint32_t(h);
+  // stb gives R,G,B,A bytes; A8R8G8B8 memory is B,G,R,A.
+  const size_t n = size_t(w) * size_t(h);
+  out->bgra.assign(pixels, pixels + n * 4);
+  stbi_image_free(pixels);
+  for (size_t i = 0; i < n; ++i) std::swap(out->bgra[i * 4], out->bgra[i * 4 + 2]);
+  return true;
+}

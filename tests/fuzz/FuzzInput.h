@@ -1,0 +1,39 @@
+#pragma once
+// Shared by the fuzz programs: the input as the kinds the readers take, and
+// silence for the messages a damaged file is expected to produce.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <sstream>
+#include <string>
+
+#include "game/core/Log.h"
+
+namespace fuzz {
+
+/// Sends the game's messages nowhere, once per process.
+inline void quiet() {
+  static const bool done = [] {
+    Log::setSink([](LogLevel, const char*) {});
+    return true;
+  }();
+  (void)done;
+}
+
+/// The input as text.
+inline std::string text(const uint8_t* data, size_t size) { return std::string(reinterpret_cast<const char*>(data), size); }
+
+/// Writes the input to a file of this process (for readers that only take a path) and returns its path.
+inline const std::string& asFile(const uint8_t* data, size_t size, const char* extension) {
+  static const std::string path = "/tmp/nerith_fuzz_" + std::to_string(getpid()) + extension;
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (f) {
+    if (size) std::fwrite(data, 1, size, f);
+    std::fclose(f);
+  }
+  return path;
+}
+
+}  // namespace fuzz
