@@ -3,6 +3,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "platform/d3d9/FormatInfo.h"
@@ -182,6 +183,11 @@ void setRef(T*& slot, T* value) {
   slot = value;
 }
 }  // namespace
+
+uint64_t Device::nextSerial() {
+  static std::atomic<uint64_t> last{0};
+  return ++last;
+}
 
 HRESULT Device::Create(void* nativeWindow, const D3DPRESENT_PARAMETERS& pp, Device** out, std::string* error) {
   if (!out) return D3DERR_INVALIDCALL;

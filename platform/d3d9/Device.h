@@ -162,6 +162,9 @@ class Device : public Unknown {
   uint64_t drawCount() const { return draws_; }
   /// GL names of the renderer and version, for cache keys and logs.
   std::string rendererString() const;
+  /// A number no other device of this process has had. Caches of GL objects key on it rather than
+  /// on the device's address, which a later device may be given again.
+  uint64_t serial() const { return serial_; }
 
  protected:
   ~Device() override;
@@ -222,6 +225,8 @@ class Device : public Unknown {
   unsigned deviceUbo_ = 0;
   bool deviceBlockDirty_ = true;
   uint64_t draws_ = 0;
+  uint64_t serial_ = nextSerial();
+  static uint64_t nextSerial();
 };
 
 typedef Device IDirect3DDevice9;

@@ -391,4 +391,20 @@ TEST_F(DeviceTest, RefusesWhatItCannotCreate) {
   t->Release();
 }
 
+// Caches of GL objects tell devices apart by serial: a device made after another was released
+// may get the same address (it did, and the particle drawing read a dead context's buffers).
+TEST(DeviceSerial, EveryDeviceHasItsOwnEvenAtAReusedAddress) {
+  std::vector<uint64_t> serials;
+  for (int i = 0; i < 3; ++i) {
+    Device* d = makeDevice(4, 4);
+    ASSERT_NE(d, nullptr);
+    serials.push_back(d->serial());
+    d->Release();
+  }
+  EXPECT_NE(serials[0], 0u);
+  EXPECT_NE(serials[0], serials[1]);
+  EXPECT_NE(serials[1], serials[2]);
+  EXPECT_NE(serials[0], serials[2]);
+}
+
 }  // namespace
