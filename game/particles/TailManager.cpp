@@ -30,7 +30,7 @@ const D3DVERTEXELEMENT9 kTailElements[] = {
 // One declaration per device; the device keeps it usable across levels. A new
 // device (even one at the old one's address) needs its own: the old one died with its device.
 VertexDeclaration* g_tailDeclaration = nullptr;
-uint64_t g_tailDeclarationDevice = 0;  // generation of the device that made it
+uint64_t g_tailDeclarationDevice = 0;  // serial of the device that made it
 }  // namespace
 
 TailRenderer::~TailRenderer() { reset(); }
@@ -47,10 +47,10 @@ void TailRenderer::init() {
     vertexBuffer = nullptr;
     Log::errorOnce("tailbuffer", "trails: the device refused the trail vertex buffer; no trail is drawn");
   }
-  if (g_tailDeclarationDevice != d3dDevice->generation()) g_tailDeclaration = nullptr;
+  if (g_tailDeclarationDevice != d3dDevice->serial()) g_tailDeclaration = nullptr;
   if (g_tailDeclaration == nullptr && FAILED(d3dDevice->CreateVertexDeclaration(kTailElements, &g_tailDeclaration)))
     g_tailDeclaration = nullptr;
-  g_tailDeclarationDevice = d3dDevice->generation();
+  g_tailDeclarationDevice = d3dDevice->serial();
 }
 
 void TailRenderer::beginFrame() {
