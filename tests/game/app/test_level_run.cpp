@@ -27,9 +27,9 @@
 #include "game/core/Event.h"
 #include "game/core/EventDispatcher.h"
 #include "game/core/GameTimer.h"
-#include "game/logic/LogicController.h"
 #include "game/physics/BulletPhysicsManager.h"
 #include "game/physics/DynamicRigidbodyComp.h"
+#include "game/physics/PhysicBodyComp.h"
 #include "game/physics/RagdollComp.h"
 #include "game/physics/TriggerbodyComp.h"
 #include "game/render/GraphicsDevice.h"
@@ -311,7 +311,9 @@ TEST_F(LevelRun, TheArenaGuardiansWakeFightDieAndEndTheCombat) {
                                    listenerKey(&ended));
 
   // Woken as the arena's firefly or a script wakes them, with the player at the arena's edge behind them.
-  LogicController::get().repositionTAG("player", Vector3(0.0f, 1.0f, -35.0f));
+  Entity* player = em.getEntityByName("player");
+  ASSERT_NE(player, nullptr);
+  player->findComponent<PhysicBodyComp>()->setPosition(Vector3(0.0f, 1.0f, -35.0f));
   for (Entity* g : guardians) g->enable();
   // Frames four times the usual step: each tree runs every other frame, so a second of its
   // own timers takes two of the level's.
