@@ -41,38 +41,13 @@
 #include "game/sound/SoundComp.h"
 #include "game/sound/SoundManager.h"
 #include "game/sound/WindSoundComp.h"
+#include "tests/game/app/LevelSuite.h"
 #include "tests/platform/d3d9/GfxTestDevice.h"
 
 namespace {
 
-constexpr int kWidth = 160;
-constexpr int kHeight = 120;
-
-class LevelRun : public ::testing::Test {
+class LevelRun : public LevelSuite {
  protected:
-  // One device for the program, as in the game: meshes keep their buffers for the life of the process.
-  static void SetUpTestSuite() {
-    d3dDevice = gfxtest::makeDevice(kWidth, kHeight);
-    if (d3dDevice == nullptr) return;
-    RenderDevice::set(&adapter);
-    // Held for the whole run so the GL context stays current between frames.
-    lockRenderMutex();
-    Application::width = kWidth;
-    Application::height = kHeight;
-    // What the program reads from data/config.xml: the frame's targets take this size.
-    Config::get().x_res = kWidth;
-    Config::get().y_res = kHeight;
-    GameSceneHooks::installGlobals();
-    if (loadEffectFile("ingame/techniques", false)) GameSceneHooks::installEffectBackend();
-  }
-  static void TearDownTestSuite() {
-    GameSceneHooks::releaseGraphics();
-    releaseEffects();
-    if (d3dDevice) d3dDevice->Release();
-    d3dDevice = nullptr;
-    unlockRenderMutex();
-    RenderDevice::set(nullptr);
-  }
   void SetUp() override {
     ASSERT_NE(d3dDevice, nullptr);
     ASSERT_NE(mainEffect, nullptr);
@@ -109,12 +84,7 @@ class LevelRun : public ::testing::Test {
 
   static constexpr int kLevel = 1;
   static constexpr uint32_t kClear = 0xFF000000;
-  static GraphicsDevice adapter;
-  GameSceneHooks hooks;
-  DemoGame game;
 };
-
-GraphicsDevice LevelRun::adapter;
 
 TEST_F(LevelRun, SampleLevelLoadsRunsDrawsAndUnloads) {
   SceneManager& scenes = SceneManager::get();
