@@ -58,3 +58,10 @@ function smash() end
 function pause_game() lc:set("pauseAll", true) end
 function resume_game() lc:set("pauseAll", false) end
 function player_dead() lc:set("pauseEnemy", true) end
+
+-- Po's abilities: the level hears when she turns invisible and when she
+-- reveals the hidden (the hidden things answer the reveal themselves).
+function invisible()
+	print("scene0: po turned invisible")
+end
+function reveal_the_hidden() end

@@ -1,8 +1,8 @@
-// Hun played through the sample level in-process: keys and a pad injected
-// through the platform layer drive him through run, jump, double jump and
-// landing, a three-hit combo, a dash and a smash, while the third-person
-// camera follows. Checks the states he passes, where he goes and the events
-// his smash posts.
+// Hun and po played through the sample level in-process: keys and a pad
+// injected through the platform layer drive hun through run, jump, double jump
+// and landing, a three-hit combo, a dash and a smash, while the third-person
+// camera follows, and po over the level's gap that only her glide crosses.
+// Checks the states they pass, where they go and the events their moves post.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -13,7 +13,9 @@
 #include "game/GameSceneHooks.h"
 #include "game/ai/AIPlayer.h"
 #include "game/ai/AIPlayerHun.h"
+#include "game/ai/AIPlayerPo.h"
 #include "game/ai/CharacterMovements.h"
+#include "game/animation/AnimationComp.h"
 #include "game/core/Application.h"
 #include "game/core/CameraComp.h"
 #include "game/core/Config.h"
@@ -29,8 +31,15 @@
 #include "game/core/RenderMutex.h"
 #include "game/core/SceneHooks.h"
 #include "game/core/SceneManager.h"
+#include "game/gameplay/GameplayHelper.h"
+#include "game/gameplay/InvisibilityController.h"
+#include "game/gameplay/NeckBallComp.h"
+#include "game/gameplay/RevealTheHiddenComp.h"
 #include "game/gameplay/cameras/ThirdPCameraController.h"
+#include "game/physics/CharacterControllerComp.h"
+#include "game/particles/ParticleSystemManager.h"
 #include "game/particles/TailManager.h"
+#include "game/sound/SoundComp.h"
 #include "game/render/GraphicsDevice.h"
 #include "game/render/RenderUtils.h"
 #include "platform/window/GamePad.h"
@@ -87,8 +96,15 @@ class HeroPlay : public ::testing::Test {
     ASSERT_NE(hunEntity, nullptr);
     hun = hunEntity->getComponent<AIPlayerHun>();
     ASSERT_NE(hun, nullptr);
-    // Standing still on the ground: the level's start settles within a second.
-    for (int i = 0; i < 30 && hun->getState() != "idle"; ++i) frame();
+    Entity* poEntity = em.getEntityByTag("po");
+    ASSERT_NE(poEntity, nullptr);
+    po = poEntity->getComponent<AIPlayerPo>();
+    ASSERT_NE(po, nullptr);
+    controller = player->getComponent<AIPlayer>();
+    ASSERT_NE(controller, nullptr);
+    // Po starts the level, standing still on the ground within a second.
+    EXPECT_EQ(controller->getState(), "po");
+    for (int i = 0; i < 30 && po->getState() != "idle"; ++i) frame();
     EventDispatcher::get().subscribe(EventNames::SMASH_START, [this](Event&) { events.push_back("smash_start"); },
                                      listenerKey(this));
     EventDispatcher::get().subscribe(EventNames::SMASH, [this](Event&) { events.push_back("smash"); },
@@ -125,12 +141,21 @@ class HeroPlay : public ::testing::Test {
     InputInjector::setPad(g);
   }
   std::string state() const { return hun->getState(); }
+  // Switches to hun, who then stands still.
+  void playHun() {
+    controller->requestSwitch();
+    for (int i = 0; i < 5 && controller->getState() != "hun"; ++i) frame();
+    ASSERT_EQ(controller->getState(), "hun");
+    for (int i = 0; i < 30 && hun->getState() != "idle"; ++i) frame();
+  }
 
   static GraphicsDevice adapter;
   GameSceneHooks hooks;
   DemoGame game;
   Entity* player = nullptr;
   AIPlayerHun* hun = nullptr;
+  AIPlayerPo* po = nullptr;
+  AIPlayer* controller = nullptr;
   bool padAttached = false;
   std::set<std::string> seen;
   std::vector<std::string> events;
@@ -139,6 +164,7 @@ class HeroPlay : public ::testing::Test {
 GraphicsDevice HeroPlay::adapter;
 
 TEST_F(HeroPlay, RunsJumpsDoubleJumpsAndLands) {
+  playHun();
   EXPECT_EQ(player->getComponent<AIPlayer>()->getState(), "hun");
   const Vector3 start = player->getPosition();
 
@@ -183,6 +209,7 @@ TEST_F(HeroPlay, RunsJumpsDoubleJumpsAndLands) {
 
 TEST_F(HeroPlay, ThreeHitComboDashAndSmash) {
   if (!padAttached) GTEST_SKIP() << "no virtual pad";
+  playHun();
   // Attack, and ask for the next blow inside each window.
   std::vector<std::string> attacks;
   for (int hit = 0; hit < 3; ++hit) {
@@ -228,6 +255,133 @@ TEST_F(HeroPlay, ThreeHitComboDashAndSmash) {
   ASSERT_TRUE(runUntil([&] { return state() == "idle"; }, 90));
   EXPECT_EQ(events, (std::vector<std::string>{"smash_start", "smash"}));
   EXPECT_EQ(seen.count("smashing"), 1u);
+}
+
+// Po on the tower, facing the floating ledge nine units away: a double jump
+// alone falls into the gap; held into a glide it carries her across.
+TEST_F(HeroPlay, PoGlidesOverTheGapThatADoubleJumpCannotCross) {
+  CharacterControllerComp* body = player->findComponent<CharacterControllerComp>();
+  ASSERT_NE(body, nullptr);
+  auto crossing = [&](bool glide) {
+    body->setTransform(Vector3(10.0f, 3.1f, -1.0f), D3DXQUATERNION(0, 0, 0, 1));  // facing +z
+    GameplayHelper::get().alignCameraToPlayer();
+    for (int i = 0; i < 30 && po->getState() != "idle"; ++i) frame();
+    key('W', true);
+    key(platform::VK_SPACE, true);
+    bool ok = runUntil([&] { return po->getState() == "jumpTop"; }, 30);
+    key(platform::VK_SPACE, false);
+    // The second jump at the top of the first.
+    ok = ok && runUntil([&] { return body->getVerticalVelocity() < 0.5f; }, 15);
+    key(platform::VK_SPACE, true);
+    ok = ok && runUntil([&] { return po->getState() == "jumpX2Ascend"; }, 5);
+    if (!glide) key(platform::VK_SPACE, false);
+    ok = ok && runUntil([&] { return po->getState() == "landing"; }, 240);
+    key('W', false);
+    key(platform::VK_SPACE, false);
+    frames(30);
+    return ok;
+  };
+  ASSERT_TRUE(crossing(false));
+  EXPECT_LT(player->getPosition().y, 1.0f) << "a double jump alone falls into the gap";
+  ASSERT_TRUE(crossing(true));
+  EXPECT_NEAR(player->getPosition().y, 6.5f, 0.3f) << "the glide reaches the ledge";
+  EXPECT_GT(player->getPosition().z, 8.4f);
+}
+
+// The switch shows in the level: hun and back to po, the second press honoured after half a second.
+TEST_F(HeroPlay, TheSwitchButtonChangesTheActiveCharacter) {
+  if (!padAttached) GTEST_SKIP() << "no virtual pad";
+  SoundComp* playerSounds = player->getComponent<SoundComp>();
+  ASSERT_NE(playerSounds, nullptr);
+  const struct {
+    const char* character;
+    const char* particles;
+  } switches[] = {{"hun", "changeHun"}, {"po", "changePo"}};
+  for (const auto& to : switches) {
+    pad(platform::XINPUT_GAMEPAD_DPAD_RIGHT);
+    frame();
+    pad(0);
+    frames(2);
+    EXPECT_EQ(controller->getState(), to.character);
+    EXPECT_TRUE(ParticleSystemManager::get().isGroupActive(to.particles)) << to.particles;
+    EXPECT_TRUE(playerSounds->isSoundActive("change"));
+    frames(18);
+  }
+  EXPECT_TRUE(po->isActive());
+  EXPECT_FALSE(hun->isActive());
+}
+
+// Her abilities reach her looks in the level: E turns her skin invisible and puts her neck
+// balls out, ten seconds later they light again; Q shows the hidden platform.
+TEST_F(HeroPlay, PoTurnsInvisibleAndRevealsTheHiddenPlatform) {
+  EntityManager& em = EntityManager::get();
+  InvisibilityController* look = em.getEntityByTag("po")->getComponent<InvisibilityController>();
+  ASSERT_NE(look, nullptr);
+  Entity* ball = em.getEntityByName("ball_5");
+  ASSERT_NE(ball, nullptr);
+  Entity* hidden = em.getEntityByName("hidden_platform");
+  ASSERT_NE(hidden, nullptr);
+  RevealTheHiddenComp* platform = hidden->getComponent<RevealTheHiddenComp>();
+  ASSERT_NE(platform, nullptr);
+
+  key('E', true);
+  frame();
+  key('E', false);
+  frames(3);
+  EXPECT_TRUE(po->invisible);
+  EXPECT_TRUE(look->isInvisible());
+  EXPECT_FALSE(ball->getComponent<NeckBallComp>()->isLit());
+  EXPECT_FALSE(controller->isVisible());
+
+  EXPECT_FLOAT_EQ(platform->revealTime, 0.0f);
+  key('Q', true);
+  frame();
+  key('Q', false);
+  frames(12);  // the reveal follows its gesture by 0.3 s
+  EXPECT_GT(platform->revealTime, 9.0f);
+
+  frames(300);  // ten seconds
+  EXPECT_FALSE(po->invisible);
+  EXPECT_FALSE(look->isInvisible());
+  frames(170);  // the highest ball lights first, when five of the ten seconds of the recharge are left
+  EXPECT_TRUE(ball->getComponent<NeckBallComp>()->isLit());
+  EXPECT_FALSE(em.getEntityByName("ball_0")->getComponent<NeckBallComp>()->isLit());
+}
+
+// Po's combo on the attack button: two kicks and the spinning sweep, each asked for in the
+// window of the one before; inside a kick's blocked window she refuses a hit. Standing still
+// afterwards, she starts one of her idle actions within about six seconds.
+TEST_F(HeroPlay, PoKicksThroughHerComboThenIdles) {
+  if (!padAttached) GTEST_SKIP() << "no virtual pad";
+  std::vector<std::string> attacks;
+  bool refusedInWindow = false;
+  for (int hit = 0; hit < 3; ++hit) {
+    pad(platform::XINPUT_GAMEPAD_X);
+    frame();
+    pad(0);
+    const char* expected[] = {"kick1", "kick2", "spin"};
+    ASSERT_TRUE(runUntil([&] { return po->currentAttack == expected[hit]; }, 30)) << expected[hit];
+    attacks.push_back(po->currentAttack);
+    frames(5);  // into the window of the next blow
+    if (hit == 0) {
+      EventParams blow;
+      blow["damageType"] = 1;
+      refusedInWindow = po->blocked && !po->onMessage("processImpact", &blow);
+    }
+  }
+  EXPECT_TRUE(refusedInWindow);
+  ASSERT_TRUE(runUntil([&] { return po->getState() == "idle"; }, 120));
+  EXPECT_EQ(attacks, (std::vector<std::string>{"kick1", "kick2", "spin"}));
+  EXPECT_FALSE(po->busy);
+
+  AnimationComp* animation = EntityManager::get().getEntityByTag("po")->getComponent<AnimationComp>();
+  ASSERT_NE(animation, nullptr);
+  const bool idling = runUntil([&] {
+    for (const std::string& action : po->idleActions)
+      if (animation->isActionRunning(action)) return true;
+    return false;
+  }, 240);
+  EXPECT_TRUE(idling);
 }
 
 }  // namespace

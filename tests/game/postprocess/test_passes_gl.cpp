@@ -263,4 +263,60 @@ TEST_F(PassesGL, SmaaKeepsTheCornersOfASquareSharperThanFullRounding) {
   smaa.cornerRounding = 0.25f;
 }
 
+// Edges a little off 45 degrees, rising and falling, drawn hard from a known line: with the
+// diagonal runs the result comes closer to the line's true coverage of each pixel than with
+// the orthogonal patterns alone (a diagonal search of 0 steps).
+TEST_F(PassesGL, SmaaDiagonalRunsBringNearDiagonalEdgesCloserToTheirCoverage) {
+  struct Line {
+    const char* name;
+    float slope;  // y = c + slope * x, rows from the top; black below the line
+  };
+  const Line lines[] = {{"rising", -0.75f}, {"falling", 0.75f}};
+  Smaa& smaa = PostProcessManager::get().getSmaa();
+  smaa.init();
+  for (const Line& l : lines) {
+    const float c = l.slope < 0 ? 16.3f : -3.7f;
+    auto below = [&](float x, float y) { return y > c + l.slope * x; };
+    auto hard = [&](int x, int y) { return grey(below(float(x) + 0.5f, float(y) + 0.5f) ? 0 : 255); };
+    auto error = [&](float diagSteps) {
+      smaa.maxSearchStepsDiag = diagSteps;
+      RenderTexture* src = picture(hard);
+      back.begin();
+      EXPECT_TRUE(smaa.run(src, nullptr));
+      back.end();
+      double sum = 0.0;
+      for (int y = 0; y < kH; ++y)
+        for (int x = 4; x < kW - 4; ++x) {
+          int white = 0;
+          for (int sy = 0; sy < 16; ++sy)
+            for (int sx = 0; sx < 16; ++sx)
+              white += below(float(x) + (float(sx) + 0.5f) / 16.0f, float(y) + (float(sy) + 0.5f) / 16.0f) ? 0 : 1;
+          sum += std::abs(double(backRed(x, y)) - white * 255.0 / 256.0);
+        }
+      return sum;
+    };
+    const double orthogonal = error(0.0f), diagonal = error(8.0f);
+    EXPECT_LT(diagonal, orthogonal * 0.9) << l.name;
+  }
+  smaa.maxSearchStepsDiag = 8.0f;
+}
+
+// FXAA follows an edge to its ends: a one-pixel step in a long horizontal edge is smoothed
+// several pixels along the edge on both sides of the step, while the straight part more
+// than a search away from it stays nearly as it was.
+TEST_F(PassesGL, FxaaSmoothsAStepAlongTheEdgeAndLeavesTheStraightPartAlone) {
+  auto step = [](int x, int y) { return grey(y >= (x < 16 ? 8 : 9) ? 0 : 255); };
+  FXAA& fxaa = PostProcessManager::get().getFxaa();
+  fxaa.init(kW, kH);
+  RenderTexture* src = picture(step);
+  back.begin();
+  ASSERT_TRUE(fxaa.render(src, nullptr));
+  back.end();
+  for (int x : {12, 13, 14, 15}) EXPECT_GT(backRed(x, 8), 40) << x;      // dark row, left of the step
+  for (int x : {16, 17, 18, 19}) EXPECT_LT(backRed(x, 8), 215) << x;     // bright row, right of it
+  EXPECT_GT(backRed(13, 8), backRed(12, 8));                             // more the nearer the step
+  EXPECT_LT(backRed(0, 8), 20);
+  EXPECT_GT(backRed(31, 8), 235);
+}
+
 }  // namespace
