@@ -35,10 +35,12 @@ struct Colour {
 };
 
 struct Image {
-  std::vector<float> px = std::vector<float>(kW * kH * 4, 0.0f);
+  explicit Image(int width = kW, int height = kH) : w(width), h(height), px(size_t(width) * height * 4, 0.0f) {}
+  int w, h;
+  std::vector<float> px;
   void blend(int x, int y, Colour c) {
-    if (x < 0 || y < 0 || x >= kW || y >= kH || c.a <= 0.0f) return;
-    float* p = &px[(y * kW + x) * 4];
+    if (x < 0 || y < 0 || x >= w || y >= h || c.a <= 0.0f) return;
+    float* p = &px[(y * w + x) * 4];
     const float a = c.a + p[3] * (1.0f - c.a);
     if (a <= 0.0f) return;
     p[0] = (c.r * c.a + p[0] * p[3] * (1.0f - c.a)) / a;
@@ -112,12 +114,35 @@ void centred(Image& img, const std::string& s, float y, float px, Colour c) {
   text(img, s, (kW - textWidth(s, px)) * 0.5f, y, px, c);
 }
 
+// Uncompressed 32-bit TGA with its origin at the top left, rows as stored.
+int writeTga(const std::string& path, int w, int h, const std::vector<uint8_t>& rgba) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) return 0;
+  const uint8_t header[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, static_cast<uint8_t>(w & 0xFF),
+                              static_cast<uint8_t>(w >> 8), static_cast<uint8_t>(h & 0xFF),
+                              static_cast<uint8_t>(h >> 8), 32, 0x28};
+  bool ok = std::fwrite(header, 1, sizeof header, f) == sizeof header;
+  std::vector<uint8_t> bgra(rgba.size());
+  for (size_t i = 0; i + 3 < rgba.size(); i += 4) {
+    bgra[i] = rgba[i + 2];
+    bgra[i + 1] = rgba[i + 1];
+    bgra[i + 2] = rgba[i];
+    bgra[i + 3] = rgba[i + 3];
+  }
+  ok = std::fwrite(bgra.data(), 1, bgra.size(), f) == bgra.size() && ok;
+  return std::fclose(f) == 0 && ok ? 1 : 0;
+}
+
+// PNG, or TGA when the path ends in ".tga" (the particle textures).
 bool write(const std::string& path, const Image& img) {
   std::vector<uint8_t> bytes(img.px.size());
   for (size_t i = 0; i < bytes.size(); ++i)
     bytes[i] = static_cast<uint8_t>(std::lround(std::clamp(img.px[i], 0.0f, 1.0f) * 255.0f));
-  const std::string tmp = path + ".tmp.png";
-  if (!stbi_write_png(tmp.c_str(), kW, kH, 4, bytes.data(), kW * 4) || std::rename(tmp.c_str(), path.c_str()) != 0) {
+  const bool tga = path.size() > 4 && path.compare(path.size() - 4, 4, ".tga") == 0;
+  const std::string tmp = path + (tga ? ".tmp.tga" : ".tmp.png");
+  const int written = tga ? writeTga(tmp, img.w, img.h, bytes)
+                          : stbi_write_png(tmp.c_str(), img.w, img.h, 4, bytes.data(), img.w * 4);
+  if (!written || std::rename(tmp.c_str(), path.c_str()) != 0) {
     std::remove(tmp.c_str());
     std::fprintf(stderr, "menutextures: cannot write %s\n", path.c_str());
     return false;
@@ -220,6 +245,31 @@ Image solid(Colour c) {
   return img;
 }
 
+// An in-game help prompt: a dark rounded panel, the message in gold and a
+// second line in white; the particle that shows it is twice as wide as high.
+constexpr int kPromptW = 512;
+constexpr int kPromptH = 256;
+Image prompt(const std::string& first, const std::string& second) {
+  Image img(kPromptW, kPromptH);
+  for (int y = 0; y < kPromptH; ++y)
+    for (int x = 0; x < kPromptW; ++x) {
+      const float dx = std::max(0.0f, std::fabs(x + 0.5f - kPromptW * 0.5f) - (kPromptW * 0.5f - 40.0f));
+      const float dy = std::max(0.0f, std::fabs(y + 0.5f - kPromptH * 0.5f) - (kPromptH * 0.5f - 40.0f));
+      const float r = std::sqrt(dx * dx + dy * dy);
+      if (r > 36.0f) continue;
+      const bool rim = r > 31.0f;
+      img.blend(x, y, rim ? Colour{1.0f, 0.80f, 0.35f, 0.9f} : Colour{0.04f, 0.05f, 0.10f, 0.78f});
+    }
+  auto line = [&img](const std::string& s, float y, float px, Colour c) {
+    float size = px;
+    while (size > 12.0f && textWidth(s, size) > kPromptW - 60.0f) size -= 1.0f;
+    text(img, s, (kPromptW - textWidth(s, size)) * 0.5f, y, size, c);
+  };
+  line(first, 70.0f, 40.0f, kGold);
+  line(second, 140.0f, 30.0f, Colour{0.95f, 0.95f, 0.95f, 1.0f});
+  return img;
+}
+
 struct Words {
   const char* lang;
   std::vector<std::string> title, options, pause;
@@ -233,7 +283,7 @@ struct Words {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: menutextures <output folder> <font.ttf>\n");
+    std::fprintf(stderr, "usage: menutextures <output folder> <font.ttf> [<prompt folder>]\n");
     return 2;
   }
   const std::string out = argv[1];
@@ -276,6 +326,31 @@ int main(int argc, char** argv) {
     Image hint;
     centred(hint, w.hint, kH - 30.0f, 14.0f, Colour{0.85f, 0.85f, 0.85f, 0.9f});
     ok = write(dir + "hint" + suffix, hint) && ok;
+  }
+
+  // The help prompts, by device (pad, or keyboard: "_teclado") and language ("_english").
+  if (argc > 3) {
+    struct PromptText {
+      const char* name;
+      const char* first;
+      const char* second;
+    };
+    const PromptText prompts[] = {
+        {"info_cambio", "Cambia de personaje", "Pulsa la cruceta para pasar de hun a po"},
+        {"info_cambio_teclado", "Cambia de personaje", "Clic derecho para pasar de hun a po"},
+        {"info_smash", "Golpe al suelo", "Mant\xc3\xa9n LB y suelta para golpear"},
+        {"info_smash_teclado", "Golpe al suelo", "Mant\xc3\xa9n Q y suelta para golpear"},
+        {"info_combate", "\xc2\xa1" "Enemigos! X ataca, A salta", "Pulsa A para seguir"},
+        {"info_combate_teclado", "\xc2\xa1" "Enemigos! Clic izquierdo ataca", "Pulsa Intro para seguir"},
+        {"info_cambio_english", "Switch character", "Press the D-pad to swap hun and po"},
+        {"info_cambio_teclado_english", "Switch character", "Right-click to swap hun and po"},
+        {"info_smash_english", "Smash the ground", "Hold LB, then let go to smash"},
+        {"info_smash_teclado_english", "Smash the ground", "Hold Q, then let go to smash"},
+        {"info_combate_english", "Enemies! X attacks, A jumps", "Press A to go on"},
+        {"info_combate_teclado_english", "Enemies! Left click attacks", "Press Enter to go on"},
+    };
+    for (const PromptText& p : prompts)
+      ok = write(std::string(argv[3]) + "/" + p.name + ".tga", prompt(p.first, p.second)) && ok;
   }
   return ok ? 0 : 1;
 }

@@ -86,6 +86,8 @@ int main(int argc, char** argv) {
       {"grass_d", checker({70, 150, 45, 255}, {95, 175, 60, 255})},
       // Half see-through: the transparent pane of the level.
       {"tint_d", solid({60, 140, 220, 110})},
+      // A lit checkpoint: warm gold over the stone's pattern.
+      {"checkpoint_d_on", checker({255, 200, 90, 255}, {235, 160, 60, 255})},
   };
   for (const Named& t : textures) {
     if (!writeTga(dir + t.name + ".tga", t.texels)) {

@@ -3,6 +3,7 @@
 #include "game/core/XMLSceneParser.h"
 #include "game/gameplay/MirrorManager.h"
 #include "game/gameplay/builders/CameraBuilders.h"
+#include "game/gameplay/builders/LevelFlowBuilders.h"
 #include "game/gameplay/builders/PlayerBuilders.h"
 
 namespace {
@@ -15,6 +16,7 @@ Component* makeComponent() {
 void registerTemplateTable() {
   registerPlayerBuilders();
   registerCameraBuilders();
+  registerLevelFlowBuilders();
   // Templates served by the plain builder plus their component; the checkpoint, game
   // handler, smash-platform manager and mask manager rows join as their components land.
   XMLSceneParser::registerComponentTemplate("mirror_manager", {&makeComponent<MirrorManager>});
