@@ -12,6 +12,7 @@
 #include "game/core/DemoGame.h"
 #include "game/logic/LogicController.h"
 #include "game/logic/TextInputBuffer.h"
+#include "platform/window/InputScript.h"
 
 namespace {
 
@@ -33,6 +34,23 @@ long maxFramesFromEnvironment() {
   return n;
 }
 
+// NERITH_INPUT_SCRIPT=<file> plays recorded presses and releases at their
+// frames, so tests can drive the real program through menus and the level.
+platform::InputScript g_inputScript;
+
+void playInputScript(long frame) { g_inputScript.injectUpTo(frame); }
+
+void loadInputScriptFromEnvironment() {
+  const char* path = std::getenv("NERITH_INPUT_SCRIPT");
+  if (!path || !*path) return;
+  std::string error;
+  if (!g_inputScript.load(path, &error)) {
+    std::fprintf(stderr, "NERITH_INPUT_SCRIPT: %s; running without it\n", error.c_str());
+    return;
+  }
+  Application::hooks.beforeFrame = &playInputScript;
+}
+
 void typed(char c) { TextInputBuffer::get().setLastChar(static_cast<unsigned char>(c)); }
 
 // The control switches live as long as the program, so they survive the logic
@@ -47,6 +65,7 @@ int main() {
   Application::maxFrames = maxFramesFromEnvironment();
   GameSceneHooks::installApplicationHooks(Application::hooks);
   Application::hooks.onChar = &typed;
+  loadInputScriptFromEnvironment();
   ControlSettings::get().registerSwitches(&registerControlSwitch);
   SceneHooks::set(&g_sceneHooks);
   return Application::run(g_demoGame);

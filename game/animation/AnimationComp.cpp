@@ -219,6 +219,11 @@ void AnimationComp::playAction(const std::string& name, bool removeOthers, float
         mixer->removeAllActions(removeDelay);
     if (mixer->hasActionNamed(name))
         return;
+    executeActionOnce(mixer, id);
+}
+
+void AnimationComp::executeActionOnce(AnimationMixer* mixer, int id)
+{
     const AnimationParams* p = getParams(id);
     if (!p)
         return;
@@ -237,15 +242,7 @@ void AnimationComp::restartAction(const std::string& name)
         return;
     AnimationMixer* mixer = m_model->getMixer();
     mixer->removeAllActions(0.0f);
-    const AnimationParams* p = getParams(id);
-    if (!p)
-        return;
-    mixer->setTimeFactor(p->timefactor);
-    float delayIn = p->delay_in;
-    if (const AnimationTransition* t = findTransition(mixer->getFrontId(), id))
-        delayIn = t->blend_A;
-    mixer->executeAction(id, delayIn, p->delay_out, 1.0f, false);
-    m_rootMotionRestart = true;
+    executeActionOnce(mixer, id);
 }
 
 void AnimationComp::stopAction(const std::string& name, float delay)

@@ -12,6 +12,7 @@
 #include "game/animation/RootMotionTrack.h"
 #include "game/core/Vector3.h"
 
+class AnimationMixer;
 class CoreModelWrapper;
 class Entity;
 class MixerAction;
@@ -120,6 +121,8 @@ private:
     void loadRootMotionTrack(const std::string& folder, const std::string& name, int id);
     void applyRootMotion(const RootMotionTrack& track, float dt);
     const AnimationTransition* findTransition(int from, int to) const;
+    /// Runs action id once with its parameters (a transition's blend-in where one leads from the front action).
+    void executeActionOnce(AnimationMixer* mixer, int id);
 
     MixerAction* m_rootMotionAction = nullptr;
     TransformComp* m_rootMotionTransform = nullptr;

@@ -155,6 +155,7 @@ int Application::run(Game& g) {
   if (hooks.loadEffects) hooks.loadEffects(true);
 
   platform::WindowMessage msg;
+  long preparedFrame = -1;
   for (;;) {
     if (quit) break;
     // Held "3" recompiles the shared effect from its source on every pass.
@@ -162,6 +163,10 @@ int Application::run(Game& g) {
     if (platform::MessageQueue::peekMessage(msg)) {
       if (msg.message == platform::WM_QUIT) break;
       platform::MessageQueue::dispatchMessage(msg);
+    } else if (hooks.beforeFrame && preparedFrame != framesRun) {
+      // Another pass first, so what the hook posted is handled before its frame.
+      preparedFrame = framesRun;
+      hooks.beforeFrame(framesRun);
     } else {
       runFrame();
     }

@@ -27,6 +27,8 @@ struct ApplicationHooks {
   void (*releaseEffects)() = nullptr;
   /// A typed character for the text-input buffer.
   void (*onChar)(char c) = nullptr;
+  /// Runs once before frame `frame` (counted from 0); the messages it posts are handled before that frame.
+  void (*beforeFrame)(long frame) = nullptr;
 };
 
 /// The application record and the entry sequence.

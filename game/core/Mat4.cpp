@@ -64,46 +64,13 @@ void Mat4::translate(const Vector3& v) {
   m[3][2] += v.z;
 }
 
-void Mat4::rotateX(float angle) {
-  if (angle == 0.0f) return;
-  const float c = std::cos(angle), s = std::sin(angle);
-  for (auto& row : m) {
-    const float m1 = row[1], m2 = row[2];
-    row[1] = c * m1 - s * m2;
-    row[2] = c * m2 + s * m1;
-  }
-}
+void Mat4::rotateX(float angle) { turnRowPairs(m, 1, 2, angle); }
 
-void Mat4::rotateY(float angle) {
-  if (angle == 0.0f) return;
-  const float c = std::cos(angle), s = std::sin(angle);
-  for (auto& row : m) {
-    const float m0 = row[0], m2 = row[2];
-    row[0] = c * m0 + s * m2;
-    row[2] = c * m2 - s * m0;
-  }
-}
+void Mat4::rotateY(float angle) { turnRowPairs(m, 2, 0, angle); }
 
-void Mat4::rotateZ(float angle) {
-  if (angle == 0.0f) return;
-  const float c = std::cos(angle), s = std::sin(angle);
-  for (auto& row : m) {
-    const float m0 = row[0], m1 = row[1];
-    row[0] = c * m0 - s * m1;
-    row[1] = c * m1 + s * m0;
-  }
-}
+void Mat4::rotateZ(float angle) { turnRowPairs(m, 0, 1, angle); }
 
-void Mat4::rotateAboutAxis(const Vector3& axis, float angle) {
-  int axes[5];
-  float angles[5];
-  const int n = axisRotationSequence(axis, angle, axes, angles);
-  for (int i = 0; i < n; ++i) {
-    if (axes[i] == 0) rotateX(angles[i]);
-    else if (axes[i] == 1) rotateY(angles[i]);
-    else rotateZ(angles[i]);
-  }
-}
+void Mat4::rotateAboutAxis(const Vector3& axis, float angle) { rotateAboutAxisBySequence(*this, axis, angle); }
 
 void Mat4::multiply(const Mat4& other, Mat4& out) const {
   Mat4 r;

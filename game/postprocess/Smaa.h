@@ -43,7 +43,7 @@ class Smaa : public SerializerWrapper {
   int width = 0;                   ///< pixels, the screen's at init
   int height = 0;                  ///< pixels, the screen's at init
   float threshold = 0.1f;          ///< colour difference that makes an edge ("threshld")
-  float cornerRounding = 0.25f;    ///< sent to the effect; the orthogonal passes do not round corners
+  float cornerRounding = 0.25f;    ///< share of the blending kept at a real corner (1: rounded like a slope)
   float maxSearchSteps = 16.0f;    ///< two-texel steps of the edge search
   float maxSearchStepsDiag = 8.0f; ///< sent to the effect; no diagonal search runs
   int edgeDetectionMode = 1;       ///< 1: colour (the only mode used)

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/common/TgaFile.h"
+
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STB_TRUETYPE_IMPLEMENTATION
@@ -114,40 +116,25 @@ void centred(Image& img, const std::string& s, float y, float px, Colour c) {
   text(img, s, (kW - textWidth(s, px)) * 0.5f, y, px, c);
 }
 
-// Uncompressed 32-bit TGA with its origin at the top left, rows as stored.
-int writeTga(const std::string& path, int w, int h, const std::vector<uint8_t>& rgba) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return 0;
-  const uint8_t header[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, static_cast<uint8_t>(w & 0xFF),
-                              static_cast<uint8_t>(w >> 8), static_cast<uint8_t>(h & 0xFF),
-                              static_cast<uint8_t>(h >> 8), 32, 0x28};
-  bool ok = std::fwrite(header, 1, sizeof header, f) == sizeof header;
-  std::vector<uint8_t> bgra(rgba.size());
-  for (size_t i = 0; i + 3 < rgba.size(); i += 4) {
-    bgra[i] = rgba[i + 2];
-    bgra[i + 1] = rgba[i + 1];
-    bgra[i + 2] = rgba[i];
-    bgra[i + 3] = rgba[i + 3];
-  }
-  ok = std::fwrite(bgra.data(), 1, bgra.size(), f) == bgra.size() && ok;
-  return std::fclose(f) == 0 && ok ? 1 : 0;
-}
-
 // PNG, or TGA when the path ends in ".tga" (the particle textures).
 bool write(const std::string& path, const Image& img) {
   std::vector<uint8_t> bytes(img.px.size());
   for (size_t i = 0; i < bytes.size(); ++i)
     bytes[i] = static_cast<uint8_t>(std::lround(std::clamp(img.px[i], 0.0f, 1.0f) * 255.0f));
-  const bool tga = path.size() > 4 && path.compare(path.size() - 4, 4, ".tga") == 0;
-  const std::string tmp = path + (tga ? ".tmp.tga" : ".tmp.png");
-  const int written = tga ? writeTga(tmp, img.w, img.h, bytes)
-                          : stbi_write_png(tmp.c_str(), img.w, img.h, 4, bytes.data(), img.w * 4);
-  if (!written || std::rename(tmp.c_str(), path.c_str()) != 0) {
-    std::remove(tmp.c_str());
-    std::fprintf(stderr, "menutextures: cannot write %s\n", path.c_str());
-    return false;
+  bool ok = false;
+  if (path.size() > 4 && path.compare(path.size() - 4, 4, ".tga") == 0) {
+    std::vector<tga::Texel> texels(bytes.size() / 4);
+    for (size_t i = 0; i < texels.size(); ++i)
+      texels[i] = {bytes[i * 4], bytes[i * 4 + 1], bytes[i * 4 + 2], bytes[i * 4 + 3]};
+    ok = tga::write(path, img.w, img.h, texels);
+  } else {
+    const std::string tmp = path + ".tmp.png";
+    ok = stbi_write_png(tmp.c_str(), img.w, img.h, 4, bytes.data(), img.w * 4) &&
+         std::rename(tmp.c_str(), path.c_str()) == 0;
+    if (!ok) std::remove(tmp.c_str());
   }
-  return true;
+  if (!ok) std::fprintf(stderr, "menutextures: cannot write %s\n", path.c_str());
+  return ok;
 }
 
 // Menu layout, in the stored half-size pixels: items in a column, the cursor on the first.

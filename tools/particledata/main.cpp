@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/common/TgaFile.h"
+
 #include "game/core/CFileDataSaver.h"
 #include "game/render/MeshFile.h"
 #include "tools/meshwriter/MeshBuilder.h"
@@ -16,30 +18,7 @@ namespace {
 
 constexpr int kSize = 64;
 
-struct Texel {
-  uint8_t r, g, b, a;
-};
-
-bool writeTga(const std::string& path, int width, int height, const std::vector<Texel>& texels) {
-  const std::string tmp = path + ".tmp";
-  FILE* f = std::fopen(tmp.c_str(), "wb");
-  if (!f) return false;
-  // No id, no colour map, true colour, 32 bits with 8 alpha bits, origin top-left.
-  const uint8_t header[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, static_cast<uint8_t>(width & 0xFF),
-                              static_cast<uint8_t>(width >> 8), static_cast<uint8_t>(height & 0xFF),
-                              static_cast<uint8_t>(height >> 8), 32, 0x28};
-  bool ok = std::fwrite(header, 1, sizeof header, f) == sizeof header;
-  for (const Texel& t : texels) {
-    const uint8_t bgra[4] = {t.b, t.g, t.r, t.a};
-    ok = ok && std::fwrite(bgra, 1, 4, f) == 4;
-  }
-  ok = std::fclose(f) == 0 && ok;
-  if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
-    std::remove(tmp.c_str());
-    return false;
-  }
-  return true;
-}
+using tga::Texel;
 
 uint8_t byte(float v) { return static_cast<uint8_t>(std::fmax(0.0f, std::fmin(1.0f, v)) * 255.0f + 0.5f); }
 
@@ -212,7 +191,7 @@ int main(int argc, char** argv) {
   };
   bool ok = true;
   for (const Named& t : textures) {
-    if (!writeTga(tex + t.name + ".tga", kSize, kSize, paint(t.shade))) {
+    if (!tga::write(tex + t.name + ".tga", kSize, kSize, paint(t.shade))) {
       std::fprintf(stderr, "particledata: cannot write %s%s.tga\n", tex.c_str(), t.name);
       ok = false;
     }

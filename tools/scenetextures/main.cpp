@@ -8,32 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "tools/common/TgaFile.h"
+
 namespace {
 
 constexpr int kSize = 16;
 
-struct Texel {
-  uint8_t r, g, b, a;
-};
-
-bool writeTga(const std::string& path, const std::vector<Texel>& texels) {
-  const std::string tmp = path + ".tmp";
-  FILE* f = std::fopen(tmp.c_str(), "wb");
-  if (!f) return false;
-  // Header: no id, no colour map, type 2 (true colour), origin top-left, 32 bits with 8 alpha bits.
-  const uint8_t header[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, kSize, 0, kSize, 0, 32, 0x28};
-  bool ok = std::fwrite(header, 1, sizeof header, f) == sizeof header;
-  for (const Texel& t : texels) {
-    const uint8_t bgra[4] = {t.b, t.g, t.r, t.a};
-    ok = ok && std::fwrite(bgra, 1, 4, f) == 4;
-  }
-  ok = std::fclose(f) == 0 && ok;
-  if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
-    std::remove(tmp.c_str());
-    return false;
-  }
-  return true;
-}
+using tga::Texel;
 
 std::vector<Texel> solid(Texel c) { return std::vector<Texel>(kSize * kSize, c); }
 
@@ -64,6 +45,21 @@ std::vector<Texel> tileNormals() {
   return out;
 }
 
+// A smooth pattern that tiles: the smash's shock-wave ring reads it to break up its
+// outward push, so the ring wobbles instead of drawing a perfect circle.
+std::vector<Texel> ripples() {
+  const float k = 6.2831853f / float(kSize);
+  std::vector<Texel> out(kSize * kSize);
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x) {
+      const float v = 0.5f + 0.2f * std::sin(k * 2.0f * float(x)) * std::cos(k * float(y)) +
+                      0.15f * std::sin(k * 3.0f * float(y) + k * float(x));
+      const auto c = static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+      out[y * kSize + x] = {c, c, c, 255};
+    }
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -86,11 +82,12 @@ int main(int argc, char** argv) {
       {"grass_d", checker({70, 150, 45, 255}, {95, 175, 60, 255})},
       // Half see-through: the transparent pane of the level.
       {"tint_d", solid({60, 140, 220, 110})},
+      {"displacement_map", ripples()},
       // A lit checkpoint: warm gold over the stone's pattern.
       {"checkpoint_d_on", checker({255, 200, 90, 255}, {235, 160, 60, 255})},
   };
   for (const Named& t : textures) {
-    if (!writeTga(dir + t.name + ".tga", t.texels)) {
+    if (!tga::write(dir + t.name + ".tga", kSize, kSize, t.texels)) {
       std::fprintf(stderr, "scenetextures: cannot write %s%s.tga\n", dir.c_str(), t.name);
       return 1;
     }

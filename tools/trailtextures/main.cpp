@@ -8,33 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "tools/common/TgaFile.h"
+
 namespace {
 
 constexpr int kWidth = 64;   // along the trail
 constexpr int kHeight = 16;  // across it
 
-struct Texel {
-  uint8_t r, g, b, a;
-};
-
-bool writeTga(const std::string& path, const std::vector<Texel>& texels) {
-  const std::string tmp = path + ".tmp";
-  FILE* f = std::fopen(tmp.c_str(), "wb");
-  if (!f) return false;
-  // No id, no colour map, type 2 (true colour), origin top-left, 32 bits with 8 alpha bits.
-  const uint8_t header[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, kWidth, 0, kHeight, 0, 32, 0x28};
-  bool ok = std::fwrite(header, 1, sizeof header, f) == sizeof header;
-  for (const Texel& t : texels) {
-    const uint8_t bgra[4] = {t.b, t.g, t.r, t.a};
-    ok = ok && std::fwrite(bgra, 1, 4, f) == 4;
-  }
-  ok = std::fclose(f) == 0 && ok;
-  if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
-    std::remove(tmp.c_str());
-    return false;
-  }
-  return true;
-}
+using tga::Texel;
 
 uint8_t byte(float v) { return static_cast<uint8_t>(std::lround(std::fmin(std::fmax(v, 0.0f), 1.0f) * 255.0f)); }
 
@@ -84,7 +65,7 @@ int main(int argc, char** argv) {
   };
   const Named textures[] = {{"tail_sword", sword()}, {"tail_dust", dust()}};
   for (const Named& t : textures) {
-    if (!writeTga(dir + t.name + ".tga", t.texels)) {
+    if (!tga::write(dir + t.name + ".tga", kWidth, kHeight, t.texels)) {
       std::fprintf(stderr, "trailtextures: cannot write %s%s.tga\n", dir.c_str(), t.name);
       return 1;
     }

@@ -444,6 +444,18 @@ vec2 smaaArea(int before, int after, int codeStart, int codeEnd) {
   vec4 a = textureLod(areaTex2D, texel / vec2(160.0, 560.0), 0.0);
   return vec2(a.r, a.a);
 }
+// Where the crossing edge at the line's nearer end goes on past the two rows of the line, the
+// shape has a real corner there rather than a step of a slope: the area model would round it
+// off, so the weights keep only "cornerRounding" of themselves there. `across` points from the
+// other side to the owning side; the channel is the crossing edges'.
+vec2 smaaCornerFactor(ivec2 start, ivec2 end, int before, int after, ivec2 across, int channel) {
+  vec2 nearer = vec2(before <= after ? 1.0 : 0.0, after <= before ? 1.0 : 0.0);
+  vec2 rounding = (1.0 - clamp(cornerRounding, 0.0, 1.0)) * nearer / (nearer.x + nearer.y);
+  float own = 1.0 - rounding.x * smaaEdge(start + across, channel) - rounding.y * smaaEdge(end + across, channel);
+  float other = 1.0 - rounding.x * smaaEdge(start - 2 * across, channel) -
+                rounding.y * smaaEdge(end - 2 * across, channel);
+  return clamp(vec2(own, other), 0.0, 1.0);
+}
 void main() {
   ivec2 p = ivec2(gl_FragCoord.xy);
   vec4 e = texelFetch(edgesTex2D, p, 0);
@@ -455,7 +467,7 @@ void main() {
     ivec2 start = p - ivec2(before, 0), end = p + ivec2(after + 1, 0);
     int cs = smaaCrossing(start, start - ivec2(0, 1), 0);
     int ce = smaaCrossing(end, end - ivec2(0, 1), 0);
-    weights.rg = smaaArea(before, after, cs, ce);
+    weights.rg = smaaArea(before, after, cs, ce) * smaaCornerFactor(start, end, before, after, ivec2(0, 1), 0);
   }
   if (e.r > 0.5) {
     // Left edge: a vertical line between columns p.x - 1 (other side) and p.x (owning side).
@@ -464,7 +476,7 @@ void main() {
     ivec2 start = p - ivec2(0, before), end = p + ivec2(0, after + 1);
     int cs = smaaCrossing(start, start - ivec2(1, 0), 1);
     int ce = smaaCrossing(end, end - ivec2(1, 0), 1);
-    weights.ba = smaaArea(before, after, cs, ce);
+    weights.ba = smaaArea(before, after, cs, ce) * smaaCornerFactor(start, end, before, after, ivec2(1, 0), 1);
   }
   oColor0 = weights;
 }

@@ -239,4 +239,28 @@ TEST_F(PassesGL, AntiAliasingSoftensAHardSlopedEdgeAndLeavesFlatAreasAlone) {
   }
 }
 
+// A real corner is kept mostly sharp: with the default rounding the square's corner pixels
+// change less than when corners are rounded like the steps of a slope, and less than a
+// step of a slope changes.
+TEST_F(PassesGL, SmaaKeepsTheCornersOfASquareSharperThanFullRounding) {
+  auto square = [](int x, int y) { return grey(x >= 8 && x < 24 && y >= 4 && y < 12 ? 255 : 0); };
+  Smaa& smaa = PostProcessManager::get().getSmaa();
+  smaa.init();
+  auto cornerChange = [&](float rounding) {
+    smaa.cornerRounding = rounding;
+    RenderTexture* src = picture(square);
+    back.begin();
+    EXPECT_TRUE(smaa.run(src, nullptr));
+    back.end();
+    int change = 0;
+    for (int x : {8, 23})
+      for (int y : {4, 11}) change += std::abs(backRed(x, y) - int(square(x, y) & 0xFF));
+    return change;
+  };
+  const int rounded = cornerChange(1.0f), kept = cornerChange(0.25f);
+  EXPECT_GT(rounded, 40);
+  EXPECT_LT(kept * 2, rounded);
+  smaa.cornerRounding = 0.25f;
+}
+
 }  // namespace
