@@ -1,9 +1,10 @@
 // The flow of the sample level played in-process on a scripted clock: the
-// player steps into "trigger_check", whose level-script handler sets the
+// player starts in "trigger_check", whose level-script handler sets the
 // respawn point and lights the checkpoint and its candles; a lethal blow kills
 // hun, and 2.2 s later he is back at that checkpoint, alive and standing; the
 // first step onto "p_basic034" shows the change prompt; the check trigger
-// before the arena freezes the game on the combat prompt until Enter.
+// before the arena lights that checkpoint and freezes the game on the combat
+// prompt until Enter.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -163,15 +164,13 @@ TEST_F(LevelFlow, CheckpointByTriggerThenDeathAndRespawnThereThenThePrompts) {
   ASSERT_NE(candle, nullptr);
   ASSERT_NE(candle->light, nullptr);  // found on the light above it
   EXPECT_GT(candle->baseIntensity, 0.0f);
-  // Unlit candles burn only until their first delay has run.
-  ASSERT_TRUE(runUntil([&] { return candle->flameState == 0; }, 90));
-
-  // Into the check trigger: the script's handler moves the respawn point and lights the checkpoint.
-  placePlayer(Vector3(-5, 0, 4.5f));
-  ASSERT_TRUE(runUntil([&] { return first->isOn; }, 60));
+  // The player starts in the check trigger: the script's handler moved the respawn point there
+  // and lit the checkpoint beside the start, whose candles burn on after their first delay.
+  ASSERT_TRUE(runUntil([&] { return first->isOn; }, 30));
   EXPECT_FALSE(arena->isOn);  // too far from the player
-  EXPECT_EQ(watch->checkpointPosition, Vector3(-5, 1, 5));
-  ASSERT_TRUE(runUntil([&] { return candle->flameState == 1; }, 60));
+  EXPECT_EQ(watch->checkpointPosition, Vector3(0, 1, 0));
+  frames(60);
+  EXPECT_EQ(candle->flameState, 1);
   EXPECT_TRUE(candle->light->isActive());
 
   // Walk away, then a lethal blow.
@@ -197,7 +196,7 @@ TEST_F(LevelFlow, CheckpointByTriggerThenDeathAndRespawnThereThenThePrompts) {
   EXPECT_FALSE(LogicController::get().getValue("pauseEnemy"));
   frames(5);
   const Vector3 back = player->getPosition();
-  EXPECT_LT(std::fabs(back.x + 5.0f) + std::fabs(back.z - 5.0f), 0.5f);
+  EXPECT_LT(std::fabs(back.x) + std::fabs(back.z), 0.5f);
   EXPECT_EQ(hun->getState(), "idle");
   EXPECT_TRUE(player->getComponent<AIPlayer>()->isAlive());
 
@@ -205,7 +204,7 @@ TEST_F(LevelFlow, CheckpointByTriggerThenDeathAndRespawnThereThenThePrompts) {
   const std::string change = GameAssistenceComp::promptName(
       GameAssistenceComp::kChangeCharacter, ControlSettings::get().isPadConnected(),
       GameAssistenceComp::suffixFor(Config::get().language));
-  placePlayer(Vector3(4, 0.25f, 7));
+  placePlayer(Vector3(0, 0, 4.3f));
   ASSERT_TRUE(runUntil([&] { return ParticleSystemManager::get().isGroupActive(change); }, 30)) << change;
 
   // The check trigger before the arena: the game stands still on the combat prompt until Enter.
