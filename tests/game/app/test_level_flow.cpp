@@ -208,9 +208,9 @@ TEST_F(LevelFlow, CheckpointByTriggerThenDeathAndRespawnThereThenThePrompts) {
   ASSERT_TRUE(runUntil([&] { return ParticleSystemManager::get().isGroupActive(change); }, 30)) << change;
 
   // The check trigger before the arena: the game stands still on the combat prompt until Enter.
-  placePlayer(Vector3(14, 0, -8.5f));  // beside it first: the trigger reports before the transform follows a jump
+  placePlayer(Vector3(0, 0, -18.0f));  // before it first: the trigger reports before the transform follows a jump
   frames(5);
-  placePlayer(Vector3(14, 0, -11.5f));
+  placePlayer(Vector3(0, 0, -21.0f));
   ASSERT_TRUE(runUntil([&] { return GameTimer::get().timeScale == 0.0f; }, 60));
   EXPECT_TRUE(arena->isOn);
   frames(10);
