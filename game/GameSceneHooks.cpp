@@ -22,6 +22,7 @@
 #include "game/core/XMLSceneParser.h"
 #include "game/core/services/ScriptHooks.h"
 #include "game/gameplay/AnimationBodyHooks.h"
+#include "game/gameplay/DemoRenderManager.h"
 #include "game/gameplay/GameplayManager.h"
 #include "game/gameplay/GameplayHelper.h"
 #include "game/gameplay/RagdollTestBuilder.h"
@@ -267,6 +268,7 @@ void GameSceneHooks::levelUpdate() {
   LogicController::get().update();
   AnimationManager::get().update();
   GameplayManager::get().update();
+  DemoRenderManager::get().update();
   LightManager::get().update();
   GuiManager::get().update();
   TailManager::get().update();

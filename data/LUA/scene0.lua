@@ -59,6 +59,13 @@ function pause_game() lc:set("pauseAll", true) end
 function resume_game() lc:set("pauseAll", false) end
 function player_dead() lc:set("pauseEnemy", true) end
 
+-- Po's abilities: the level hears when she turns invisible and when she
+-- reveals the hidden (the hidden things answer the reveal themselves).
+function invisible()
+	print("scene0: po turned invisible")
+end
+function reveal_the_hidden() end
+
 -- Level flow: checkpoints, the player's death and respawn, the combat prompt.
 -- Each check trigger moves the respawn point to the marker beside its
 -- checkpoint (which lights the checkpoints near the player and their candles).

@@ -5,6 +5,7 @@
 
 #include "game/ai/AIManager.h"
 #include "game/ai/AIPlayerHun.h"
+#include "game/ai/AIPlayerPo.h"
 #include "game/ai/CharacterMovements.h"
 #include "game/animation/AnimationComp.h"
 #include "game/core/ControlSettings.h"
@@ -50,14 +51,14 @@ void AIPlayer::registerStates() {
   addState("changeToPo", &AIPlayer::changeToPo);
   addState("hun", &AIPlayer::hunState);
   addState("po", &AIPlayer::poState);
-  // Po starts a level; while po has no controller of her own, hun does, so the level stays playable.
+  // Po starts a level; a level whose po has no controller starts with hun, so it stays playable.
   changeState(poHasController() ? "changeToPo" : "changeToHun");
 }
 
 bool AIPlayer::poHasController() const {
-  Entity* po = EntityManager::get().getEntityByTag("po");
-  if (po == nullptr) return false;
-  for (Component* c : po->getComponents())
+  Entity* poEntity = EntityManager::get().getEntityByTag("po");
+  if (poEntity == nullptr) return false;
+  for (Component* c : poEntity->getComponents())
     if (dynamic_cast<aicontroller*>(c) != nullptr) return true;
   return false;
 }
@@ -67,7 +68,8 @@ void AIPlayer::init() {
   EntityManager& em = EntityManager::get();
   Entity* hunEntity = em.getEntityByTag("hun");
   hun = hunEntity ? hunEntity->getComponent<AIPlayerHun>() : nullptr;
-  // Po's controller joins here with po's own work.
+  Entity* poEntity = em.getEntityByTag("po");
+  po = poEntity ? poEntity->getComponent<AIPlayerPo>() : nullptr;
   movements = owner_ ? owner_->getComponent<CharacterMovements>() : nullptr;
   sound = owner_ ? owner_->getComponent<SoundComp>() : nullptr;
   AIManager::get().registerController(this);
@@ -110,18 +112,26 @@ void AIPlayer::update() {
   if (static_cast<int>(warCheckTimer) % 2 == 0) {
     isOnWar = AIManager::get().isAnyEnemyNear();
     warCheckTimer = 1.0f;
-    if (isOnWar != previousIsOnWar && hun != nullptr) hun->warMode = isOnWar;
+    if (isOnWar != previousIsOnWar) {
+      if (hun != nullptr) hun->warMode = isOnWar;
+      if (po != nullptr) po->warMode = isOnWar;
+    }
   }
   previousIsOnWar = isOnWar;
   runCurrentState();
-  if (getState() == "po" && hun != nullptr) hun->advanceTimers();
+  // The inactive character's clock runs on: hun's smash look, po's invisibility and reveal.
+  if (getState() == "po") {
+    if (hun != nullptr) hun->advanceTimers();
+  } else if (po != nullptr) {
+    po->updateAbilityTimers();
+  }
 }
 
 void AIPlayer::requestSwitch() {
   const std::string state = getState();
   if (state == "hun" && (hun == nullptr || !hun->busy)) {
     if (poHasController()) changeState("changeToPo");
-  } else if (state == "po") {
+  } else if (state == "po" && (po == nullptr || !po->busy)) {
     changeState("changeToHun");
   }
 }
@@ -130,6 +140,7 @@ void AIPlayer::changeToHun() {
   EntityManager& em = EntityManager::get();
   if (Entity* h = em.getEntityByTag("hun")) h->enable();
   if (Entity* p = em.getEntityByTag("po")) p->disable();
+  if (hun != nullptr && po != nullptr) hun->focusEnemy = po->focusEnemy;
   if (!firstSwitch) switchEffects("changeHun");
   firstSwitch = false;
   isPoVisible = false;
@@ -140,6 +151,7 @@ void AIPlayer::changeToPo() {
   EntityManager& em = EntityManager::get();
   if (Entity* p = em.getEntityByTag("po")) p->enable();
   if (Entity* h = em.getEntityByTag("hun")) h->disable();
+  if (hun != nullptr && po != nullptr) po->focusEnemy = hun->focusEnemy;
   if (!firstSwitch) switchEffects("changePo");
   firstSwitch = false;
   isPoVisible = true;
@@ -184,13 +196,11 @@ bool AIPlayer::onMessage(const std::string& name, EventParams* params) {
   return true;
 }
 
-bool AIPlayer::isVisible() const {
-  // Po's invisibility is asked here once po has her controller.
-  return true;
-}
+bool AIPlayer::isVisible() const { return !(getState() == "po" && po != nullptr && po->invisible); }
 
 void AIPlayer::enableRace() {
   if (hun != nullptr) hun->raceMode = true;
+  if (po != nullptr) po->raceMode = true;
   if (movements != nullptr) movements->requestState("race");
 }
 

@@ -9,6 +9,7 @@
 #include "game/ai/aicontroller.h"
 
 class AIPlayerHun;
+class AIPlayerPo;
 class CharacterControllerComp;
 class CharacterMovements;
 class Event;
@@ -41,7 +42,7 @@ class AIPlayer : public aicontroller {
   void enableRace();
   /// Freezes the active character's animation for seconds (hit pauses).
   void pauseActiveAnimation(float seconds);
-  /// Asks for a switch of character (ignored while the active one is busy).
+  /// Asks for a switch of character (ignored while the active one is busy or a switch is under way).
   void requestSwitch();
 
   /// Puts the entity id into the first empty slot; false when none is empty.
@@ -65,6 +66,7 @@ class AIPlayer : public aicontroller {
   std::vector<int> attackerSlots;    ///< Entity ids of the attackers, -1 empty.
   int attackerSlotCount = 3;         ///< Number of slots.
   AIPlayerHun* hun = nullptr;        ///< Controller of the entity tagged "hun".
+  AIPlayerPo* po = nullptr;          ///< Controller of the entity tagged "po".
   float switchTimer = 0.0f;          ///< Seconds since the last honoured switch press.
   float warCheckTimer = 0.0f;        ///< Accumulator of the fight check.
   bool isOnWar = false;              ///< An enemy is near ("isOnWar").

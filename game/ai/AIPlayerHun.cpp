@@ -29,12 +29,6 @@ constexpr float kTwoPi = 6.2831853f;
 
 AIPlayerHun::AIPlayerHun() = default;
 
-AIPlayerHun::~AIPlayerHun() {
-  if (!registered_) return;
-  AIManager::get().unregisterController(this);
-  EventDispatcher::get().unsubscribe(EventNames::RESPAWN_TO_LAST_CHECKPOINT, listenerKey(this));
-}
-
 void AIPlayerHun::resetState() {
   chargeTime = 0.0f;
   timeSinceSmash = 10.0f;
@@ -51,14 +45,7 @@ void AIPlayerHun::resetState() {
   idleActionIndex = -1;
   idleTime = 0.0f;
   ragdollActivated = false;
-  if (owner_ == nullptr) return;
-  transform = owner_->getTransform();
-  lastHeight = transform->getPosition().y;
-  Entity* parent = owner_->getParentEntity();
-  body = parent ? parent->findComponent<CharacterControllerComp>() : nullptr;
-  animation = owner_->getComponent<AnimationComp>();
-  attacks = owner_->getComponent<AttacksComp>();
-  sound = owner_->getComponent<SoundComp>();
+  lookUpComponents();
 }
 
 void AIPlayerHun::registerStates() {
@@ -106,14 +93,7 @@ void AIPlayerHun::registerStates() {
 
 void AIPlayerHun::init() {
   registerStates();
-  if (Entity* player = EntityManager::get().getEntityByTag("player"))
-    movements = player->getComponent<CharacterMovements>();
-  steps = owner_ ? owner_->getComponent<StepsSoundComp>() : nullptr;
-  combos_.facing = [this]() { return movements == nullptr || movements->isFacingCameraDirection(); };
-  AIManager::get().registerController(this);
-  EventDispatcher::get().subscribe(EventNames::RESPAWN_TO_LAST_CHECKPOINT, [this](Event&) { onSceneReset(); },
-                                   listenerKey(this));
-  registered_ = true;
+  joinLevel();
 }
 
 void AIPlayerHun::onSceneReset() {
@@ -137,43 +117,11 @@ void AIPlayerHun::deactivate() {
   if (sound != nullptr) sound->stopAllSounds();
 }
 
-void AIPlayerHun::spawnAt(const char* particles, const Vector3& at) {
-  ParticleSystemManager::get().spawnGroup(particles, true, at, D3DXQUATERNION(0, 0, 0, 1));
-}
-
 Vector3 AIPlayerHun::handPosition() const {
   if (animation == nullptr || transform == nullptr) return position();
   Vector3 world;
   animation->getBonePosition("Bip001 R Hand").transformCoord(world, transform->getMatrix());
   return world;
-}
-
-float AIPlayerHun::dt() const { return GameTimer::get().delta; }
-
-Vector3 AIPlayerHun::position() const { return transform ? transform->getPosition() : Vector3(); }
-
-bool AIPlayerHun::justPressed(int action) const { return ControlSettings::get().isActionJustPressed(action); }
-
-bool AIPlayerHun::held(int action) const { return ControlSettings::get().isActionActive(action); }
-
-int AIPlayerHun::primaryDirection() const {
-  if (held(CA_FORWARD)) return 0;
-  if (held(CA_BACK)) return 2;
-  if (raceMode) return -1;
-  if (held(CA_LEFT)) return 1;
-  if (held(CA_RIGHT)) return 3;
-  return -1;
-}
-
-int AIPlayerHun::secondaryDirection() const {
-  if (raceMode) return -1;
-  if (held(CA_RIGHT)) return 3;
-  if (held(CA_LEFT)) return 1;
-  return -1;
-}
-
-bool AIPlayerHun::movementInput() const {
-  return held(CA_FORWARD) || held(CA_BACK) || held(CA_RIGHT) || held(CA_LEFT);
 }
 
 float AIPlayerHun::heading() {
@@ -203,21 +151,6 @@ bool AIPlayerHun::needsTurn() {
   // Headings of 0 and a full turn face the same way.
   d = std::fmin(d, std::fabs(kTwoPi - d));
   return d >= kHalfTurn;
-}
-
-bool AIPlayerHun::interruptByMovement(const std::string& action) {
-  if (!movementInput()) return false;
-  if (animation != nullptr) {
-    animation->stopAction(action, 0.3f);
-    animation->playCycle("run");
-  }
-  if (needsTurn()) {
-    if (movements != nullptr) movements->startRotate180(turnAngle);
-    changeState("idleRotate");
-  } else {
-    changeState("run");
-  }
-  return true;
 }
 
 void AIPlayerHun::endIdleBookkeeping() {
@@ -284,19 +217,12 @@ void AIPlayerHun::advanceTimers() {
   lastHeight = position().y;
 }
 
-bool AIPlayerHun::onMessage(const std::string& name, EventParams* params) {
-  damageDir = params ? params->get<Vector3>("damageDir", Vector3()) : Vector3();
-  if (blocked) return false;
-  // A hit while charging cancels the charge (its glow stops here once particle groups exist).
+void AIPlayerHun::onHitTaken() {
+  // A hit while charging cancels the charge.
   if (getState() == "smash") {
     ParticleSystemManager::get().stopGroup("rechargeSmash");
     if (sound != nullptr) sound->play("recharge_cancel", 0.7f, false);
   }
-  damageType = params ? params->get<int>("damageType", -1) : -1;
-  busy = true;
-  currentAttack.clear();
-  changeState(name);
-  return true;
 }
 
 void AIPlayerHun::idle() {
@@ -325,23 +251,6 @@ void AIPlayerHun::idleWar() {
   chargeTime = 0.0f;
 }
 
-void AIPlayerHun::footsteps() {
-  if (animation == nullptr) return;
-  const float t = animation->getAnimationTime("run");
-  if (!leftStepDone && t >= 0.43f && t < 0.5f) {
-    spawnAt("step_dust", position());
-    if (steps != nullptr) steps->playLeftStep();
-    leftStepDone = true;
-    rightStepDone = false;
-  }
-  if (!rightStepDone && t >= 0.86f && t < 0.92f) {
-    spawnAt("step_dust", position());
-    if (steps != nullptr) steps->playRightStep();
-    leftStepDone = false;
-    rightStepDone = true;
-  }
-}
-
 void AIPlayerHun::run() {
   busy = blocked = false;
   if (!movementInput()) {
@@ -351,7 +260,7 @@ void AIPlayerHun::run() {
     return;
   }
   if (animation != nullptr) animation->playCycle("run");
-  footsteps();
+  footsteps(0.43f, 0.5f, 0.86f, 0.92f);
   move();
   if (findStartingAttack())
     changeState("comboIni");
@@ -378,11 +287,7 @@ void AIPlayerHun::idleRotate() {
 void AIPlayerHun::jump() {
   busy = blocked = true;
   if (animation != nullptr) animation->playCycle("jumpAscend");
-  if (body != nullptr) {
-    body->setGravity(jumpGravity);
-    body->setJumpSpeed(jumpSpeed);
-    body->jump();
-  }
+  takeOff();
   changeState("jumpAscend");
 }
 
@@ -410,16 +315,10 @@ void AIPlayerHun::jumpTop() {
   }
 }
 
-bool AIPlayerHun::groundBelow() const {
-  const Vector3 from = position();
-  PhysicBodyComp* hit = nullptr;
-  return sphereCast(from, from - Vector3(0.0f, 0.8f, 0.0f), 2, 0.2f, &hit);
-}
-
 void AIPlayerHun::jumpDescend() {
   if (body != nullptr) body->setGravity(jumpGravity);
   move();
-  if (groundBelow()) {
+  if (groundBelow(0.8f)) {
     if (animation != nullptr) animation->playAction("landing");
     changeState("landing");
   } else if (justPressed(CA_JUMP)) {
@@ -430,11 +329,7 @@ void AIPlayerHun::jumpDescend() {
 void AIPlayerHun::jumpX2() {
   busy = blocked = true;
   if (animation != nullptr) animation->playAction("jumpAscend2");
-  if (body != nullptr) {
-    body->setGravity(jumpGravity);
-    body->setJumpSpeed(jumpSpeed);
-    body->jump();
-  }
+  takeOff();
   changeState("jumpX2Ascend");
 }
 
@@ -457,7 +352,7 @@ void AIPlayerHun::jumpX2Top() {
 void AIPlayerHun::jumpX2Descend() {
   if (body != nullptr) body->setGravity(jumpGravity);
   move();
-  if (groundBelow()) {
+  if (groundBelow(0.8f)) {
     if (animation != nullptr) animation->playAction("landing");
     changeState("landing");
   }
@@ -492,54 +387,13 @@ void AIPlayerHun::landing() {
 
 void AIPlayerHun::processImpact() {
   if (sound != nullptr) sound->stopAllSounds();
-  const float angle = transform ? transform->getAngleTo(position() + damageDir) : 0.0f;
-  const bool front = std::fabs(angle) > 1.5707964f;
-  switch (damageType) {
-    case 1:
-    case 2: {
-      if (damageType == 2) blocked = true;
-      const char* action = damageType == 1 ? (front ? "lowFrontImpact" : "lowBackImpact")
-                                           : (front ? "highFrontImpact" : "highBackImpact");
-      if (animation != nullptr) {
-        animation->stopCycle(0.1f);
-        animation->playAction(action, true);
-      }
-      changeState(action);
-      break;
-    }
-    case 4:
-      changeState("dying");
-      break;
-    default:
-      // A hit of a kind hun has no reaction to: it is taken, and he carries on.
-      busy = false;
-      changeState(warMode ? "idleWar" : "idle");
-      break;
-  }
-}
-
-void AIPlayerHun::impactState(const std::string& action) {
-  if (animation != nullptr && animation->isActionPlaying(action)) return;
-  blocked = false;
-  if (interruptByMovement(currentAttack)) {
-    if (animation != nullptr) animation->stopAction(action, 0.1f);
-  } else {
-    if (animation != nullptr) animation->playCycle("idleWar");
-    changeState("idleWar");
-  }
+  reactToHit();
 }
 
 void AIPlayerHun::lowFrontImpact() { impactState("lowFrontImpact"); }
 void AIPlayerHun::lowBackImpact() { impactState("lowBackImpact"); }
 void AIPlayerHun::highFrontImpact() { impactState("highFrontImpact"); }
 void AIPlayerHun::highBackImpact() { impactState("highBackImpact"); }
-
-void AIPlayerHun::dying() {
-  busy = true;
-  if (ragdollActivated) return;
-  ragdollActivated = true;
-  // The ragdoll controller (recovery off, ragdoll on) is thrown in here, once, when ragdolls exist.
-}
 
 void AIPlayerHun::jumpAscendAirjet() {
   if (body != nullptr) body->setGravity(jumpGravity);
@@ -588,7 +442,7 @@ void AIPlayerHun::runRace() {
     return;
   }
   if (animation != nullptr) animation->playCycle("run");
-  footsteps();
+  footsteps(0.43f, 0.5f, 0.86f, 0.92f);
   move();
   if (justPressed(CA_JUMP)) {
     if (animation != nullptr) animation->clearActions();

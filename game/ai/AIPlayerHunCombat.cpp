@@ -16,14 +16,6 @@
 #include "game/particles/ParticleSystemManager.h"
 #include "game/sound/SoundComp.h"
 
-void AIPlayerHun::turnToward(Entity* enemy, float minAngle, float maxAngle) {
-  if (enemy == nullptr || transform == nullptr || body == nullptr) return;
-  const float a = transform->getAngleTo(enemy->getPosition());
-  if (!(minAngle < std::fabs(a) && std::fabs(a) < maxAngle)) return;
-  const float step = 10.0f * a * dt();
-  body->rotateYaw(std::fabs(a) < std::fabs(step) ? a : step);
-}
-
 void AIPlayerHun::faceEnemyInFront() {
   focusEnemy = AIManager::get().getEnemyInFront();
   turnToward(focusEnemy, 0.05f, 0.5f);

@@ -30,4 +30,6 @@ void GameTimer::update() {
   secondWindow_ += delta;
 }
 
+void GameTimer::setClock(Clock clock) { clock_ = clock ? clock : &platform::timeGetTime; }
+
 float GameTimer::getTime() const { return static_cast<float>(clock_() / 1000.0) - origin_; }

@@ -18,6 +18,8 @@ class GameTimer : public Singleton<GameTimer> {
   void update();
   /// Seconds since the clock's origin plus 1 (the clock's ms / 1000 minus the origin of -1).
   float getTime() const;
+  /// Reads another millisecond clock from now on (null: the platform's); lets tests step game time.
+  void setClock(Clock clock);
 
   float delta;          ///< Scaled smoothed frame delta in seconds (what updates read).
   float smoothedDelta;  ///< Smoothed frame delta in seconds, before scaling.

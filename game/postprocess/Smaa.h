@@ -45,7 +45,7 @@ class Smaa : public SerializerWrapper {
   float threshold = 0.1f;          ///< colour difference that makes an edge ("threshld")
   float cornerRounding = 0.25f;    ///< share of the blending kept at a real corner (1: rounded like a slope)
   float maxSearchSteps = 16.0f;    ///< two-texel steps of the edge search
-  float maxSearchStepsDiag = 8.0f; ///< sent to the effect; no diagonal search runs
+  float maxSearchStepsDiag = 8.0f; ///< pixels searched each way along a diagonal run (0: none)
   int edgeDetectionMode = 1;       ///< 1: colour (the only mode used)
 
  private:

@@ -69,6 +69,34 @@ void area(int d1, int d2, int startCode, int endCode, float* owning, float* othe
   *other = float(neg / kSteps);
 }
 
+void diagonalArea(int d1, int d2, int startCode, int endCode, float* owning, float* other) {
+  // A run drawn with x right and y down, node i at pixel (i, -i): its top edge and its
+  // left edge are both on the line x + y = 0.5 that joins their mid-points.
+  const float n = float(d1 + d2 + 1), k = float(d1);
+  // Past a run the staircase goes on with a flat pair of edge pieces (a horizontal pair
+  // for a line flatter than 45 degrees, a vertical one for a steeper line): the line that
+  // drew it passes through the middle of that pair.
+  float sx = 0.0f, sy = 0.5f;  // the run stops: the first node's left-edge mid-point
+  if (startCode == 1) sx = 0.0f, sy = 1.0f;        // the first node's left edge and the one below it
+  else if (startCode == 2) sx = -1.0f, sy = 1.0f;  // the two top edges left of the first node
+  float ex = n - 0.5f, ey = 1.0f - n;  // the run stops: the last node's top-edge mid-point
+  if (endCode == 1) ex = n, ey = -n;                // the two left edges up-right of the last node
+  else if (endCode == 2) ex = n, ey = 1.0f - n;     // the last node's top edge and the one right of it
+  const float slope = (ey - sy) / (ex - sx);
+  // Exact in y, fine steps in x: the node's rows above the line are across the edge, the
+  // rows of the pixel above that are below the line are on the node's side.
+  const int kSteps = 256;
+  double own = 0.0, oth = 0.0;
+  for (int i = 0; i < kSteps; ++i) {
+    const float x = k + (float(i) + 0.5f) / float(kSteps);
+    const float y = sy + slope * (x - sx);
+    own += std::fmin(std::fmax(y + k, 0.0f), 1.0f);
+    oth += std::fmin(std::fmax(-k - y, 0.0f), 1.0f);
+  }
+  *owning = float(own / kSteps);
+  *other = float(oth / kSteps);
+}
+
 std::vector<uint8_t> areaTable() {
   std::vector<uint8_t> t(size_t(kAreaWidth) * kAreaHeight * 2, 0);
   for (int startCode = 0; startCode < 4; ++startCode)
@@ -78,6 +106,17 @@ std::vector<uint8_t> areaTable() {
           float own = 0, oth = 0;
           area(i * i, j * j, startCode, endCode, &own, &oth);
           const size_t x = size_t(startCode * kAreaCells + i), y = size_t(endCode * kAreaCells + j);
+          uint8_t* texel = &t[(y * kAreaWidth + x) * 2];
+          texel[0] = uint8_t(std::lround(own * 255.0f));
+          texel[1] = uint8_t(std::lround(oth * 255.0f));
+        }
+  for (int startCode = 0; startCode < 4; ++startCode)
+    for (int endCode = 0; endCode < 4; ++endCode)
+      for (int d1 = 0; d1 < kDiagCells; ++d1)
+        for (int d2 = 0; d2 < kDiagCells; ++d2) {
+          float own = 0, oth = 0;
+          diagonalArea(d1, d2, startCode == 3 ? 0 : startCode, endCode == 3 ? 0 : endCode, &own, &oth);
+          const size_t x = size_t(kAreaWidth / 2 + startCode * kDiagCells + d1), y = size_t(endCode * kDiagCells + d2);
           uint8_t* texel = &t[(y * kAreaWidth + x) * 2];
           texel[0] = uint8_t(std::lround(own * 255.0f));
           texel[1] = uint8_t(std::lround(oth * 255.0f));

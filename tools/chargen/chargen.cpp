@@ -143,6 +143,12 @@ const PoseDef kPoses[] = {
     {"attack3", 2.8f, 1.2f, 1.2f, true, 0.8f},
     {"glide", 1.55f, 0.0f, 0.0f, false, 0.2f},
     {"revealingTheHidden", 2.0f, 1.5f, 1.5f, false, 0.1f},
+    {"idleCloth", 0.9f, 0.9f, -0.2f, true, 0.1f},
+    {"kick1", 1.2f, -0.6f, 0.8f, false, 0.1f},
+    {"kick2", 1.3f, 0.8f, -0.6f, false, 0.1f},
+    {"spin", 1.57f, -1.5f, 1.5f, false, 0.6f},
+    {"teleport", 1.5f, 1.8f, 1.8f, true, 0.3f},
+    {"air", 2.6f, -0.8f, -0.8f, false, 1.6f},
 };
 
 const PoseDef* poseOf(const char* name)
@@ -156,6 +162,13 @@ const PoseDef* poseOf(const char* name)
 const AnimDef kPoOnly[] = {
     {"glide", 1.2f, 0.1f, 0.2f, 0.3f, 0.0f, 0.0f, 0.0f},
     {"revealingTheHidden", 1.5f, 0.05f, 1.0f, 0.2f, 0.05f, 0.0f, 0.0f},
+    // Her own idle action and her blows: kicks swing the legs wide, the spin bends low.
+    {"idleCloth", 2.0f, 0.0f, 0.4f, 0.15f, 0.0f, 0.0f, 0.0f},
+    {"kick1", 0.7f, 1.3f, 0.3f, -0.2f, 0.0f, 0.0f, 0.0f},
+    {"kick2", 0.8f, 1.5f, 0.4f, -0.3f, 0.05f, 0.0f, 0.1f},
+    {"spin", 0.9f, 0.9f, 0.9f, 0.5f, 0.25f, 0.0f, 0.0f},
+    {"teleport", 0.8f, 0.3f, 1.2f, 0.6f, 0.1f, 0.0f, 0.0f},
+    {"air", 0.7f, 0.9f, 0.5f, 0.4f, 0.0f, 0.0f, 0.0f},
 };
 
 // The guardian ("enemy" model): the same biped, bigger. It stands as a statue

@@ -169,6 +169,30 @@ MeshBuilder waterfallLine() {
   return b;
 }
 
+// A small round ball (radius 0.5): the core of each of po's neck balls.
+MeshBuilder neckBall() {
+  MeshBuilder b;
+  const int rings = 6, segments = 10;
+  const float pi = 3.14159265f;
+  for (int r = 0; r <= rings; ++r) {
+    const float polar = pi * static_cast<float>(r) / rings;
+    for (int s = 0; s <= segments; ++s) {
+      const float around = 2.0f * pi * static_cast<float>(s) / segments;
+      b.addVertex(vertex(0.5f * std::sin(polar) * std::cos(around), 0.5f * std::cos(polar),
+                         0.5f * std::sin(polar) * std::sin(around), static_cast<float>(s) / segments,
+                         static_cast<float>(r) / rings));
+    }
+  }
+  for (int r = 0; r < rings; ++r) {
+    for (int s = 0; s < segments; ++s) {
+      const uint32_t a = static_cast<uint32_t>(r * (segments + 1) + s), c = a + segments + 1;
+      b.addTriangle(a, c, a + 1);
+      b.addTriangle(a + 1, c, c + 1);
+    }
+  }
+  return b;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -198,6 +222,7 @@ int main(int argc, char** argv) {
   }
   ok = writeMesh(mesh + "particle.mesh", quad(), MeshFile::VERTEX_PT) && ok;
   ok = writeMesh(mesh + "chip.mesh", chip(), MeshFile::VERTEX_PT) && ok;
+  ok = writeMesh(mesh + "neck_ball.mesh", neckBall(), MeshFile::VERTEX_PT) && ok;
   ok = writeMesh(mesh + "waterfall_line.mesh", waterfallLine(), MeshFile::VERTEX_PNT) && ok;
   return ok ? 0 : 1;
 }

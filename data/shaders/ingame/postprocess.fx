@@ -26,7 +26,10 @@ uniform float rblur_start_time;
 uniform vec3 rblur_position;
 uniform float rad_blur_fade;
 
+#ifndef NERITH_TEXTURE_DIFFUSE_2
+#define NERITH_TEXTURE_DIFFUSE_2
 uniform sampler2D texture_diffuse_2;
+#endif
 uniform vec4 dmap_position;
 uniform float radius;
 
@@ -357,7 +360,7 @@ pass p0
   CullMode = NONE
   AlphaBlendEnable = FALSE
 
-// ---- SMAA, orthogonal patterns (game/postprocess/SmaaTables.cpp makes the tables)
+// ---- SMAA, orthogonal and diagonal patterns (game/postprocess/SmaaTables.cpp makes the tables)
 //
 // Edges target: r = edge on the pixel's left side, g = edge on its top side.
 // Blend target: r = share of the top neighbour's colour this pixel takes, g = share of
@@ -456,10 +459,64 @@ vec2 smaaCornerFactor(ivec2 start, ivec2 end, int before, int after, ivec2 acros
                 rounding.y * smaaEdge(end - 2 * across, channel);
   return clamp(vec2(own, other), 0.0, 1.0);
 }
+// Diagonal runs. A rising run (going right and up) is a chain of pixels that each have
+// both a left and a top edge; a falling run (going right and down) a chain of pixels with
+// a top edge whose right neighbour has a left edge. Both are handled by the pixel holding the
+// top edge, which takes the whole blend of its step into its top weights.
+bool smaaRising(ivec2 q) { return smaaEdge(q, 0) > 0.5 && smaaEdge(q, 1) > 0.5; }
+bool smaaFalling(ivec2 q) { return smaaEdge(q, 1) > 0.5 && smaaEdge(q + ivec2(1, 0), 0) > 0.5; }
+int smaaRun(ivec2 p, ivec2 step, bool rising) {
+  int steps = int(clamp(maxSearchStepsDiag, 0.0, 19.0));
+  int n = 0;
+  for (int k = 0; k < steps; ++k) {
+    ivec2 q = p + step * (n + 1);
+    if (rising ? !smaaRising(q) : !smaaFalling(q)) break;
+    ++n;
+  }
+  return n;
+}
+// How the staircase goes on past a run's end: 1 vertically, 2 horizontally, 0 it stops (or both).
+int smaaRunEnd(bool vertical, bool horizontal) { return vertical == horizontal ? 0 : (vertical ? 1 : 2); }
+// The top weights of a run of three or more pixels through p, or (-1, -1) when there is none.
+vec2 smaaDiagonal(ivec2 p) {
+  ivec2 d = ivec2(-1);
+  int cs = 0, ce = 0;
+  if (smaaRising(p)) {
+    // From its lower-left end (start) to its upper-right end.
+    d = ivec2(smaaRun(p, ivec2(-1, 1), true), smaaRun(p, ivec2(1, -1), true));
+    ivec2 s = p + ivec2(-1, 1) * d.x, t = p + ivec2(1, -1) * d.y;
+    cs = smaaRunEnd(smaaEdge(s + ivec2(0, 1), 0) > 0.5, smaaEdge(s + ivec2(-1, 1), 1) > 0.5);
+    ce = smaaRunEnd(smaaEdge(t + ivec2(1, -1), 0) > 0.5, smaaEdge(t + ivec2(1, 0), 1) > 0.5);
+  }
+  if (smaaFalling(p)) {
+    // The mirror image: from its lower-right end to its upper-left end.
+    ivec2 f = ivec2(smaaRun(p, ivec2(1, 1), false), smaaRun(p, ivec2(-1, -1), false));
+    if (f.x + f.y > d.x + d.y) {
+      d = f;
+      ivec2 s = p + ivec2(1, 1) * d.x, t = p - ivec2(1, 1) * d.y;
+      cs = smaaRunEnd(smaaEdge(s + ivec2(1, 1), 0) > 0.5, smaaEdge(s + ivec2(1, 1), 1) > 0.5);
+      ce = smaaRunEnd(smaaEdge(t + ivec2(0, -1), 0) > 0.5, smaaEdge(t + ivec2(-1, 0), 1) > 0.5);
+    }
+  }
+  if (d.x + d.y < 2) return vec2(-1.0);
+  vec4 a = texelFetch(areaTex2D, ivec2(80 + cs * 20 + min(d.x, 19), ce * 20 + min(d.y, 19)), 0);
+  return vec2(a.r, a.a);
+}
 void main() {
   ivec2 p = ivec2(gl_FragCoord.xy);
   vec4 e = texelFetch(edgesTex2D, p, 0);
   vec4 weights = vec4(0.0);
+  if (e.g > 0.5) {
+    vec2 diagonal = smaaDiagonal(p);
+    if (diagonal.x >= 0.0) {
+      oColor0 = vec4(diagonal, 0.0, 0.0);
+      return;
+    }
+  }
+  if (e.r > 0.5 && e.g < 0.5 && smaaFalling(p - ivec2(1, 0)) && smaaDiagonal(p - ivec2(1, 0)).x >= 0.0) {
+    // The left edge of a falling run's step: the run's pixel on the left blends it.
+    e.r = 0.0;
+  }
   if (e.g > 0.5) {
     // Top edge: a horizontal line between rows p.y - 1 (other side) and p.y (owning side).
     int before = e.r > 0.5 ? 0 : smaaSearch(p, true, -1);

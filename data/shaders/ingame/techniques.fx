@@ -10,6 +10,7 @@
 #include "particles.fx"
 #include "skinning.fx"
 #include "trails.fx"
+#include "invisibility.fx"
 
 [common]
 uniform mat4 prev_world;

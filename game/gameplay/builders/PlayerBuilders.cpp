@@ -5,9 +5,12 @@
 
 #include "game/ai/AIPlayer.h"
 #include "game/ai/AIPlayerHun.h"
+#include "game/ai/AIPlayerPo.h"
 #include "game/ai/AttacksComp.h"
 #include "game/ai/CharacterMovements.h"
 #include "game/ai/ComboTree.h"
+#include "game/ai/PoHooks.h"
+#include "game/ai/RagdollControllerComp.h"
 #include "game/animation/AnimationComp.h"
 #include "game/core/AABB.h"
 #include "game/core/Entity.h"
@@ -15,7 +18,11 @@
 #include "game/core/Log.h"
 #include "game/core/TransformComp.h"
 #include "game/core/XMLSceneParser.h"
+#include "game/gameplay/DemoRenderManager.h"
+#include "game/gameplay/GameplayHelper.h"
+#include "game/gameplay/PoLook.h"
 #include "game/gameplay/RadialForces.h"
+#include "game/gameplay/RevealerController.h"
 #include "game/gameplay/SmashComp.h"
 #include "game/physics/ColliderComp.h"
 #include "game/physics/KinematicCharacterRigidbodyComp.h"
@@ -38,6 +45,23 @@ template <class T>
 std::unique_ptr<EntityBuilder> make() {
   return std::unique_ptr<EntityBuilder>(new T);
 }
+
+// The game's answers to po's controller: the render-effect facade for her looks, her own
+// revealer, the gameplay helper for the camera.
+class GamePoHooks : public PoHooks {
+ public:
+  void startPoInvisibility(float fade) override { DemoRenderManager::get().startPoInvisibility(fade); }
+  void endPoInvisibility(float fade) override { DemoRenderManager::get().endPoInvisibility(fade); }
+  void setPoNeckBallsActive(float count) override { DemoRenderManager::get().setPoNeckBallsActive(count); }
+  void resetPoNeckBalls() override { DemoRenderManager::get().resetPoNeckBalls(); }
+  void activateRevealer() override {
+    Entity* po = EntityManager::get().getEntityByTag("po");
+    if (RevealerController* revealer = po ? po->getComponent<RevealerController>() : nullptr) revealer->activate();
+  }
+  void alignCameraToPlayer() override { GameplayHelper::get().alignCameraToPlayer(); }
+};
+
+GamePoHooks gamePoHooks;
 
 ComboMap readCombos(const std::string& path) {
   XMLComboParser parser;
@@ -102,16 +126,25 @@ void HunBuilder::endEntity(Entity* entity) {
 
 void PoBuilder::beginEntity(Entity* entity) {
   entity->setTag("po");
-  // Po's controller and her combos join here with her own work.
+  AIPlayerPo* controller = new AIPlayerPo;
+  entity->addComponent(controller);
   entity->addComponent(new AttacksComp);
+  controller->setComboTree(readCombos("data/IA/po/combo.xml"));
 }
 
 void PoBuilder::endEntity(Entity* entity) {
   attachAnimatedBody(entity, "po", "tech_deferred_gbuffer_po_skin", 3);
+  attachPoLook(entity);
   RagdollComp* ragdoll = new RagdollComp;
   ragdoll->setRagdollName("po");
   ragdoll->deactivate();
   entity->addComponent(ragdoll);
+  // A "force" event throws her into the ragdoll; she gets up into "idle".
+  RagdollControllerComp* ragdollController = new RagdollControllerComp;
+  ragdollController->setRagdollOnForce(true);
+  ragdollController->setRecoverAnimation("idle");
+  ragdollController->deactivate();
+  entity->addComponent(ragdollController);
   addCharacterSounds(entity, "po")->addSound("po_invisible", 0, "data/audio/po/", false);
 }
 
@@ -162,6 +195,7 @@ void KinematicPlayerBuilder::beginEntity(Entity* entity) {
 }
 
 void registerPlayerBuilders() {
+  PoHooks::set(&gamePoHooks);
   XMLSceneParser::registerBuilder("hun", &make<HunBuilder>);
   XMLSceneParser::registerBuilder("po", &make<PoBuilder>);
   XMLSceneParser::registerBuilder("kinematic_player", &make<KinematicPlayerBuilder>);

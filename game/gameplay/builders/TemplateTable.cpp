@@ -2,6 +2,7 @@
 
 #include "game/core/XMLSceneParser.h"
 #include "game/gameplay/MirrorManager.h"
+#include "game/gameplay/PoLook.h"
 #include "game/gameplay/builders/CameraBuilders.h"
 #include "game/gameplay/builders/LevelFlowBuilders.h"
 #include "game/gameplay/builders/PlayerBuilders.h"
@@ -16,6 +17,7 @@ Component* makeComponent() {
 void registerTemplateTable() {
   registerPlayerBuilders();
   registerCameraBuilders();
+  registerPoLookBuilders();
   registerLevelFlowBuilders();
   // Templates served by the plain builder plus their component; the checkpoint, game
   // handler, smash-platform manager and mask manager rows join as their components land.

@@ -1,8 +1,8 @@
-// Hun played through the sample level in-process: keys and a pad injected
-// through the platform layer drive him through run, jump, double jump and
-// landing, a three-hit combo, a dash and a smash, while the third-person
-// camera follows. Checks the states he passes, where he goes and the events
-// his smash posts.
+// Hun and po played through the sample level in-process: keys and a pad
+// injected through the platform layer drive hun through run, jump, double jump
+// and landing, a three-hit combo, a dash and a smash, while the third-person
+// camera follows, and po over the level's gap that only her glide crosses.
+// Checks the states they pass, where they go and the events their moves post.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -13,6 +13,7 @@
 #include "game/GameSceneHooks.h"
 #include "game/ai/AIPlayer.h"
 #include "game/ai/AIPlayerHun.h"
+#include "game/ai/AIPlayerPo.h"
 #include "game/ai/CharacterMovements.h"
 #include "game/core/Application.h"
 #include "game/core/CameraComp.h"
@@ -29,7 +30,9 @@
 #include "game/core/RenderMutex.h"
 #include "game/core/SceneHooks.h"
 #include "game/core/SceneManager.h"
+#include "game/gameplay/GameplayHelper.h"
 #include "game/gameplay/cameras/ThirdPCameraController.h"
+#include "game/physics/CharacterControllerComp.h"
 #include "game/particles/TailManager.h"
 #include "game/render/GraphicsDevice.h"
 #include "game/render/RenderUtils.h"
@@ -87,8 +90,15 @@ class HeroPlay : public ::testing::Test {
     ASSERT_NE(hunEntity, nullptr);
     hun = hunEntity->getComponent<AIPlayerHun>();
     ASSERT_NE(hun, nullptr);
-    // Standing still on the ground: the level's start settles within a second.
-    for (int i = 0; i < 30 && hun->getState() != "idle"; ++i) frame();
+    Entity* poEntity = em.getEntityByTag("po");
+    ASSERT_NE(poEntity, nullptr);
+    po = poEntity->getComponent<AIPlayerPo>();
+    ASSERT_NE(po, nullptr);
+    controller = player->getComponent<AIPlayer>();
+    ASSERT_NE(controller, nullptr);
+    // Po starts the level, standing still on the ground within a second.
+    EXPECT_EQ(controller->getState(), "po");
+    for (int i = 0; i < 30 && po->getState() != "idle"; ++i) frame();
     EventDispatcher::get().subscribe(EventNames::SMASH_START, [this](Event&) { events.push_back("smash_start"); },
                                      listenerKey(this));
     EventDispatcher::get().subscribe(EventNames::SMASH, [this](Event&) { events.push_back("smash"); },
@@ -125,12 +135,21 @@ class HeroPlay : public ::testing::Test {
     InputInjector::setPad(g);
   }
   std::string state() const { return hun->getState(); }
+  // Switches to hun, who then stands still.
+  void playHun() {
+    controller->requestSwitch();
+    for (int i = 0; i < 5 && controller->getState() != "hun"; ++i) frame();
+    ASSERT_EQ(controller->getState(), "hun");
+    for (int i = 0; i < 30 && hun->getState() != "idle"; ++i) frame();
+  }
 
   static GraphicsDevice adapter;
   GameSceneHooks hooks;
   DemoGame game;
   Entity* player = nullptr;
   AIPlayerHun* hun = nullptr;
+  AIPlayerPo* po = nullptr;
+  AIPlayer* controller = nullptr;
   bool padAttached = false;
   std::set<std::string> seen;
   std::vector<std::string> events;
@@ -139,6 +158,7 @@ class HeroPlay : public ::testing::Test {
 GraphicsDevice HeroPlay::adapter;
 
 TEST_F(HeroPlay, RunsJumpsDoubleJumpsAndLands) {
+  playHun();
   EXPECT_EQ(player->getComponent<AIPlayer>()->getState(), "hun");
   const Vector3 start = player->getPosition();
 
@@ -183,6 +203,7 @@ TEST_F(HeroPlay, RunsJumpsDoubleJumpsAndLands) {
 
 TEST_F(HeroPlay, ThreeHitComboDashAndSmash) {
   if (!padAttached) GTEST_SKIP() << "no virtual pad";
+  playHun();
   // Attack, and ask for the next blow inside each window.
   std::vector<std::string> attacks;
   for (int hit = 0; hit < 3; ++hit) {
@@ -228,6 +249,51 @@ TEST_F(HeroPlay, ThreeHitComboDashAndSmash) {
   ASSERT_TRUE(runUntil([&] { return state() == "idle"; }, 90));
   EXPECT_EQ(events, (std::vector<std::string>{"smash_start", "smash"}));
   EXPECT_EQ(seen.count("smashing"), 1u);
+}
+
+// Po on the tower, facing the floating ledge nine units away: a double jump
+// alone falls into the gap; held into a glide it carries her across.
+TEST_F(HeroPlay, PoGlidesOverTheGapThatADoubleJumpCannotCross) {
+  CharacterControllerComp* body = player->findComponent<CharacterControllerComp>();
+  ASSERT_NE(body, nullptr);
+  auto crossing = [&](bool glide) {
+    body->setTransform(Vector3(10.0f, 3.1f, -1.0f), D3DXQUATERNION(0, 0, 0, 1));  // facing +z
+    GameplayHelper::get().alignCameraToPlayer();
+    for (int i = 0; i < 30 && po->getState() != "idle"; ++i) frame();
+    key('W', true);
+    key(platform::VK_SPACE, true);
+    bool ok = runUntil([&] { return po->getState() == "jumpTop"; }, 30);
+    key(platform::VK_SPACE, false);
+    // The second jump at the top of the first.
+    ok = ok && runUntil([&] { return body->getVerticalVelocity() < 0.5f; }, 15);
+    key(platform::VK_SPACE, true);
+    ok = ok && runUntil([&] { return po->getState() == "jumpX2Ascend"; }, 5);
+    if (!glide) key(platform::VK_SPACE, false);
+    ok = ok && runUntil([&] { return po->getState() == "landing"; }, 240);
+    key('W', false);
+    key(platform::VK_SPACE, false);
+    frames(30);
+    return ok;
+  };
+  ASSERT_TRUE(crossing(false));
+  EXPECT_LT(player->getPosition().y, 1.0f) << "a double jump alone falls into the gap";
+  ASSERT_TRUE(crossing(true));
+  EXPECT_NEAR(player->getPosition().y, 6.5f, 0.3f) << "the glide reaches the ledge";
+  EXPECT_GT(player->getPosition().z, 8.4f);
+}
+
+// The switch shows in the level: hun and back to po, the second press honoured after half a second.
+TEST_F(HeroPlay, TheSwitchButtonChangesTheActiveCharacter) {
+  if (!padAttached) GTEST_SKIP() << "no virtual pad";
+  for (const char* expected : {"hun", "po"}) {
+    pad(platform::XINPUT_GAMEPAD_DPAD_RIGHT);
+    frame();
+    pad(0);
+    frames(20);
+    EXPECT_EQ(controller->getState(), expected);
+  }
+  EXPECT_TRUE(po->isActive());
+  EXPECT_FALSE(hun->isActive());
 }
 
 }  // namespace

@@ -264,13 +264,14 @@ TEST_F(LevelRun, LevelIsHeard) {
   EXPECT_GE(sound.getSystem().getChannelsPlaying(), 5);
   EXPECT_TRUE(ParticleSystemManager::get().isGroupActive("waterfall_vertical")) << "the water falls with its sound";
 
-  // The characters carry their steps and animation sounds; hun's idle cycle fires his breath once it passes 0.3 s.
-  ASSERT_NE(sound.findComponent("poSounds"), nullptr);
-  EXPECT_NE(sound.findComponent("poSounds")->findEntry("po_left1"), nullptr);
-  SoundComp* hun = sound.findComponent("hunSounds");
-  ASSERT_NE(hun, nullptr);
-  for (int i = 0; i < 60 && !hun->isSoundActive("hun_breath"); ++i) frame();
-  EXPECT_TRUE(hun->isSoundActive("hun_breath"));
+  // The characters carry their steps and animation sounds; po, who starts the level, breathes in her idle
+  // cycle once it passes 0.3 s.
+  ASSERT_NE(sound.findComponent("hunSounds"), nullptr);
+  EXPECT_NE(sound.findComponent("hunSounds")->findEntry("hun_left1"), nullptr);
+  SoundComp* po = sound.findComponent("poSounds");
+  ASSERT_NE(po, nullptr);
+  for (int i = 0; i < 60 && !po->isSoundActive("po_breath"); ++i) frame();
+  EXPECT_TRUE(po->isSoundActive("po_breath"));
 
   // The level's unload ends its sound system; the next boot starts a new one.
   const FMOD::System first = sound.getSystem();

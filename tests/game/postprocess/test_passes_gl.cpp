@@ -263,4 +263,42 @@ TEST_F(PassesGL, SmaaKeepsTheCornersOfASquareSharperThanFullRounding) {
   smaa.cornerRounding = 0.25f;
 }
 
+// Edges a little off 45 degrees, rising and falling, drawn hard from a known line: with the
+// diagonal runs the result comes closer to the line's true coverage of each pixel than with
+// the orthogonal patterns alone (a diagonal search of 0 steps).
+TEST_F(PassesGL, SmaaDiagonalRunsBringNearDiagonalEdgesCloserToTheirCoverage) {
+  struct Line {
+    const char* name;
+    float slope;  // y = c + slope * x, rows from the top; black below the line
+  };
+  const Line lines[] = {{"rising", -0.75f}, {"falling", 0.75f}};
+  Smaa& smaa = PostProcessManager::get().getSmaa();
+  smaa.init();
+  for (const Line& l : lines) {
+    const float c = l.slope < 0 ? 16.3f : -3.7f;
+    auto below = [&](float x, float y) { return y > c + l.slope * x; };
+    auto hard = [&](int x, int y) { return grey(below(float(x) + 0.5f, float(y) + 0.5f) ? 0 : 255); };
+    auto error = [&](float diagSteps) {
+      smaa.maxSearchStepsDiag = diagSteps;
+      RenderTexture* src = picture(hard);
+      back.begin();
+      EXPECT_TRUE(smaa.run(src, nullptr));
+      back.end();
+      double sum = 0.0;
+      for (int y = 0; y < kH; ++y)
+        for (int x = 4; x < kW - 4; ++x) {
+          int white = 0;
+          for (int sy = 0; sy < 16; ++sy)
+            for (int sx = 0; sx < 16; ++sx)
+              white += below(float(x) + (float(sx) + 0.5f) / 16.0f, float(y) + (float(sy) + 0.5f) / 16.0f) ? 0 : 1;
+          sum += std::abs(double(backRed(x, y)) - white * 255.0 / 256.0);
+        }
+      return sum;
+    };
+    const double orthogonal = error(0.0f), diagonal = error(8.0f);
+    EXPECT_LT(diagonal, orthogonal * 0.9) << l.name;
+  }
+  smaa.maxSearchStepsDiag = 8.0f;
+}
+
 }  // namespace

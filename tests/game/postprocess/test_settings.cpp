@@ -298,6 +298,19 @@ TEST(SmaaTables, SearchTableHoldsPairLengthsAndAreasFollowTheLineShape) {
   const size_t texel = (size_t(2 * 16) * 160 + size_t(1 * 16)) * 2;
   EXPECT_EQ(area[texel], 32);
   EXPECT_EQ(area[texel + 1], 32);
+
+  // A diagonal run that stops at both ends is the 45-degree staircase: an eighth each way,
+  // wherever the pixel sits in it (texel 80 + d1, d2 of the code-0 block).
+  SmaaTables::diagonalArea(2, 5, 0, 0, &own, &other);
+  EXPECT_NEAR(own, 0.125f, 1e-3f);
+  EXPECT_NEAR(other, 0.125f, 1e-3f);
+  EXPECT_EQ(area[(size_t(5) * 160 + 82) * 2], 32);
+  // Three steps that flatten at both ends lie on a line of slope 3/4 through the middles of
+  // the flat pairs: the middle step's line falls from half a pixel below its top-left corner
+  // to a quarter above its top-right one.
+  SmaaTables::diagonalArea(1, 1, 2, 2, &own, &other);
+  EXPECT_NEAR(own, 1.0f / 6.0f, 2e-3f);
+  EXPECT_NEAR(other, 1.0f / 24.0f, 2e-3f);
 }
 
 }  // namespace
