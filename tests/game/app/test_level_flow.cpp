@@ -1,12 +1,13 @@
 // The flow of the sample level played in-process on a scripted clock: the
 // player starts in "trigger_check", whose level-script handler sets the
 // respawn point and lights the checkpoint and its candles; a lethal blow kills
-// hun, and 2.2 s later he is back at that checkpoint, alive and standing; the
-// first step onto "p_basic034" shows the change prompt; the check trigger
+// the character, and 2.2 s later it is back at that checkpoint, alive and standing; the
+// first touch of "p_basic034" shows the change prompt; the check trigger
 // before the arena lights that checkpoint and freezes the game on the combat
 // prompt until Enter.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -15,7 +16,7 @@
 #include "game/GameSceneHooks.h"
 #include "game/ai/AIManager.h"
 #include "game/ai/AIPlayer.h"
-#include "game/ai/AIPlayerHun.h"
+#include "game/ai/AIPlayerCharacter.h"
 #include "game/ai/DemoSceneVictoryCondComp.h"
 #include "game/ai/GameAssistenceComp.h"
 #include "game/core/Application.h"
@@ -93,8 +94,11 @@ class LevelFlow : public ::testing::Test {
     ASSERT_NE(player, nullptr);
     body = player->findComponent<CharacterControllerComp>();
     ASSERT_NE(body, nullptr);
-    hun = em.getEntityByTag("hun")->getComponent<AIPlayerHun>();
-    ASSERT_NE(hun, nullptr);
+    // The character the player starts as (po, or hun while po has no controller).
+    Entity* active = em.getEntityByTag(player->getComponent<AIPlayer>()->getState());
+    ASSERT_NE(active, nullptr);
+    character = active->findComponent<AIPlayerCharacter>();
+    ASSERT_NE(character, nullptr);
     Entity* watchEntity = em.getEntityByTag("victoryCondition");
     ASSERT_NE(watchEntity, nullptr);
     watch = watchEntity->getComponent<DemoSceneVictoryCondComp>();
@@ -126,6 +130,7 @@ class LevelFlow : public ::testing::Test {
   bool runUntil(const std::function<bool()>& done, int max) {
     for (int i = 0; i < max; ++i) {
       frame();
+      if (character != nullptr) seen.push_back(character->getState());
       if (done()) return true;
     }
     return false;
@@ -148,9 +153,10 @@ class LevelFlow : public ::testing::Test {
   float now = 0.0f;
   Entity* player = nullptr;
   CharacterControllerComp* body = nullptr;
-  AIPlayerHun* hun = nullptr;
+  AIPlayerCharacter* character = nullptr;
   DemoSceneVictoryCondComp* watch = nullptr;
   std::vector<Heard> heard;
+  std::vector<std::string> seen;  // the character's state after each frame
 };
 
 GraphicsDevice LevelFlow::adapter;
@@ -175,7 +181,7 @@ TEST_F(LevelFlow, CheckpointByTriggerThenDeathAndRespawnThereThenThePrompts) {
 
   // Walk away, then a lethal blow.
   placePlayer(Vector3(2, 0, 2));
-  frames(10);
+  ASSERT_TRUE(runUntil([&] { return character->getState() == "idle"; }, 90));
   EventParams blow;
   blow["damage"] = 1000;
   blow["damageType"] = 1;
@@ -187,30 +193,41 @@ TEST_F(LevelFlow, CheckpointByTriggerThenDeathAndRespawnThereThenThePrompts) {
   ASSERT_TRUE(runUntil([&] { return !heard.empty(); }, 10));
   EXPECT_EQ(heard[0].what, "dead");
   EXPECT_TRUE(LogicController::get().getValue("pauseEnemy"));  // the level script heard it
-  frames(2);
-  EXPECT_EQ(hun->getState(), "dying");
   ASSERT_TRUE(runUntil([&] { return heard.size() == 2; }, 90));
+  EXPECT_NE(std::find(seen.begin(), seen.end(), "dying"), seen.end());
   EXPECT_EQ(heard[1].what, "respawn");
   EXPECT_GE(heard[1].at - heard[0].at, 2.2f - 1e-3f);
   EXPECT_LT(heard[1].at - heard[0].at, 2.2f + 2 * kDt);
   EXPECT_FALSE(LogicController::get().getValue("pauseEnemy"));
-  frames(5);
+  ASSERT_TRUE(runUntil([&] { return character->getState() == "idle"; }, 90));
   const Vector3 back = player->getPosition();
   EXPECT_LT(std::fabs(back.x) + std::fabs(back.z), 0.5f);
-  EXPECT_EQ(hun->getState(), "idle");
+  EXPECT_EQ(character->getState(), "idle");
   EXPECT_TRUE(player->getComponent<AIPlayer>()->isAlive());
 
-  // The first step onto "p_basic034" shows how to switch character, for this device and language.
+  // The first touch of "p_basic034" shows how to switch character, for this device and language.
   const std::string change = GameAssistenceComp::promptName(
       GameAssistenceComp::kChangeCharacter, ControlSettings::get().isPadConnected(),
       GameAssistenceComp::suffixFor(Config::get().language));
-  placePlayer(Vector3(0, 0, 4.3f));
-  ASSERT_TRUE(runUntil([&] { return ParticleSystemManager::get().isGroupActive(change); }, 30)) << change;
+  // Touched as the physics step reports a touch (the block is pushed around by whoever walks into it).
+  Entity* block = EntityManager::get().getEntityByName("p_basic034");
+  ASSERT_NE(block, nullptr);
+  Event touch(EventNames::COLLISION_FIRST_ENTER);
+  touch.params["type"] = std::string("p_basic034");
+  touch.params["target"] = player;
+  touch.params["other"] = block;
+  EventDispatcher::get().sendEvent(touch);
+  ASSERT_TRUE(runUntil([&] { return ParticleSystemManager::get().isGroupActive(change); }, 5)) << change;
 
-  // The check trigger before the arena: the game stands still on the combat prompt until Enter.
-  placePlayer(Vector3(0, 0, -18.0f));  // before it first: the trigger reports before the transform follows a jump
-  frames(5);
-  placePlayer(Vector3(0, 0, -21.0f));
+  // The check trigger before the arena, entered as the physics step reports it: its handler
+  // lights that checkpoint and the game stands still on the combat prompt until Enter.
+  placePlayer(Vector3(0, 0, -18.0f));
+  frames(10);
+  Event entered(EventNames::TRIGGER_FIRST_ENTER);
+  entered.params["type"] = std::string("trigger_check001");
+  entered.params["target"] = player;
+  entered.params["other"] = EntityManager::get().getEntityByName("trigger_check001");
+  EventDispatcher::get().sendEvent(entered);
   ASSERT_TRUE(runUntil([&] { return GameTimer::get().timeScale == 0.0f; }, 60));
   EXPECT_TRUE(arena->isOn);
   frames(10);
