@@ -1,7 +1,9 @@
 // The program's entry: the game object exists before main, as the managers it
 // starts expect; main plugs the libraries above core into the application and
 // hands over to its loop.
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -12,6 +14,7 @@
 #include "game/core/DemoGame.h"
 #include "game/logic/LogicController.h"
 #include "game/logic/TextInputBuffer.h"
+#include "platform/base/Clock.h"
 #include "platform/window/InputScript.h"
 
 namespace {
@@ -37,8 +40,19 @@ long maxFramesFromEnvironment() {
 // NERITH_INPUT_SCRIPT=<file> plays recorded presses and releases at their
 // frames, so tests can drive the real program through menus and the level.
 platform::InputScript g_inputScript;
+std::atomic<long> g_scriptFrame{0};
 
-void playInputScript(long frame) { g_inputScript.injectUpTo(frame); }
+void playInputScript(long frame) {
+  g_scriptFrame.store(frame, std::memory_order_relaxed);
+  g_inputScript.injectUpTo(frame);
+}
+
+// A script names frames, so while it plays the clock steps with them (1/60 s a
+// frame): the menu's waits and key gates, the fades and the level's motion then
+// happen at the same frames on a fast machine and under the sanitizers alike.
+uint32_t scriptClock() {
+  return static_cast<uint32_t>(1000 + g_scriptFrame.load(std::memory_order_relaxed) * 1000 / 60);
+}
 
 void loadInputScriptFromEnvironment() {
   const char* path = std::getenv("NERITH_INPUT_SCRIPT");
@@ -49,6 +63,7 @@ void loadInputScriptFromEnvironment() {
     return;
   }
   Application::hooks.beforeFrame = &playInputScript;
+  platform::setClockSource(&scriptClock);
 }
 
 void typed(char c) { TextInputBuffer::get().setLastChar(static_cast<unsigned char>(c)); }

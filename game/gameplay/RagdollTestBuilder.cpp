@@ -1,37 +1,21 @@
 #include "game/gameplay/RagdollTestBuilder.h"
 
-#include <algorithm>
 #include <memory>
 
 #include "game/ai/RagdollControllerComp.h"
-#include "game/animation/AnimationComp.h"
 #include "game/core/Entity.h"
 #include "game/core/XMLSceneParser.h"
+#include "game/gameplay/EnemyBuilders.h"
 #include "game/gameplay/RagdollTrialComp.h"
 #include "game/physics/ColliderComp.h"
 #include "game/physics/KinematicCharacterRigidbodyComp.h"
 #include "game/physics/RagdollComp.h"
-#include "game/render/Material.h"
-#include "game/render/Mesh.h"
-#include "game/render/MeshManager.h"
-#include "game/render/MeshRenderComp.h"
-#include "game/render/RenderBackend.h"
-#include "game/render/RenderUtils.h"
-#include "platform/effect/Effect.h"
 
 namespace {
-
-constexpr const char* kModel = "enemy";
-constexpr const char* kSkinTechnique = "tech_deferred_gbuffer_skin_enemy";
-constexpr const char* kGenericSkinTechnique = "tech_deferred_gbuffer_skin";
-// The guardian's body capsule when no collision mesh shaped the collider.
-constexpr float kBodyRadius = 0.35f;
-
 template <class T>
 std::unique_ptr<EntityBuilder> make() {
   return std::unique_ptr<EntityBuilder>(new T);
 }
-
 }  // namespace
 
 void RagdollTestBuilder::beginEntity(Entity* entity) {
@@ -41,12 +25,7 @@ void RagdollTestBuilder::beginEntity(Entity* entity) {
 }
 
 void RagdollTestBuilder::endEntity(Entity* entity) {
-  auto* animation = new AnimationComp;
-  animation->createCoreModel(kModel);
-  animation->loadAnimationParams(kModel);
-  const bool meshes = animation->createModel();
-  animation->playCycle("statue", true, 0.0f, 0.0f);
-  entity->addComponent(animation);
+  attachGuardianBody(entity);
 
   // The guardian's own description: the default ("hun") is a smaller skeleton.
   auto* ragdoll = new RagdollComp;
@@ -58,35 +37,6 @@ void RagdollTestBuilder::endEntity(Entity* entity) {
   controller->setRecoveryEnabled(false);
   entity->addComponent(controller);
   entity->addComponent(new RagdollTrialComp);
-
-  Mesh* skin = meshes ? MeshManager::get().getMesh(kModel) : nullptr;
-  MeshRenderComp* render = entity->getComponent<MeshRenderComp>();
-  if (render == nullptr && skin != nullptr) {
-    render = new MeshRenderComp;
-    render->setMesh(skin);
-    auto* material = new Material;
-    material->setDiffuseTexture(RenderBackend::current().namedTexture("stone_d"), "guardian_skin");
-    render->addMaterial(material);
-    entity->addComponent(render);
-  }
-  if (render != nullptr) {
-    // Until the effect has the enemy's own skinned technique the generic one draws the body
-    // rather than nothing at all.
-    const bool own = mainEffect == nullptr || mainEffect->GetTechniqueByName(kSkinTechnique) != nullptr;
-    render->setTechnique(own ? kSkinTechnique : kGenericSkinTechnique);
-    render->setRenderStage(2);
-  }
-
-  // Without a collision mesh the body stands in a capsule as tall as the mesh, feet at the origin.
-  ColliderComp* collider = entity->getComponent<ColliderComp>();
-  if (collider != nullptr && collider->getShape() == nullptr) {
-    const float height = skin != nullptr && !skin->getBounds().isEmpty()
-                             ? skin->getBounds().max.y - skin->getBounds().min.y
-                             : 2.3f;
-    const float cylinder = std::max(height - 2.0f * kBodyRadius, 0.1f);
-    collider->createCapsule(kBodyRadius, cylinder);
-    collider->offsetTranslation = Vector3(0.0f, height * 0.5f, 0.0f);
-  }
 }
 
 void registerRagdollBuilders() { XMLSceneParser::registerBuilder("ragdoll_test", &make<RagdollTestBuilder>); }

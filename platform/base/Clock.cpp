@@ -5,7 +5,14 @@
 
 namespace platform {
 
+namespace {
+uint32_t (*g_source)() = nullptr;
+}  // namespace
+
+void setClockSource(uint32_t (*source)()) { g_source = source; }
+
 uint32_t timeGetTime() {
+  if (g_source) return g_source();
   using namespace std::chrono;
   const auto ms = duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
   // Truncation to 32 bits is the wrap the game's timers expect.

@@ -149,6 +149,20 @@ const PoseDef kPoses[] = {
     {"spin", 1.57f, -1.5f, 1.5f, false, 0.6f},
     {"teleport", 1.5f, 1.8f, 1.8f, true, 0.3f},
     {"air", 2.6f, -0.8f, -0.8f, false, 1.6f},
+    // The guardian's own: a statue with its arms folded forward, orbits with the guard
+    // up, a shield of both forearms across the chest, and its three blows.
+    {"statue", 1.2f, 1.3f, 1.3f, false, 0.0f},
+    {"orbitL", 1.2f, 0.9f, 0.9f, false, 0.5f},
+    {"orbitR", 1.2f, 0.9f, 0.9f, false, 0.5f},
+    {"backwards", 0.9f, 0.6f, 0.6f, false, 0.4f},
+    {"shield", 1.5f, 1.5f, 1.5f, false, 0.6f},
+    {"shieldOn", 1.5f, 1.5f, 1.5f, true, 0.6f},
+    {"shieldOff", 1.2f, 1.0f, 1.0f, true, 0.4f},
+    {"block", 1.6f, 1.6f, 1.6f, true, 0.8f},
+    {"claws", 2.6f, 1.5f, 1.5f, true, 0.6f},
+    {"doubleAttack", 1.4f, 1.7f, 1.7f, true, 0.5f},
+    {"belly", 0.6f, 1.2f, 1.2f, true, 1.0f},
+    {"shieldAttack", 1.6f, 1.8f, 1.8f, true, 0.7f},
 };
 
 const PoseDef* poseOf(const char* name)
@@ -173,10 +187,29 @@ const AnimDef kPoOnly[] = {
 
 // The guardian ("enemy" model): the same biped, bigger. It stands as a statue
 // until woken and gets up from its ragdoll into "idleWar".
+// The walk cycles last long enough for the footfall windows of its tree (the
+// late step of "backwards" falls after 1.06 s), and the blows are slow enough
+// for a player to see them coming.
 const AnimDef kGuardianAnims[] = {
     {"statue", 2.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f},
     {"idle", 2.0f, 0.0f, 0.05f, 0.04f, 0.02f, 0.0f, 0.0f},
     {"idleWar", 1.5f, 0.05f, 0.15f, 0.15f, 0.08f, 0.0f, 0.0f},
+    {"run", 0.9f, 0.7f, 0.5f, 0.25f, 0.05f, 0.0f, 0.0f},
+    {"orbitL", 1.1f, 0.4f, 0.2f, 0.1f, 0.08f, 0.0f, 0.0f},
+    {"orbitR", 1.1f, 0.4f, 0.2f, 0.1f, 0.08f, 0.0f, 0.0f},
+    {"backwards", 1.2f, 0.4f, 0.2f, -0.1f, 0.05f, 0.0f, 0.0f},
+    {"shield", 1.5f, 0.02f, 0.05f, 0.2f, 0.12f, 0.0f, 0.0f},
+    {"shieldOn", 0.6f, 0.05f, 0.2f, 0.2f, 0.1f, 0.0f, 0.0f},
+    {"shieldOff", 0.5f, 0.05f, 0.2f, 0.1f, 0.05f, 0.0f, 0.0f},
+    {"block", 0.5f, 0.05f, 0.1f, -0.2f, 0.1f, 0.0f, 0.0f},
+    {"claws", 1.2f, 0.2f, 0.6f, 0.4f, 0.1f, 0.0f, 0.0f},
+    {"doubleAttack", 1.4f, 0.2f, 0.3f, 0.5f, 0.1f, 0.0f, 0.0f},
+    {"belly", 1.3f, 0.3f, 0.2f, -0.4f, 0.2f, 0.0f, 0.0f},
+    {"shieldAttack", 1.2f, 0.2f, 0.3f, 0.6f, 0.15f, 0.0f, 0.0f},
+    {"lowFrontImpact", 0.7f, 0.1f, 0.3f, -0.3f, 0.05f, 0.0f, 0.0f},
+    {"lowBackImpact", 0.7f, 0.1f, 0.3f, 0.3f, 0.05f, 0.0f, 0.0f},
+    {"highFrontImpact", 1.0f, 0.2f, 0.5f, -0.5f, 0.1f, 0.0f, 0.0f},
+    {"highBackImpact", 1.0f, 0.2f, 0.5f, 0.5f, 0.1f, 0.0f, 0.0f},
 };
 constexpr float kGuardianSize = 1.35f;   // bone lengths
 constexpr float kGuardianBulk = 1.6f;    // box widths
@@ -371,8 +404,6 @@ bool buildModel(const std::string& root, const std::string& model, const std::ve
     const int spine = ids[boneIndex("Bip001 Spine")];
     const int rootBone = ids[0];
 
-    // The two players hold the poses above; the guardian keeps its plain swings.
-    const bool posed = model == "hun" || model == "po";
     for (const AnimDef& def : anims) {
         const int id = build.addAnimation(def.name, def.duration);
         const int keys = std::max(2, static_cast<int>(def.duration * 15.0f));
@@ -384,8 +415,9 @@ bool buildModel(const std::string& root, const std::string& model, const std::ve
             auto key = [&](int bone, const CalQuaternion& r) {
                 build.addKey(id, bone, t, skeleton->getCoreBone(bone)->getTranslation(), r);
             };
-            // Animations without a held pose (the guardian's) keep the arms of the bind pose.
-            const PoseDef* pose = posed ? poseOf(def.name) : nullptr;
+            // Animations without a held pose keep the arms of the bind pose.
+            // Every character holds the poses above, so a still picture tells its animations apart.
+            const PoseDef* pose = poseOf(def.name);
             const float knee = pose ? pose->kneeBend : 0.0f;
             key(lThigh, aboutX(def.legSwing * phase));
             key(rThigh, aboutX(-def.legSwing * phase));

@@ -616,18 +616,46 @@ void main() {
   float lnw = pp_luma(fxaaFetch(p + ivec2(-1, -1))), lne = pp_luma(fxaaFetch(p + ivec2(1, -1)));
   float lsw = pp_luma(fxaaFetch(p + ivec2(-1, 1))), lse = pp_luma(fxaaFetch(p + ivec2(1, 1)));
   float average = (2.0 * (ln + ls + lw + le) + lnw + lne + lsw + lse) / 12.0;
-  float sub = clamp(abs(average - lc) / range, 0.0, 1.0);
-  float amount = 0.5 * smoothstep(0.0, 1.0, sub);
+  // A lone bright or dark pixel blends with its surroundings; a straight edge barely does.
+  float sub = smoothstep(0.0, 1.0, clamp(abs(average - lc) / range, 0.0, 1.0));
+  float amount = 0.75 * sub * sub;
   float horizontal = abs(lnw + lne - 2.0 * ln) + 2.0 * abs(lw + le - 2.0 * lc) + abs(lsw + lse - 2.0 * ls);
   float vertical = abs(lnw + lsw - 2.0 * lw) + 2.0 * abs(ln + ls - 2.0 * lc) + abs(lne + lse - 2.0 * le);
-  vec3 other;
-  if (vertical >= horizontal) {
-    // The edge runs along the row: blend with the neighbour above or below.
-    other = abs(ln - lc) >= abs(ls - lc) ? n : s;
-  } else {
-    other = abs(lw - lc) >= abs(le - lc) ? w : e;
+  // The edge runs along the row when the picture changes most across rows; the pixel pairs
+  // with the neighbour across the edge on the side of the larger change.
+  bool alongRow = vertical >= horizontal;
+  ivec2 across = alongRow ? (abs(ln - lc) >= abs(ls - lc) ? ivec2(0, -1) : ivec2(0, 1))
+                          : (abs(lw - lc) >= abs(le - lc) ? ivec2(-1, 0) : ivec2(1, 0));
+  ivec2 along = alongRow ? ivec2(1, 0) : ivec2(0, 1);
+  vec3 other = fxaaFetch(p + across);
+  float lOther = pp_luma(other);
+  float edgeLuma = 0.5 * (lc + lOther), gradient = abs(lOther - lc);
+  // Walk both ways along the edge until the pair of rows (or columns) no longer straddles it.
+  const int kSteps = 12;
+  int dist[2] = int[2](0, 0);
+  float endDelta[2] = float[2](0.0, 0.0);
+  for (int side = 0; side < 2; ++side) {
+    ivec2 step = side == 0 ? -along : along;
+    for (int k = 1; k <= kSteps; ++k) {
+      ivec2 q = p + step * k;
+      float d = 0.5 * (pp_luma(fxaaFetch(q)) + pp_luma(fxaaFetch(q + across))) - edgeLuma;
+      if (abs(d) >= 0.25 * gradient) {
+        dist[side] = k;
+        endDelta[side] = d;
+        break;
+      }
+    }
   }
-  oColor0 = vec4(mix(c.rgb, other, amount), c.a);
+  // Nearer to the end whose step turns toward this pixel's side, the pixel takes more of the
+  // other side: the edge is a line from that end's step to the middle of the span.
+  float edgeAmount = 0.0;
+  int nearSide = (dist[0] != 0 && (dist[1] == 0 || dist[0] <= dist[1])) ? 0 : 1;
+  if (dist[nearSide] != 0) {
+    float span = float((dist[0] == 0 ? kSteps + 1 : dist[0]) + (dist[1] == 0 ? kSteps + 1 : dist[1]) - 1);
+    bool turnsTowardUs = (endDelta[nearSide] < 0.0) != (lc < edgeLuma);
+    if (turnsTowardUs) edgeAmount = 0.5 - (float(dist[nearSide]) - 0.5) / span;
+  }
+  oColor0 = vec4(mix(c.rgb, other, clamp(max(edgeAmount, amount), 0.0, 1.0)), c.a);
 }
 
 [technique tech_fxaa]

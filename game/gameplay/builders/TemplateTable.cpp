@@ -1,6 +1,7 @@
 #include "game/gameplay/builders/TemplateTable.h"
 
 #include "game/core/XMLSceneParser.h"
+#include "game/gameplay/EnemyBuilders.h"
 #include "game/gameplay/MirrorManager.h"
 #include "game/gameplay/PoLook.h"
 #include "game/gameplay/builders/CameraBuilders.h"
@@ -18,6 +19,7 @@ void registerTemplateTable() {
   registerPlayerBuilders();
   registerCameraBuilders();
   registerPoLookBuilders();
+  registerEnemyBuilders();
   registerLevelFlowBuilders();
   // Templates served by the plain builder plus their component; the checkpoint, game
   // handler, smash-platform manager and mask manager rows join as their components land.

@@ -4,7 +4,7 @@
 // make, the hit messages, and the character switch of the player controller.
 #include <gtest/gtest.h>
 
-#include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -453,6 +453,30 @@ TEST_F(PoTest, HitMessagesLeadToTheirReactionAndNeverLeaveHerStuck) {
   EXPECT_EQ(po->getState(), "dying");
   EXPECT_TRUE(po->ragdollActivated);
   EXPECT_TRUE(po->busy);
+}
+
+TEST_F(PoTest, RunningOffALedgeIsAFallAndARespawnResetsHer) {
+  // Off a block, running: the fall rule takes her out of "run".
+  addBox("block", Vector3(0, 1.0f, 0), Vector3(1.0f, 1.0f, 1.0f), 0.0f);
+  body->setPosition(Vector3(0, 2.8f, 0));
+  frames(10);
+  key('W', true);
+  ASSERT_TRUE(until("run", 5));
+  ASSERT_TRUE(until("jumpDescend", 60));
+  key('W', false);
+  ASSERT_TRUE(until("landing", 60));
+
+  po->invisible = true;
+  po->warMode = po->raceMode = po->busy = po->blocked = true;
+  po->visibleTime = 3.0f;
+  po->glideTime = 2.0f;
+  Event respawn(EventNames::RESPAWN_TO_LAST_CHECKPOINT);
+  EventDispatcher::get().sendEvent(respawn);
+  EXPECT_EQ(po->getState(), "idle");
+  EXPECT_FALSE(po->invisible || po->warMode || po->raceMode || po->busy || po->blocked);
+  EXPECT_FLOAT_EQ(po->visibleTime, 10.0f);
+  EXPECT_FLOAT_EQ(po->glideTime, 0.0f);
+  EXPECT_TRUE(hooks.calls.empty()) << "a reset ends no look";
 }
 
 // The player controller's switch, with hun beside po.

@@ -15,6 +15,7 @@
 #include "game/ai/AIPlayerHun.h"
 #include "game/ai/AIPlayerPo.h"
 #include "game/ai/CharacterMovements.h"
+#include "game/animation/AnimationComp.h"
 #include "game/core/Application.h"
 #include "game/core/CameraComp.h"
 #include "game/core/Config.h"
@@ -31,9 +32,14 @@
 #include "game/core/SceneHooks.h"
 #include "game/core/SceneManager.h"
 #include "game/gameplay/GameplayHelper.h"
+#include "game/gameplay/InvisibilityController.h"
+#include "game/gameplay/NeckBallComp.h"
+#include "game/gameplay/RevealTheHiddenComp.h"
 #include "game/gameplay/cameras/ThirdPCameraController.h"
 #include "game/physics/CharacterControllerComp.h"
+#include "game/particles/ParticleSystemManager.h"
 #include "game/particles/TailManager.h"
+#include "game/sound/SoundComp.h"
 #include "game/render/GraphicsDevice.h"
 #include "game/render/RenderUtils.h"
 #include "platform/window/GamePad.h"
@@ -285,15 +291,97 @@ TEST_F(HeroPlay, PoGlidesOverTheGapThatADoubleJumpCannotCross) {
 // The switch shows in the level: hun and back to po, the second press honoured after half a second.
 TEST_F(HeroPlay, TheSwitchButtonChangesTheActiveCharacter) {
   if (!padAttached) GTEST_SKIP() << "no virtual pad";
-  for (const char* expected : {"hun", "po"}) {
+  SoundComp* playerSounds = player->getComponent<SoundComp>();
+  ASSERT_NE(playerSounds, nullptr);
+  const struct {
+    const char* character;
+    const char* particles;
+  } switches[] = {{"hun", "changeHun"}, {"po", "changePo"}};
+  for (const auto& to : switches) {
     pad(platform::XINPUT_GAMEPAD_DPAD_RIGHT);
     frame();
     pad(0);
-    frames(20);
-    EXPECT_EQ(controller->getState(), expected);
+    frames(2);
+    EXPECT_EQ(controller->getState(), to.character);
+    EXPECT_TRUE(ParticleSystemManager::get().isGroupActive(to.particles)) << to.particles;
+    EXPECT_TRUE(playerSounds->isSoundActive("change"));
+    frames(18);
   }
   EXPECT_TRUE(po->isActive());
   EXPECT_FALSE(hun->isActive());
+}
+
+// Her abilities reach her looks in the level: E turns her skin invisible and puts her neck
+// balls out, ten seconds later they light again; Q shows the hidden platform.
+TEST_F(HeroPlay, PoTurnsInvisibleAndRevealsTheHiddenPlatform) {
+  EntityManager& em = EntityManager::get();
+  InvisibilityController* look = em.getEntityByTag("po")->getComponent<InvisibilityController>();
+  ASSERT_NE(look, nullptr);
+  Entity* ball = em.getEntityByName("ball_5");
+  ASSERT_NE(ball, nullptr);
+  Entity* hidden = em.getEntityByName("hidden_platform");
+  ASSERT_NE(hidden, nullptr);
+  RevealTheHiddenComp* platform = hidden->getComponent<RevealTheHiddenComp>();
+  ASSERT_NE(platform, nullptr);
+
+  key('E', true);
+  frame();
+  key('E', false);
+  frames(3);
+  EXPECT_TRUE(po->invisible);
+  EXPECT_TRUE(look->isInvisible());
+  EXPECT_FALSE(ball->getComponent<NeckBallComp>()->isLit());
+  EXPECT_FALSE(controller->isVisible());
+
+  EXPECT_FLOAT_EQ(platform->revealTime, 0.0f);
+  key('Q', true);
+  frame();
+  key('Q', false);
+  frames(12);  // the reveal follows its gesture by 0.3 s
+  EXPECT_GT(platform->revealTime, 9.0f);
+
+  frames(300);  // ten seconds
+  EXPECT_FALSE(po->invisible);
+  EXPECT_FALSE(look->isInvisible());
+  frames(170);  // the highest ball lights first, when five of the ten seconds of the recharge are left
+  EXPECT_TRUE(ball->getComponent<NeckBallComp>()->isLit());
+  EXPECT_FALSE(em.getEntityByName("ball_0")->getComponent<NeckBallComp>()->isLit());
+}
+
+// Po's combo on the attack button: two kicks and the spinning sweep, each asked for in the
+// window of the one before; inside a kick's blocked window she refuses a hit. Standing still
+// afterwards, she starts one of her idle actions within about six seconds.
+TEST_F(HeroPlay, PoKicksThroughHerComboThenIdles) {
+  if (!padAttached) GTEST_SKIP() << "no virtual pad";
+  std::vector<std::string> attacks;
+  bool refusedInWindow = false;
+  for (int hit = 0; hit < 3; ++hit) {
+    pad(platform::XINPUT_GAMEPAD_X);
+    frame();
+    pad(0);
+    const char* expected[] = {"kick1", "kick2", "spin"};
+    ASSERT_TRUE(runUntil([&] { return po->currentAttack == expected[hit]; }, 30)) << expected[hit];
+    attacks.push_back(po->currentAttack);
+    frames(5);  // into the window of the next blow
+    if (hit == 0) {
+      EventParams blow;
+      blow["damageType"] = 1;
+      refusedInWindow = po->blocked && !po->onMessage("processImpact", &blow);
+    }
+  }
+  EXPECT_TRUE(refusedInWindow);
+  ASSERT_TRUE(runUntil([&] { return po->getState() == "idle"; }, 120));
+  EXPECT_EQ(attacks, (std::vector<std::string>{"kick1", "kick2", "spin"}));
+  EXPECT_FALSE(po->busy);
+
+  AnimationComp* animation = EntityManager::get().getEntityByTag("po")->getComponent<AnimationComp>();
+  ASSERT_NE(animation, nullptr);
+  const bool idling = runUntil([&] {
+    for (const std::string& action : po->idleActions)
+      if (animation->isActionRunning(action)) return true;
+    return false;
+  }, 240);
+  EXPECT_TRUE(idling);
 }
 
 }  // namespace

@@ -301,4 +301,22 @@ TEST_F(PassesGL, SmaaDiagonalRunsBringNearDiagonalEdgesCloserToTheirCoverage) {
   smaa.maxSearchStepsDiag = 8.0f;
 }
 
+// FXAA follows an edge to its ends: a one-pixel step in a long horizontal edge is smoothed
+// several pixels along the edge on both sides of the step, while the straight part more
+// than a search away from it stays nearly as it was.
+TEST_F(PassesGL, FxaaSmoothsAStepAlongTheEdgeAndLeavesTheStraightPartAlone) {
+  auto step = [](int x, int y) { return grey(y >= (x < 16 ? 8 : 9) ? 0 : 255); };
+  FXAA& fxaa = PostProcessManager::get().getFxaa();
+  fxaa.init(kW, kH);
+  RenderTexture* src = picture(step);
+  back.begin();
+  ASSERT_TRUE(fxaa.render(src, nullptr));
+  back.end();
+  for (int x : {12, 13, 14, 15}) EXPECT_GT(backRed(x, 8), 40) << x;      // dark row, left of the step
+  for (int x : {16, 17, 18, 19}) EXPECT_LT(backRed(x, 8), 215) << x;     // bright row, right of it
+  EXPECT_GT(backRed(13, 8), backRed(12, 8));                             // more the nearer the step
+  EXPECT_LT(backRed(0, 8), 20);
+  EXPECT_GT(backRed(31, 8), 235);
+}
+
 }  // namespace
