@@ -92,3 +92,9 @@ function respawn_to_last_checkpoint()
 	lc:set("pauseEnemy", false)
 	print("scene0: back at the last checkpoint")
 end
+
+-- The arena's last guardian has fallen: the fight is over, and the level says so.
+function combat_ended_arena()
+	lc:set("isOnWar", false)
+	print("scene0: combat ended in the arena")
+end
