@@ -4,6 +4,7 @@
 
 #include "game/ai/AIManager.h"
 #include "game/ai/GameAssistenceComp.h"
+#include "game/ai/FollowerBehavior.h"
 #include "game/animation/AnimationManager.h"
 #include "game/core/Application.h"
 #include "game/core/CameraComp.h"
@@ -170,6 +171,7 @@ void GameSceneHooks::levelBoot() {
   AnimationManager& animation = AnimationManager::get();
   animation.init();
   LogicController::get().boot();
+  registerFollowerFactory();
   // Short-cuts, the time-scale keys and the reload key read the game's keyboard.
   LogicController::get().setKeyState(&InputKeyState::game());
   ScriptHooks::registerParam("profilerEnabled", &Profiler::get().enabled);
