@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "game/ai/AIManager.h"
+#include "game/ai/GameAssistenceComp.h"
 #include "game/ai/FollowerBehavior.h"
 #include "game/animation/AnimationManager.h"
 #include "game/core/Application.h"
@@ -249,12 +250,13 @@ void GameSceneHooks::levelOnLoaded(IScene&) {
     d3dDevice->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_LINEAR);
   }
   EntityManager::get().findPlayer();
-  // Helper textures kept resident, and the assist entity (its component comes with the AI).
+  // Helper textures kept resident, and the assist entity with the help prompts.
   TextureManager::get().getTexture("noise", true);
   TextureManager::get().getTexture("distortion_texture", true);
   Entity* assist = new Entity;
   assist->setName("game_assist");
   assist->setTag("game_assist");
+  assist->addComponent(new GameAssistenceComp);
   assist->init();
   EntityManager::get().addEntity(assist);
   platform::srand(static_cast<unsigned>(GameTimer::get().getTime()));

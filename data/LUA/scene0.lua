@@ -67,6 +67,39 @@ function invisible()
 end
 function reveal_the_hidden() end
 
+-- Level flow: checkpoints, the player's death and respawn, the combat prompt.
+-- Each check trigger moves the respawn point to the marker beside its
+-- checkpoint (which lights the checkpoints near the player and their candles).
+function trigger_first_enter_trigger_check()
+	lc:activateCheckPoint("respawn_start", "respawn_start")
+end
+
+-- The last checkpoint before the arena: the fight ahead is explained first
+-- (the game stands still until the prompt is confirmed).
+function trigger_first_enter_trigger_check001()
+	lc:activateCheckPoint("respawn_arena", "respawn_arena")
+	lc:pushStateTo("game_assist", "attackOponentsState")
+end
+
+local pause_enemies_on_death = player_dead
+function player_dead()
+	if pause_enemies_on_death then
+		pause_enemies_on_death()
+	end
+	print("scene0: the player died")
+end
+
+function respawn_to_last_checkpoint()
+	lc:set("pauseEnemy", false)
+	print("scene0: back at the last checkpoint")
+end
+
+-- The arena's last guardian has fallen: the fight is over, and the level says so.
+function combat_ended_arena()
+	lc:set("isOnWar", false)
+	print("scene0: combat ended in the arena")
+end
+
 -- Companions: a point that trails the player, easing 3 % of the way each frame,
 -- made by the "entityFollower" factory and told by tag what to follow.
 function make_player_trail()

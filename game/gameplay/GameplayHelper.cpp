@@ -1,8 +1,12 @@
 #include "game/gameplay/GameplayHelper.h"
 
+#include <vector>
+
 #include "game/ai/AttacksComp.h"
 #include "game/core/Entity.h"
 #include "game/core/EntityManager.h"
+#include "game/core/TransformComp.h"
+#include "game/gameplay/CheckpointComp.h"
 #include "game/gameplay/TailBuilder.h"
 #include "game/gameplay/cameras/ThirdPCameraController.h"
 #include "game/particles/TailManager.h"
@@ -12,6 +16,7 @@ const char* const kLeftHand = "Bip001 L Hand";
 const char* const kRightHand = "Bip001 R Hand";
 const char* const kLeftFoot = "Bip001 L Foot";
 const char* const kRightFoot = "Bip001 R Foot";
+constexpr float kCheckpointReach = 25.0f;
 }  // namespace
 
 Entity* GameplayHelper::setTail(bool on, const std::string& tailName, const std::string& character,
@@ -50,4 +55,18 @@ void GameplayHelper::alignCameraToPlayer() {
   Entity* camera = EntityManager::get().getEntityByTag("mainCamera");
   ThirdPCameraController* controller = camera ? camera->findComponent<ThirdPCameraController>() : nullptr;
   if (controller != nullptr) controller->alignToPlayer();
+}
+
+void GameplayHelper::activateCheckpointsNearPlayer(bool on) {
+  EntityManager& entities = EntityManager::get();
+  const TransformComp* player = entities.getPlayerTransform();
+  if (player == nullptr) return;
+  std::vector<Entity*> near;
+  entities.getEntitiesByTagInRadius(near, "checkpoint", player->getPosition(), kCheckpointReach);
+  for (Entity* found : near) {
+    // By name again: two checkpoints of one name both switch the first of them.
+    Entity* named = entities.getEntityByName(found->getName());
+    CheckpointComp* checkpoint = named != nullptr ? named->findComponent<CheckpointComp>() : nullptr;
+    if (checkpoint != nullptr) checkpoint->setState(on);
+  }
 }

@@ -1,8 +1,9 @@
 #pragma once
 // Stateless services for the characters, their attacks and the scripts: ribbon
 // trails on the hands and feet of hun and po, switched on (one new trail per
-// call) and off (every live trail of that limb pair's name fades out), and the
-// main camera turned behind the player.
+// call) and off (every live trail of that limb pair's name fades out), the
+// checkpoints around the player switched, and the main camera turned behind
+// the player.
 #include <string>
 
 #include "game/core/Singleton.h"
@@ -35,6 +36,8 @@ class GameplayHelper : public PersistentSingleton<GameplayHelper> {
   static void installTrailSwitch();
   /// Asks the main camera's third-person controller to turn behind the player; nothing without one.
   void alignCameraToPlayer();
+  /// Switches every enabled checkpoint within Manhattan 25 of the player (nothing without a player).
+  void activateCheckpointsNearPlayer(bool on);
 
   /// On: a new trail of that name following the character's bone (returned); off: every live trail
   /// of that name fades out (null).

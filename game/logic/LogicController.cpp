@@ -1,5 +1,9 @@
 #include "game/logic/LogicController.h"
 
+#include "game/ai/AIManager.h"
+#include "game/ai/AIPlayer.h"
+#include "game/ai/CharacterMovements.h"
+#include "game/ai/DemoSceneVictoryCondComp.h"
 #include "game/animation/AnimationComp.h"
 #include "game/animation/RigidAnimationComp.h"
 #include "game/core/Application.h"
@@ -14,6 +18,7 @@
 #include "game/core/SceneManager.h"
 #include "game/core/TransformComp.h"
 #include "game/core/XMLSceneParser.h"
+#include "game/gameplay/GameplayHelper.h"
 #include "game/gameplay/SceneBuilders.h"
 #include "game/physics/ColliderComp.h"
 #include "game/physics/PhysicBodyComp.h"
@@ -257,6 +262,38 @@ void LogicController::activateFollowCamera(const std::string& camera, const std:
   made->getTransform()->setPosition(eye);
   made->getComponent<CameraComp>()->lookAt(eye, followed->getTransform()->getPosition(), Vector3(0.0f, 1.0f, 0.0f));
   if (IScene* scene = SceneManager::get().getCurrentScene()) scene->setCamera(camera);
+}
+
+void LogicController::activateCheckPoint(const std::string& positionEntity, const std::string& rotationEntity) {
+  EntityManager& entities = EntityManager::get();
+  const Entity* at = entities.getEntityByName(positionEntity);
+  const Entity* facing = entities.getEntityByName(rotationEntity);
+  const Entity* watch = entities.getEntityByTag("victoryCondition");
+  DemoSceneVictoryCondComp* victory = watch != nullptr ? watch->findComponent<DemoSceneVictoryCondComp>() : nullptr;
+  if (at == nullptr || facing == nullptr || victory == nullptr) {
+    Log::errorOnce("checkpoint:" + positionEntity + "/" + rotationEntity,
+                   "activateCheckPoint(\"%s\", \"%s\"): an entity or the level's victory condition is missing",
+                   positionEntity.c_str(), rotationEntity.c_str());
+    return;
+  }
+  victory->setCheckpoint(at->getTransform()->getPosition(), facing->getTransform()->getRotation());
+  GameplayHelper::get().activateCheckpointsNearPlayer(true);
+}
+
+void LogicController::pushStateTo(const std::string& entityName, const std::string& state) {
+  if (executeOnCascade && !recordCommand(CascadeText("pushStateTo", true).arg(entityName).arg(state).str(), 0.0f))
+    return;
+  Entity* entity = EntityManager::get().getEntityByName(entityName);
+  if (entity == nullptr) {
+    Log::errorOnce("pushStateTo:" + entityName, "pushStateTo: no entity \"%s\"", entityName.c_str());
+    return;
+  }
+  if (entityName != "player") {
+    AIManager::get().changeStateOf(static_cast<int>(entity->getId()), state);
+    return;
+  }
+  if (CharacterMovements* movements = entity->getComponent<CharacterMovements>()) movements->requestState(state);
+  if (AIPlayer* player = entity->getComponent<AIPlayer>()) player->requestState(state);
 }
 
 Entity* LogicController::createPlayer(std::string) {

@@ -143,6 +143,12 @@ class LogicController : public Singleton<LogicController> {
   /// "mainCamera" entity's position, looking at the entity named target, made the active
   /// camera. Nothing when either entity is missing.
   void activateFollowCamera(const std::string& camera, const std::string& target, float seconds);
+  /// The respawn point of the level's death watch becomes the first named entity's position with the
+  /// second's rotation, and the checkpoints near the player light; a missing name is reported once.
+  void activateCheckPoint(const std::string& positionEntity, const std::string& rotationEntity);
+  /// Cascading: "player" asks its movement controller and then its player controller for the state;
+  /// any other name asks the AI manager (controller and tree) of that entity. A missing entity is reported once.
+  void pushStateTo(const std::string& entity, const std::string& state);
   /// Plays the sound of the named sound component (cascading).
   void playSound(const std::string& component, const std::string& sound);
   /// Stops the sound of the named sound component (cascading).

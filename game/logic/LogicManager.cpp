@@ -122,6 +122,8 @@ void LogicManager::registerClasses() {
       .method("pauseRigidAnimation", &LogicController::pauseRigidAnimation)
       .method("changeActualCameraTo", &LogicController::changeActualCameraTo)
       .method("activateFollowCamera", &LogicController::activateFollowCamera)
+      .method("activateCheckPoint", &LogicController::activateCheckPoint)
+      .method("pushStateTo", &LogicController::pushStateTo)
       .method("playSound", &LogicController::playSound)
       .method("stopSound", &LogicController::stopSound)
       .method("changeBackgroundMusic", &LogicController::changeBackgroundMusic)

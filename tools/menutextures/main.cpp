@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/common/TgaFile.h"
+
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STB_TRUETYPE_IMPLEMENTATION
@@ -35,10 +37,12 @@ struct Colour {
 };
 
 struct Image {
-  std::vector<float> px = std::vector<float>(kW * kH * 4, 0.0f);
+  explicit Image(int width = kW, int height = kH) : w(width), h(height), px(size_t(width) * height * 4, 0.0f) {}
+  int w, h;
+  std::vector<float> px;
   void blend(int x, int y, Colour c) {
-    if (x < 0 || y < 0 || x >= kW || y >= kH || c.a <= 0.0f) return;
-    float* p = &px[(y * kW + x) * 4];
+    if (x < 0 || y < 0 || x >= w || y >= h || c.a <= 0.0f) return;
+    float* p = &px[(y * w + x) * 4];
     const float a = c.a + p[3] * (1.0f - c.a);
     if (a <= 0.0f) return;
     p[0] = (c.r * c.a + p[0] * p[3] * (1.0f - c.a)) / a;
@@ -112,17 +116,25 @@ void centred(Image& img, const std::string& s, float y, float px, Colour c) {
   text(img, s, (kW - textWidth(s, px)) * 0.5f, y, px, c);
 }
 
+// PNG, or TGA when the path ends in ".tga" (the particle textures).
 bool write(const std::string& path, const Image& img) {
   std::vector<uint8_t> bytes(img.px.size());
   for (size_t i = 0; i < bytes.size(); ++i)
     bytes[i] = static_cast<uint8_t>(std::lround(std::clamp(img.px[i], 0.0f, 1.0f) * 255.0f));
-  const std::string tmp = path + ".tmp.png";
-  if (!stbi_write_png(tmp.c_str(), kW, kH, 4, bytes.data(), kW * 4) || std::rename(tmp.c_str(), path.c_str()) != 0) {
-    std::remove(tmp.c_str());
-    std::fprintf(stderr, "menutextures: cannot write %s\n", path.c_str());
-    return false;
+  bool ok = false;
+  if (path.size() > 4 && path.compare(path.size() - 4, 4, ".tga") == 0) {
+    std::vector<tga::Texel> texels(bytes.size() / 4);
+    for (size_t i = 0; i < texels.size(); ++i)
+      texels[i] = {bytes[i * 4], bytes[i * 4 + 1], bytes[i * 4 + 2], bytes[i * 4 + 3]};
+    ok = tga::write(path, img.w, img.h, texels);
+  } else {
+    const std::string tmp = path + ".tmp.png";
+    ok = stbi_write_png(tmp.c_str(), img.w, img.h, 4, bytes.data(), img.w * 4) &&
+         std::rename(tmp.c_str(), path.c_str()) == 0;
+    if (!ok) std::remove(tmp.c_str());
   }
-  return true;
+  if (!ok) std::fprintf(stderr, "menutextures: cannot write %s\n", path.c_str());
+  return ok;
 }
 
 // Menu layout, in the stored half-size pixels: items in a column, the cursor on the first.
@@ -220,6 +232,31 @@ Image solid(Colour c) {
   return img;
 }
 
+// An in-game help prompt: a dark rounded panel, the message in gold and a
+// second line in white; the particle that shows it is twice as wide as high.
+constexpr int kPromptW = 512;
+constexpr int kPromptH = 256;
+Image prompt(const std::string& first, const std::string& second) {
+  Image img(kPromptW, kPromptH);
+  for (int y = 0; y < kPromptH; ++y)
+    for (int x = 0; x < kPromptW; ++x) {
+      const float dx = std::max(0.0f, std::fabs(x + 0.5f - kPromptW * 0.5f) - (kPromptW * 0.5f - 40.0f));
+      const float dy = std::max(0.0f, std::fabs(y + 0.5f - kPromptH * 0.5f) - (kPromptH * 0.5f - 40.0f));
+      const float r = std::sqrt(dx * dx + dy * dy);
+      if (r > 36.0f) continue;
+      const bool rim = r > 31.0f;
+      img.blend(x, y, rim ? Colour{1.0f, 0.80f, 0.35f, 0.9f} : Colour{0.04f, 0.05f, 0.10f, 0.78f});
+    }
+  auto line = [&img](const std::string& s, float y, float px, Colour c) {
+    float size = px;
+    while (size > 12.0f && textWidth(s, size) > kPromptW - 60.0f) size -= 1.0f;
+    text(img, s, (kPromptW - textWidth(s, size)) * 0.5f, y, size, c);
+  };
+  line(first, 70.0f, 40.0f, kGold);
+  line(second, 140.0f, 30.0f, Colour{0.95f, 0.95f, 0.95f, 1.0f});
+  return img;
+}
+
 struct Words {
   const char* lang;
   std::vector<std::string> title, options, pause;
@@ -233,7 +270,7 @@ struct Words {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: menutextures <output folder> <font.ttf>\n");
+    std::fprintf(stderr, "usage: menutextures <output folder> <font.ttf> [<prompt folder>]\n");
     return 2;
   }
   const std::string out = argv[1];
@@ -276,6 +313,31 @@ int main(int argc, char** argv) {
     Image hint;
     centred(hint, w.hint, kH - 30.0f, 14.0f, Colour{0.85f, 0.85f, 0.85f, 0.9f});
     ok = write(dir + "hint" + suffix, hint) && ok;
+  }
+
+  // The help prompts, by device (pad, or keyboard: "_teclado") and language ("_english").
+  if (argc > 3) {
+    struct PromptText {
+      const char* name;
+      const char* first;
+      const char* second;
+    };
+    const PromptText prompts[] = {
+        {"info_cambio", "Cambia de personaje", "Pulsa la cruceta para pasar de hun a po"},
+        {"info_cambio_teclado", "Cambia de personaje", "Clic derecho para pasar de hun a po"},
+        {"info_smash", "Golpe al suelo", "Mant\xc3\xa9n LB y suelta para golpear"},
+        {"info_smash_teclado", "Golpe al suelo", "Mant\xc3\xa9n Q y suelta para golpear"},
+        {"info_combate", "\xc2\xa1" "Enemigos! X ataca, A salta", "Pulsa A para seguir"},
+        {"info_combate_teclado", "\xc2\xa1" "Enemigos! Clic izquierdo ataca", "Pulsa Intro para seguir"},
+        {"info_cambio_english", "Switch character", "Press the D-pad to swap hun and po"},
+        {"info_cambio_teclado_english", "Switch character", "Right-click to swap hun and po"},
+        {"info_smash_english", "Smash the ground", "Hold LB, then let go to smash"},
+        {"info_smash_teclado_english", "Smash the ground", "Hold Q, then let go to smash"},
+        {"info_combate_english", "Enemies! X attacks, A jumps", "Press A to go on"},
+        {"info_combate_teclado_english", "Enemies! Left click attacks", "Press Enter to go on"},
+    };
+    for (const PromptText& p : prompts)
+      ok = write(std::string(argv[3]) + "/" + p.name + ".tga", prompt(p.first, p.second)) && ok;
   }
   return ok ? 0 : 1;
 }

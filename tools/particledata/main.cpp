@@ -108,24 +108,6 @@ void stoneChip(float u, float v, float c[4]) {
   c[3] = 1;
 }
 
-// A rounded panel with a symbol: the prompts show what to press without words.
-Shader prompt(int symbol, bool keyboard) {
-  return [symbol, keyboard](float u, float v, float c[4]) {
-    const float x = (u - 0.5f) * 2.0f, y = (v - 0.5f) * 2.0f;
-    const float edge = std::fmax(std::fabs(x), std::fabs(y));
-    float a = edge < 0.92f ? 0.65f : (edge < 1.0f ? 0.9f : 0.0f);
-    float ink = 0.0f;
-    if (symbol == 0) ink = std::fabs(std::sqrt(x * x + y * y) - 0.5f) < 0.08f ? 1.0f : 0.0f;  // change: a circle
-    if (symbol == 1) ink = (std::fabs(x) < 0.1f || std::fabs(y) < 0.1f) && edge < 0.6f ? 1.0f : 0.0f;  // smash: a cross
-    if (symbol == 2) ink = (std::fabs(x - y) < 0.12f || std::fabs(x + y) < 0.12f) && edge < 0.6f ? 1.0f : 0.0f;
-    if (keyboard && edge > 0.75f && edge < 0.82f) ink = 1.0f;  // keyboard prompts: a key cap frame
-    c[0] = 0.1f + 0.9f * ink;
-    c[1] = 0.12f + 0.85f * ink;
-    c[2] = 0.2f + 0.6f * ink;
-    c[3] = std::fmax(a, ink);
-  };
-}
-
 bool writeMesh(const std::string& path, const MeshBuilder& builder, uint32_t type) {
   MeshFile mesh;
   std::string error;
@@ -230,9 +212,6 @@ int main(int argc, char** argv) {
       {"smoke", puff(1)},                 {"dust", puff(2)},
       {"fire", flameAtlas},               {"tile_atlas", tileAtlas},
       {"ring", ring},                     {"stone_chip", stoneChip},
-      {"info_cambio", prompt(0, false)},  {"info_cambio_teclado", prompt(0, true)},
-      {"info_smash", prompt(1, false)},   {"info_smash_teclado", prompt(1, true)},
-      {"info_combate", prompt(2, false)}, {"info_combate_teclado", prompt(2, true)},
   };
   bool ok = true;
   for (const Named& t : textures) {

@@ -101,6 +101,8 @@ int main(int argc, char** argv) {
       {"tint_d", solid({60, 140, 220, 110})},
       {"displacement_map", ripples()},
       {"pendulos_n", rippleNormals()},
+      // A lit checkpoint: warm gold over the stone's pattern.
+      {"checkpoint_d_on", checker({255, 200, 90, 255}, {235, 160, 60, 255})},
   };
   for (const Named& t : textures) {
     if (!tga::write(dir + t.name + ".tga", kSize, kSize, t.texels)) {

@@ -475,3 +475,40 @@ pass p0
   StencilFunc = ALWAYS
   StencilPass = REPLACE
   StencilRef = 1
+
+[common]
+// A checkpoint's lit look (set per draw by its pre-render step): once on, the
+// gold texture spreads over the stone within a second and a half of the
+// activation and keeps a soft glow of its own.
+uniform bool checkpoint_is_on;
+uniform float checkpoint_start_time;
+uniform sampler2D texture_checkpoint_diffuse_on;
+
+[fragment sc_fs_checkpoint]
+in vec2 v_uv;
+in vec2 v_uvLight;
+in vec3 v_normal;
+in vec3 v_world;
+in float v_depth;
+layout(location = 1) out vec4 oColor1;
+layout(location = 2) out vec4 oColor2;
+layout(location = 3) out vec4 oColor3;
+void main() {
+  ScSurface m = SC_MATERIAL();
+  float lit = checkpoint_is_on ? clamp((game_time - checkpoint_start_time) / 1.5, 0.0, 1.0) : 0.0;
+  vec3 gold = texture(texture_checkpoint_diffuse_on, v_uv).rgb;
+  if (!sc_has(gold)) gold = vec3(1.0, 0.75, 0.3);
+  oColor0 = vec4(mix(m.albedo.rgb, gold, lit), m.specMask);
+  oColor1 = vec4(m.normal * 0.5 + 0.5, 1.0);
+  oColor2 = sc_packDepth(v_depth);
+  oColor3 = vec4(max(m.selfIllum, 0.6 * lit), 1.0, 0.0, 1.0);
+}
+
+[technique tech_deferred_gbuffer_checkpoint]
+pass p0
+  vertex = sc_vs_scene
+  fragment = sc_fs_checkpoint
+  StencilEnable = TRUE
+  StencilFunc = ALWAYS
+  StencilPass = REPLACE
+  StencilRef = 1

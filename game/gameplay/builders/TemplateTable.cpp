@@ -6,6 +6,7 @@
 #include "game/gameplay/PoLook.h"
 #include "game/gameplay/builders/CameraBuilders.h"
 #include "game/gameplay/builders/FireflyBuilder.h"
+#include "game/gameplay/builders/LevelFlowBuilders.h"
 #include "game/gameplay/builders/PlayerBuilders.h"
 
 namespace {
@@ -21,6 +22,7 @@ void registerTemplateTable() {
   registerPoLookBuilders();
   registerEnemyBuilders();
   registerFireflyBuilder();
+  registerLevelFlowBuilders();
   // Templates served by the plain builder plus their component; the checkpoint, game
   // handler, smash-platform manager and mask manager rows join as their components land.
   XMLSceneParser::registerComponentTemplate("mirror_manager", {&makeComponent<MirrorManager>});

@@ -1,0 +1,240 @@
+// The flow of the sample level played in-process on a scripted clock: the
+// player starts in "trigger_check", whose level-script handler sets the
+// respawn point and lights the checkpoint and its candles; a lethal blow kills
+// the character, and 2.2 s later it is back at that checkpoint, alive and standing; the
+// first touch of "p_basic034" shows the change prompt; the check trigger
+// before the arena lights that checkpoint and freezes the game on the combat
+// prompt until Enter.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "game/GameSceneHooks.h"
+#include "game/ai/AIManager.h"
+#include "game/ai/AIPlayer.h"
+#include "game/ai/AIPlayerCharacter.h"
+#include "game/ai/DemoSceneVictoryCondComp.h"
+#include "game/ai/GameAssistenceComp.h"
+#include "game/core/Application.h"
+#include "game/core/Config.h"
+#include "game/core/ControlSettings.h"
+#include "game/core/DemoGame.h"
+#include "game/core/Entity.h"
+#include "game/core/EntityManager.h"
+#include "game/core/Event.h"
+#include "game/core/EventDispatcher.h"
+#include "game/core/EventNames.h"
+#include "game/core/GameTimer.h"
+#include "game/core/InputManager.h"
+#include "game/core/RenderDevice.h"
+#include "game/core/RenderMutex.h"
+#include "game/core/SceneHooks.h"
+#include "game/core/SceneManager.h"
+#include "game/gameplay/CandleComp.h"
+#include "game/gameplay/CheckpointComp.h"
+#include "game/logic/LogicController.h"
+#include "game/particles/ParticleSystemManager.h"
+#include "game/physics/CharacterControllerComp.h"
+#include "game/render/GraphicsDevice.h"
+#include "game/render/LightComp.h"
+#include "game/render/RenderUtils.h"
+#include "platform/window/InputInjector.h"
+#include "platform/window/Keyboard.h"
+#include "platform/window/SdlSession.h"
+#include "platform/window/VirtualKey.h"
+#include "tests/platform/d3d9/GfxTestDevice.h"
+
+namespace {
+
+constexpr int kWidth = 160;
+constexpr int kHeight = 120;
+constexpr float kDt = 1.0f / 30.0f;
+
+uint32_t g_ms = 5000;
+uint32_t fakeClock() { return g_ms; }
+
+class LevelFlow : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    d3dDevice = gfxtest::makeDevice(kWidth, kHeight);
+    if (d3dDevice == nullptr) return;
+    RenderDevice::set(&adapter);
+    lockRenderMutex();
+    Application::width = kWidth;
+    Application::height = kHeight;
+    Config::get().x_res = kWidth;
+    Config::get().y_res = kHeight;
+    GameSceneHooks::installGlobals();
+    if (loadEffectFile("ingame/techniques", false)) GameSceneHooks::installEffectBackend();
+  }
+  static void TearDownTestSuite() {
+    GameSceneHooks::releaseGraphics();
+    releaseEffects();
+    if (d3dDevice) d3dDevice->Release();
+    d3dDevice = nullptr;
+    unlockRenderMutex();
+    RenderDevice::set(nullptr);
+  }
+  void SetUp() override {
+    ASSERT_NE(d3dDevice, nullptr);
+    ASSERT_TRUE(platform::SdlSession::acquireInput());
+    platform::Keyboard::releaseAll();
+    GameTimer::get() = GameTimer(&fakeClock);
+    SceneHooks::set(&hooks);
+    game.setScreenSize(kWidth, kHeight);
+    game.boot();
+    SceneManager::get().changeScene(1);
+    frames(20);
+    EntityManager& em = EntityManager::get();
+    player = em.getEntityByName("player");
+    ASSERT_NE(player, nullptr);
+    body = player->findComponent<CharacterControllerComp>();
+    ASSERT_NE(body, nullptr);
+    // The character the player starts as (po, or hun while po has no controller).
+    Entity* active = em.getEntityByTag(player->getComponent<AIPlayer>()->getState());
+    ASSERT_NE(active, nullptr);
+    character = active->findComponent<AIPlayerCharacter>();
+    ASSERT_NE(character, nullptr);
+    Entity* watchEntity = em.getEntityByTag("victoryCondition");
+    ASSERT_NE(watchEntity, nullptr);
+    watch = watchEntity->getComponent<DemoSceneVictoryCondComp>();
+    ASSERT_NE(watch, nullptr);
+    EventDispatcher::get().subscribe(EventNames::PLAYER_DEAD, [this](Event&) { heard.push_back({"dead", now}); },
+                                     listenerKey(this));
+    EventDispatcher::get().subscribe(EventNames::RESPAWN_TO_LAST_CHECKPOINT,
+                                     [this](Event&) { heard.push_back({"respawn", now}); }, listenerKey(this));
+  }
+  void TearDown() override {
+    platform::Keyboard::releaseAll();
+    game.end();
+    SceneHooks::set(nullptr);
+    platform::SdlSession::releaseInput();
+    GameTimer::get() = GameTimer();
+  }
+  void frame() {
+    lockRenderMutex();
+    now += kDt;
+    g_ms = 5000 + static_cast<uint32_t>(std::lround(now * 1000.0f));
+    GameTimer::get().delta = kDt * GameTimer::get().timeScale;
+    InputManager::get().update(kDt);
+    game.update();
+    unlockRenderMutex();
+  }
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) frame();
+  }
+  bool runUntil(const std::function<bool()>& done, int max) {
+    for (int i = 0; i < max; ++i) {
+      frame();
+      if (character != nullptr) seen.push_back(character->getState());
+      if (done()) return true;
+    }
+    return false;
+  }
+  // Puts the player's body down at the point (it drops from half a unit above).
+  void placePlayer(const Vector3& at) { body->setTransform(at + Vector3(0, 0.5f, 0), D3DXQUATERNION(0, 0, 0, 1)); }
+  template <class T>
+  T* componentOf(const char* name) {
+    Entity* e = EntityManager::get().getEntityByName(name);
+    return e != nullptr ? e->getComponent<T>() : nullptr;
+  }
+
+  struct Heard {
+    std::string what;
+    float at;
+  };
+  static GraphicsDevice adapter;
+  GameSceneHooks hooks;
+  DemoGame game;
+  float now = 0.0f;
+  Entity* player = nullptr;
+  CharacterControllerComp* body = nullptr;
+  AIPlayerCharacter* character = nullptr;
+  DemoSceneVictoryCondComp* watch = nullptr;
+  std::vector<Heard> heard;
+  std::vector<std::string> seen;  // the character's state after each frame
+};
+
+GraphicsDevice LevelFlow::adapter;
+
+TEST_F(LevelFlow, CheckpointByTriggerThenDeathAndRespawnThereThenThePrompts) {
+  CheckpointComp* first = componentOf<CheckpointComp>("checkpoint_start");
+  CheckpointComp* arena = componentOf<CheckpointComp>("checkpoint_arena");
+  CandleComp* candle = componentOf<CandleComp>("candle_1");
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(arena, nullptr);
+  ASSERT_NE(candle, nullptr);
+  ASSERT_NE(candle->light, nullptr);  // found on the light above it
+  EXPECT_GT(candle->baseIntensity, 0.0f);
+  // The player starts in the check trigger: the script's handler moved the respawn point there
+  // and lit the checkpoint beside the start, whose candles burn on after their first delay.
+  ASSERT_TRUE(runUntil([&] { return first->isOn; }, 30));
+  EXPECT_FALSE(arena->isOn);  // too far from the player
+  EXPECT_EQ(watch->checkpointPosition, Vector3(0, 1, 0));
+  frames(60);
+  EXPECT_EQ(candle->flameState, 1);
+  EXPECT_TRUE(candle->light->isActive());
+
+  // Walk away, then a lethal blow.
+  placePlayer(Vector3(2, 0, 2));
+  ASSERT_TRUE(runUntil([&] { return character->getState() == "idle"; }, 90));
+  EventParams blow;
+  blow["damage"] = 1000;
+  blow["damageType"] = 1;
+  blow["damageDir"] = Vector3(0, 0, 1);
+  blow["force"] = Vector3();
+  blow["isUnlockType"] = false;
+  blow["contactPos"] = player->getPosition();
+  AIManager::get().sendMessage(static_cast<int>(player->getId()), "processImpact", &blow);
+  ASSERT_TRUE(runUntil([&] { return !heard.empty(); }, 10));
+  EXPECT_EQ(heard[0].what, "dead");
+  EXPECT_TRUE(LogicController::get().getValue("pauseEnemy"));  // the level script heard it
+  ASSERT_TRUE(runUntil([&] { return heard.size() == 2; }, 90));
+  EXPECT_NE(std::find(seen.begin(), seen.end(), "dying"), seen.end());
+  EXPECT_EQ(heard[1].what, "respawn");
+  EXPECT_GE(heard[1].at - heard[0].at, 2.2f - 1e-3f);
+  EXPECT_LT(heard[1].at - heard[0].at, 2.2f + 2 * kDt);
+  EXPECT_FALSE(LogicController::get().getValue("pauseEnemy"));
+  ASSERT_TRUE(runUntil([&] { return character->getState() == "idle"; }, 90));
+  const Vector3 back = player->getPosition();
+  EXPECT_LT(std::fabs(back.x) + std::fabs(back.z), 0.5f);
+  EXPECT_EQ(character->getState(), "idle");
+  EXPECT_TRUE(player->getComponent<AIPlayer>()->isAlive());
+
+  // The first touch of "p_basic034" shows how to switch character, for this device and language.
+  const std::string change = GameAssistenceComp::promptName(
+      GameAssistenceComp::kChangeCharacter, ControlSettings::get().isPadConnected(),
+      GameAssistenceComp::suffixFor(Config::get().language));
+  // Touched as the physics step reports a touch (the block is pushed around by whoever walks into it).
+  Entity* block = EntityManager::get().getEntityByName("p_basic034");
+  ASSERT_NE(block, nullptr);
+  Event touch(EventNames::COLLISION_FIRST_ENTER);
+  touch.params["type"] = std::string("p_basic034");
+  touch.params["target"] = player;
+  touch.params["other"] = block;
+  EventDispatcher::get().sendEvent(touch);
+  ASSERT_TRUE(runUntil([&] { return ParticleSystemManager::get().isGroupActive(change); }, 5)) << change;
+
+  // The check trigger before the arena, entered as the physics step reports it: its handler
+  // lights that checkpoint and the game stands still on the combat prompt until Enter.
+  placePlayer(Vector3(0, 0, -18.0f));
+  frames(10);
+  Event entered(EventNames::TRIGGER_FIRST_ENTER);
+  entered.params["type"] = std::string("trigger_check001");
+  entered.params["target"] = player;
+  entered.params["other"] = EntityManager::get().getEntityByName("trigger_check001");
+  EventDispatcher::get().sendEvent(entered);
+  ASSERT_TRUE(runUntil([&] { return GameTimer::get().timeScale == 0.0f; }, 60));
+  EXPECT_TRUE(arena->isOn);
+  frames(10);
+  EXPECT_EQ(GameTimer::get().timeScale, 0.0f);
+  platform::InputInjector::key(platform::VK_RETURN, true);
+  ASSERT_TRUE(runUntil([&] { return GameTimer::get().timeScale == 1.0f; }, 5));
+  platform::InputInjector::key(platform::VK_RETURN, false);
+}
+
+}  // namespace
