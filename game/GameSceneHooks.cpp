@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "game/ai/AIManager.h"
+#include "game/ai/FollowerBehavior.h"
 #include "game/animation/AnimationManager.h"
 #include "game/core/Application.h"
 #include "game/core/CameraComp.h"
@@ -169,6 +170,7 @@ void GameSceneHooks::levelBoot() {
   AnimationManager& animation = AnimationManager::get();
   animation.init();
   LogicController::get().boot();
+  registerFollowerFactory();
   // Short-cuts, the time-scale keys and the reload key read the game's keyboard.
   LogicController::get().setKeyState(&InputKeyState::game());
   ScriptHooks::registerParam("profilerEnabled", &Profiler::get().enabled);

@@ -12,6 +12,9 @@ MENU_SCENE = 0
 LEVEL_SCENE = 1
 ITEM_STEP = 72      -- authored pixels between two items of a list
 SLIDER_WIDTH = 300  -- authored pixels of a volume slider
+-- The credits video loops and the menu cannot ask it whether it has ended, so
+-- the credits screen times it: 75 frames at 25 per second.
+CREDITS_SECONDS = 3.0
 
 inLevel = false
 selected = 0
@@ -56,6 +59,8 @@ end
 -- ---- scenes
 function menu_onInit()
   menu:setMinKeyInterval(0.12)
+  menu:setUpdateFramerate(0.1)
+  menu:setEnableUpdateScript(true)
 end
 
 function GUIScene_onSceneLoaded()
@@ -151,10 +156,18 @@ end
 function options_onPause() leaveOptions() end
 
 -- ---- credits
+local creditsShown = 0
+
 function credits_onInit()
+  creditsShown = 0
   menu:clearLoadedResources()
   menu:loadVideoByName("creditos")
   menu:fadeinResource("creditos", 1.0)
+end
+
+function credits_onUpdate(seconds)
+  creditsShown = creditsShown + seconds
+  if creditsShown >= CREDITS_SECONDS then menu:changeScreen("title") end
 end
 
 function credits_onSelect() menu:changeScreen("title") end

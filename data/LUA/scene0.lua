@@ -20,6 +20,7 @@ function scene_loaded()
 		camera:follow("player")
 	end
 	SoundManager.get():playSound("background_music", "ambient")
+	make_player_trail()
 	print("scene0: loaded; start at " .. lc:getLocation("start").x .. " " .. lc:getLocation("start").y)
 end
 
@@ -65,3 +66,14 @@ function invisible()
 	print("scene0: po turned invisible")
 end
 function reveal_the_hidden() end
+
+-- Companions: a point that trails the player, easing 3 % of the way each frame,
+-- made by the "entityFollower" factory and told by tag what to follow.
+function make_player_trail()
+	if lc:createBot("entityFollower", "player_trail") >= 0 then
+		local trail = lc:getEntityByTag("playerFollower")
+		if trail then
+			trail:follow("player")
+		end
+	end
+end

@@ -13,7 +13,7 @@ void DemoGame::boot() {
   SceneDescriptor level("scene0", true);
   level.files = {"scene0",          "scene0_collision", "scene0_extra",    "scene0_lights", "scene0_logic",
                  "scene0_particles", "scene0_fabricks", "scene0_foliage", "scene0_rocks",  "scene0_vasijas",
-                 "scene0_po",       "scene0_arena"};
+                 "scene0_po",       "scene0_arena",     "scene0_firefly"};
   scenes.addScene(level);
 
   // A settings file naming a scene that does not exist would leave the screen empty forever.

@@ -322,7 +322,7 @@ void LogicController::wait(float seconds) {
 bool LogicController::isSpanish() const { return Config::get().language == "es"; }
 
 void LogicController::boot() {
-  // "entityFollower" has no maker in this build yet: createBot reports it.
+  // "entityFollower" is stored by the AI side (registerFollowerFactory), which this library does not link.
   setFactory("player", [this](std::string name) { return createPlayer(std::move(name)); });
   setFactory("trigger", [this](std::string name) { return createTrigger(std::move(name)); });
   setFactory("camera", [this](std::string name) { return createCamera(std::move(name)); });

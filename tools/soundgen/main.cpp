@@ -162,6 +162,13 @@ std::vector<Entry> entries() {
                  return s;
                }});
   e.push_back({"crackle", [] { return crackle(); }});
+  // The firefly's hum: a faint high shimmer that pulses, made to loop.
+  e.push_back({"fireflies", [] {
+                 Samples s = tone(kRate, 2.0f, 1760.0f, 0.08f, 1);
+                 mixInto(s, tone(kRate, 2.0f, 2637.0f, 0.05f), 0);
+                 swell(s, 4.0f, 0.9f);
+                 return s;
+               }});
   e.push_back({"change", [] { Samples s = sweep(kRate, 0.3f, 300.0f, 900.0f, 0.4f); envelope(s, kRate, 0.01f, 0.1f); return s; }});
   e.push_back({"platform_up", [] { Samples s = sweep(kRate, 1.0f, 80.0f, 160.0f, 0.5f); envelope(s, kRate, 0.1f, 0.3f); return s; }});
   e.push_back({"wakeUp", [] { Samples s = sweep(kRate, 0.8f, 60.0f, 200.0f, 0.5f); envelope(s, kRate, 0.2f, 0.2f); return s; }});

@@ -5,6 +5,7 @@
 #include "game/gameplay/MirrorManager.h"
 #include "game/gameplay/PoLook.h"
 #include "game/gameplay/builders/CameraBuilders.h"
+#include "game/gameplay/builders/FireflyBuilder.h"
 #include "game/gameplay/builders/PlayerBuilders.h"
 
 namespace {
@@ -19,6 +20,7 @@ void registerTemplateTable() {
   registerCameraBuilders();
   registerPoLookBuilders();
   registerEnemyBuilders();
+  registerFireflyBuilder();
   // Templates served by the plain builder plus their component; the checkpoint, game
   // handler, smash-platform manager and mask manager rows join as their components land.
   XMLSceneParser::registerComponentTemplate("mirror_manager", {&makeComponent<MirrorManager>});

@@ -1,8 +1,9 @@
 #!/bin/sh
 # The real program driven through its menu by an input script: the title, the
-# level, pause and resume, back to the title and out through "Quit". Passes when
-# the level loaded, the program ended with status 0 and the menu's quit wrote its
-# screens file (same text, a new file in place of the old).
+# level, pause and resume, back to the title, the credits ending by themselves,
+# and out through "Quit". Passes when the level loaded, the program ended with
+# status 0 and the menu's quit wrote its screens file (same text, a new file in
+# place of the old): a step that goes wrong leaves the walk short of "Quit".
 # Runs in a data tree of links to the repository's folders, so the written file
 # lands in a copy; the window is small, as the test needs no pixels.
 # Usage: menu_walk.sh <game> <source dir>
@@ -18,7 +19,7 @@ sed 's/x_res="[0-9]*" y_res="[0-9]*"/x_res="320" y_res="192"/' "$src/data/config
 screens="$d/data/menu/screens/nerith.xml"
 before=$(stat -c %i "$screens")
 cd "$d" || exit 1
-out=$(NERITH_INPUT_SCRIPT="$src/tests/game/app/menu_walk.input" NERITH_MAX_FRAMES=400 "$game" 2>&1)
+out=$(NERITH_INPUT_SCRIPT="$src/tests/game/app/menu_walk.input" NERITH_MAX_FRAMES=600 "$game" 2>&1)
 status=$?
 echo "$out" | grep -v "^error: level script: attempt to call global 'collision_"
 fail() { echo "menu walk: $*"; exit 1; }
@@ -26,4 +27,4 @@ fail() { echo "menu walk: $*"; exit 1; }
 echo "$out" | grep -q 'scene0: loaded' || fail "the level did not load"
 [ "$(stat -c %i "$screens")" != "$before" ] || fail "the menu's quit did not write $screens (the walk stopped early)"
 cmp "$screens" "$src/data/menu/screens/nerith.xml" || fail "the written screens file differs from the one read"
-echo "menu walk: title, level, pause, resume, pause, title, quit"
+echo "menu walk: title, level, pause, resume, pause, title, credits, title, quit"

@@ -47,38 +47,17 @@
 #include "platform/window/Keyboard.h"
 #include "platform/window/SdlSession.h"
 #include "platform/window/VirtualKey.h"
+#include "tests/game/app/LevelSuite.h"
 #include "tests/platform/d3d9/GfxTestDevice.h"
 
 namespace {
 
 using platform::InputInjector;
 
-constexpr int kWidth = 160;
-constexpr int kHeight = 120;
 constexpr float kDt = 1.0f / 30.0f;
 
-class HeroPlay : public ::testing::Test {
+class HeroPlay : public LevelSuite {
  protected:
-  static void SetUpTestSuite() {
-    d3dDevice = gfxtest::makeDevice(kWidth, kHeight);
-    if (d3dDevice == nullptr) return;
-    RenderDevice::set(&adapter);
-    lockRenderMutex();
-    Application::width = kWidth;
-    Application::height = kHeight;
-    Config::get().x_res = kWidth;
-    Config::get().y_res = kHeight;
-    GameSceneHooks::installGlobals();
-    if (loadEffectFile("ingame/techniques", false)) GameSceneHooks::installEffectBackend();
-  }
-  static void TearDownTestSuite() {
-    GameSceneHooks::releaseGraphics();
-    releaseEffects();
-    if (d3dDevice) d3dDevice->Release();
-    d3dDevice = nullptr;
-    unlockRenderMutex();
-    RenderDevice::set(nullptr);
-  }
   void SetUp() override {
     ASSERT_NE(d3dDevice, nullptr);
     ASSERT_TRUE(platform::SdlSession::acquireInput());
@@ -149,9 +128,6 @@ class HeroPlay : public ::testing::Test {
     for (int i = 0; i < 30 && hun->getState() != "idle"; ++i) frame();
   }
 
-  static GraphicsDevice adapter;
-  GameSceneHooks hooks;
-  DemoGame game;
   Entity* player = nullptr;
   AIPlayerHun* hun = nullptr;
   AIPlayerPo* po = nullptr;
@@ -160,8 +136,6 @@ class HeroPlay : public ::testing::Test {
   std::set<std::string> seen;
   std::vector<std::string> events;
 };
-
-GraphicsDevice HeroPlay::adapter;
 
 TEST_F(HeroPlay, RunsJumpsDoubleJumpsAndLands) {
   playHun();

@@ -20,9 +20,15 @@
 #include "game/core/RenderMutex.h"
 #include "game/core/SceneHooks.h"
 #include "game/core/SceneManager.h"
+#include "game/ai/AIFirefly.h"
+#include "game/ai/BTGuardian.h"
+#include "game/ai/FollowerBehavior.h"
 #include "game/ai/RagdollControllerComp.h"
 #include "game/physics/BulletPhysicsManager.h"
 #include "game/physics/DynamicRigidbodyComp.h"
+#include "game/physics/PhysicBodyComp.h"
+#include "game/core/GameTimer.h"
+#include "game/particles/ParticleGroupComp.h"
 #include "game/physics/RagdollComp.h"
 #include "game/physics/TriggerbodyComp.h"
 #include "game/render/GraphicsDevice.h"
@@ -34,38 +40,13 @@
 #include "game/sound/SoundComp.h"
 #include "game/sound/SoundManager.h"
 #include "game/sound/WindSoundComp.h"
+#include "tests/game/app/LevelSuite.h"
 #include "tests/platform/d3d9/GfxTestDevice.h"
 
 namespace {
 
-constexpr int kWidth = 160;
-constexpr int kHeight = 120;
-
-class LevelRun : public ::testing::Test {
+class LevelRun : public LevelSuite {
  protected:
-  // One device for the program, as in the game: meshes keep their buffers for the life of the process.
-  static void SetUpTestSuite() {
-    d3dDevice = gfxtest::makeDevice(kWidth, kHeight);
-    if (d3dDevice == nullptr) return;
-    RenderDevice::set(&adapter);
-    // Held for the whole run so the GL context stays current between frames.
-    lockRenderMutex();
-    Application::width = kWidth;
-    Application::height = kHeight;
-    // What the program reads from data/config.xml: the frame's targets take this size.
-    Config::get().x_res = kWidth;
-    Config::get().y_res = kHeight;
-    GameSceneHooks::installGlobals();
-    if (loadEffectFile("ingame/techniques", false)) GameSceneHooks::installEffectBackend();
-  }
-  static void TearDownTestSuite() {
-    GameSceneHooks::releaseGraphics();
-    releaseEffects();
-    if (d3dDevice) d3dDevice->Release();
-    d3dDevice = nullptr;
-    unlockRenderMutex();
-    RenderDevice::set(nullptr);
-  }
   void SetUp() override {
     ASSERT_NE(d3dDevice, nullptr);
     ASSERT_NE(mainEffect, nullptr);
@@ -102,12 +83,7 @@ class LevelRun : public ::testing::Test {
 
   static constexpr int kLevel = 1;
   static constexpr uint32_t kClear = 0xFF000000;
-  static GraphicsDevice adapter;
-  GameSceneHooks hooks;
-  DemoGame game;
 };
-
-GraphicsDevice LevelRun::adapter;
 
 TEST_F(LevelRun, SampleLevelLoadsRunsDrawsAndUnloads) {
   SceneManager& scenes = SceneManager::get();
@@ -308,6 +284,54 @@ TEST_F(LevelRun, TheRagdollTrialIsKnockedDown) {
   EXPECT_LT(ragdoll->getRagdollBody("Bip001 Head").pose.getOrigin().y(), 1.0f);
   const Vector3 lying = trial->getPosition();
   EXPECT_GT((lying.x - standing.x) * (lying.x - standing.x) + (lying.z - standing.z) * (lying.z - standing.z), 0.04f);
+}
+
+TEST_F(LevelRun, TheArenasFireflyWakesAGuardianWhenThePlayerStepsOntoItsFloor) {
+  SceneManager& scenes = SceneManager::get();
+  scenes.changeScene(kLevel);
+  for (int i = 0; i < 3; ++i) frame();
+  EntityManager& entities = EntityManager::get();
+  Entity* fly = entities.getEntityByName("firefly0");
+  ASSERT_NE(fly, nullptr);
+  AIFirefly* firefly = fly->getComponent<AIFirefly>();
+  ASSERT_NE(firefly, nullptr);
+  EXPECT_EQ(fly->getTag(), "firefly");
+  EXPECT_EQ(firefly->getGroup(), "arena");
+  EXPECT_EQ(firefly->getPaths().size(), 2u);
+  ParticleGroupComp* glow = fly->getComponent<ParticleGroupComp>();
+  ASSERT_NE(glow, nullptr);
+  EXPECT_TRUE(glow->isPlaying());
+  EXPECT_NE(fly->getComponent<SoundComp>(), nullptr);
+  // The script's trail of the player.
+  Entity* trail = entities.getEntityByName("player_trail");
+  ASSERT_NE(trail, nullptr);
+  ASSERT_NE(trail->getComponent<FollowerBehavior>(), nullptr);
+  EXPECT_EQ(trail->getComponent<FollowerBehavior>()->getFollowed(), entities.getEntityByName("player")->getTransform());
+
+  // It hovers: a few frames later it is elsewhere, still above its floor.
+  const Vector3 before = fly->getPosition();
+  for (int i = 0; i < 5; ++i) frame();
+  EXPECT_GT(fly->getPosition().distance(before), 0.0f);
+  EXPECT_EQ(firefly->getState(), "idle");
+
+  // The player set down on the arena floor: the firefly flies into a guardian and wakes it.
+  // Game time runs faster so the flight takes fewer of these slow frames.
+  struct FastClock {
+    FastClock() { GameTimer::get().timeScale = 4.0f; }
+    ~FastClock() { GameTimer::get().timeScale = 1.0f; }
+  } fast;
+  Entity* player = entities.getEntityByName("player");
+  ASSERT_NE(player, nullptr);
+  player->findComponent<PhysicBodyComp>()->setPosition(Vector3(0.0f, 1.0f, -33.0f));
+  for (int i = 0; i < 20 && firefly->getTarget() == nullptr; ++i) frame();
+  ASSERT_NE(firefly->getTarget(), nullptr) << firefly->getState();
+  EXPECT_EQ(firefly->getTarget()->getTag(), "enemy");
+  BTGuardian* woken = firefly->getTarget()->findComponent<BTGuardian>();
+  ASSERT_NE(woken, nullptr);
+  EXPECT_FALSE(woken->isActive());
+  for (int i = 0; i < 300 && !woken->isActive(); ++i) frame();
+  EXPECT_TRUE(woken->isActive());
+  EXPECT_EQ(firefly->getState(), "inside");
 }
 
 }  // namespace
