@@ -27,8 +27,11 @@ const D3DVERTEXELEMENT9 kParticleElements[] = {
 
 struct D3DBuffer : ParticleBuffer {
   VertexBuffer* vb = nullptr;
-  Device* owner = nullptr;  // the device vb was made on
+  uint64_t owner = 0;  // serial of the device vb was made on
 };
+
+// A device's serial, 0 for none: a new device may reuse a released one's address.
+uint64_t serialOf(const Device* d) { return d != nullptr ? d->serial() : 0; }
 
 struct MeshBuffers {
   VertexBuffer* vertices = nullptr;
@@ -43,16 +46,18 @@ void ParticleDevice::install(ParticleDevice* device) { g_device = device ? devic
 
 struct D3DParticleDevice::Impl {
   Device* device = nullptr;  // the device the objects below belong to
+  uint64_t deviceSerial = 0;
   VertexDeclaration* decl = nullptr;
   std::map<const Mesh*, MeshBuffers> meshes;
 
   // A new graphics device leaves the old objects dead: forget them (their GL
   // names went with the old context) and make new ones on demand.
   bool sync() {
-    if (d3dDevice != device) {
+    if (serialOf(d3dDevice) != deviceSerial) {
       decl = nullptr;
       meshes.clear();
       device = d3dDevice;
+      deviceSerial = serialOf(d3dDevice);
     }
     return device != nullptr;
   }
@@ -108,19 +113,19 @@ ParticleBuffer* D3DParticleDevice::createInstanceBuffer(int bytes) {
 void D3DParticleDevice::releaseInstanceBuffer(ParticleBuffer* buffer) {
   D3DBuffer* b = static_cast<D3DBuffer*>(buffer);
   if (b == nullptr) return;
-  if (b->vb != nullptr && b->owner == d3dDevice) b->vb->Release();
+  if (b->vb != nullptr && b->owner == serialOf(d3dDevice)) b->vb->Release();
   delete b;
 }
 
 void D3DParticleDevice::upload(ParticleBuffer* buffer, const void* data, int bytes) {
   D3DBuffer* b = static_cast<D3DBuffer*>(buffer);
   if (b == nullptr || impl()->device == nullptr || bytes <= 0) return;
-  if (b->vb == nullptr || b->owner != d3dDevice) {
+  if (b->vb == nullptr || b->owner != serialOf(d3dDevice)) {
     b->vb = nullptr;
     if (FAILED(d3dDevice->CreateVertexBuffer(static_cast<UINT>(b->bytes), D3DUSAGE_DYNAMIC, 0, D3DPOOL_DEFAULT,
                                              &b->vb)))
       b->vb = nullptr;
-    b->owner = d3dDevice;
+    b->owner = serialOf(d3dDevice);
   }
   if (b->vb == nullptr) return;
   void* p = nullptr;

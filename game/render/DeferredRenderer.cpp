@@ -77,7 +77,9 @@ bool DeferredRenderer::refreshHandles() {
   h_.nsplits = e->GetParameterByName(nullptr, "nsplits");
   h_.textureDiffuse = e->GetParameterByName(nullptr, "texture_diffuse");
   h_.techClear = e->GetTechniqueByName("tech_clear_la");
+  h_.sunInAmbient = e->GetParameterByName(nullptr, "sun_in_ambient");
   h_.techPoint = e->GetTechniqueByName("tech_deferred_point_lights_ico");
+  h_.techPointUnrejected = e->GetTechniqueByName("tech_deferred_point_lights_unrejected");
   h_.techDirectional = e->GetTechniqueByName("tech_deferred_directional_light");
   h_.techImage = e->GetTechniqueByName("tech_image2d");
   return true;
@@ -138,6 +140,7 @@ void DeferredRenderer::selectGBufferSet(bool cube) {
 void DeferredRenderer::restoreDefaults() {
   clearGBuffer = true;
   pointLightsEnabled = true;
+  lightRejection_ = true;
   if (IRenderFrameHost* host = IRenderFrameHost::current()) host->setGBufferFilter(2);
   selectGBufferSet(false);
 }
@@ -184,9 +187,8 @@ void DeferredRenderer::gBufferPass(int kind) {
     device_->SetRenderTarget(DWORD(i), gBuffer[i] ? gBuffer[i]->surface : nullptr);
   }
   if (clearGBuffer) {
-    // A colour clear would reach all four targets; fill each with its own value instead.
-    for (int i = 0; i < kGBufferCount; ++i)
-      if (gBuffer[i]) fill(*gBuffer[i], kGBufferClear[i]);
+    // Each target has its own neutral value, so one colour for all would not do.
+    device_->ClearRenderTargets(kGBufferClear, kGBufferCount);
     device_->Clear(0, nullptr, D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0, 1.0f, 0);
   } else {
     device_->Clear(0, nullptr, D3DCLEAR_STENCIL, 0, 1.0f, 0);
@@ -220,11 +222,33 @@ void DeferredRenderer::runFullScreen(D3DXHANDLE technique) {
 }
 
 void DeferredRenderer::drawPointLights() {
+  // The rejecting technique marks a light's pixels in its first pass and shades them in its
+  // second, so both passes run per light; the unrejected one has a single pass.
+  const bool rejecting = lightRejection_ && h_.techPoint;
+  D3DXHANDLE technique = rejecting ? h_.techPoint : h_.techPointUnrejected;
+  if (technique == nullptr || FAILED(effect_->SetTechnique(technique))) return;
+  UINT passes = 0;
+  effect_->Begin(&passes, 0);
   for (LightComp* light : LightManager::get().getPointLights()) {
     if (!light->isActive() || camera == nullptr || !light->isInFrustum(camera->frustum)) continue;
     light->setShaderParams(camera);
-    drawUnitIcosahedron(device_);
+    for (UINT p = 0; p < passes; ++p) {
+      effect_->BeginPass(p);
+      drawUnitIcosahedron(device_);
+      effect_->EndPass();
+    }
   }
+  effect_->End();
+}
+
+void DeferredRenderer::setDirectionalParams(LightComp* light) {
+  light->setShaderParams(camera);
+  // The directional light samples the cascades itself, so a light that casts no
+  // shadow must not inherit the last caster's splits.
+  if (light->isShadowCaster())
+    light->setShadowShaderParams();
+  else if (h_.nsplits)
+    effect_->SetFloat(h_.nsplits, 0.0f);
 }
 
 void DeferredRenderer::lightPass(const DeferredTarget* target) {
@@ -234,28 +258,27 @@ void DeferredRenderer::lightPass(const DeferredTarget* target) {
     device_->GetRenderTarget(0, &saved);
     device_->SetRenderTarget(0, target->surface);
   }
-  runFullScreen(h_.techClear);
   LightManager& lights = LightManager::get();
-  if (pointLightsEnabled && !lights.getPointLights().empty() && h_.techPoint &&
-      SUCCEEDED(effect_->SetTechnique(h_.techPoint))) {
-    UINT passes = 0;
-    effect_->Begin(&passes, 0);
-    for (UINT p = 0; p < passes; ++p) {
-      effect_->BeginPass(p);
-      drawPointLights();
-      effect_->EndPass();
-    }
-    effect_->End();
+  // The first active directional light is added by the ambient pass, which reads the
+  // G-buffer anyway; the others (and all of them without rejection) get passes of their own.
+  LightComp* sun = nullptr;
+  if (lightRejection_ && h_.sunInAmbient) {
+    for (LightComp* light : lights.getDirectionalLights())
+      if (light->isActive()) {
+        sun = light;
+        break;
+      }
   }
+  if (sun) {
+    setDirectionalParams(sun);
+    effect_->SetFloat(h_.sunInAmbient, 1.0f);
+  }
+  runFullScreen(h_.techClear);
+  if (sun) effect_->SetFloat(h_.sunInAmbient, 0.0f);
+  if (pointLightsEnabled && !lights.getPointLights().empty()) drawPointLights();
   for (LightComp* light : lights.getDirectionalLights()) {
-    if (!light->isActive()) continue;
-    light->setShaderParams(camera);
-    // The directional pass samples the cascades itself, so a light that casts no
-    // shadow must not inherit the last caster's splits.
-    if (light->isShadowCaster())
-      light->setShadowShaderParams();
-    else if (h_.nsplits)
-      effect_->SetFloat(h_.nsplits, 0.0f);
+    if (!light->isActive() || light == sun) continue;
+    setDirectionalParams(light);
     runFullScreen(h_.techDirectional);
   }
   if (target) {

@@ -1,8 +1,9 @@
 #pragma once
 // Turns the render lists into a lit image: a G-buffer pass into four colour
-// targets, then a light pass that accumulates ambient, point lights (drawn as
-// icosahedron volumes) and directional lights (full-screen passes) into a
-// half-float target; each non-empty layer is laid over the result the same way.
+// targets, then a light pass that accumulates ambient with the first
+// directional light (one full-screen pass), point lights (icosahedron volumes
+// that shade only the pixels inside them) and any further directional lights
+// into a half-float target; each non-empty layer is laid over the result the same way.
 // The render manager calls render() once per frame; the cube maps call
 // renderForCubeMap() per face with the smaller cube target set.
 #include <cstdint>
@@ -15,6 +16,7 @@ class CameraComp;
 class Device;
 class Effect;
 class IRenderFrameHost;
+class LightComp;
 
 class DeferredRenderer {
  public:
@@ -37,10 +39,15 @@ class DeferredRenderer {
   void setGBufferShaderParams();
   /// Uses the cube set (true) or the screen set (false) for the following passes.
   void selectGBufferSet(bool cube);
-  /// Clearing and point lights on, G-buffer filter 2, screen set selected.
+  /// Clearing, point lights and light rejection on, G-buffer filter 2, screen set selected.
   void restoreDefaults();
   /// Switches the point lights of the light pass.
   void setPointLightsEnabled(bool enabled) { pointLightsEnabled = enabled; }
+  /// On (the default), a point light shades only the pixels inside its volume (stencil-marked
+  /// against the depth buffer) and the first directional light is added by the ambient pass.
+  /// Off, every light is drawn on its own over its whole screen area: the plain reference the
+  /// lit image is compared with.
+  void setLightRejection(bool on) { lightRejection_ = on; }
   /// Releases all ten targets and forgets the targets in use.
   void release();
   /// Reads the properties file (path stored unless empty).
@@ -71,8 +78,10 @@ class DeferredRenderer {
     D3DXHANDLE lightAccPrev = nullptr, forwardPrev = nullptr, rayDir = nullptr, correction = nullptr,
                invResolution = nullptr;
     D3DXHANDLE specIntensity = nullptr, specPower = nullptr, ambientIntensity = nullptr, ambientColor = nullptr,
-               minSun = nullptr, maxSun = nullptr, nsplits = nullptr, textureDiffuse = nullptr;
-    D3DXHANDLE techClear = nullptr, techPoint = nullptr, techDirectional = nullptr, techImage = nullptr;
+               minSun = nullptr, maxSun = nullptr, nsplits = nullptr, textureDiffuse = nullptr,
+               sunInAmbient = nullptr;
+    D3DXHANDLE techClear = nullptr, techPoint = nullptr, techPointUnrejected = nullptr, techDirectional = nullptr,
+               techImage = nullptr;
   };
 
   DeferredRenderer() = default;
@@ -83,6 +92,7 @@ class DeferredRenderer {
   void lightPass(const DeferredTarget* target);
   void runFullScreen(D3DXHANDLE technique);
   void drawPointLights();
+  void setDirectionalParams(LightComp* light);
   bool createSet(DeferredTarget set[5], unsigned w, unsigned h);
   void releaseSet(DeferredTarget set[5]);
   void fill(const DeferredTarget& t, uint32_t argb);
@@ -95,6 +105,7 @@ class DeferredRenderer {
   const DeferredTarget* gBuffer[kGBufferCount] = {};
   bool clearGBuffer = true;
   bool pointLightsEnabled = true;
+  bool lightRejection_ = true;
   float passWidth = 0.0f, passHeight = 0.0f;
 
   IRenderFrameHost* host_ = nullptr;

@@ -3,6 +3,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "platform/d3d9/FormatInfo.h"
@@ -182,6 +183,11 @@ void setRef(T*& slot, T* value) {
   slot = value;
 }
 }  // namespace
+
+uint64_t Device::nextSerial() {
+  static std::atomic<uint64_t> last{0};
+  return ++last;
+}
 
 HRESULT Device::Create(void* nativeWindow, const D3DPRESENT_PARAMETERS& pp, Device** out, std::string* error) {
   if (!out) return D3DERR_INVALIDCALL;
@@ -454,12 +460,9 @@ HRESULT Device::Clear(DWORD count, const RECT* rects, DWORD flags, D3DCOLOR colo
     }
   }
   // Put back the state the clear borrowed.
-  for (int t = 0; t < kMaxRenderTargets; ++t)
-    applyRenderState(t == 0 ? D3DRS_COLORWRITEENABLE : DWORD(D3DRS_COLORWRITEENABLE1 + t - 1));
   applyRenderState(D3DRS_ZWRITEENABLE);
   applyRenderState(D3DRS_STENCILWRITEMASK);
-  glScissor(scissor_.left, scissor_.top, scissor_.right - scissor_.left, scissor_.bottom - scissor_.top);
-  applyRenderState(D3DRS_SCISSORTESTENABLE);
+  restoreClearState();
   return D3D_OK;
 }
 
@@ -602,9 +605,44 @@ HRESULT Device::ColorFill(Surface* s, const RECT* r, D3DCOLOR color) {
   if (rr.left >= rr.right || rr.top >= rr.bottom) return D3D_OK;
   float rgba[4];
   argbToFloats(color, rgba);
-  glClearTexSubImage(s->container()->glName(), GLint(s->level()), rr.left, rr.top, GLint(s->face()),
-                     rr.right - rr.left, rr.bottom - rr.top, 1, GL_RGBA, GL_FLOAT, rgba);
+  if (!s->container()->isRenderable()) {
+    glClearTexSubImage(s->container()->glName(), GLint(s->level()), rr.left, rr.top, GLint(s->face()),
+                       rr.right - rr.left, rr.bottom - rr.top, 1, GL_RGBA, GL_FLOAT, rgba);
+    return D3D_OK;
+  }
+  // A render target is filled by the GPU through a framebuffer: glClearTexSubImage falls back to a
+  // synchronous CPU fill on Mesa and stalled the frame.
+  attachSurface(blitFbo_, GL_COLOR_ATTACHMENT0, s);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(rr.left, rr.top, rr.right - rr.left, rr.bottom - rr.top);
+  glColorMaski(0, GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glClearNamedFramebufferfv(blitFbo_, GL_COLOR, 0, rgba);
+  glNamedFramebufferTexture(blitFbo_, GL_COLOR_ATTACHMENT0, 0, 0);
+  restoreClearState();
   return D3D_OK;
+}
+
+HRESULT Device::ClearRenderTargets(const D3DCOLOR* colors, DWORD count) {
+  if (!colors) return D3DERR_INVALIDCALL;
+  bindFramebuffer();
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(GLint(viewport_.X), GLint(viewport_.Y), GLsizei(viewport_.Width), GLsizei(viewport_.Height));
+  for (DWORD t = 0; t < count && t < DWORD(kMaxRenderTargets); ++t) {
+    if (!targets_[t]) continue;
+    float rgba[4];
+    argbToFloats(colors[t], rgba);
+    glColorMaski(GLuint(t), GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glClearNamedFramebufferfv(fbo_, GL_COLOR, GLint(t), rgba);
+  }
+  restoreClearState();
+  return D3D_OK;
+}
+
+void Device::restoreClearState() {
+  for (int t = 0; t < kMaxRenderTargets; ++t)
+    applyRenderState(t == 0 ? D3DRS_COLORWRITEENABLE : DWORD(D3DRS_COLORWRITEENABLE1 + t - 1));
+  glScissor(scissor_.left, scissor_.top, scissor_.right - scissor_.left, scissor_.bottom - scissor_.top);
+  applyRenderState(D3DRS_SCISSORTESTENABLE);
 }
 
 HRESULT Device::StretchRect(Surface* src, const RECT* srcRect, Surface* dst, const RECT* dstRect, DWORD filter) {

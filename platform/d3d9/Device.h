@@ -100,6 +100,9 @@ class Device : public Unknown {
   HRESULT GetBackBuffer(UINT swapChain, UINT index, DWORD type, Surface** out);
   /// Fills a rectangle of a colour surface with an ARGB colour, whatever is bound.
   HRESULT ColorFill(Surface* s, const RECT* r, D3DCOLOR color);
+  /// Clears each bound colour target t < count to colors[t] inside the viewport, in one framebuffer
+  /// pass; the colour write masks and the scissor stay as they were.
+  HRESULT ClearRenderTargets(const D3DCOLOR* colors, DWORD count);
   /// Copies (and scales) between surfaces; filter D3DTEXF_POINT or D3DTEXF_LINEAR.
   HRESULT StretchRect(Surface* src, const RECT* srcRect, Surface* dst, const RECT* dstRect, DWORD filter);
 
@@ -159,6 +162,9 @@ class Device : public Unknown {
   uint64_t drawCount() const { return draws_; }
   /// GL names of the renderer and version, for cache keys and logs.
   std::string rendererString() const;
+  /// A number no other device of this process has had. Caches of GL objects key on it rather than
+  /// on the device's address, which a later device may be given again.
+  uint64_t serial() const { return serial_; }
 
  protected:
   ~Device() override;
@@ -170,6 +176,7 @@ class Device : public Unknown {
   void applyRenderState(DWORD state);
   void applySampler(DWORD stage, DWORD type);
   void bindFramebuffer();
+  void restoreClearState();
   void prepareDraw();
   void applyInputLayout();
   void applyStreams();
@@ -218,6 +225,8 @@ class Device : public Unknown {
   unsigned deviceUbo_ = 0;
   bool deviceBlockDirty_ = true;
   uint64_t draws_ = 0;
+  uint64_t serial_ = nextSerial();
+  static uint64_t nextSerial();
 };
 
 typedef Device IDirect3DDevice9;

@@ -47,6 +47,7 @@ uniform float light_intensity;
 uniform vec3 light_dir;
 uniform vec3 light_dir_view_space;
 uniform float nsplits;
+uniform float sun_in_ambient;
 uniform mat4 camera_view_proj_offset_splits[4];
 uniform float shadow_splits_near[4];
 uniform float shadow_splits_far[4];
@@ -123,6 +124,15 @@ float dl_shadow(DlSurface s) {
   return 1.0;
 }
 
+// The light of the directional light whose parameters are set, shadows included.
+vec3 dl_directional(DlSurface s) {
+  vec3 toLight = -normalize(light_dir);
+  float ndl = max(dot(s.normal, toLight), 0.0);
+  float sun = mix(minSunLight, maxSunLight, dl_shadow(s));
+  vec3 c = light_color * light_intensity * sun;
+  return c * (s.albedo * ndl + dl_specular(s, toLight) * step(0.0001, ndl));
+}
+
 [sampler texture_shadowzmap]
 MinFilter = POINT
 MagFilter = POINT
@@ -177,8 +187,10 @@ void main() {
 
 // Pass 0, where the G-buffer pass just drew (stencil 1): the ambient light over
 // what the accumulation held, weighted by the opacity in extra.a (1 for solid
-// geometry; layers premultiply their colour by it). The accumulation is read
-// only at the pixel this invocation writes.
+// geometry; layers premultiply their colour by it), plus the first directional
+// light when sun_in_ambient is 1, which saves that light its own full-screen
+// read of the G-buffer. The accumulation is read only at the pixel this
+// invocation writes.
 [fragment dl_fs_clear_la]
 void main() {
   ivec2 px = ivec2(gl_FragCoord.xy);
@@ -186,7 +198,8 @@ void main() {
   vec3 ambient = ambient_color * ambient_intensity + vec3(s.extra.r);
   float a = clamp(s.extra.a, 0.0, 1.0);
   vec3 below = a < 1.0 ? texelFetch(texture_light_acc_prev, px, 0).rgb : vec3(0.0);
-  oColor0 = vec4(below * (1.0 - a) + s.albedo * ambient, 1.0);
+  vec3 sun = (sun_in_ambient > 0.5 && s.drawn) ? dl_directional(s) : vec3(0.0);
+  oColor0 = vec4(below * (1.0 - a) + s.albedo * ambient + sun, 1.0);
 }
 
 // Pass 1, everywhere else: the sky (nothing drawn) shows its colour; what an
@@ -198,13 +211,14 @@ void main() {
   oColor0 = s.drawn ? texelFetch(texture_light_acc_prev, px, 0) : vec4(s.albedo, 0.0);
 }
 
+// Runs only where the stencil says the pixel was drawn and lies inside the
+// volume, so it has no discard: that keeps the stencil test ahead of the shader.
+// Corners of the icosahedron outside the sphere get an attenuation of 0.
 [fragment dl_fs_point_light]
 void main() {
   DlSurface s = dl_readSurface(ivec2(gl_FragCoord.xy));
-  if (!s.drawn) discard;
   vec3 toLight = light_world_space - s.pos;
   float dist = length(toLight);
-  if (dist >= light_max_radius) discard;
   toLight /= max(dist, 1e-5);
   float att = clamp((light_max_radius - dist) / max(light_max_radius - light_min_radius, 1e-4), 0.0, 1.0);
   float ndl = max(dot(s.normal, toLight), 0.0);
@@ -212,15 +226,14 @@ void main() {
   oColor0 = vec4(c * (s.albedo * ndl + dl_specular(s, toLight) * step(0.0001, ndl)), 0.0);
 }
 
+[fragment dl_fs_light_volume_mark]
+void main() { oColor0 = vec4(0.0); }
+
 [fragment dl_fs_directional_light]
 void main() {
   DlSurface s = dl_readSurface(ivec2(gl_FragCoord.xy));
   if (!s.drawn) discard;
-  vec3 toLight = -normalize(light_dir);
-  float ndl = max(dot(s.normal, toLight), 0.0);
-  float sun = mix(minSunLight, maxSunLight, dl_shadow(s));
-  vec3 c = light_color * light_intensity * sun;
-  oColor0 = vec4(c * (s.albedo * ndl + dl_specular(s, toLight) * step(0.0001, ndl)), 0.0);
+  oColor0 = vec4(dl_directional(s), 0.0);
 }
 
 [fragment dl_fs_shadow]
@@ -270,10 +283,69 @@ pass p1
   StencilRef = 1
   StencilPass = KEEP
 
+// A light per two passes. Pass 0 marks the pixels whose surface lies inside the
+// volume: every face of the volume that is behind the surface flips stencil bit
+// 2, so the bit stays set only where the back of the volume is behind the
+// surface and its front is not (a camera inside the volume has no front).
+// Pass 1 shades where bit 1 (drawn by the G-buffer pass just run) and bit 2 are
+// both set and clears bit 2 as it goes, so each pixel is lit once and the next
+// light starts clean; it draws both faces so a volume cut by the far plane
+// leaves no mark behind.
 [technique tech_deferred_point_lights_ico]
 pass p0
   vertex = dl_vs_light_volume
+  fragment = dl_fs_light_volume_mark
+  CullMode = NONE
+  ZEnable = TRUE
+  ZFunc = LESSEQUAL
+  ZWriteEnable = FALSE
+  AlphaBlendEnable = FALSE
+  ColorWriteEnable = 0
+  StencilEnable = TRUE
+  StencilFunc = ALWAYS
+  StencilFail = KEEP
+  StencilZFail = INVERT
+  StencilPass = KEEP
+  StencilWriteMask = 2
+pass p1
+  vertex = dl_vs_light_volume
   fragment = dl_fs_point_light
+  CullMode = NONE
+  ZEnable = FALSE
+  ZWriteEnable = FALSE
+  ColorWriteEnable = 15
+  AlphaBlendEnable = TRUE
+  SrcBlend = ONE
+  DestBlend = ONE
+  StencilEnable = TRUE
+  StencilFunc = EQUAL
+  StencilRef = 3
+  StencilMask = 3
+  StencilFail = ZERO
+  StencilZFail = ZERO
+  StencilPass = ZERO
+  StencilWriteMask = 2
+
+// The same light shaded over its whole screen area, each pixel reading the
+// G-buffer: the reference the rejecting technique above is checked against.
+[fragment dl_fs_point_light_unrejected]
+void main() {
+  DlSurface s = dl_readSurface(ivec2(gl_FragCoord.xy));
+  if (!s.drawn) discard;
+  vec3 toLight = light_world_space - s.pos;
+  float dist = length(toLight);
+  if (dist >= light_max_radius) discard;
+  toLight /= max(dist, 1e-5);
+  float att = clamp((light_max_radius - dist) / max(light_max_radius - light_min_radius, 1e-4), 0.0, 1.0);
+  float ndl = max(dot(s.normal, toLight), 0.0);
+  vec3 c = light_color * light_intensity * att;
+  oColor0 = vec4(c * (s.albedo * ndl + dl_specular(s, toLight) * step(0.0001, ndl)), 0.0);
+}
+
+[technique tech_deferred_point_lights_unrejected]
+pass p0
+  vertex = dl_vs_light_volume
+  fragment = dl_fs_point_light_unrejected
   CullMode = CW
   ZEnable = FALSE
   ZWriteEnable = FALSE

@@ -3,6 +3,7 @@
 // the layer passes and the properties file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -205,6 +206,68 @@ TEST_F(DeferredFrame, ShadowingBoxDarkensTheReceivingPixelsOfADirectionalLight) 
   host->shadowAtlas = nullptr;
   atlas->Release();
   atlasDepth->Release();
+}
+
+// The sample level's lights (data/scenes/scene0/scene0_lights.xml) over boxes in front of, inside
+// and behind their volumes, with ambient and specular on: shading only the pixels inside each
+// volume and adding the sun in the ambient pass must give the image of every light drawn on
+// its own over its whole screen area.
+TEST_F(DeferredFrame, RejectingLightingGivesTheImageOfUnrejectedLighting) {
+  DefferedRenderProperties& p = renderer().getProperties();
+  p.ambient_intensity = 0.3f;
+  p.specular_itensity = 0.5f;
+  p.specular_power = 16.0f;
+  p.minSunLight = 0.2f;
+  LightComp* sun = addLight(0, {84.4357f, 378.615f, 434.22f});
+  sun->setDirection(Vector3(-0.747944f, -0.539477f, 0.386708f));
+  sun->setColor(1.0f, 0.95f, 0.85f);
+  lights.back()->init();
+  struct Lamp {
+    D3DXVECTOR3 pos, colour;
+    float intensity, minR, maxR;
+  };
+  const Lamp lamps[] = {{{-3, 2.5f, 2.5f}, {1, 0.55f, 0.2f}, 2.5f, 1, 7},
+                        {{4.5f, 1.5f, 3}, {0.25f, 0.5f, 1}, 2.5f, 1, 6},
+                        {{0, 1.5f, -4}, {0.3f, 1, 0.35f}, 2.0f, 1, 6}};
+  for (const Lamp& l : lamps) {
+    LightComp* light = addLight(1, l.pos);
+    light->setColor(l.colour.x, l.colour.y, l.colour.z);
+    light->setIntensity(l.intensity);
+    light->setRadii(l.minR, l.maxR);
+    lights.back()->init();
+  }
+  host->addStage1(boxTriangles({-3, 1, 2}, 1.0f), {0.8f, 0.7f, 0.6f});    // inside the warm lamp
+  host->addStage1(boxTriangles({2, 3, 9}, 0.8f), {0.5f, 0.9f, 0.5f});     // in front of the lamps
+  host->addStage1(boxTriangles({0, 2, -13}, 2.0f), {0.9f, 0.9f, 0.9f});   // behind the green lamp
+  struct View {
+    const char* what;
+    D3DXVECTOR3 eye, target;
+  };
+  const View views[] = {{"from outside every lamp", {0, 6, 14}, {0, 0, -2}},
+                        {"from inside the warm lamp", {-3, 3, 6}, {2, 0, -4}}};
+  for (const View& v : views) {
+    host->look(v.eye, v.target, {0, 1, 0}, D3DX_PI / 3, 60.0f);
+    const DeferredTarget* la = renderer().getLightAccumulation();
+    std::vector<gfxtest::Rgba> reference;
+    renderer().setLightRejection(false);
+    renderer().render(2, la);
+    for (int y = 0; y < int(kH); ++y)
+      for (int x = 0; x < int(kW); ++x) reference.push_back(gfxtest::halfAt(la->surface, x, y));
+    renderer().setLightRejection(true);
+    renderer().render(2, la);
+    int lampLit = 0;
+    for (int y = 0; y < int(kH); ++y)
+      for (int x = 0; x < int(kW); ++x) {
+        const gfxtest::Rgba want = reference[size_t(y) * kW + size_t(x)], got = gfxtest::halfAt(la->surface, x, y);
+        const float tolerance = 0.004f + 0.004f * std::max({want.r, want.g, want.b});
+        EXPECT_NEAR(got.r, want.r, tolerance) << v.what << " at " << x << "," << y;
+        EXPECT_NEAR(got.g, want.g, tolerance) << v.what << " at " << x << "," << y;
+        EXPECT_NEAR(got.b, want.b, tolerance) << v.what << " at " << x << "," << y;
+        EXPECT_EQ(got.a, want.a) << v.what << " at " << x << "," << y;
+        if (want.b > want.r + 0.1f || want.g > want.r + 0.1f) ++lampLit;  // the cold or green lamp shows
+      }
+    EXPECT_GT(lampLit, 10) << v.what;
+  }
 }
 
 TEST_F(DeferredFrame, NonEmptyLayersEachAddAGBufferAndALightPass) {

@@ -1,5 +1,6 @@
 // The device against real Mesa pixels: clears, targets, input layouts, states and
 // Direct3D 9's half-pixel rasterisation.
+#include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -82,6 +83,57 @@ TEST_F(DeviceTest, ClearReachesAllFourTargetsAndSetTargetZeroResetsTheViewport) 
   for (int i = 3; i >= 1; --i) dev->SetRenderTarget(DWORD(i), nullptr);
   EXPECT_TRUE(FAILED(dev->GetRenderTarget(1, &got)));
   EXPECT_EQ(got, nullptr);
+  dev->SetRenderTarget(0, back);
+  for (int i = 0; i < 4; ++i) {
+    s[i]->Release();
+    EXPECT_EQ(t[i]->Release(), 0u);
+  }
+}
+
+// The G-buffer's clear: each target gets its own value in one framebuffer pass and the GL
+// write masks and scissor the clear borrows go back to what the render states say.
+TEST_F(DeviceTest, PerTargetClearAndTargetColorFillKeepTheWriteMasks) {
+  Texture* t[4] = {};
+  Surface* s[4] = {};
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_EQ(dev->CreateTexture(kW, kH, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &t[i]), D3D_OK);
+    t[i]->GetSurfaceLevel(0, &s[i]);
+    dev->SetRenderTarget(DWORD(i), s[i]);
+  }
+  const DWORD maskState[4] = {D3DRS_COLORWRITEENABLE, D3DRS_COLORWRITEENABLE1, D3DRS_COLORWRITEENABLE2,
+                              D3DRS_COLORWRITEENABLE3};
+  const DWORD masks[4] = {0x0, 0x1, 0x6, 0xF};  // D3D bits: 1 red, 2 green, 4 blue, 8 alpha
+  for (int i = 0; i < 4; ++i) dev->SetRenderState(maskState[i], masks[i]);
+  dev->SetRenderState(D3DRS_SCISSORTESTENABLE, TRUE);
+  const RECT sc = {1, 1, 3, 3};
+  dev->SetScissorRect(&sc);
+  auto expectMasksAsSet = [&](const char* after) {
+    for (int i = 0; i < 4; ++i) {
+      GLboolean m[4] = {};
+      glGetBooleani_v(GL_COLOR_WRITEMASK, GLuint(i), m);
+      EXPECT_EQ(m[0] != 0, (masks[i] & 1) != 0) << after << " target " << i;
+      EXPECT_EQ(m[1] != 0, (masks[i] & 2) != 0) << after << " target " << i;
+      EXPECT_EQ(m[2] != 0, (masks[i] & 4) != 0) << after << " target " << i;
+      EXPECT_EQ(m[3] != 0, (masks[i] & 8) != 0) << after << " target " << i;
+    }
+    EXPECT_TRUE(glIsEnabled(GL_SCISSOR_TEST)) << after;
+  };
+  const D3DCOLOR values[4] = {0x00000000, 0x11223344, 0xFFFFFFFF, 0x80FF0000};
+  ASSERT_EQ(dev->ClearRenderTargets(values, 4), D3D_OK);
+  for (int i = 0; i < 4; ++i) {
+    // Masked targets and pixels outside the scissor rectangle are cleared all the same.
+    EXPECT_EQ(argbAt(s[i], 0, 0), values[i]) << i;
+    EXPECT_EQ(argbAt(s[i], kW - 1, kH - 1), values[i]) << i;
+  }
+  expectMasksAsSet("ClearRenderTargets");
+  const RECT corner = {kW - 2, kH - 2, kW, kH};
+  ASSERT_EQ(dev->ColorFill(s[0], &corner, 0xFF00FF00), D3D_OK);
+  EXPECT_EQ(argbAt(s[0], kW - 1, kH - 1), 0xFF00FF00u);
+  EXPECT_EQ(argbAt(s[0], kW - 3, kH - 1), values[0]);
+  EXPECT_EQ(argbAt(s[1], kW - 1, kH - 1), values[1]);  // only the named surface is filled
+  expectMasksAsSet("ColorFill");
+  EXPECT_EQ(dev->ClearRenderTargets(nullptr, 4), D3DERR_INVALIDCALL);
+  for (int i = 3; i >= 1; --i) dev->SetRenderTarget(DWORD(i), nullptr);
   dev->SetRenderTarget(0, back);
   for (int i = 0; i < 4; ++i) {
     s[i]->Release();
@@ -337,6 +389,22 @@ TEST_F(DeviceTest, RefusesWhatItCannotCreate) {
   EXPECT_TRUE(FAILED(t->LockRect(0, &lr, &outside, 0)));
   EXPECT_TRUE(FAILED(t->LockRect(3, &lr, nullptr, 0)));
   t->Release();
+}
+
+// Caches of GL objects tell devices apart by serial: a device made after another was released
+// may get the same address (it did, and the particle drawing read a dead context's buffers).
+TEST(DeviceSerial, EveryDeviceHasItsOwnEvenAtAReusedAddress) {
+  std::vector<uint64_t> serials;
+  for (int i = 0; i < 3; ++i) {
+    Device* d = makeDevice(4, 4);
+    ASSERT_NE(d, nullptr);
+    serials.push_back(d->serial());
+    d->Release();
+  }
+  EXPECT_NE(serials[0], 0u);
+  EXPECT_NE(serials[0], serials[1]);
+  EXPECT_NE(serials[1], serials[2]);
+  EXPECT_NE(serials[0], serials[2]);
 }
 
 }  // namespace
