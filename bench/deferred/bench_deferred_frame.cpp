@@ -161,6 +161,7 @@ void BM_DeferredFrame(benchmark::State& state) {
   Config::get().graphicQuality = 1;
   DeferredRenderer& deferred = DeferredRenderer::get();
   deferred.init(kWidth, kHeight);
+  deferred.setLightRejection(state.range(0) != 0);
   std::vector<Entity*> lights;
   auto addLight = [&](int type, Vector3 p, Vector3 dir) {
     Entity* e = new Entity();
@@ -190,10 +191,13 @@ void BM_DeferredFrame(benchmark::State& state) {
   if (back) back->Release();
   for (Entity* e : lights) delete e;
   LightManager::get().clear();
+  deferred.setLightRejection(true);
   deferred.release();
 }
 
-BENCHMARK(BM_DeferredFrame)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)->UseRealTime();
+// Argument: 1 the game's lighting (rejected point-light pixels, the sun in the ambient pass),
+// 0 every light over its whole screen area; the ratio of the two is what the rejection saves.
+BENCHMARK(BM_DeferredFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)->UseRealTime();
 
 }  // namespace
 
