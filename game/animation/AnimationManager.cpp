@@ -83,6 +83,12 @@ void AnimationManager::update()
                       TAnimUpdateParallel{m_components.data()}, tbb::auto_partitioner());
 }
 
+void AnimationManager::updateRange(size_t begin, size_t end)
+{
+    if (begin < end && end <= m_components.size())
+        TAnimUpdateParallel{m_components.data()}(tbb::blocked_range<size_t>(begin, end, 1));
+}
+
 void AnimationManager::clear()
 {
     m_components.clear();

@@ -30,6 +30,8 @@ public:
     void init();
     /// Updates every active component in parallel, unless disabled or paused.
     void update();
+    /// What one worker of update runs on its share: the components [begin, end) in order.
+    void updateRange(size_t begin, size_t end);
     /// Forgets the components, the name map, the no-biped list and the camera.
     void clear();
 

@@ -96,27 +96,30 @@ void BulletPhysicsManager::stepFrame(float frameTime) {
 }
 
 void BulletPhysicsManager::syncTransforms() {
-  // One iteration writes only the TransformComp of the entity owning that
-  // object's collider; every synced object has a collider of its own.
-  btCollisionObject* const* objects = syncList.data();
   tbb::parallel_for(
       tbb::blocked_range<size_t>(0, syncList.size(), 1),
-      [objects](const tbb::blocked_range<size_t>& range) {
-        for (size_t i = range.begin(); i != range.end(); ++i) {
-          const btCollisionObject* object = objects[i];
-          auto* collider = static_cast<ColliderComp*>(object->getUserPointer());
-          if (!collider) continue;
-          btTransform t;
-          const btRigidBody* body = btRigidBody::upcast(object);
-          if (body && body->getMotionState()) {
-            body->getMotionState()->getWorldTransform(t);
-          } else {
-            t = object->getWorldTransform();
-          }
-          collider->setFromPhysics(toVector3(t.getOrigin()), toD3DX(t.getRotation()));
-        }
-      },
+      [this](const tbb::blocked_range<size_t>& range) { syncRange(range.begin(), range.end()); },
       tbb::auto_partitioner());
+}
+
+void BulletPhysicsManager::syncRange(size_t begin, size_t end) {
+  // One iteration writes only the TransformComp of the entity owning that
+  // object's collider; every synced object has a collider of its own.
+  if (end > syncList.size()) end = syncList.size();
+  btCollisionObject* const* objects = syncList.data();
+  for (size_t i = begin; i < end; ++i) {
+    const btCollisionObject* object = objects[i];
+    auto* collider = static_cast<ColliderComp*>(object->getUserPointer());
+    if (!collider) continue;
+    btTransform t;
+    const btRigidBody* body = btRigidBody::upcast(object);
+    if (body && body->getMotionState()) {
+      body->getMotionState()->getWorldTransform(t);
+    } else {
+      t = object->getWorldTransform();
+    }
+    collider->setFromPhysics(toVector3(t.getOrigin()), toD3DX(t.getRotation()));
+  }
 }
 
 void BulletPhysicsManager::clear() {

@@ -44,6 +44,8 @@ class BulletPhysicsManager : public PhysicsManager, public Singleton<BulletPhysi
   float chooseFixedStep(float frameTime) const;
   /// Copies every synced object's transform to its entity, spread over the worker threads.
   void syncTransforms();
+  /// What one worker of syncTransforms runs on its share: the synced objects [begin, end).
+  void syncRange(size_t begin, size_t end);
 
   /// Adds a rigid body with the filter; it is synced when kinematic or when it has a finite mass.
   void addRigidBody(btRigidBody* body, int group, int mask);
