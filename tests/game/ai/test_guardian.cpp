@@ -439,7 +439,9 @@ TEST_F(Guardian, AHitPlaysItsImpactThenAFatalOneThrowsTheRagdollAndKills) {
       EXPECT_EQ(e.params.get<Entity*>("target", nullptr), g->getOwner());
       EXPECT_EQ(e.params.get("origin", ""), "arena");
     }
-    if (e.name == "combat_ended") EXPECT_EQ(e.params.get("type", ""), "arena");
+    if (e.name == "combat_ended") {
+      EXPECT_EQ(e.params.get("type", ""), "arena");
+    }
   }
 }
 

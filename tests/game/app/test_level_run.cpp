@@ -21,13 +21,17 @@
 #include "game/core/SceneHooks.h"
 #include "game/core/SceneManager.h"
 #include "game/ai/AIFirefly.h"
+#include "game/ai/AIManager.h"
+#include "game/ai/AIMovementGuardian.h"
 #include "game/ai/BTGuardian.h"
 #include "game/ai/FollowerBehavior.h"
 #include "game/ai/RagdollControllerComp.h"
+#include "game/core/Event.h"
+#include "game/core/EventDispatcher.h"
+#include "game/core/GameTimer.h"
 #include "game/physics/BulletPhysicsManager.h"
 #include "game/physics/DynamicRigidbodyComp.h"
 #include "game/physics/PhysicBodyComp.h"
-#include "game/core/GameTimer.h"
 #include "game/particles/ParticleGroupComp.h"
 #include "game/physics/RagdollComp.h"
 #include "game/physics/TriggerbodyComp.h"
@@ -258,32 +262,72 @@ TEST_F(LevelRun, LevelIsHeard) {
   EXPECT_FALSE(first.isValid());
 }
 
-TEST_F(LevelRun, TheRagdollTrialIsKnockedDown) {
+TEST_F(LevelRun, TheArenaGuardiansWakeFightDieAndEndTheCombat) {
   SceneManager& scenes = SceneManager::get();
   scenes.changeScene(kLevel);
-  frame();
-  Entity* trial = EntityManager::get().getEntityByName("ragdoll_test");
-  ASSERT_NE(trial, nullptr);
-  RagdollComp* ragdoll = trial->getComponent<RagdollComp>();
-  RagdollControllerComp* controller = trial->getComponent<RagdollControllerComp>();
-  ASSERT_NE(ragdoll, nullptr);
-  ASSERT_NE(controller, nullptr);
-  EXPECT_EQ(trial->getTag(), "ragdoll_test");
-  // The guardian's own ragdoll, built once the level runs, standing over the statue's bones.
-  for (int i = 0; i < 5; ++i) frame();
-  ASSERT_TRUE(ragdoll->isBuilt());
-  EXPECT_EQ(ragdoll->getRagdollName(), "guardian");
-  EXPECT_EQ(ragdoll->getBodies().size(), 11u);
-  const Vector3 standing = trial->getPosition();
-  EXPECT_GT(ragdoll->getRagdollBody("Bip001 Head").pose.getOrigin().y(), 1.8f);
-  // Knocked down a moment after the level starts: its head ends near the ground, away from where it stood.
-  for (int i = 0; i < 600 && !ragdoll->isRagdollActive(); ++i) frame();
-  ASSERT_TRUE(ragdoll->isRagdollActive());
-  EXPECT_FALSE(controller->isRecoveryFinished());
-  for (int i = 0; i < 60; ++i) frame();
-  EXPECT_LT(ragdoll->getRagdollBody("Bip001 Head").pose.getOrigin().y(), 1.0f);
-  const Vector3 lying = trial->getPosition();
-  EXPECT_GT((lying.x - standing.x) * (lying.x - standing.x) + (lying.z - standing.z) * (lying.z - standing.z), 0.04f);
+  for (int i = 0; i < 3; ++i) frame();
+  EntityManager& em = EntityManager::get();
+  std::vector<Entity*> guardians;
+  for (const char* name : {"guardian_a", "guardian_b"}) {
+    Entity* g = em.getEntityByName(name);
+    ASSERT_NE(g, nullptr) << name;
+    EXPECT_EQ(g->getTag(), "enemy");
+    BTGuardian* tree = g->getComponent<BTGuardian>();
+    ASSERT_NE(tree, nullptr);
+    EXPECT_FALSE(tree->isActive()) << name << " stands as a statue until woken";
+    EXPECT_EQ(tree->getGroupName(), "arena");
+    EXPECT_NE(g->getComponent<MeshRenderComp>(), nullptr);
+    guardians.push_back(g);
+  }
+  std::vector<std::string> ended;
+  EventDispatcher::get().subscribe("combat_ended", [&](Event& e) { ended.push_back(e.params.get("type", "")); },
+                                   listenerKey(&ended));
+
+  // Woken as the arena's firefly or a script wakes them, with the player at the arena's edge behind them.
+  Entity* player = em.getEntityByName("player");
+  ASSERT_NE(player, nullptr);
+  player->findComponent<PhysicBodyComp>()->setPosition(Vector3(0.0f, 1.0f, -35.0f));
+  for (Entity* g : guardians) g->enable();
+  // Frames four times the usual step: each tree runs every other frame, so a second of its
+  // own timers takes two of the level's.
+  const float usualStep = GameTimer::get().delta;
+  GameTimer::get().delta = 4.0f * usualStep;
+  const Vector3 postA = guardians[0]->getPosition();
+  std::set<std::string> moves;
+  for (int i = 0; i < 45; ++i) {
+    frame();
+    for (Entity* g : guardians) moves.insert(g->getComponent<AIMovementGuardian>()->getState());
+  }
+  for (Entity* g : guardians) EXPECT_TRUE(g->getComponent<BTGuardian>()->isActive());
+  EXPECT_TRUE(moves.count("rotateToPlayer") || moves.count("run")) << ::testing::PrintToString(moves);
+  // They stood facing away from where the player now is: the first has turned or moved since.
+  const bool turned = std::fabs(guardians[0]->getTransform()->getFront().z - 1.0f) > 1e-3f;
+  const bool moved = guardians[0]->getPosition().distanceXZ(postA) > 0.1f;
+  EXPECT_TRUE(turned || moved);
+
+  // The player's blows: 100 each, so the second one kills.
+  for (int hit = 0; hit < 2; ++hit) {
+    for (Entity* g : guardians) {
+      EventParams p;
+      p["damage"] = 100;
+      p["damageType"] = 1;
+      p["damageDir"] = Vector3(0, 0, 1);
+      p["force"] = Vector3(0, 1, 2);
+      p["isUnlockType"] = true;
+      p["contactPos"] = g->getPosition();
+      AIManager::get().sendMessage(static_cast<int>(g->getId()), "processImpact", &p);
+    }
+    for (int i = 0; i < 20; ++i) frame();
+  }
+  // Each lies still, then goes after three seconds of its own updates.
+  for (int i = 0; i < 400 && (guardians[0]->isEnabled() || guardians[1]->isEnabled()); ++i) frame();
+  GameTimer::get().delta = usualStep;
+  EventDispatcher::get().unsubscribe("combat_ended", listenerKey(&ended));
+  for (Entity* g : guardians) {
+    EXPECT_FALSE(g->isEnabled()) << g->getName();
+    EXPECT_FLOAT_EQ(g->getComponent<BTGuardian>()->getLife(), 0.0f) << g->getName();
+  }
+  EXPECT_EQ(ended, std::vector<std::string>{"arena"});
 }
 
 TEST_F(LevelRun, TheArenasFireflyWakesAGuardianWhenThePlayerStepsOntoItsFloor) {
