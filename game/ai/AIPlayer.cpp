@@ -15,6 +15,7 @@
 #include "game/core/EventDispatcher.h"
 #include "game/core/EventNames.h"
 #include "game/core/GameTimer.h"
+#include "game/core/Log.h"
 #include "game/core/TransformComp.h"
 #include "game/logic/LogicController.h"
 #include "game/particles/ParticleSystemManager.h"
@@ -144,6 +145,8 @@ void AIPlayer::changeToHun() {
   if (!firstSwitch) switchEffects("changeHun");
   firstSwitch = false;
   isPoVisible = false;
+  // One line a switch: the only sign outside the process of who is playing.
+  Log::debugPrint("player: hun is active\n");
   changeState("hun");
 }
 
@@ -155,6 +158,7 @@ void AIPlayer::changeToPo() {
   if (!firstSwitch) switchEffects("changePo");
   firstSwitch = false;
   isPoVisible = true;
+  Log::debugPrint("player: po is active\n");
   changeState("po");
 }
 
