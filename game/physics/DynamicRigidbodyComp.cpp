@@ -119,6 +119,9 @@ void DynamicRigidbodyComp::setWorldTransform(const btTransform& t) {
   // Keep the motion state in step, or the sync would put the entity back.
   if (motionState) motionState->setWorldTransform(t);
   body->setInterpolationWorldTransform(t);
+  // The sync skips sleeping bodies: a moved body is woken so its entity follows,
+  // and so the bodies around it see it where it now is.
+  body->activate(false);
 }
 
 btCollisionObject* DynamicRigidbodyComp::getCollisionObject() const { return bodyAlive() ? body : nullptr; }
