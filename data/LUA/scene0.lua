@@ -77,6 +77,7 @@ end
 -- The last checkpoint before the arena: the fight ahead is explained first
 -- (the game stands still until the prompt is confirmed).
 function trigger_first_enter_trigger_check001()
+	print("scene0: the checkpoint before the arena")
 	lc:activateCheckPoint("respawn_arena", "respawn_arena")
 	lc:pushStateTo("game_assist", "attackOponentsState")
 end

@@ -32,6 +32,7 @@
 namespace {
 
 constexpr const char* kHeadBone = "Bip001 Head";
+constexpr const char* kHum = "fireflies";
 constexpr const char* kPathPrefix = "firefly";
 constexpr size_t kPointCount = 5;
 // Dormant enemies farther than this (horizontally) are not the firefly's business.
@@ -108,7 +109,12 @@ void AIFirefly::init() {
   AIManager::get().registerController(this);
   ownTransform = getTransform();
   sound = owner_->getComponent<SoundComp>();
-  if (sound != nullptr) sound->activate();
+  if (sound != nullptr) {
+    sound->activate();
+    // The hum loops for the firefly's whole life: hidden in a guardian's head the component
+    // is switched off, which mutes it, and coming out again fades it back in.
+    sound->playSound(kHum, true);
+  }
   EventDispatcher& events = EventDispatcher::get();
   const ListenerKey key = listenerKey(this);
   events.subscribe(EventNames::SCENE_LOADED, [this](Event& e) { onSceneLoaded(e); }, key);

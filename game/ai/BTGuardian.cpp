@@ -134,6 +134,7 @@ void BTGuardian::activate() {
   // The render controller's fade-in over kFadeIn seconds belongs to the render effects.
   (void)kFadeIn;
   if (sounds != nullptr) sounds->playSound("wakeUp", false);
+  if (owner_ != nullptr) Log::debugPrint("guardian: %s wakes\n", owner_->getName().c_str());
   clearCurrentNode();
   takeSlot();
 }

@@ -345,7 +345,8 @@ TEST_F(LevelRun, TheArenasFireflyWakesAGuardianWhenThePlayerStepsOntoItsFloor) {
   ParticleGroupComp* glow = fly->getComponent<ParticleGroupComp>();
   ASSERT_NE(glow, nullptr);
   EXPECT_TRUE(glow->isPlaying());
-  EXPECT_NE(fly->getComponent<SoundComp>(), nullptr);
+  SoundComp* hum = fly->getComponent<SoundComp>();
+  ASSERT_NE(hum, nullptr);
   // The script's trail of the player.
   Entity* trail = entities.getEntityByName("player_trail");
   ASSERT_NE(trail, nullptr);
@@ -357,6 +358,8 @@ TEST_F(LevelRun, TheArenasFireflyWakesAGuardianWhenThePlayerStepsOntoItsFloor) {
   for (int i = 0; i < 5; ++i) frame();
   EXPECT_GT(fly->getPosition().distance(before), 0.0f);
   EXPECT_EQ(firefly->getState(), "idle");
+  EXPECT_TRUE(hum->isActive());
+  EXPECT_TRUE(hum->isSoundActive("fireflies")) << "it hums as it hovers";
 
   // The player set down on the arena floor: the firefly flies into a guardian and wakes it.
   // Game time runs faster so the flight takes fewer of these slow frames.
@@ -376,6 +379,7 @@ TEST_F(LevelRun, TheArenasFireflyWakesAGuardianWhenThePlayerStepsOntoItsFloor) {
   for (int i = 0; i < 300 && !woken->isActive(); ++i) frame();
   EXPECT_TRUE(woken->isActive());
   EXPECT_EQ(firefly->getState(), "inside");
+  EXPECT_FALSE(hum->isActive()) << "inside the head its hum is muted";
 }
 
 }  // namespace

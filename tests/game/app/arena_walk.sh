@@ -1,0 +1,32 @@
+#!/bin/sh
+# The real program driven by an input script (arena_walk.input) from the title
+# into the level and back through its check trigger onto the arena: the trigger
+# fires by the physics step (its handler prints and the combat prompt holds the
+# game until Return), and the player's step onto the arena's floor sends the
+# firefly into a statue, which wakes. Passes when the level loaded, the program
+# ended with status 0, the checkpoint line came and then a guardian woke.
+# Runs under Xvfb on a small screen: the offscreen driver offers only one
+# 1024x768 display mode, which the game takes whatever the settings say, and at
+# that size a level frame costs about a second on the software renderer. Without
+# xvfb-run the test is skipped (status 77).
+# Usage: arena_walk.sh <game> <source dir>
+game=$1
+src=$2
+command -v xvfb-run >/dev/null 2>&1 || { echo "arena walk: no xvfb-run; skipped"; exit 77; }
+d=$(mktemp -d) || exit 1
+trap 'rm -rf "$d"' EXIT
+mkdir "$d/data"
+for f in "$src"/data/*; do [ "${f##*/}" = config.xml ] || ln -s "$f" "$d/data/"; done
+sed 's/x_res="[0-9]*" y_res="[0-9]*"/x_res="160" y_res="96"/' "$src/data/config.xml" > "$d/data/config.xml"
+cd "$d" || exit 1
+out=$(xvfb-run -a -s "-screen 0 160x96x24" env SDL_VIDEODRIVER=x11 \
+  NERITH_INPUT_SCRIPT="$src/tests/game/app/arena_walk.input" NERITH_MAX_FRAMES=760 "$game" 2>&1)
+status=$?
+echo "$out" | grep -v "^error: level script: attempt to call global '\(collision\|trigger\)_"
+fail() { echo "arena walk: $*"; exit 1; }
+[ $status -eq 0 ] || fail "the program ended with status $status"
+echo "$out" | grep -q 'scene0: loaded' || fail "the level did not load"
+echo "$out" | grep -q 'scene0: the checkpoint before the arena' || fail "the check trigger before the arena did not fire"
+echo "$out" | sed -n '/scene0: the checkpoint before the arena/,$p' | grep -q '^guardian: guardian_[ab] wakes$' ||
+  fail "no guardian woke after the checkpoint"
+echo "arena walk: checkpoint, arena floor, a guardian woken by the firefly"
