@@ -1,9 +1,11 @@
-// 200 characters of 30 bones, animated and skinned once per frame through the
-// animation manager's parallel loop: the game's mixer against Cal3D's own, on
-// one thread and on every thread.
+// 200 characters of 30 bones, animated once per frame through the animation
+// manager's parallel loop at 1, 2, 4 and every thread: skinned as the game does it
+// (bone palettes for the shader), skinned on the processor, and Cal3D's own mixer
+// skinning on the processor as the baseline.
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -18,6 +20,7 @@
 #include "game/animation/CoreModelBuilder.h"
 #include "game/animation/CoreModelWrapper.h"
 #include "game/animation/IAnimationComp.h"
+#include "game/animation/MeshConverter.h"
 #include "game/animation/ModelWrapper.h"
 #include "game/core/GameTimer.h"
 
@@ -33,6 +36,7 @@ struct Shared
     int mesh = -1;
     int walk = -1;
     int wave = -1;
+    std::vector<uint32_t> palette; // the mesh group's bones, as a converted mesh lists them
 
     Shared()
     {
@@ -79,6 +83,8 @@ struct Shared
         auto* m = new CalCoreMesh();
         m->addCoreSubmesh(sub);
         mesh = core.addCoreMesh(m);
+        for (int b = 0; b < kBones; ++b)
+            palette.push_back(static_cast<uint32_t>(bones[b]));
     }
 };
 
@@ -88,8 +94,13 @@ Shared& shared()
     return s;
 }
 
-// One character: a model of either mixer, blended walk plus an action, skinned into its own buffer.
-template <bool GameMixer>
+enum class Skinning { Gpu, Cpu };
+
+// One character: a model of either mixer, blended walk plus an action. Skinned on the
+// processor into its own buffer inside the parallel loop, or, as the game draws its
+// characters, left to the shader: the update poses the skeleton and the frame's drawing
+// fills each character's bone palette on the main thread.
+template <bool GameMixer, Skinning Skin>
 class BenchCharacter : public IAnimationComp
 {
 public:
@@ -108,7 +119,10 @@ public:
         }
         m_model->attachMesh(s.mesh);
         m_model->update(0.01f * index);
-        m_vertices.resize(kBones * kVerticesPerBone * 3);
+        if (Skin == Skinning::Cpu)
+            m_vertices.resize(kBones * kVerticesPerBone * 3);
+        else
+            m_vertices.resize(MeshConverter::kMaxPaletteBones * 12);
         m_name = "c" + std::to_string(index);
     }
     ~BenchCharacter() override
@@ -121,8 +135,17 @@ public:
     void update() override
     {
         m_model->update(GameTimer::get().delta);
-        CalSubmesh* sub = m_model->getMesh(shared().mesh)->getSubmesh(0);
-        m_model->getPhysique()->calculateVertices(sub, m_vertices.data());
+        if (Skin == Skinning::Cpu) {
+            CalSubmesh* sub = m_model->getMesh(shared().mesh)->getSubmesh(0);
+            m_model->getPhysique()->calculateVertices(sub, m_vertices.data());
+        }
+    }
+    // What ModelWrapper::renderSkinned computes for the character's one group before its draw.
+    void fillPalette()
+    {
+        if (GameMixer && Skin == Skinning::Gpu)
+            benchmark::DoNotOptimize(
+                static_cast<ModelWrapper*>(m_model.get())->fillSkinningPalette(shared().palette, m_vertices.data()));
     }
     std::string getAnimationName() const override { return m_name; }
 
@@ -132,32 +155,82 @@ private:
     std::string m_name;
 };
 
-template <bool GameMixer>
-void BM_UpdateAndSkin(benchmark::State& state)
+template <bool GameMixer, Skinning Skin>
+struct Crowd
+{
+    std::vector<std::unique_ptr<BenchCharacter<GameMixer, Skin>>> characters;
+
+    Crowd()
+    {
+        AnimationManager::get().clear();
+        for (int i = 0; i < kCharacters; ++i) {
+            characters.push_back(std::make_unique<BenchCharacter<GameMixer, Skin>>(i));
+            characters.back()->init();
+        }
+        GameTimer::get().delta = 1.0f / 60.0f;
+    }
+    ~Crowd()
+    {
+        characters.clear();
+        AnimationManager::get().clear();
+    }
+    // One game frame of animation: the parallel update, then the palettes the drawing fills.
+    void frame()
+    {
+        AnimationManager::get().update();
+        if (Skin == Skinning::Gpu)
+            for (auto& c : characters)
+                c->fillPalette();
+    }
+    double secondsPerFrame(int frames)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < frames; ++i)
+            frame();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / frames;
+    }
+};
+
+// The same crowd on one thread and then on the argument's threads (0: every hardware
+// thread), so the speed-up comes from one run. goal is 0.7 x threads.
+template <bool GameMixer, Skinning Skin>
+void BM_Animation(benchmark::State& state)
 {
     const int threads = state.range(0) == 0 ? tbb::info::default_concurrency() : static_cast<int>(state.range(0));
-    tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
-    AnimationManager& manager = AnimationManager::get();
-    manager.clear();
-    std::vector<std::unique_ptr<BenchCharacter<GameMixer>>> characters;
-    for (int i = 0; i < kCharacters; ++i) {
-        characters.push_back(std::make_unique<BenchCharacter<GameMixer>>(i));
-        characters.back()->init();
+    Crowd<GameMixer, Skin> crowd;
+    double serial = 0;
+    {
+        tbb::global_control one(tbb::global_control::max_allowed_parallelism, 1);
+        crowd.frame();
+        serial = crowd.secondsPerFrame(20);
     }
-    GameTimer::get().delta = 1.0f / 60.0f;
-    for (auto _ : state)
-        manager.update();
+    tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
+    crowd.frame();
+    double parallel = 0;
+    int frames = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        crowd.frame();
+        parallel += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ++frames;
+    }
     state.counters["threads"] = threads;
+    state.counters["serial_ms"] = 1e3 * serial;
+    state.counters["speedup"] = parallel > 0 ? serial / (parallel / frames) : 0;
+    state.counters["goal"] = 0.7 * threads;
     state.counters["characters/s"] = benchmark::Counter(kCharacters, benchmark::Counter::kIsIterationInvariantRate);
-    characters.clear();
-    manager.clear();
 }
 
 } // namespace
 
-// Arguments: thread count, 0 = every hardware thread. Compare the time per frame of
-// the two mixers at the same thread count for the ratio.
-BENCHMARK_TEMPLATE(BM_UpdateAndSkin, true)->Name("GameMixer")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_UpdateAndSkin, false)->Name("Cal3dMixer")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+// Arguments: thread count, 0 = every hardware thread. GameGpuSkinning is the game's frame
+// (skeletons posed in the parallel loop, bone palettes filled for the shader); the two CPU
+// lines skin every vertex in the loop, with the game's mixer and with Cal3D's own.
+BENCHMARK_TEMPLATE(BM_Animation, true, Skinning::Gpu)->Name("GameGpuSkinning")->Arg(1)->Arg(2)->Arg(4)->Arg(0)
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_TEMPLATE(BM_Animation, true, Skinning::Cpu)->Name("GameCpuSkinning")->Arg(1)->Arg(2)->Arg(4)->Arg(0)
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_TEMPLATE(BM_Animation, false, Skinning::Cpu)->Name("Cal3dCpuSkinning")->Arg(1)->Arg(0)
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -1,5 +1,6 @@
 // How much the device and effect layers cost per draw compared with plain GL,
-// and how long one 1280x720 full-screen pass takes on this machine.
+// and how long the reference full-screen 16-tap pass (bench/common/SixteenTapPass.h)
+// takes at 1280x720 on this machine.
 //
 //   build-*/bench/gfx/bench_gfx
 //
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/SixteenTapPass.h"
 #include "platform/d3d9/Device.h"
 #include "platform/d3d9/GlProgram.h"
 #include "platform/d3d9/ShaderPrelude.h"
@@ -39,29 +41,11 @@ layout(location = POSITION0) in vec3 p;
 void main() { gl_Position = vec4(p, 1.0) * world * view_proj; }
 [fragment fs_mesh]
 void main() { oColor0 = vec4(1.0, 0.5, 0.25, 1.0); }
-[vertex vs_quad]
-layout(location = POSITION0) in vec3 p;
-layout(location = TEXCOORD0) in vec2 uv;
-out vec2 v_uv;
-void main() { gl_Position = vec4(p, 1.0); v_uv = uv; }
-[fragment fs_quad]
-in vec2 v_uv;
-void main() {
-  vec4 c = vec4(0.0);
-  for (int i = 0; i < 8; ++i) c += texture(texture_diffuse, v_uv + vec2(float(i) * 0.001, 0.0));
-  oColor0 = c * 0.125 * 2.0;
-}
 [technique tech_mesh]
 pass p0
   vertex = vs_mesh
   fragment = fs_mesh
   ZEnable = FALSE
-[technique tech_fullscreen]
-pass p0
-  vertex = vs_quad
-  fragment = fs_quad
-  ZEnable = FALSE
-  CullMode = NONE
 )";
 
 struct Scene {
@@ -71,8 +55,6 @@ struct Scene {
   IndexBuffer* ib = nullptr;
   VertexDeclaration* decl = nullptr;
   Texture* target = nullptr;
-  Texture* hdr = nullptr;
-  Texture* source = nullptr;
   D3DXHANDLE world = nullptr, viewProj = nullptr;
   unsigned rawProgram = 0, rawVao = 0, rawFbo = 0;
   int rawWorld = -1;
@@ -114,8 +96,6 @@ Scene& scene() {
   const D3DVERTEXELEMENT9 el[] = {{0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0}, D3DDECL_END()};
   s.dev->CreateVertexDeclaration(el, &s.decl);
   s.dev->CreateTexture(64, 64, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &s.target);
-  s.dev->CreateTexture(1280, 720, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A16B16G16R16F, D3DPOOL_DEFAULT, &s.hdr);
-  s.dev->CreateTexture(1280, 720, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &s.source);
   s.world = s.fx->GetParameterByName(nullptr, "world");
   s.viewProj = s.fx->GetParameterByName(nullptr, "view_proj");
   for (int i = 0; i < kDrawsPerIteration; ++i) {
@@ -210,25 +190,15 @@ void EffectVsRawGl(benchmark::State& state) {
 BENCHMARK(EffectVsRawGl)->Unit(benchmark::kMillisecond);
 
 void FullScreenPass1280x720(benchmark::State& state) {
-  Scene& s = scene();
-  s.dev->SetRenderTarget(0, s.hdr->surfaceAt(0, 0));
-  s.fx->SetTexture("texture_diffuse", s.source);
-  s.fx->SetTechnique("tech_fullscreen");
-  struct V {
-    float x, y, z, u, v;
-  };
-  const float dx = 1.0f / 1280, dy = 1.0f / 720;
-  const V quad[4] = {{-1 - dx, -1 + dy, 0, 0, 1}, {1 - dx, -1 + dy, 0, 1, 1},
-                     {-1 - dx, 1 + dy, 0, 0, 0}, {1 - dx, 1 + dy, 0, 1, 0}};
+  static benchpass::SixteenTapPass pass;
+  static const bool ready = pass.open(scene().dev);
+  if (!ready) {
+    state.SkipWithError("the 16-tap pass did not compile");
+    return;
+  }
   for (auto _ : state) {
-    UINT passes = 0;
-    s.fx->Begin(&passes, 0);
-    s.fx->BeginPass(0);
-    s.dev->SetFVF(D3DFVF_XYZ | D3DFVF_TEX1);
-    s.dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(V));
-    s.fx->EndPass();
-    s.fx->End();
-    glFinish();
+    pass.draw();
+    pass.finish();
   }
 }
 BENCHMARK(FullScreenPass1280x720)->Unit(benchmark::kMillisecond);

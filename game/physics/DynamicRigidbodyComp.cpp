@@ -118,7 +118,10 @@ void DynamicRigidbodyComp::setWorldTransform(const btTransform& t) {
   body->setWorldTransform(t);
   // Keep the motion state in step, or the sync would put the entity back.
   if (motionState) motionState->setWorldTransform(t);
-  body->setInterpolationWorldTransform(t);
+  // A kinematic body gets its velocity from the move between its last step and this
+  // pose: resetting that start would leave it at rest, and what stands on it would be
+  // pushed out of it each step instead of carried (tipping and sliding).
+  if (!body->isKinematicObject()) body->setInterpolationWorldTransform(t);
 }
 
 btCollisionObject* DynamicRigidbodyComp::getCollisionObject() const { return bodyAlive() ? body : nullptr; }

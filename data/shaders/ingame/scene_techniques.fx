@@ -57,8 +57,11 @@ bool sc_has(vec3 texel) { return dot(texel, texel) > 1e-6; }
 // The derivatives come from the fragment stage ([common] is compiled into vertex stages too).
 vec3 sc_perturb(vec3 n, vec3 dp1, vec3 dp2, vec2 duv1, vec2 duv2, vec3 mapped) {
   vec3 dp2perp = cross(dp2, n), dp1perp = cross(n, dp1);
-  vec3 t = dp2perp * duv1.x + dp1perp * duv2.x;
-  vec3 b = dp2perp * duv1.y + dp1perp * duv2.y;
+  // The frame comes out scaled by the screen axes' orientation about n; window rows run down
+  // here, which would turn the relief inside out: the sign puts t along +u and b along +v.
+  float side = dot(cross(dp1, dp2), n) < 0.0 ? -1.0 : 1.0;
+  vec3 t = (dp2perp * duv1.x + dp1perp * duv2.x) * side;
+  vec3 b = (dp2perp * duv1.y + dp1perp * duv2.y) * side;
   float invmax = inversesqrt(max(max(dot(t, t), dot(b, b)), 1e-12));
   vec3 m = mapped * 2.0 - 1.0;
   // Texture rows run down while v grows: the map's green axis points along -v.

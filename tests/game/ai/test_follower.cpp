@@ -11,6 +11,7 @@
 #include "game/core/TransformComp.h"
 #include "game/gameplay/GameplayManager.h"
 #include "tests/game/logic/LogicFixture.h"
+#include "tests/game/core/EntityFixtures.h"
 
 namespace {
 
@@ -21,14 +22,7 @@ class FollowerTest : public LogicFixture {
     EntityManager::get().clear();
     LogicFixture::TearDown();
   }
-  Entity* add(const std::string& name, const std::string& tag, const Vector3& at) {
-    Entity* e = new Entity;
-    e->setName(name);
-    e->setTag(tag);
-    e->setPosition(at);
-    EntityManager::get().addEntity(e);
-    return e;
-  }
+  Entity* add(const std::string& name, const std::string& tag, const Vector3& at) { return fixtures::addEntity(name, tag, at); }
   FollowerBehavior* addFollower(const Vector3& at = Vector3(9, 9, 9)) {
     Entity* e = add("buddy", "playerFollower", at);
     auto* follower = new FollowerBehavior;

@@ -19,6 +19,7 @@
 #include "game/gameplay/GameplayManager.h"
 #include "game/render/LightComp.h"
 #include "game/render/RenderBackend.h"
+#include "tests/game/core/EntityFixtures.h"
 
 namespace {
 
@@ -56,14 +57,7 @@ class Checkpoints : public ::testing::Test {
     g_ms = 10000 + static_cast<uint32_t>(std::lround(seconds * 1000.0f));
     GameplayManager::get().update();
   }
-  Entity* add(const std::string& name, const std::string& tag, const Vector3& at) {
-    Entity* e = new Entity;
-    e->setName(name);
-    e->setTag(tag);
-    e->setPosition(at);
-    EntityManager::get().addEntity(e);
-    return e;
-  }
+  Entity* add(const std::string& name, const std::string& tag, const Vector3& at) { return fixtures::addEntity(name, tag, at); }
   // A candle below its own light (intensity 2, radii 0.5 and 3), as the level places them.
   CandleComp* candle(const std::string& name, const Vector3& at, LightComp** lightOut = nullptr) {
     Entity* holder = add(name + "_light", "pointlight", at);

@@ -5,7 +5,13 @@
 // only the ground around it; a forward item lies unlit over the lit image.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 
+#include "game/animation/AnimationMixer.h"
+#include "game/animation/CoreModelBuilder.h"
+#include "game/animation/CoreModelWrapper.h"
+#include "game/animation/ModelWrapper.h"
 #include "game/core/Config.h"
 #include "game/core/EntityManager.h"
 #include "game/core/GameTimer.h"
@@ -18,6 +24,7 @@
 #include "game/render/LightComp.h"
 #include "game/render/LightManager.h"
 #include "game/render/LightShadowSource.h"
+#include "game/render/MeshManager.h"
 #include "game/render/RenderManager.h"
 #include "game/render/RenderUtils.h"
 #include "game/render/SceneCubeMap.h"
@@ -66,22 +73,32 @@ std::unique_ptr<Mesh> ground(float s) {
   return litMesh(v, D3DXVECTOR3(-s, -0.01f, -s), D3DXVECTOR3(s, 0.01f, s));
 }
 
-// A box of half size 1 around the origin with outward normals.
-std::unique_ptr<Mesh> box() {
+// The triangles of a box around centre with the given half sizes, outward normals.
+std::vector<LitVertex> boxVertices(const D3DXVECTOR3& centre, const D3DXVECTOR3& half) {
   std::vector<LitVertex> v;
   const float n[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
   for (const auto& f : n) {
     const D3DXVECTOR3 nn(f[0], f[1], f[2]), a(f[1], f[2], f[0]), b(f[2], f[0], f[1]);
     D3DXVECTOR3 p[4];
-    for (int i = 0; i < 4; ++i) p[i] = nn + a * ((i & 1) ? 1.0f : -1.0f) + b * ((i & 2) ? 1.0f : -1.0f);
+    for (int i = 0; i < 4; ++i) {
+      p[i] = nn + a * ((i & 1) ? 1.0f : -1.0f) + b * ((i & 2) ? 1.0f : -1.0f);
+      p[i] = centre + D3DXVECTOR3(p[i].x * half.x, p[i].y * half.y, p[i].z * half.z);
+    }
     for (int i : {0, 1, 2, 2, 1, 3}) v.push_back({p[i].x, p[i].y, p[i].z, nn.x, nn.y, nn.z, 0, 0});
   }
-  return litMesh(v, D3DXVECTOR3(-1, -1, -1), D3DXVECTOR3(1, 1, 1));
+  return v;
+}
+
+// A box of half size 1 around the origin.
+std::unique_ptr<Mesh> box() {
+  return litMesh(boxVertices(D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(1, 1, 1)), D3DXVECTOR3(-1, -1, -1),
+                 D3DXVECTOR3(1, 1, 1));
 }
 
 // The same triangles in the skinned (1004, 56 bytes: uv at 20, normal at 28) or the vegetation
-// (1013, 64 bytes: normal at 12, uv at 24) layout; weights, indices and extra sets stay zero.
-std::unique_ptr<Mesh> retyped(const Mesh& source, uint32_t type) {
+// (1013, 64 bytes: normal at 12, uv at 24) layout; extra sets stay zero. Skinned vertices follow
+// the palette bone given for each (whole weight), or carry no weights when none are given.
+std::unique_ptr<Mesh> retyped(const Mesh& source, uint32_t type, const std::vector<uint8_t>& bones = {}) {
   const size_t n = source.getHeader().vertexCount, stride = type == 1004 ? 56 : 64;
   const size_t normalAt = type == 1004 ? 28 : 12, uvAt = type == 1004 ? 20 : 24;
   ByteBuffer vb(n * stride, 0);
@@ -91,12 +108,16 @@ std::unique_ptr<Mesh> retyped(const Mesh& source, uint32_t type) {
     std::memcpy(&vb[i * stride], &v.x, 12);
     std::memcpy(&vb[i * stride + normalAt], &v.nx, 12);
     std::memcpy(&vb[i * stride + uvAt], &v.u, 8);
+    if (!bones.empty()) vb[i * stride + 12] = 255, vb[i * stride + 16] = bones[i];
   }
   MeshHeader h = source.getHeader();
   h.vertexType = type;
   h.vertexSize = static_cast<uint32_t>(stride);
+  std::vector<MeshGroup> groups = source.getGroups();
+  if (!bones.empty())
+    for (uint32_t b = 0; b <= *std::max_element(bones.begin(), bones.end()); ++b) groups[0].boneIds.push_back(b);
   std::unique_ptr<Mesh> mesh(new Mesh);
-  mesh->setData(h, source.getGroups(), vb, source.getIndexData());
+  mesh->setData(h, groups, vb, source.getIndexData());
   return mesh;
 }
 
@@ -359,4 +380,226 @@ TEST_F(FrameGL, AMirrorShowsWhatItsCubeMapCapturedOnTheSideItFaces) {
   boxEntity->removeComponent("CubeMap");
   red->Release();
   green->Release();
+}
+
+TEST_F(FrameGL, OneInstancedDrawPutsEachPlantWhereItsMatrixSays) {
+  // Plants of a patch: red unit boxes scaled to half, in the vegetation layout, drawn by the
+  // vegetation technique from one instance buffer. The lone box of the fixture is left out.
+  rm->excludeEntity(static_cast<int>(boxEntity->getId()));
+  Texture* red = solid(dev, 0xFFFF0000);
+  std::unique_ptr<Mesh> plant = retyped(*boxMesh, 1013);
+  const float spots[][2] = {{-3, 2}, {-1.5f, 3}, {0, 2}, {1.5f, 3}, {3, 2}, {-2, -1}, {2, -1}};
+  std::vector<MeshRenderComp*> patch;
+  for (const auto& s : spots) {
+    Entity* e = makeEntity(plant.get(), 0, 0, 0);
+    D3DXMATRIX m;
+    D3DXMatrixScaling(&m, 0.5f, 0.5f, 0.5f);
+    m._41 = s[0], m._42 = 0.5f, m._43 = s[1];
+    e->getTransform()->setWorldMatrix(m);
+    MeshRenderComp* c = e->getComponent<MeshRenderComp>();
+    c->setTechnique("tech_deferred_vegetation");
+    c->setVegetation(true);
+    c->getMaterial(0)->setDiffuseTexture(red, "gl_plant");
+    EntityManager::get().addEntity(e);
+    e->init();
+    patch.push_back(c);
+  }
+  loaded();
+  frame();
+  uint64_t mark = dev->drawCount();
+  frame();
+  const uint64_t withPatch = dev->drawCount() - mark;
+  for (const auto& s : spots) {
+    const D3DCOLOR top = at(D3DXVECTOR3(s[0], 1.0f, s[1]));
+    EXPECT_GT(int((top >> 16) & 0xFF), int((top >> 8) & 0xFF) + 30) << s[0] << "," << s[1] << " " << std::hex << top;
+  }
+  // Between the plants lies bare ground.
+  for (const D3DXVECTOR3& gap : {D3DXVECTOR3(-0.75f, 0, 0.5f), D3DXVECTOR3(1, 0, 0.5f), D3DXVECTOR3(0, 0, -1)}) {
+    const D3DCOLOR g = at(gap);
+    EXPECT_NEAR(int((g >> 16) & 0xFF), int((g >> 8) & 0xFF), 4) << gap.x << "," << gap.z;
+  }
+
+  for (MeshRenderComp* c : patch) c->deactivate();
+  frame();
+  mark = dev->drawCount();
+  frame();
+  EXPECT_EQ(withPatch, dev->drawCount() - mark + 1) << "the whole patch is one draw";
+  red->Release();
+}
+
+TEST_F(FrameGL, ANormalMapShowsItsReliefUnderASideLight) {
+  // A floor of 2 x 2 tiles, one repeat of an 8 x 8 normal map each (u along +x, v along +z). The
+  // map leans the first half of each tile 45 degrees one way along an axis of the map, the second
+  // half the other way; a low sun from the side the first halves lean to lights them and leaves
+  // the second halves in its shade. Red leans along u, green against v (texture rows run down).
+  rm->excludeEntity(static_cast<int>(boxEntity->getId()));
+  const float s = 4.0f, y = 0.05f;
+  const std::vector<LitVertex> v = {{-s, y, -s, 0, 1, 0, 0, 0}, {s, y, -s, 0, 1, 0, 4, 0}, {-s, y, s, 0, 1, 0, 0, 4},
+                                    {-s, y, s, 0, 1, 0, 0, 4},  {s, y, -s, 0, 1, 0, 4, 0}, {s, y, s, 0, 1, 0, 4, 4}};
+  std::unique_ptr<Mesh> floor = litMesh(v, D3DXVECTOR3(-s, 0, -s), D3DXVECTOR3(s, 0.1f, s));
+  Entity* e = makeEntity(floor.get(), 0, 0, 0);
+  Material* material = e->getComponent<MeshRenderComp>()->getMaterial(0);
+  material->setDiffuseTexture(white, "gl_white");
+  EntityManager::get().addEntity(e);
+  e->init();
+  LightComp* sun = addLight(0, Vector3(0, 0, 0));
+  lightEntities.back()->init();
+  loaded();
+
+  struct Case {
+    const char* axis;
+    bool alongU;              // the halves split the tile across u (else across v)
+    uint32_t first, second;   // A8R8G8B8 texels: (+-0.71, 0, 0.71) or (0, +-0.71, 0.71)
+    Vector3 sunTravel;        // where the sunlight goes
+    D3DXVECTOR3 start, step;  // a point on the first half of a tile; the next half along the axis
+  };
+  const Case cases[] = {{"red", true, 0xFFDA80DAu, 0xFF2580DAu, Vector3(-1, -0.35f, 0), {-3.5f, y, 2}, {1, 0, 0}},
+                        {"green", false, 0xFF80DADAu, 0xFF8025DAu, Vector3(0, -0.35f, 1), {-1, y, -1.5f}, {0, 0, 1}}};
+  for (const Case& c : cases) {
+    sun->setDirection(c.sunTravel);
+    material->setNormalTexture(nullptr, std::string());
+    frame();
+    const int flat = luma(at(c.start)), flatNext = luma(at(c.start + c.step));
+    EXPECT_NEAR(flat, flatNext, 6) << c.axis << ": without a map the floor is evenly lit";
+
+    Texture* bumps = nullptr;
+    ASSERT_EQ(dev->CreateTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &bumps), D3D_OK);
+    D3DLOCKED_RECT lr{};
+    bumps->LockRect(0, &lr, nullptr, 0);
+    for (int row = 0; row < 8; ++row)
+      for (int col = 0; col < 8; ++col) {
+        const uint32_t texel = (c.alongU ? col : row) < 4 ? c.first : c.second;
+        std::memcpy(static_cast<char*>(lr.pBits) + row * lr.Pitch + col * 4, &texel, 4);
+      }
+    bumps->UnlockRect(0);
+    material->setNormalTexture(bumps, "gl_bumps");
+    frame();
+    for (int tile = 0; tile < 3; ++tile) {
+      const D3DXVECTOR3 p = c.start + c.step * (2.0f * tile);
+      const int facing = luma(at(p)), away = luma(at(p + c.step));
+      EXPECT_GT(facing, flat + 3 * 60) << c.axis << ", tile " << tile;
+      EXPECT_LT(away, flat - 3 * 60) << c.axis << ", tile " << tile;
+    }
+    material->setNormalTexture(nullptr, std::string());
+    bumps->Release();
+  }
+}
+
+TEST_F(FrameGL, ATransparentLayerBlendsOverWhatIsBehindIt) {
+  // A half see-through red pane in the first layer, in front of the box's +z face; the sun
+  // lights both to 0.8 (0.2 ambient, n.l = 0.6), below the white the screen clamps to.
+  LightComp* sun = addLight(0, Vector3(0, 0, 0));
+  sun->setDirection(Vector3(0, -0.8f, -0.6f));
+  lightEntities.back()->init();
+  Texture* tint = solid(dev, 0x80FF0000);
+  const std::vector<LitVertex> quad = {{-2, -1, 0, 0, 0, 1, 0, 0}, {2, -1, 0, 0, 0, 1, 0, 0}, {-2, 1, 0, 0, 0, 1, 0, 0},
+                                       {-2, 1, 0, 0, 0, 1, 0, 0},  {2, -1, 0, 0, 0, 1, 0, 0}, {2, 1, 0, 0, 0, 1, 0, 0}};
+  std::unique_ptr<Mesh> paneMesh = litMesh(quad, D3DXVECTOR3(-2, -1, -0.01f), D3DXVECTOR3(2, 1, 0.01f));
+  Entity* p = makeEntity(paneMesh.get(), 0, 1.0f, 1.6f, 2);
+  MeshRenderComp* pane = p->getComponent<MeshRenderComp>();
+  pane->setTechnique("tech_deferred_gbuffer_transparent");
+  pane->getMaterial(0)->setDiffuseTexture(tint, "gl_tint");
+  EntityManager::get().addEntity(p);
+  p->init();
+  loaded();
+
+  const D3DXVECTOR3 face(-0.3f, 1.0f, 1.0f);  // seen through the pane
+  pane->deactivate();
+  frame();
+  const D3DCOLOR opaque = at(face);
+  ASSERT_NEAR(luma(opaque), 3 * 204, 6) << std::hex << opaque;
+  pane->activate();
+  frame();
+  const D3DCOLOR blended = at(face);
+  // Half the lit red pane over half the lit white face: red as before, green and blue halved.
+  EXPECT_NEAR(int((blended >> 16) & 0xFF), 204, 4) << std::hex << blended;
+  EXPECT_NEAR(int((blended >> 8) & 0xFF), 102, 4) << std::hex << blended;
+  EXPECT_NEAR(int(blended & 0xFF), 102, 4) << std::hex << blended;
+  tint->Release();
+}
+
+namespace {
+// Draws its model as the game's animation component does: the model's own skinned meshes with
+// the pose's palette, once for the G-buffer and once for each shadow split.
+class SkinnedModel : public Component {
+ public:
+  explicit SkinnedModel(ModelWrapper& m) : model(m) {}
+  void render() override { model.renderSkinned("gl_arm"); }
+  ModelWrapper& model;
+};
+}  // namespace
+
+TEST_F(FrameGL, ABentArmDrawsAndCastsItsShadowWhereItsBonesPutIt) {
+  // An upright red arm of two 1.5 long segments skinned to a shoulder bone and an elbow bone at
+  // y = 1.5; an animation bends the elbow a quarter turn towards -x. Seen from straight above,
+  // the sun shines down towards -z, so a point at height h shadows the ground h further to -z.
+  D3DXMATRIX away;
+  D3DXMatrixTranslation(&away, 100, 1, 0);  // the fixture's box, far out of sight and of the shadow slice
+  boxEntity->getTransform()->setWorldMatrix(away);
+  CoreModelWrapper core("gl_arm");
+  CoreModelBuilder build(core);
+  const int shoulder = build.addBone("shoulder", -1, CalVector(0, 0, 0));
+  const int elbow = build.addBone("elbow", shoulder, CalVector(0, 1.5f, 0));
+  build.addBone("hand", elbow, CalVector(0, 1.5f, 0));
+  build.finishSkeleton();
+  const int bend = build.addAnimation("bend", 1.0f);
+  const CalQuaternion quarter(0, 0, -std::sqrt(0.5f), std::sqrt(0.5f));
+  for (float t : {0.0f, 1.0f}) build.addKey(bend, elbow, t, CalVector(0, 1.5f, 0), quarter);
+  ModelWrapper model(&core);
+  model.update(0.0f);
+
+  const D3DXVECTOR3 half(0.4f, 0.75f, 0.4f);
+  std::vector<LitVertex> v = boxVertices(D3DXVECTOR3(0, 0.75f, 0), half);
+  std::vector<uint8_t> bones(v.size(), 0);
+  for (const LitVertex& p : boxVertices(D3DXVECTOR3(0, 2.25f, 0), half)) v.push_back(p), bones.push_back(1);
+  Mesh* arm = retyped(*litMesh(v, D3DXVECTOR3(-2, 0, -2), D3DXVECTOR3(2, 3, 2)), 1004, bones).release();
+  MeshManager::get().addMesh("gl_arm", arm);  // the model draws the meshes registered under its name
+  Texture* red = solid(dev, 0xFFFF0000);
+  Entity* e = makeEntity(arm, 0, 0, 0);
+  e->getComponent<MeshRenderComp>()->setTechnique("tech_deferred_gbuffer_skin");  // as the builders give it
+  e->getComponent<MeshRenderComp>()->getMaterial(0)->setDiffuseTexture(red, "gl_red");
+  e->addComponent("AnimationComp", new SkinnedModel(model));
+  EntityManager::get().addEntity(e);
+  e->init();
+
+  LightComp* sun = addLight(0, Vector3(0, 0, 0));
+  sun->setDirection(Vector3(0, -1, -1));
+  sun->setShadowCaster(true);
+  ShadowSplit* split = sun->addShadowSplit();
+  split->init(sun, 0.0f, 1.0f);
+  lightEntities.back()->init();
+  camera->lookAt(Vector3(-0.5f, 5, -1.2f), Vector3(-0.5f, 0, -1.2f), Vector3(0, 0, -1));
+  loaded();
+  split->updateFor(camera, 0);
+
+  struct Look {
+    const char* what;
+    D3DXVECTOR3 at;
+    bool straight, bent;  // red arm / ground in shadow, in each pose
+  };
+  const Look arms[] = {{"top of the upright forearm", {0, 3, 0}, true, false},
+                       {"top of the bent forearm", {-1, 1.9f, 0}, false, true}};
+  const Look shadows[] = {{"ground under the upright forearm's shadow", {0.2f, 0, -2.9f}, true, false},
+                          {"ground under the bent forearm's shadow", {-1, 0, -1.5f}, false, true}};
+  for (bool bent : {false, true}) {
+    if (bent) {
+      model.getMixer()->blendCycle(bend, 1.0f, 0.0f);
+      model.update(0.1f);
+      Vector3 hand;
+      model.getBonePosition("hand", hand);
+      ASSERT_NEAR(hand.x, -1.5f, 1e-3f);
+      ASSERT_NEAR(hand.y, 1.5f, 1e-3f);
+    }
+    frame();
+    for (const Look& l : arms) {
+      const D3DCOLOR c = at(l.at);
+      EXPECT_EQ(int((c >> 16) & 0xFF) > int((c >> 8) & 0xFF) + 100, bent ? l.bent : l.straight)
+          << l.what << (bent ? " (bent) " : " (upright) ") << std::hex << c;
+    }
+    for (const Look& l : shadows) {
+      const int lum = luma(at(l.at));
+      EXPECT_EQ(lum < 3 * 100, bent ? l.bent : l.straight) << l.what << (bent ? " (bent) " : " (upright) ") << lum;
+    }
+  }
+  red->Release();
 }

@@ -16,6 +16,7 @@
 #include "game/sound/SoundManager.h"
 #include "tools/soundgen/SoundFileWriter.h"
 #include "tools/soundgen/SoundSynth.h"
+#include "tests/game/core/EntityFixtures.h"
 
 namespace soundtest {
 
@@ -63,13 +64,8 @@ class SoundFixture : public ::testing::Test {
   }
   /// A registered, initialised entity at the position with a SoundComp of that name.
   SoundComp* soundEntity(const std::string& name, const Vector3& at, const char* tag = "prop") {
-    Entity* e = new Entity;
-    e->setName(name);
-    e->setTag(tag);
-    e->setPosition(at);
     SoundComp* c = new SoundComp(name + "_sound");
-    e->addComponent(c);
-    EntityManager::get().addEntity(e);
+    fixtures::addEntity(name, tag, at)->addComponent(c);
     return c;
   }
   static float volumeOf(const SoundEntry* e) {

@@ -30,6 +30,7 @@
 #include "game/sound/WindSoundComp.h"
 #include "tests/game/physics/FakeCharacterBody.h"
 #include "tests/game/sound/SoundTestKit.h"
+#include "tests/game/core/EntityFixtures.h"
 
 using soundtest::SoundFixture;
 
@@ -37,14 +38,7 @@ namespace {
 
 class SoundComponents : public SoundFixture {
  protected:
-  Entity* entity(const char* name, const char* tag, const Vector3& at) {
-    Entity* e = new Entity;
-    e->setName(name);
-    e->setTag(tag);
-    e->setPosition(at);
-    EntityManager::get().addEntity(e);
-    return e;
-  }
+  Entity* entity(const char* name, const char* tag, const Vector3& at) { return fixtures::addEntity(name, tag, at); }
 };
 
 TEST_F(SoundComponents, StepsWithinOneWholeSecondPickTheSameSound) {
