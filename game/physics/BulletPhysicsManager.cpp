@@ -5,8 +5,10 @@
 
 #include <BulletCollision/CollisionDispatch/btGhostObject.h>
 #include <tbb/blocked_range.h>
+#include <tbb/global_control.h>
 #include <tbb/parallel_for.h>
 #include <tbb/partitioner.h>
+#include <tbb/task_arena.h>
 
 #include "game/core/Component.h"
 #include "game/core/Config.h"
@@ -40,6 +42,7 @@ BulletPhysicsManager::BulletPhysicsManager() : mainThread(std::this_thread::get_
   ScriptHooks::registerParam("enablePhysics", &enablePhysics);
   ScriptHooks::registerParam("debugPhysics", &debugPhysics);
   syncList.reserve(1024);
+  awakeList.reserve(1024);
   pendingBodies.reserve(256);
   pendingScratch.reserve(256);
 }
@@ -96,30 +99,62 @@ void BulletPhysicsManager::stepFrame(float frameTime) {
 }
 
 void BulletPhysicsManager::syncTransforms() {
+  const size_t count = collectAwake();
+  const size_t threads = std::min(size_t(std::max(1, tbb::this_task_arena::max_concurrency())),
+                                  tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism));
+  const size_t chunk = syncChunkSize(count, threads);
+  if (count <= chunk) {
+    syncRange(0, count);
+    return;
+  }
   tbb::parallel_for(
-      tbb::blocked_range<size_t>(0, syncList.size(), 1),
+      tbb::blocked_range<size_t>(0, count, chunk),
       [this](const tbb::blocked_range<size_t>& range) { syncRange(range.begin(), range.end()); },
-      tbb::auto_partitioner());
+      tbb::simple_partitioner());
+}
+
+size_t BulletPhysicsManager::collectAwake() {
+  // A sleeping body does not move, and Bullet leaves its motion state alone, so
+  // its entity already holds the last transform: only awake objects are copied.
+  // The list keeps its capacity from frame to frame, so this allocates only when
+  // the world has grown.
+  awakeList.clear();
+  if (awakeList.capacity() < syncList.size()) awakeList.reserve(syncList.capacity());
+  for (btCollisionObject* object : syncList)
+    if (object->isActive()) awakeList.push_back(object);
+  return awakeList.size();
+}
+
+size_t BulletPhysicsManager::syncChunkSize(size_t count, size_t threads) {
+  // One object costs about 0.14 us to copy (its reads miss the cache), so a
+  // chunk of kMinSyncChunk runs for about 0.15 ms: well above what waking a
+  // worker costs, even on a loaded machine, where smaller chunks made 8
+  // threads slower than one. A world of up to kMinSyncChunk awake objects (the
+  // game's usual case) is synced on the calling thread alone. Four chunks a
+  // thread leave room for stealing when a thread is held up.
+  const size_t perThread = count / (threads * 4);
+  return std::max(kMinSyncChunk, perThread);
 }
 
 void BulletPhysicsManager::syncRange(size_t begin, size_t end) {
-  // One iteration writes only the TransformComp of the entity owning that
-  // object's collider; every synced object has a collider of its own.
-  if (end > syncList.size()) end = syncList.size();
-  btCollisionObject* const* objects = syncList.data();
-  for (size_t i = begin; i < end; ++i) {
-    const btCollisionObject* object = objects[i];
-    auto* collider = static_cast<ColliderComp*>(object->getUserPointer());
-    if (!collider) continue;
-    btTransform t;
-    const btRigidBody* body = btRigidBody::upcast(object);
-    if (body && body->getMotionState()) {
-      body->getMotionState()->getWorldTransform(t);
-    } else {
-      t = object->getWorldTransform();
-    }
-    collider->setFromPhysics(toVector3(t.getOrigin()), toD3DX(t.getRotation()));
+  if (end > awakeList.size()) end = awakeList.size();
+  btCollisionObject* const* objects = awakeList.data();
+  for (size_t i = begin; i < end; ++i) syncObject(objects[i]);
+}
+
+void BulletPhysicsManager::syncObject(const btCollisionObject* object) {
+  // One call writes only the TransformComp of the entity owning that object's
+  // collider; every synced object has a collider of its own.
+  auto* collider = static_cast<ColliderComp*>(object->getUserPointer());
+  if (!collider) return;
+  btTransform t;
+  const btRigidBody* body = btRigidBody::upcast(object);
+  if (body && body->getMotionState()) {
+    body->getMotionState()->getWorldTransform(t);
+  } else {
+    t = object->getWorldTransform();
   }
+  collider->setFromPhysics(toVector3(t.getOrigin()), toD3DX(t.getRotation()));
 }
 
 void BulletPhysicsManager::clear() {
@@ -152,6 +187,7 @@ void BulletPhysicsManager::clear() {
   delete collisionConfiguration;
   collisionConfiguration = nullptr;
   syncList.clear();
+  awakeList.clear();
   {
     std::lock_guard<std::mutex> lock(pendingMutex);
     pendingBodies.clear();

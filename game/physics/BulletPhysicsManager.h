@@ -42,9 +42,16 @@ class BulletPhysicsManager : public PhysicsManager, public Singleton<BulletPhysi
   static float chooseFixedStep(float frameTime, bool fullscreen, float timeScale);
   /// chooseFixedStep with the configuration's full-screen flag and the game timer's time scale.
   float chooseFixedStep(float frameTime) const;
-  /// Copies every synced object's transform to its entity, spread over the worker threads.
+  /// Fewest objects one worker of the sync is given.
+  static constexpr size_t kMinSyncChunk = 1024;
+
+  /// Copies every awake synced object's transform to its entity, in chunks over the worker threads.
   void syncTransforms();
-  /// What one worker of syncTransforms runs on its share: the synced objects [begin, end).
+  /// Objects per chunk of the sync for count awake objects on threads threads: a small world stays on one thread.
+  static size_t syncChunkSize(size_t count, size_t threads);
+  /// Gathers the synced objects that are awake for the next syncRange calls; returns how many.
+  size_t collectAwake();
+  /// What one worker of syncTransforms runs on its share: the gathered awake objects [begin, end).
   void syncRange(size_t begin, size_t end);
 
   /// Adds a rigid body with the filter; it is synced when kinematic or when it has a finite mass.
@@ -105,6 +112,7 @@ class BulletPhysicsManager : public PhysicsManager, public Singleton<BulletPhysi
 
  private:
   void forgetObject(const btCollisionObject* object);
+  static void syncObject(const btCollisionObject* object);
   void applyPending();
 
   float fixedStep = 1.0f / 60.0f;
@@ -114,6 +122,7 @@ class BulletPhysicsManager : public PhysicsManager, public Singleton<BulletPhysi
   float gravity = 39.2f;
   float totalTime = 0.0f;
   std::vector<btCollisionObject*> syncList;
+  std::vector<btCollisionObject*> awakeList;  // the sync's scratch: the synced objects awake this frame
   btCollisionDispatcher* dispatcher = nullptr;
   btSequentialImpulseConstraintSolver* solver = nullptr;
   btDefaultCollisionConfiguration* collisionConfiguration = nullptr;

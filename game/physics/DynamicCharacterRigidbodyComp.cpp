@@ -111,6 +111,9 @@ void DynamicCharacterRigidbodyComp::setWorldTransform(const btTransform& t) {
   body->setWorldTransform(t);
   if (motionState) motionState->setWorldTransform(t);
   body->setInterpolationWorldTransform(t);
+  // The sync skips sleeping bodies: a moved body is woken so its entity follows,
+  // and so the bodies around it see it where it now is.
+  body->activate(false);
 }
 
 btCollisionObject* DynamicCharacterRigidbodyComp::getCollisionObject() const { return bodyAlive() ? body : nullptr; }

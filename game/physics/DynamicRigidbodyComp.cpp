@@ -122,6 +122,9 @@ void DynamicRigidbodyComp::setWorldTransform(const btTransform& t) {
   // pose: resetting that start would leave it at rest, and what stands on it would be
   // pushed out of it each step instead of carried (tipping and sliding).
   if (!body->isKinematicObject()) body->setInterpolationWorldTransform(t);
+  // The sync skips sleeping bodies: a moved body is woken so its entity follows,
+  // and so the bodies around it see it where it now is.
+  body->activate(false);
 }
 
 btCollisionObject* DynamicRigidbodyComp::getCollisionObject() const { return bodyAlive() ? body : nullptr; }

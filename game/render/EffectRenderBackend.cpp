@@ -59,19 +59,34 @@ EffectRenderBackend::MeshBuffers* EffectRenderBackend::buffersOf(const Mesh& mes
   return it == buffers_.end() ? nullptr : &it->second;
 }
 
-D3DXHANDLE EffectRenderBackend::lookUp(std::vector<std::pair<const char*, D3DXHANDLE>>& cache, const char* name,
-                                      bool isTechnique) {
+D3DXHANDLE EffectRenderBackend::lookUp(HandleTable& table, const char* name, bool isTechnique) {
+  // The handles live as long as the effect; a reloaded effect or a new device
+  // comes with a new backend (GameSceneHooks::installEffectBackend).
+  if (name == nullptr) return nullptr;
   // Names are the callers' constant strings, so their addresses identify them.
-  for (const auto& entry : cache)
-    if (entry.first == name) return entry.second;
+  const size_t mask = kHandleSlots - 1;
+  size_t i = (reinterpret_cast<uintptr_t>(name) * 0x9E3779B97F4A7C15ull >> 32) & mask;
+  for (; table.slots[i].name != nullptr; i = (i + 1) & mask)
+    if (table.slots[i].name == name) return table.slots[i].handle;
   const D3DXHANDLE h = isTechnique ? effect_->GetTechniqueByName(name) : effect_->GetParameterByName(nullptr, name);
-  cache.emplace_back(name, h);
+  // Kept three quarters empty at most so a probe stays short; past that (names
+  // built at run time) the handle is looked up each time rather than growing.
+  if (table.used < kHandleSlots / 4 * 3) {
+    table.slots[i] = HandleSlot{name, h};
+    ++table.used;
+  } else {
+    Log::errorOnce("effect handle table full", "render: more than %zu effect names in use; the rest are looked up by name",
+                   kHandleSlots / 4 * 3);
+  }
   return h;
 }
 
 void EffectRenderBackend::setTextureLookup(TextureLookup lookup) { g_textureLookup = lookup; }
 
-EffectRenderBackend::EffectRenderBackend(Device* device, Effect* effect) : device_(device), effect_(effect) {}
+EffectRenderBackend::EffectRenderBackend(Device* device, Effect* effect) : device_(device), effect_(effect) {
+  params_.slots.resize(kHandleSlots);
+  techniques_.slots.resize(kHandleSlots);
+}
 
 void EffectRenderBackend::setTexture(const char* name, BaseTexture* texture) { effect_->SetTexture(param(name), texture); }
 void EffectRenderBackend::setInt(const char* name, int value) { effect_->SetInt(param(name), value); }

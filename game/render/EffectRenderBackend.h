@@ -75,7 +75,19 @@ class EffectRenderBackend : public RenderBackend {
   MeshBuffers* buffersOf(const Mesh& mesh);
   bool ensureBuffers(const Mesh& mesh);
   void setVertexFormat(const Mesh& mesh);
-  D3DXHANDLE lookUp(std::vector<std::pair<const char*, D3DXHANDLE>>& cache, const char* name, bool isTechnique);
+  // Handles of the effect by the address of their name, resolved on a name's
+  // first use: open addressing over a table sized once, so a frame neither
+  // compares nor hashes a string and allocates nothing.
+  struct HandleSlot {
+    const char* name = nullptr;
+    D3DXHANDLE handle = nullptr;
+  };
+  struct HandleTable {
+    std::vector<HandleSlot> slots;  // kHandleSlots, made with the backend
+    size_t used = 0;
+  };
+  static constexpr size_t kHandleSlots = 1024;  // a power of two; the game uses a few hundred names
+  D3DXHANDLE lookUp(HandleTable& table, const char* name, bool isTechnique);
   D3DXHANDLE param(const char* name) { return lookUp(params_, name, false); }
   D3DXHANDLE technique(const char* name) { return lookUp(techniques_, name, true); }
 
@@ -92,7 +104,7 @@ class EffectRenderBackend : public RenderBackend {
   VertexDeclaration* vegetationDecl_ = nullptr;  // vertex type 1013, made on its first draw
   VertexDeclaration* instancingDecl_ = nullptr;  // type 1013 plus a world matrix per instance
   VertexBuffer* instances_ = nullptr;            // 2048 world matrices of 64 bytes, rewritten per draw
-  std::vector<std::pair<const char*, D3DXHANDLE>> params_;      // by name address, filled on first use
-  std::vector<std::pair<const char*, D3DXHANDLE>> techniques_;
+  HandleTable params_;
+  HandleTable techniques_;
   std::unordered_map<uint64_t, MeshBuffers> buffers_;  // by mesh serial; released with the backend
 };

@@ -22,6 +22,7 @@ TEST_F(SyncThreads, TwoWorkersCopyEveryBodyToItsOwnEntity) {
   ASSERT_GE(n, 9u);
   for (int frame = 0; frame < 20; ++frame) {
     frames(1);
+    ASSERT_EQ(manager.collectAwake(), n);  // all still falling or walking
     std::thread a([&] { manager.syncRange(0, n / 2); });
     std::thread b([&] { manager.syncRange(n / 2, n); });
     a.join();

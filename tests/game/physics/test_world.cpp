@@ -211,8 +211,10 @@ TEST_F(World, ComponentRemovedDeactivatesTheComponentAndIgnoresEventsWithoutOne)
 }
 
 TEST_F(World, ManyBodiesAreSyncedInParallelToTheirOwnEntities) {
+  // More awake bodies than one chunk, so the loop really is split over threads.
+  const int count = int(BulletPhysicsManager::kMinSyncChunk) * 3 / 2;
   std::vector<DynamicRigidbodyComp*> crates;
-  for (int i = 0; i < 300; ++i) {
+  for (int i = 0; i < count; ++i) {
     crates.push_back(addBox("c" + std::to_string(i), Vector3(float(i % 20) * 3, 5.0f + float(i / 20) * 3, 0),
                             Vector3(0.5f, 0.5f, 0.5f), 1.0f + float(i % 3)));
   }
@@ -222,7 +224,53 @@ TEST_F(World, ManyBodiesAreSyncedInParallelToTheirOwnEntities) {
     const Vector3 b = syncedOrigin(c);
     ASSERT_NEAR(e.x, b.x, 1e-4f);
     ASSERT_NEAR(e.y, b.y, 1e-4f);
-    ASSERT_LT(e.y, 5.0f + float(299 / 20) * 3);
+    ASSERT_LT(e.y, 5.0f + float((count - 1) / 20) * 3);
+  }
+}
+
+TEST_F(World, TheSyncLeavesASleepingBodysEntityAloneAndCopiesItAgainOnceWoken) {
+  addFloor();
+  DynamicRigidbodyComp* crate = addBox("crate", Vector3(0, 0.6f, 0), Vector3(0.5f, 0.5f, 0.5f), 1.0f);
+  DynamicRigidbodyComp* faller = addBox("faller", Vector3(5, 30, 0), Vector3(0.5f, 0.5f, 0.5f), 1.0f);
+  for (int i = 0; i < 600 && crate->getRigidBody()->getActivationState() != ISLAND_SLEEPING; ++i) frames(1);
+  ASSERT_EQ(crate->getRigidBody()->getActivationState(), ISLAND_SLEEPING);
+  ASSERT_TRUE(faller->getRigidBody()->isActive()) << "the second box must still be falling";
+  const Vector3 rest = syncedOrigin(crate);
+
+  // A mark on the sleeping crate's entity survives the frames: the sync did not write it.
+  const Vector3 mark(7, 8, 9);
+  crate->getOwner()->getTransform()->setPosition(mark);
+  frames(3);
+  EXPECT_FLOAT_EQ(entityPosition(crate).x, mark.x);
+  EXPECT_FLOAT_EQ(entityPosition(crate).y, mark.y);
+  EXPECT_EQ(manager.collectAwake(), 1u);
+  EXPECT_NEAR(entityPosition(faller).y, syncedOrigin(faller).y, 1e-5f) << "the awake box is still copied";
+
+  // Woken by a push, it is copied again.
+  crate->applyImpulse(Vector3(0, 0.01f, 0), Vector3(0, 0, 0));
+  frames(1);
+  EXPECT_NEAR(entityPosition(crate).x, rest.x, 0.05f);
+  EXPECT_NEAR(entityPosition(crate).y, syncedOrigin(crate).y, 1e-5f);
+
+  // Moved by the game while asleep, it wakes and its entity follows.
+  for (int i = 0; i < 600 && crate->getRigidBody()->getActivationState() != ISLAND_SLEEPING; ++i) frames(1);
+  ASSERT_EQ(crate->getRigidBody()->getActivationState(), ISLAND_SLEEPING);
+  crate->setPosition(Vector3(-4, 0.5f, 2));
+  frames(1);
+  EXPECT_NEAR(entityPosition(crate).x, -4.0f, 0.05f);
+  EXPECT_NEAR(entityPosition(crate).z, 2.0f, 0.05f);
+}
+
+TEST(SyncChunk, SmallWorldsStayOnOneThreadAndBigOnesGetAFewChunksAThread) {
+  const size_t kMin = BulletPhysicsManager::kMinSyncChunk;
+  for (size_t threads : {1u, 2u, 4u, 8u, 64u}) {
+    for (size_t count : {size_t(0), size_t(1), kMin, size_t(1000), size_t(10000), size_t(100000)}) {
+      const size_t chunk = BulletPhysicsManager::syncChunkSize(count, threads);
+      const size_t chunks = (count + chunk - 1) / chunk;
+      EXPECT_GE(chunk, kMin) << count << " on " << threads;
+      EXPECT_LE(chunks, std::max<size_t>(1, 4 * threads + 1)) << count << " on " << threads;
+      if (count <= kMin) EXPECT_LE(chunks, 1u) << count << " on " << threads;
+    }
   }
 }
 
