@@ -26,7 +26,10 @@ bool isCheckTrigger(const std::string& name) {
 void disableRagdollOf(const char* tag) {
   Entity* character = EntityManager::get().getEntityByTag(tag);
   RagdollControllerComp* ragdoll = character != nullptr ? character->findComponent<RagdollControllerComp>() : nullptr;
-  if (ragdoll != nullptr) ragdoll->disableRagdoll();
+  if (ragdoll == nullptr) return;
+  ragdoll->disableRagdoll();
+  // The controller stops holding the character where it fell (activate clears its flag).
+  ragdoll->activate();
 }
 }  // namespace
 
@@ -102,7 +105,12 @@ void DemoSceneVictoryCondComp::playerDead() {
 void DemoSceneVictoryCondComp::goToLastCheckpoint() {
   disableRagdollOf("hun");
   disableRagdollOf("po");
-  if (body != nullptr) body->setTransform(checkpointPosition, checkpointRotation);
+  if (body != nullptr) {
+    body->setTransform(checkpointPosition, checkpointRotation);
+    // The fall took the body out of play; back at the checkpoint it collides and enters
+    // triggers again (the next checkpoint must still see the player).
+    body->activate();
+  }
   timer += GameTimer::get().delta;
   if (timer < kHoldAtCheckpoint) return;
   timer = 0.0f;

@@ -127,6 +127,12 @@ void shapeCollider(Entity& entity, const std::string& meshName) {
     return;
   }
   const PhysicBodyComp* body = entity.findComponent<PhysicBodyComp>();
+  // A trigger is a volume. As a hollow triangle mesh, a body set down wholly inside it (a
+  // respawn, a teleport, a thin slab it stands within) touches no triangle and never enters.
+  if (body != nullptr && body->isTrigger()) {
+    collider->createConvexMesh(mesh);
+    return;
+  }
   // Bullet simulates only convex shapes well; static geometry keeps its exact triangles.
   if (tag == "bridge" || body == nullptr || body->getMass() <= 0.0f)
     collider->createTriangleMesh(mesh);

@@ -3,8 +3,8 @@
 // respawn point and lights the checkpoint and its candles; a lethal blow kills
 // the character, and 2.2 s later it is back at that checkpoint, alive and standing; the
 // first touch of "p_basic034" shows the change prompt; the check trigger
-// before the arena lights that checkpoint and freezes the game on the combat
-// prompt until Enter.
+// before the arena, entered by the respawned player, lights that checkpoint and
+// freezes the game on the combat prompt until Enter.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -135,8 +135,13 @@ class LevelFlow : public ::testing::Test {
     }
     return false;
   }
-  // Puts the player's body down at the point (it drops from half a unit above).
-  void placePlayer(const Vector3& at) { body->setTransform(at + Vector3(0, 0.5f, 0), D3DXQUATERNION(0, 0, 0, 1)); }
+  // Puts the player's body down at the point (it drops from half a unit above). The entity is
+  // moved along at once, as the step's sync would: a trigger entered in that very step asks
+  // where the player is.
+  void placePlayer(const Vector3& at) {
+    body->setTransform(at + Vector3(0, 0.5f, 0), D3DXQUATERNION(0, 0, 0, 1));
+    player->getTransform()->setPosition(at);
+  }
   template <class T>
   T* componentOf(const char* name) {
     Entity* e = EntityManager::get().getEntityByName(name);
@@ -219,15 +224,9 @@ TEST_F(LevelFlow, CheckpointByTriggerThenDeathAndRespawnThereThenThePrompts) {
   EventDispatcher::get().sendEvent(touch);
   ASSERT_TRUE(runUntil([&] { return ParticleSystemManager::get().isGroupActive(change); }, 5)) << change;
 
-  // The check trigger before the arena, entered as the physics step reports it: its handler
-  // lights that checkpoint and the game stands still on the combat prompt until Enter.
+  // Set down in the check trigger before the arena: its handler lights that checkpoint and
+  // the game stands still on the combat prompt until Enter.
   placePlayer(Vector3(0, 0, -18.0f));
-  frames(10);
-  Event entered(EventNames::TRIGGER_FIRST_ENTER);
-  entered.params["type"] = std::string("trigger_check001");
-  entered.params["target"] = player;
-  entered.params["other"] = EntityManager::get().getEntityByName("trigger_check001");
-  EventDispatcher::get().sendEvent(entered);
   ASSERT_TRUE(runUntil([&] { return GameTimer::get().timeScale == 0.0f; }, 60));
   EXPECT_TRUE(arena->isOn);
   frames(10);

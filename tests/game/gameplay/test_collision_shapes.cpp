@@ -9,6 +9,8 @@
 
 #include <unistd.h>
 
+#include "game/core/EventDispatcher.h"
+#include "game/core/EventNames.h"
 #include "game/gameplay/SceneBuilders.h"
 #include "game/physics/CollisionMeshCache.h"
 #include "tests/game/physics/MeshBytes.h"
@@ -123,6 +125,44 @@ TEST_F(CollisionShapes, FollowerBoxIsInsetAndSitsOverTheInsetCentre) {
   EXPECT_NEAR(topAt(20, 0), 4.0f, 0.01f);
   EXPECT_NEAR(leftFaceAt(1.0f, 0), 19.0f, 0.01f);
   EXPECT_EQ(topAt(20, 2.5f), -1000.0f) << "the inset cuts the mesh's outer metre";
+}
+
+// A level's trigger ("trigger_check" and the like) is a volume: a character set down
+// wholly inside it, as a respawn or a teleport puts it, is reported as entering, and
+// leaving and coming back are reported too.
+TEST_F(CollisionShapes, ATriggerShapedFromAMeshIsAVolumeACharacterSetDownInsideEnters) {
+  addFloor(0.0f);
+  writeMesh("zone", Vector3(-2, -1, -2), Vector3(2, 3, 2));  // sunk into the floor
+  // Built as the trigger builder does: collider and trigger body first, then the mesh's shape.
+  Entity* zone = makeEntity("zone", Vector3(6, 0, 0));
+  zone->setTag("trigger");
+  ColliderComp* collider = addCollider(zone);
+  zone->addComponent<TriggerbodyComp>(new TriggerbodyComp());
+  shapeCollider(*zone, "zone");
+  zone->init();
+  EXPECT_TRUE(collider->getShape() != nullptr && collider->getShape()->isConvex());
+
+  std::vector<std::string> heard;
+  for (const std::string* name : {&EventNames::TRIGGER_FIRST_ENTER, &EventNames::TRIGGER_ENTER, &EventNames::TRIGGER_EXIT})
+    EventDispatcher::get().subscribe(*name, [&heard](Event& e) { heard.push_back(e.name); }, listenerKey(&heard));
+  KinematicCharacterRigidbodyComp* hero = addCharacter("hero", Vector3(0, 0.8f, 0));
+  frames(5);
+  EXPECT_TRUE(heard.empty());
+
+  hero->setPosition(Vector3(6, 0.8f, 0.5f));  // touches none of the volume's faces
+  frames(3);
+  EXPECT_EQ(heard, (std::vector<std::string>{EventNames::TRIGGER_FIRST_ENTER, EventNames::TRIGGER_ENTER}));
+  frames(30);
+  EXPECT_EQ(heard.size(), 2u) << "staying inside is no new entry";
+
+  heard.clear();
+  hero->setPosition(Vector3(-6, 0.8f, 0));
+  frames(3);
+  hero->setPosition(Vector3(6.5f, 0.8f, -0.5f));
+  frames(3);
+  EXPECT_EQ(heard, (std::vector<std::string>{EventNames::TRIGGER_EXIT, EventNames::TRIGGER_ENTER}));
+  for (const std::string* name : {&EventNames::TRIGGER_FIRST_ENTER, &EventNames::TRIGGER_ENTER, &EventNames::TRIGGER_EXIT})
+    EventDispatcher::get().unsubscribe(*name, listenerKey(&heard));
 }
 
 TEST_F(CollisionShapes, OtherTagsTakeTheMeshItselfAndAMissingMeshGivesNoShape) {
