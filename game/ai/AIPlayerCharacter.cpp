@@ -21,6 +21,11 @@
 #include "game/sound/SoundComp.h"
 #include "game/sound/StepsSoundComp.h"
 
+namespace {
+// The character body's own largest fall speed, which a ragdoll sets to 0.
+constexpr float kBodyFallSpeed = 55.0f;
+}  // namespace
+
 AIPlayerCharacter::~AIPlayerCharacter() {
   if (!registered_) return;
   AIManager::get().unregisterController(this);
@@ -44,9 +49,26 @@ void AIPlayerCharacter::joinLevel() {
   steps = owner_ ? owner_->getComponent<StepsSoundComp>() : nullptr;
   combos_.facing = [this]() { return movements == nullptr || movements->isFacingCameraDirection(); };
   AIManager::get().registerController(this);
-  EventDispatcher::get().subscribe(EventNames::RESPAWN_TO_LAST_CHECKPOINT, [this](Event&) { onSceneReset(); },
+  EventDispatcher::get().subscribe(EventNames::RESPAWN_TO_LAST_CHECKPOINT,
+                                   [this](Event&) {
+                                     standInPlayer();
+                                     onSceneReset();
+                                   },
                                    listenerKey(this));
   registered_ = true;
+}
+
+void AIPlayerCharacter::standInPlayer() {
+  // The ragdoll left the character where its pelvis lay, away from the player's body
+  // that the respawn moved: it goes back to the body's own place.
+  if (transform != nullptr && owner_ != nullptr && owner_->getParentEntity() != nullptr)
+    transform->setLocalPositionAndRotation(Vector3(0, 0, 0), D3DXQUATERNION(0, 0, 0, 1));
+  // While the ragdoll lay, its controller switched the player's body off and held it with
+  // no fall speed; thrown without recovery (a death), nothing gives either back.
+  if (body != nullptr && owner_ != nullptr && owner_->isEnabled()) {
+    body->activate();
+    body->setFallSpeed(kBodyFallSpeed);
+  }
 }
 
 bool AIPlayerCharacter::onMessage(const std::string& name, EventParams* params) {

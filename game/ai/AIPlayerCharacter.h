@@ -72,8 +72,10 @@ class AIPlayerCharacter : public aicontroller {
  protected:
   /// Own and player components; the height becomes lastHeight.
   void lookUpComponents();
-  /// The player's movement controller and own steps; AI manager; respawn runs onSceneReset.
+  /// The player's movement controller and own steps; AI manager; respawn runs standInPlayer, then onSceneReset.
   void joinLevel();
+  /// Puts the character back at its player's origin, facing the player's way.
+  void standInPlayer();
   /// A hit while charging or gliding: the character's own clean-up before the reaction.
   virtual void onHitTaken() {}
   /// The turn-around test of interruptByMovement.

@@ -206,6 +206,8 @@ void AIPlayerHun::update() {
     const std::string state = getState();
     for (const char* airborne : kAirborne)
       if (state == airborne) return;
+    // A dead hun lies in his ragdoll, which carries the body down: he does not get up to fall.
+    if (state == "dying") return;
     if (animation != nullptr) animation->playCycle("jumpDescend");
     if (sound != nullptr) sound->stopAllSounds();
     changeState("jumpDescend");

@@ -22,6 +22,7 @@
 #include "game/core/Log.h"
 #include "game/core/TransformComp.h"
 #include "game/core/services/IDebugDraw.h"
+#include "game/gameplay/DemoRenderManager.h"
 #include "game/particles/ParticleSystemManager.h"
 #include "game/physics/CharacterControllerComp.h"
 #include "game/physics/SweepHit.h"
@@ -131,8 +132,7 @@ void BTGuardian::onSceneLoadedEvent(Event&) {
 
 void BTGuardian::activate() {
   Component::activate();
-  // The render controller's fade-in over kFadeIn seconds belongs to the render effects.
-  (void)kFadeIn;
+  if (owner_ != nullptr) DemoRenderManager::get().fadeInEnemy(owner_->getName(), kFadeIn);
   if (sounds != nullptr) sounds->playSound("wakeUp", false);
   if (owner_ != nullptr) Log::debugPrint("guardian: %s wakes\n", owner_->getName().c_str());
   clearCurrentNode();
@@ -151,6 +151,7 @@ void BTGuardian::onSceneReset() {
   resetParams();
   clearCurrentNode();
   if (character != nullptr) character->setTransform(gatePosition, gateRotation);
+  if (owner_ != nullptr) DemoRenderManager::get().setEnemyMode(owner_->getName(), false);
 }
 
 void BTGuardian::renderDebug() {

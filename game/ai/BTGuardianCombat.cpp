@@ -17,6 +17,7 @@
 #include "game/core/GameTimer.h"
 #include "game/core/Log.h"
 #include "game/core/TransformComp.h"
+#include "game/gameplay/DemoRenderManager.h"
 #include "game/particles/ParticleSystemManager.h"
 #include "game/physics/CharacterControllerComp.h"
 #include "game/sound/SoundComp.h"
@@ -29,6 +30,8 @@ constexpr float kShieldHold = 6.0f;
 constexpr float kShieldDue = 10.0f;
 constexpr float kLastBreath = 3.0f;   // seconds a dead or unrecovered body lies before it goes
 constexpr float kFallenBelow = -2.0f;
+constexpr float kRagdollFadeOut = 0.8f;  // back to stone while thrown
+constexpr float kRecoveryFadeIn = 1.5f;
 
 // Message values come from other components and scripts: a value of an unexpected
 // type reads as the default instead of throwing out of the frame.
@@ -319,6 +322,7 @@ void BTGuardian::sendEnemyEvent(const std::string& name, bool withGroup) {
 int BTGuardian::activeRagdoll() {
   ragdollActive = true;
   if (ragdoll != nullptr) ragdoll->activateRagdoll(impactForce);
+  if (owner_ != nullptr) DemoRenderManager::get().fadeOutEnemy(owner_->getName(), kRagdollFadeOut);
   sendEnemyEvent(EventNames::ENEMY_ON_RAGDOLL, false);
   return 1;
 }
@@ -326,6 +330,7 @@ int BTGuardian::activeRagdoll() {
 int BTGuardian::waitRagdollRecovery() { return hasFallenOff() ? 1 : 0; }
 
 int BTGuardian::recoveryRagdoll() {
+  if (owner_ != nullptr) DemoRenderManager::get().fadeInEnemy(owner_->getName(), kRecoveryFadeIn);
   if (sounds != nullptr) sounds->playSound("wakeUp", false);
   actionTimer = 0.0f;
   return 1;
@@ -367,6 +372,7 @@ int BTGuardian::dying() {
   const bool standing = character != nullptr && character->isActive() && character->isOnGround();
   if (!standing && lastY < kFallenBelow) return 1;
   if (ragdoll != nullptr && !ragdoll->isRagdollAtRest()) return 0;
+  if (owner_ != nullptr) DemoRenderManager::get().setEnemyMode(owner_->getName(), true);
   actionTimer = 0.0f;
   return 1;
 }

@@ -2,6 +2,7 @@
 
 #include "game/core/Entity.h"
 #include "game/core/EntityManager.h"
+#include "game/gameplay/EnemyRenderController.h"
 #include "game/gameplay/InvisibilityController.h"
 #include "game/render/RenderManager.h"
 
@@ -24,6 +25,28 @@ void DemoRenderManager::setPoNeckBallsActive(float time) {
 
 void DemoRenderManager::resetPoNeckBalls() {
   if (InvisibilityController* look = poLook()) look->deactivateNeckBalls();
+}
+
+EnemyRenderController* DemoRenderManager::enemyLook(const std::string& entityName) {
+  Entity* enemy = EntityManager::get().getEntityByName(entityName);
+  return enemy != nullptr ? enemy->findComponent<EnemyRenderController>() : nullptr;
+}
+
+void DemoRenderManager::fadeInEnemy(const std::string& entityName, float time) {
+  if (EnemyRenderController* look = enemyLook(entityName)) look->fadeIn(time);
+}
+
+void DemoRenderManager::fadeOutEnemy(const std::string& entityName, float time) {
+  if (EnemyRenderController* look = enemyLook(entityName)) look->fadeOut(time);
+}
+
+void DemoRenderManager::setEnemyMode(const std::string& entityName, bool on) {
+  EnemyRenderController* look = enemyLook(entityName);
+  if (look == nullptr) return;
+  if (on)
+    look->enterMode();
+  else
+    look->leaveMode();
 }
 
 void DemoRenderManager::update() {

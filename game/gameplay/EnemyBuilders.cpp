@@ -11,6 +11,7 @@
 #include "game/animation/AnimationComp.h"
 #include "game/core/Entity.h"
 #include "game/core/XMLSceneParser.h"
+#include "game/gameplay/EnemyRenderController.h"
 #include "game/physics/ColliderComp.h"
 #include "game/physics/DynamicCharacterRigidbodyComp.h"
 #include "game/physics/RagdollComp.h"
@@ -66,8 +67,8 @@ void attachGuardianBody(Entity* entity) {
     entity->addComponent(render);
   }
   if (render != nullptr) {
-    // Until the effect has the enemy's own skinned technique the generic one draws the body
-    // rather than nothing at all.
+    // An effect without the enemy's own skinned technique still draws the body with the
+    // generic one rather than nothing at all.
     const bool own = mainEffect == nullptr || mainEffect->GetTechniqueByName(kSkinTechnique) != nullptr;
     render->setTechnique(own ? kSkinTechnique : kGenericSkinTechnique);
     render->setRenderStage(2);
@@ -83,6 +84,12 @@ void attachGuardianBody(Entity* entity) {
     collider->createCapsule(kBodyRadius, cylinder);
     collider->offsetTranslation = Vector3(0.0f, height * 0.5f, 0.0f);
   }
+}
+
+void attachEnemyLook(Entity* entity) {
+  auto* look = new EnemyRenderController;
+  if (MeshRenderComp* render = entity->getComponent<MeshRenderComp>()) render->setPreRenderComponent(look);
+  entity->addComponent(look);
 }
 
 void EnemyRagdollBuilder::beginEntity(Entity* entity) {
@@ -102,6 +109,7 @@ void EnemyRagdollBuilder::endEntity(Entity* entity) {
   controller->setRecoveryEnabled(false);
   attachDeactivated(entity, new BTGuardian);
   attachDeactivated(entity, new AIMovementGuardian);
+  attachEnemyLook(entity);
 
   auto* sounds = new SoundComp(entity->getName() + "_sounds");
   sounds->addSound("wakeUp", 0, "data/audio/", false);

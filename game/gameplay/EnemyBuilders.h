@@ -18,5 +18,8 @@ class EnemyRagdollBuilder : public EntityBuilder {
 /// and, when no collision mesh shaped the collider, a capsule as tall as the mesh.
 void attachGuardianBody(Entity* entity);
 
+/// The guardian's looks: an EnemyRenderController made the pre-render component of its mesh.
+void attachEnemyLook(Entity* entity);
+
 /// Registers the "enemy" template with the scene parser.
 void registerEnemyBuilders();

@@ -19,12 +19,6 @@ namespace {
 // How long an invisibility's fade window stays open: longer than any invisibility lasts.
 constexpr float kInvisibleWindow = 20.0f;
 
-BaseTexture* textureOrDefault(const char* name) {
-  RenderBackend& fx = RenderBackend::current();
-  BaseTexture* texture = fx.namedTexture(name);
-  return texture != nullptr ? texture : fx.namedTexture("default");
-}
-
 float now() { return GameTimer::get().getTime(); }
 }  // namespace
 
@@ -40,10 +34,11 @@ void InvisibilityController::init() {
   setLights(false);
   em.getEntitiesByTag(poBalls, "po_ball");
   if (meshRender != nullptr) meshRender->setPreRenderComponent(this);
-  noise_ = textureOrDefault("noise");
-  diffuseLife_ = textureOrDefault("po_d_vida");
-  selfIllum_ = textureOrDefault("po_e");
-  specularLife_ = textureOrDefault("po_s_vida");
+  RenderBackend& fx = RenderBackend::current();
+  noise_ = fx.namedTextureOrDefault("noise");
+  diffuseLife_ = fx.namedTextureOrDefault("po_d_vida");
+  selfIllum_ = fx.namedTextureOrDefault("po_e");
+  specularLife_ = fx.namedTextureOrDefault("po_s_vida");
   GameplayManager::get().addComponent(this);
 }
 

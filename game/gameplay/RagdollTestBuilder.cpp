@@ -36,6 +36,7 @@ void RagdollTestBuilder::endEntity(Entity* entity) {
   auto* controller = new RagdollControllerComp;
   controller->setRecoveryEnabled(false);
   entity->addComponent(controller);
+  attachEnemyLook(entity);
   entity->addComponent(new RagdollTrialComp);
 }
 

@@ -25,12 +25,6 @@ constexpr float kDefaultRevealTime = 1.0f;
 
 float now() { return GameTimer::get().getTime(); }
 
-BaseTexture* textureOrDefault(const char* name) {
-  RenderBackend& fx = RenderBackend::current();
-  BaseTexture* texture = fx.namedTexture(name);
-  return texture != nullptr ? texture : fx.namedTexture("default");
-}
-
 // The reveal's seconds: scripts may send them as a double or an int.
 float revealSeconds(const Event& event) {
   const auto it = event.params.find("time");
@@ -59,8 +53,9 @@ void RevealTheHiddenComp::init() {
     meshRender->setPreRenderComponent(this);
     meshRender->deactivate();
   }
-  iceNormal_ = textureOrDefault("ice_normal");
-  ice_ = textureOrDefault("ice_texture");
+  RenderBackend& fx = RenderBackend::current();
+  iceNormal_ = fx.namedTextureOrDefault("ice_normal");
+  ice_ = fx.namedTextureOrDefault("ice_texture");
   EventDispatcher::get().subscribe(EventNames::REVEAL_THE_HIDDEN, [this](Event& e) { onReveal(e); },
                                    listenerKey(this));
   listening_ = true;

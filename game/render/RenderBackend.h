@@ -55,6 +55,11 @@ class RenderBackend {
   virtual void endTechnique() {}
   /// The texture the managers know by the name, with the default fallback ("white" for missing maps).
   virtual BaseTexture* namedTexture(const char* name) { (void)name; return nullptr; }
+  /// The named texture, or the "default" one when the managers have none of that name.
+  BaseTexture* namedTextureOrDefault(const char* name) {
+    BaseTexture* texture = namedTexture(name);
+    return texture != nullptr ? texture : namedTexture("default");
+  }
 
   /// Binds the mesh's vertex stream, vertex format and index buffer.
   virtual void bindMesh(const Mesh& mesh) { (void)mesh; }

@@ -77,6 +77,19 @@ std::vector<Texel> ripples() {
   return out;
 }
 
+// Glowing veins on a dark ground (the self-illumination map of a living guardian):
+// a diagonal line through every 4 x 4 square.
+std::vector<Texel> veins() {
+  std::vector<Texel> out(kSize * kSize);
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x) {
+      const bool vein = (x + y) % 4 == 0 || (x - y + kSize) % 8 == 0;
+      const uint8_t c = vein ? 255 : 30;
+      out[y * kSize + x] = {c, c, c, 255};
+    }
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -103,6 +116,12 @@ int main(int argc, char** argv) {
       {"pendulos_n", rippleNormals()},
       // A lit checkpoint: warm gold over the stone's pattern.
       {"checkpoint_d_on", checker({255, 200, 90, 255}, {235, 160, 60, 255})},
+      // The guardian: grey-green stone while dormant, dark bronze with glowing veins alive.
+      {"gordi_d", checker({150, 158, 148, 255}, {128, 136, 126, 255})},
+      {"gordi_n", tileNormals()},
+      {"gordi_s", solid({60, 60, 60, 255})},
+      {"gordi_vivo_d", checker({150, 70, 40, 255}, {120, 52, 30, 255})},
+      {"gordi_vivo_e", veins()},
   };
   for (const Named& t : textures) {
     if (!tga::write(dir + t.name + ".tga", kSize, kSize, t.texels)) {

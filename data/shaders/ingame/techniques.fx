@@ -11,6 +11,7 @@
 #include "skinning.fx"
 #include "trails.fx"
 #include "invisibility.fx"
+#include "enemy.fx"
 
 [common]
 uniform mat4 prev_world;

@@ -119,8 +119,13 @@ void HunBuilder::endEntity(Entity* entity) {
   ragdoll->setRagdollName("hun");
   ragdoll->deactivate();
   entity->addComponent(ragdoll);
-  // The ragdoll controller (ragdoll on force, recovering into "idle", deactivated) joins here
-  // with the ragdoll work, the skin's pre-render step with the render effects.
+  // A "force" event throws him into the ragdoll, and so does his death; he gets up into "idle".
+  RagdollControllerComp* ragdollController = new RagdollControllerComp;
+  ragdollController->setRagdollOnForce(true);
+  ragdollController->setRecoverAnimation("idle");
+  ragdollController->deactivate();
+  entity->addComponent(ragdollController);
+  // The skin's pre-render step joins here with the render effects.
   addCharacterSounds(entity, "hun");
 }
 

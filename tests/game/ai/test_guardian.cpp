@@ -20,6 +20,8 @@
 #include "game/core/Event.h"
 #include "game/core/EventDispatcher.h"
 #include "game/core/EventNames.h"
+#include "game/gameplay/EnemyBuilders.h"
+#include "game/gameplay/EnemyRenderController.h"
 #include "game/gameplay/GameplayManager.h"
 #include "game/physics/DynamicCharacterRigidbodyComp.h"
 #include "platform/base/Random.h"
@@ -100,6 +102,7 @@ class Guardian : public RagdollFixture {
     auto* movement = new AIMovementGuardian;
     movement->deactivate();
     e->addComponent(movement);
+    attachEnemyLook(e);
     EntityManager::get().addEntity(e);
     e->init();
     Event loaded(EventNames::SCENE_LOADED);
@@ -128,6 +131,9 @@ class Guardian : public RagdollFixture {
     AIManager::get().update();
     GameplayManager::get().update();
     manager.stepFrame(dt);
+  }
+  static EnemyRenderController* lookOf(BTGuardian* g) {
+    return g->getOwner()->getComponent<EnemyRenderController>();
   }
   std::vector<std::string> heardNames() const {
     std::vector<std::string> names;
@@ -222,9 +228,14 @@ TEST_F(Guardian, StandsAsAStatueUntilWokenThenPausesOneSecond) {
   EXPECT_EQ(g->getGroupName(), "arena");
   EXPECT_FALSE(g->isActive());
   EXPECT_FALSE(g->getOwner()->getComponent<AnimationComp>()->isActive());
+  EnemyRenderController* look = lookOf(g);
+  EXPECT_EQ(look->fadeDirection, 0);  // stone
   g->getOwner()->enable();
   EXPECT_TRUE(g->isActive());
   EXPECT_TRUE(g->holdsSlot());  // a slot was free at waking
+  // Waking brings its living look over 1.5 s.
+  EXPECT_EQ(look->fadeDirection, 1);
+  EXPECT_FLOAT_EQ(look->fadeDuration, 1.5f);
   placePlayer(g, 3.0f, 0.0f);
   int paused = 0;
   while (g->getCurrentActionName() != "chase" && paused < 200) {
@@ -423,13 +434,16 @@ TEST_F(Guardian, AHitPlaysItsImpactThenAFatalOneThrowsTheRagdollAndKills) {
   heard.clear();
   ASSERT_TRUE(hit(static_cast<int>(life), 1, Vector3(0, 0, -1)));
   RagdollComp* ragdoll = g->getOwner()->getComponent<RagdollComp>();
-  bool thrown = false;
+  EnemyRenderController* look = lookOf(g);
+  bool thrown = false, crumbling = false;
   int n = 0;
   for (; n < 60 * 20 && g->getOwner()->isEnabled(); ++n) {
     frame();
     thrown = thrown || ragdoll->isRagdollActive();
+    crumbling = crumbling || look->modeOn;
   }
   EXPECT_TRUE(thrown);
+  EXPECT_TRUE(crumbling);
   EXPECT_FALSE(g->getOwner()->isEnabled());
   EXPECT_FLOAT_EQ(g->life, 0.0f);
   const std::vector<std::string> expected = {"enemy_start_dying", "enemy_dead", "combat_ended"};
@@ -465,6 +479,9 @@ TEST_F(Guardian, ARagdollHitThrowsItAndTheFireflysTriggerRaisesIt) {
   EXPECT_TRUE(g->ragdollActive);
   EXPECT_EQ(g->getCurrentActionName(), "wiatingRagdollRecovery");
   EXPECT_EQ(heardNames(), std::vector<std::string>{"enemy_on_ragdoll"});
+  EnemyRenderController* look = lookOf(g);
+  EXPECT_EQ(look->fadeDirection, 0);  // thrown: back to stone over 0.8 s
+  EXPECT_FLOAT_EQ(look->fadeDuration, 0.8f);
   // What the firefly does once the body rests.
   controller->forceRecover();
   g->triggerNode("activateRagdoll");
@@ -474,6 +491,9 @@ TEST_F(Guardian, ARagdollHitThrowsItAndTheFireflysTriggerRaisesIt) {
   EXPECT_TRUE(g->getOwner()->isEnabled());
   EXPECT_TRUE(g->reactionPending);
   EXPECT_FLOAT_EQ(g->life, 130.0f);
+  EXPECT_EQ(look->fadeDirection, 1);  // raised: alive again over 1.5 s
+  EXPECT_FLOAT_EQ(look->fadeDuration, 1.5f);
+  EXPECT_FALSE(look->modeOn);
 }
 
 TEST_F(Guardian, AHitAbandoningABlowTakesItsCollidersAndTrailsAway) {
