@@ -17,7 +17,7 @@ game=$1
 src=$2
 mode=${3:-walk}
 frames=760
-[ "$mode" = fight ] && frames=4100
+[ "$mode" = fight ] && frames=4200
 command -v xvfb-run >/dev/null 2>&1 || { echo "arena $mode: no xvfb-run; skipped"; exit 77; }
 d=$(mktemp -d) || exit 1
 trap 'rm -rf "$d"' EXIT
