@@ -1,5 +1,6 @@
 #include "platform/d3d9/ImageDecoder.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -89,17 +90,19 @@ std::vector<uint8_t> withoutEmptyImageData(const uint8_t* data, size_t size) {
   if (size < 8 || std::memcmp(data, kSignature, 8) != 0) return out;
   bool found = false;
   size_t pos = 8;
-  while (pos + 12 <= size) {
+  // stb reads a chunk's data before its check sum, so a chunk may end early.
+  while (pos + 8 <= size) {
     const size_t length = (size_t(data[pos]) << 24) | (size_t(data[pos + 1]) << 16) | (size_t(data[pos + 2]) << 8) |
                           size_t(data[pos + 3]);
-    if (length > size - pos - 12) break;
+    if (length > size - pos - 8) break;
+    const size_t end = std::min(size, pos + 12 + length);
     if (length == 0 && std::memcmp(data + pos + 4, "IDAT", 4) == 0) {
       if (!found) out.assign(data, data + pos);
       found = true;
     } else if (found) {
-      out.insert(out.end(), data + pos, data + pos + 12 + length);
+      out.insert(out.end(), data + pos, data + end);
     }
-    pos += 12 + length;
+    pos = end;
   }
   if (found) out.insert(out.end(), data + pos, data + size);
   return out;

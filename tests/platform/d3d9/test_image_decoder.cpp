@@ -53,6 +53,9 @@ TEST(ImageDecoder, PngWithAnEmptyImageDataChunkDecodes) {
   ASSERT_EQ(image.width, 1u);
   ASSERT_EQ(image.height, 1u);
   EXPECT_EQ(image.bgra, (std::vector<uint8_t>{0, 0, 255, 255}));
+  // The same chunk cut in its check sum, the file's end: refused, never copied.
+  const std::vector<uint8_t> cut(png.begin(), png.begin() + 42);
+  EXPECT_FALSE(ImageDecoder::decode(cut.data(), cut.size(), &image, &why));
 }
 
 TEST(ImageDecoder, DamagedFilesAreRefusedWithAReason) {
