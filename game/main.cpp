@@ -14,6 +14,7 @@
 #include "game/core/DemoGame.h"
 #include "game/logic/LogicController.h"
 #include "game/logic/TextInputBuffer.h"
+#include "platform/window/MessageBox.h"
 #include "platform/base/Clock.h"
 #include "platform/window/InputScript.h"
 
@@ -81,6 +82,9 @@ int main() {
   GameSceneHooks::installApplicationHooks(Application::hooks);
   Application::hooks.onChar = &typed;
   loadInputScriptFromEnvironment();
+  // Nobody is there to close a message box in a scripted or frame-limited run.
+  if (Application::maxFrames > 0 || std::getenv("NERITH_INPUT_SCRIPT") != nullptr)
+    platform::MessageBox::setUnattended(true);
   ControlSettings::get().registerSwitches(&registerControlSwitch);
   SceneHooks::set(&g_sceneHooks);
   return Application::run(g_demoGame);

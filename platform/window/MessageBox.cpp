@@ -7,7 +7,14 @@
 
 namespace platform {
 
+namespace {
+bool g_unattended = false;
+}  // namespace
+
+void MessageBox::setUnattended(bool on) { g_unattended = on; }
+
 bool MessageBox::isHeadless() {
+  if (g_unattended) return true;
   if (!SDL_WasInit(SDL_INIT_VIDEO)) {
     if (!SdlSession::acquireVideo()) return true;
     const bool headless = SdlSession::isHeadless();

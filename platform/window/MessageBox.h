@@ -12,6 +12,8 @@ public:
   static int show(const std::string& caption, const std::string& text);
   /// True when show() would print instead of opening a box.
   static bool isHeadless();
+  /// An unattended run (a scripted or frame-limited one) prints its messages even with a display.
+  static void setUnattended(bool on);
 };
 
 } // namespace platform
