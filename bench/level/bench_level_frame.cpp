@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/common/SixteenTapPass.h"
@@ -93,12 +95,25 @@ void BM_LevelFrame(benchmark::State& state) {
   state.counters["draw_per_pass16"] = pass > 0 ? median(draw) / pass : 0;
   state.counters["main_cpu_per_pass16"] = pass > 0 ? median(cpu) / pass : 0;
   if (std::getenv("BENCH_PROFILE")) {
+    // The entries keep whole milliseconds, so one report (10 frames) is coarse on a frame
+    // of a few ms; the mean of kReports reports is finer.
+    constexpr int kReports = 20;
     Profiler& profiler = Profiler::get();
     profiler.enabled = true;
-    for (int i = 0; i < Profile::kSamples; ++i) timedFrame();
-    std::fprintf(stderr, "the game's profiler, ms a frame (mean of %d frames):\n", Profile::kSamples);
-    for (const Profile* p : profiler.getReport()) std::fprintf(stderr, "  %-28s %7.2f\n", p->name.c_str(), p->getAverage());
+    std::vector<std::pair<std::string, double>> sums;
+    for (int r = 0; r < kReports; ++r) {
+      for (int i = 0; i < Profile::kSamples; ++i) timedFrame();
+      for (const Profile* p : profiler.getReport()) {
+        auto it = std::find_if(sums.begin(), sums.end(), [p](const auto& e) { return e.first == p->name; });
+        if (it == sums.end()) it = sums.insert(sums.end(), {p->name, 0.0});
+        it->second += p->getAverage();
+      }
+    }
     profiler.enabled = false;
+    std::stable_sort(sums.begin(), sums.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    std::fprintf(stderr, "the game's profiler (\"profilerEnabled\"), ms a frame, mean of %d frames:\n",
+                 kReports * Profile::kSamples);
+    for (const auto& e : sums) std::fprintf(stderr, "  %-28s %7.2f\n", e.first.c_str(), e.second / kReports);
   }
 }
 BENCHMARK(BM_LevelFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);

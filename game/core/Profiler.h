@@ -23,7 +23,30 @@ class Profiler : public Singleton<Profiler> {
 
   bool enabled = false;  ///< Debug switch "profilerEnabled" of the scripts.
 
+  /// Milliseconds of the steady clock, the time base of the entries' samples (not the game's
+  /// clock, which scripts and tests may stop or scale).
+  static uint32_t nowMs();
+
  private:
   std::map<std::string, Profile> entries_;  // map nodes never move, so handed-out pointers stay valid
   std::vector<const Profile*> report_;
+};
+
+/// Times the enclosing block into one entry while the profiler is enabled; otherwise it only
+/// reads the switch. The entry comes from Profiler::getEntry, looked up once by the caller
+/// (a function-level static), so a frame neither looks up a name nor allocates.
+class ProfileScope {
+ public:
+  explicit ProfileScope(Profile* entry, const Profiler& profiler = Profiler::get())
+      : entry_(profiler.enabled ? entry : nullptr) {
+    if (entry_) entry_->begin(Profiler::nowMs());
+  }
+  ~ProfileScope() {
+    if (entry_) entry_->end(Profiler::nowMs());
+  }
+  ProfileScope(const ProfileScope&) = delete;
+  ProfileScope& operator=(const ProfileScope&) = delete;
+
+ private:
+  Profile* entry_;
 };
