@@ -160,6 +160,14 @@ void RenderManager::drawGBufferStageLayer(int i) {
   for (auto& s : scenes_) s->drawLayer(i, camera_, gBufferFilter_, RenderBackend::current());
 }
 
+bool RenderManager::drawnLayerBounds(int i, AABB& box) {
+  box = AABB();
+  if (i < 0 || i >= RenderScene::kLayerCount) return false;
+  bool any = false;
+  for (const auto& s : scenes_) any = s->addDrawnLayerBounds(i, gBufferFilter_, box) || any;
+  return any;
+}
+
 int RenderManager::countStageLayer(int i) const {
   if (i < 0 || i >= RenderScene::kLayerCount) return 0;
   int n = 0;
