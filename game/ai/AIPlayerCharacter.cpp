@@ -32,6 +32,20 @@ AIPlayerCharacter::~AIPlayerCharacter() {
   EventDispatcher::get().unsubscribe(EventNames::RESPAWN_TO_LAST_CHECKPOINT, listenerKey(this));
 }
 
+void AIPlayerCharacter::init() {
+  registerStates();
+  joinLevel();
+}
+
+void AIPlayerCharacter::onSceneReset() {
+  resetState();
+  if (animation != nullptr) {
+    animation->clearActions();
+    animation->playCycle("idle");
+  }
+  changeState("idle");
+}
+
 void AIPlayerCharacter::lookUpComponents() {
   if (owner_ == nullptr) return;
   transform = owner_->getTransform();

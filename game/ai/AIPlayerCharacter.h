@@ -24,6 +24,13 @@ class AIPlayerCharacter : public aicontroller {
   /// Leaves the AI manager and the respawn event.
   ~AIPlayerCharacter() override;
 
+  /// States, the player's movement controller, AI manager, respawn.
+  void init() override;
+  /// Fields, animations and state back to a (re)start: the idle cycle, "idle".
+  void onSceneReset() override;
+  /// The fields to their start values, and the look-ups of the own and the player's components.
+  virtual void resetState() = 0;
+
   /// A hit ("processImpact"): refused while blocked, else the state of the message's name.
   bool onMessage(const std::string& name, EventParams* params) override;
 

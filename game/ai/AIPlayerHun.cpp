@@ -91,20 +91,6 @@ void AIPlayerHun::registerStates() {
   changeState("idle");
 }
 
-void AIPlayerHun::init() {
-  registerStates();
-  joinLevel();
-}
-
-void AIPlayerHun::onSceneReset() {
-  resetState();
-  if (animation != nullptr) {
-    animation->clearActions();
-    animation->playCycle("idle");
-  }
-  changeState("idle");
-}
-
 void AIPlayerHun::activate() {
   aicontroller::activate();
   changeState("idle");

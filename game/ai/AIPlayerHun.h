@@ -17,17 +17,13 @@ class AIPlayerHun : public AIPlayerCharacter {
   void activate() override;
   /// Disabled: back to the idle cycle.
   void deactivate() override;
-  /// States, the player's movement controller, AI manager, respawn.
-  void init() override;
-  /// Fields, animations and state back to a (re)start.
-  void onSceneReset() override;
   /// Runs the state, then the timers, idle actions and the fall check.
   void update() override;
   /// Resets and adds the 31 states, then enters "idle".
   void registerStates() override;
 
   /// The fields to their start values, and the look-ups of the own and the player's components.
-  void resetState();
+  void resetState() override;
   /// The inactive character's per-frame step: the smash timer and the height.
   void advanceTimers();
 

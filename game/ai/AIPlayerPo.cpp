@@ -103,20 +103,6 @@ void AIPlayerPo::registerStates() {
   changeState("idle");
 }
 
-void AIPlayerPo::init() {
-  registerStates();
-  joinLevel();
-}
-
-void AIPlayerPo::onSceneReset() {
-  resetState();
-  if (animation != nullptr) {
-    animation->clearActions();
-    animation->playCycle("idle");
-  }
-  changeState("idle");
-}
-
 void AIPlayerPo::activate() {
   aicontroller::activate();
   changeState("idle");

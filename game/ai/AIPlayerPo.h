@@ -16,10 +16,6 @@ class AIPlayerPo : public AIPlayerCharacter {
   void activate() override;
   /// Disabled: back to the idle cycle, the idle action and every sound stopped.
   void deactivate() override;
-  /// States, the player's movement controller, sounds, AI manager, respawn.
-  void init() override;
-  /// Fields, animations and state back to a (re)start.
-  void onSceneReset() override;
   /// Runs the state, the ability timers, the idle actions, then the fall check.
   void update() override;
   /// Remembers the height, then enters the state (air jets and level scripts ask this way).
@@ -28,7 +24,7 @@ class AIPlayerPo : public AIPlayerCharacter {
   void registerStates() override;
 
   /// The fields to their start values, and the look-ups of the own and the player's components.
-  void resetState();
+  void resetState() override;
   /// The per-frame step of the invisibility and reveal timers (also run while hun is active).
   void updateAbilityTimers();
   /// Po turns invisible (nothing when she already is).

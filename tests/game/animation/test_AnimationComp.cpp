@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include <cal3d/cal3d.h>
+#include <cal3d/coretrack.h>
 
 #include "game/animation/AnimationComp.h"
 #include "game/animation/AnimationManager.h"
@@ -192,6 +197,36 @@ TEST(AnimationComp, ReloadKeepsIdsAndReadsNewParameters)
     c.anim->playAction("dash");
     c.step(2);
     EXPECT_NEAR(c.anim->getAnimationTime("dash"), 0.2f, 1e-4f);
+}
+
+// A damaged file on reload is refused before Cal3D reads it (Cal3D, failing
+// half way, kept the tracks it had read): the animation already there stays.
+TEST(AnimationComp, ReloadOfADamagedFileKeepsTheOldAnimation)
+{
+    struct Case { const char* name; size_t keep; int32_t keyframes; };
+    const Case cases[] = {{"cut in the second keyframe", 16 + 8 + 32 + 10, 2},
+                          {"keyframe count past the end", 0, 0x7FFFFFFF}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Character c;
+        const int run = c.anim->getAnimationId("run");
+        const std::string path = "data/animation/m/run.caf";
+        std::ifstream in(path, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_EQ(bytes.size(), 16u + 8u + 2u * 32u); // one track of two keyframes
+        if (k.keep)
+            bytes.resize(k.keep);
+        std::memcpy(&bytes[20], &k.keyframes, 4); // the first track's keyframe count
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+        c.anim->reloadAnimations();
+        CalCoreAnimation* kept = c.anim->getCoreModel()->getCoreAnimation(run);
+        ASSERT_EQ(kept->getListCoreTrack().size(), 1u);
+        EXPECT_EQ(kept->getListCoreTrack().front()->getCoreKeyframeCount(), 2);
+        EXPECT_FLOAT_EQ(kept->getDuration(), 1.0f);
+        c.anim->playCycle("run", true, 0.0f, 0.0f);
+        c.step(2);
+        EXPECT_NEAR(c.anim->getModel()->getSkeleton()->getBone(0)->getTranslation().x, 0.1f, 1e-4f);
+    }
 }
 
 TEST(AnimationComp, MissingFilesLeaveAnInertCharacter)

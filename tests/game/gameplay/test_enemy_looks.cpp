@@ -20,43 +20,12 @@
 #include "game/render/Material.h"
 #include "game/render/MeshRenderComp.h"
 #include "game/render/RenderBackend.h"
+#include "tests/game/gameplay/EffectLog.h"
 
 namespace {
 
 uint32_t g_nowMs = 0;
 uint32_t steppedClock() { return g_nowMs; }
-
-const char* const kKnown[] = {"gordi_d", "gordi_n", "gordi_s", "gordi_vivo_e", "gordi_vivo_d", "default"};
-
-// Every effect call in order, as "kind name value"; a distinct fake handle per known texture.
-class EffectLog : public RenderBackend {
- public:
-  void setBool(const char* name, bool v) override { calls.push_back("bool " + std::string(name) + (v ? " 1" : " 0")); }
-  void setInt(const char* name, int v) override { calls.push_back("int " + std::string(name) + " " + std::to_string(v)); }
-  void setFloat(const char* name, float v) override { calls.push_back("float " + std::string(name) + " " + num(v)); }
-  void setTexture(const char* name, BaseTexture* t) override {
-    calls.push_back("tex " + std::string(name) + " " + nameOf(t));
-  }
-  void commit() override { calls.push_back("commit"); }
-  BaseTexture* namedTexture(const char* name) override { return named(name); }
-
-  static BaseTexture* named(const char* name) {
-    for (int i = 0; i < 6; ++i)
-      if (std::string(name) == kKnown[i]) return reinterpret_cast<BaseTexture*>(0x100 + 0x10 * i);
-    return nullptr;
-  }
-  static std::string nameOf(BaseTexture* t) {
-    for (const char* n : kKnown)
-      if (t == named(n)) return n;
-    return "none";
-  }
-  static std::string num(float v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.3f", v);
-    return buf;
-  }
-  std::vector<std::string> calls;
-};
 
 class EnemyLooks : public ::testing::Test {
  protected:
@@ -90,7 +59,7 @@ class EnemyLooks : public ::testing::Test {
     GameplayManager::get().update();
   }
 
-  EffectLog fx;
+  EffectLog fx{{"gordi_d", "gordi_n", "gordi_s", "gordi_vivo_e", "gordi_vivo_d", "default"}};
   Entity* guardian = nullptr;
   MeshRenderComp* mesh = nullptr;
   Material* material = nullptr;

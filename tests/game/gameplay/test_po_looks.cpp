@@ -28,6 +28,7 @@
 #include "game/render/LightComp.h"
 #include "game/render/MeshRenderComp.h"
 #include "game/render/RenderBackend.h"
+#include "tests/game/gameplay/EffectLog.h"
 
 namespace {
 
@@ -36,39 +37,6 @@ uint32_t steppedClock() { return g_nowMs; }
 
 // Game time in seconds as the components read it (the clock's origin is one second back).
 void setGameTime(float seconds) { g_nowMs = static_cast<uint32_t>((seconds - 1.0f) * 1000.0f + 0.5f); }
-
-const char* const kKnown[] = {"noise", "ice_normal", "ice_texture", "default"};
-
-// Every effect call in order, as "kind name value".
-class EffectLog : public RenderBackend {
- public:
-  void setBool(const char* name, bool v) override { calls.push_back("bool " + std::string(name) + (v ? " 1" : " 0")); }
-  void setFloat(const char* name, float v) override { calls.push_back("float " + std::string(name) + " " + num(v)); }
-  void setTexture(const char* name, BaseTexture* t) override {
-    calls.push_back("tex " + std::string(name) + " " + nameOf(t));
-  }
-  void setTechnique(const char* name) override { calls.push_back("tech " + std::string(name)); }
-  void commit() override { calls.push_back("commit"); }
-  BaseTexture* namedTexture(const char* name) override { return named(name); }
-
-  // A distinct fake handle per known texture; "default" stands in for po's maps, which the data lacks.
-  static BaseTexture* named(const char* name) {
-    for (int i = 0; i < 4; ++i)
-      if (std::string(name) == kKnown[i]) return reinterpret_cast<BaseTexture*>(0x100 + 0x10 * i);
-    return nullptr;
-  }
-  static std::string nameOf(BaseTexture* t) {
-    for (const char* n : kKnown)
-      if (t == named(n)) return n;
-    return "none";
-  }
-  static std::string num(float v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.3f", v);
-    return buf;
-  }
-  std::vector<std::string> calls;
-};
 
 class PoLooks : public ::testing::Test {
  protected:
@@ -129,7 +97,7 @@ class PoLooks : public ::testing::Test {
     for (Entity* e : EntityManager::get().getEntities()) e->init();
     for (Entity* e : EntityManager::get().getEntities()) e->onSceneLoaded();
   }
-  EffectLog effect;
+  EffectLog effect{{"noise", "ice_normal", "ice_texture", "default"}};
 };
 
 TEST_F(PoLooks, InvisibilitySetsItsTimesTechniqueAndLights) {
