@@ -70,11 +70,12 @@ bool RenderScene::addDrawnLayerBounds(int i, int filter, AABB& box) const {
   // drawLayer leaves the visible lists of an empty layer as they were.
   if (countLayer(i) <= 0) return false;
   bool any = false;
-  auto grow = [&box, &any](const RenderItemPool& items) {
+  auto grow = [&box, &any](const RenderItemPool& items, bool skinned) {
     for (size_t k = 0; k < items.size(); ++k) {
       const CullRecord* r = items[k].record;
-      if (r == nullptr || r->worldBox.isEmpty()) {
-        // Nothing to bound it by: the layer may have drawn anywhere.
+      if (skinned || r == nullptr || r->worldBox.isEmpty()) {
+        // Nothing to bound it by: the layer may have drawn anywhere. A skinned mesh's box
+        // is its file's, before the bones move (and often turn) it.
         box.setMinMax(Vector3(-FLT_MAX, -FLT_MAX, -FLT_MAX), Vector3(FLT_MAX, FLT_MAX, FLT_MAX));
         any = true;
         continue;
@@ -88,8 +89,8 @@ bool RenderScene::addDrawnLayerBounds(int i, int filter, AABB& box) const {
     }
   };
   const RenderList& l = layers_[i];
-  if (filter == 0 || filter == 2) grow(l.getVisibleStatic());
-  if (filter == 1 || filter == 2) grow(l.getVisibleSkinned());
+  if (filter == 0 || filter == 2) grow(l.getVisibleStatic(), false);
+  if (filter == 1 || filter == 2) grow(l.getVisibleSkinned(), true);
   return any;
 }
 

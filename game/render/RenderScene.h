@@ -43,7 +43,7 @@ class RenderScene {
   /// Registered components of layer i.
   int countLayer(int i) const;
   /// Grows box by the world boxes of the items the last drawLayer(i) found visible (with the
-  /// same filter); false when there were none.
+  /// same filter; a skinned item makes it unbounded); false when there were none.
   bool addDrawnLayerBounds(int i, int filter, AABB& box) const;
   /// Sorts the static item store of every list.
   void sortStaticItems();
