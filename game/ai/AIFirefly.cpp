@@ -174,11 +174,8 @@ void AIFirefly::setGlowActive(bool on) {
 }
 
 Vector3 AIFirefly::targetHead() const {
-  // Bones are in the model's space: the enemy's transform puts them in the world.
-  Vector3 local = targetAnimation ? targetAnimation->getBonePosition(kHeadBone) : Vector3();
-  Vector3 world;
-  local.transformCoord(world, targetTransform->getMatrix());
-  return world;
+  // The skeleton is posed where the enemy stands: the bone is already in the world.
+  return targetAnimation ? targetAnimation->getBonePosition(kHeadBone) : targetTransform->getPosition();
 }
 
 bool AIFirefly::isTarget(Event& event) const {

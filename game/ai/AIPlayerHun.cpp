@@ -104,10 +104,8 @@ void AIPlayerHun::deactivate() {
 }
 
 Vector3 AIPlayerHun::handPosition() const {
-  if (animation == nullptr || transform == nullptr) return position();
-  Vector3 world;
-  animation->getBonePosition("Bip001 R Hand").transformCoord(world, transform->getMatrix());
-  return world;
+  // The skeleton is posed where hun stands: the bone is already in the world.
+  return animation != nullptr ? animation->getBonePosition("Bip001 R Hand") : position();
 }
 
 float AIPlayerHun::heading() {

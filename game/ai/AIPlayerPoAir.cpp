@@ -184,8 +184,8 @@ void AIPlayerPo::idleAirjet() {
 
 Vector3 AIPlayerPo::headPoint() const {
   if (transform == nullptr) return Vector3();
-  Vector3 head = position();
-  if (animation != nullptr) animation->getBonePosition("Bip001 Head").transformCoord(head, transform->getMatrix());
+  // The skeleton is posed where po stands: the bone is already in the world.
+  const Vector3 head = animation != nullptr ? animation->getBonePosition("Bip001 Head") : position();
   return head + transform->getFront() * 0.3f;
 }
 

@@ -63,12 +63,9 @@ Vector3 CombatCollider::attackerPosition() const {
 }
 
 Vector3 CombatCollider::bonePosition() const {
-  if (boneName.empty() || attackerAnimation == nullptr || attackerTransform == nullptr) return attackerPosition();
-  // The animation reports model space; the attacker's matrix places it in the world.
-  Vector3 local = attackerAnimation->getBonePosition(boneName);
-  Vector3 world;
-  local.transformCoord(world, attackerTransform->getMatrix());
-  return world;
+  if (boneName.empty() || attackerAnimation == nullptr) return attackerPosition();
+  // The skeleton is posed where its character stands: the bone is already in the world.
+  return attackerAnimation->getBonePosition(boneName);
 }
 
 void CombatCollider::init() {

@@ -88,7 +88,8 @@ public:
     ModelWrapper* getModel() const { return m_model; }
     /// The core model (null before createCoreModel).
     CoreModelWrapper* getCoreModel() const { return m_coreModel; }
-    /// Model-space position of a bone, (0, 0, 0) when unknown.
+    /// Position of a bone as last posed: in the world, as each update poses the skeleton
+    /// at its root entity's place; (0, 0, 0) when unknown.
     Vector3 getBonePosition(const std::string& boneName) const;
     /// Turns spine and neck toward target (model space) over the next thousand frames.
     void lookAt(const Vector3& target);

@@ -40,9 +40,10 @@ public:
     /// The same step with rootOffset taken out of the actions' root bones.
     void updateWithRootOffset(float dt, const CalVector& rootOffset);
 
-    /// Writes the model-space position of the named bone to out; out untouched when unknown.
+    /// Writes the posed position of the named bone to out (in the world when the mixer has a
+    /// root transform, else in model space); out untouched when unknown.
     void getBonePosition(const std::string& boneName, Vector3& out) const;
-    /// Writes the model-space position of bone id (from getBoneId) to out; untouched when invalid.
+    /// The same for bone id (from getBoneId); out untouched when invalid.
     void getBonePosition(int boneId, Vector3& out) const;
     /// Cached core bone id of a name, -1 when unknown.
     int getBoneId(const std::string& boneName) const;

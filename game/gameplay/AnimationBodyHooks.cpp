@@ -22,7 +22,9 @@ Component* findAnimatedBody(Entity* entity) {
   if (body == nullptr) return nullptr;
   // A body without mass that an animation moves is kinematic: Bullet then gives it the
   // velocity of its motion, so what stands on it is carried and woken, not left behind.
-  btRigidBody* rigid = btRigidBody::upcast(body->getCollisionObject());
+  // A body whose shape could not be made was never built: there is nothing to flag.
+  btCollisionObject* object = body->getCollisionObject();
+  btRigidBody* rigid = object != nullptr ? btRigidBody::upcast(object) : nullptr;
   if (rigid != nullptr && rigid->getInvMass() == 0.0f) {
     rigid->setCollisionFlags(rigid->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
     rigid->setActivationState(DISABLE_DEACTIVATION);

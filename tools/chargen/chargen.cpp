@@ -214,8 +214,10 @@ const AnimDef kGuardianAnims[] = {
 constexpr float kGuardianSize = 1.35f;   // bone lengths
 constexpr float kGuardianBulk = 1.6f;    // box widths
 
-// Cal3D's quaternions turn vectors the opposite way of the usual convention; the
-// generator only needs consistent swings, so this is simply "a turn about x".
+// Cal3D's quaternions turn vectors the opposite way of the usual convention: a
+// positive angle here turns a bone clockwise seen from the tip of the axis. The
+// swings only need to be consistent, but a turn that has a named direction (an
+// arm's reach, the spine's forward lean) takes the sign that points it there.
 CalQuaternion aboutX(float angle)
 {
     return CalQuaternion(std::sin(angle * 0.5f), 0.0f, 0.0f, std::cos(angle * 0.5f));
@@ -232,12 +234,12 @@ CalQuaternion aboutZ(float angle)
 }
 
 // An upper arm lies along x in the bind pose: lowering it to hang is a turn about
-// the forward axis, and reaching forward a turn about the up axis; side is +1 for
-// the left arm and -1 for the right, which mirrors both turns.
+// the forward axis, and reaching forward (toward -Y) a turn about the up axis; side
+// is +1 for the left arm and -1 for the right, which mirrors both turns.
 CalQuaternion armPose(float side, float raise, float reach)
 {
     CalQuaternion q = aboutY(-side * (1.5f - raise));
-    q *= aboutZ(-side * reach);
+    q *= aboutZ(side * reach);
     return q;
 }
 
@@ -431,7 +433,7 @@ bool buildModel(const std::string& root, const std::string& model, const std::ve
                 key(lArm, aboutX(-def.armSwing * phase));
                 key(rArm, aboutX(def.armSwing * phase));
             }
-            key(spine, aboutX(def.spineBend * hump));
+            key(spine, aboutX(-def.spineBend * hump));  // forward, toward -Y
             CalVector rootPos = skeleton->getCoreBone(rootBone)->getTranslation();
             rootPos.z += (def.rise - def.crouch) * size * hump;
             rootPos.y -= def.travel * size * u;

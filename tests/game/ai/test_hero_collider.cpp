@@ -8,6 +8,7 @@
 #include "game/ai/AIManager.h"
 #include "game/ai/CombatCollider.h"
 #include "game/ai/aicontroller.h"
+#include "game/animation/AnimationComp.h"
 #include "game/core/Entity.h"
 #include "game/core/EntityManager.h"
 #include "game/core/Event.h"
@@ -99,6 +100,25 @@ TEST_F(CombatColliderTest, ATravellingBlowMovesAlongTheAttackersFrontFromWhereIt
   EXPECT_NEAR(collider->position.x, 10.0f, 1e-4f);
   EXPECT_NEAR(collider->position.z, 10.0f + step, 1e-4f);
   EXPECT_NEAR(collider->getOwner()->getPosition().z, 10.0f + step, 1e-4f);
+}
+
+TEST_F(CombatColliderTest, AHandBlowStartsAtTheHandWhereverTheAttackerStands) {
+  // The skeleton is posed where its character stands: the hand is taken as it is, not
+  // moved a second time by the attacker's place (which threw blows metres away).
+  Entity* hun = add("hun", "hun", Vector3(10.0f, 0.0f, -20.0f));
+  AnimationComp* animation = new AnimationComp;
+  hun->addComponent(animation);
+  animation->createCoreModel("hun");
+  animation->loadAnimationParams("hun");
+  ASSERT_TRUE(animation->createModel());
+  animation->update();
+  const Vector3 hand = animation->getBonePosition("Bip001 R Hand");
+  ASSERT_LT(hand.distanceXZ(hun->getPosition()), 1.5f);
+  CombatCollider* collider =
+      colliderOf(createCombatCollider("hun", "hun", "Bip001 R Hand", 10, 1, 0, 0.4f, 1.0f, false));
+  ASSERT_NE(collider, nullptr);
+  EXPECT_LT(collider->position.distance(hand), 1e-4f);
+  EXPECT_LT(collider->getOwner()->getPosition().distance(hand), 1e-4f);
 }
 
 TEST_F(CombatColliderTest, AHitSendsItsImpactOncePerEntityAndOnlyAcrossSides) {
