@@ -3,9 +3,10 @@
 //   serial (the baseline) and one system per task on every thread; items are
 //   particles, so the report reads as time per particle and the speed-up is the
 //   ratio of the two.
-//   BM_UpdateAndDraw: 200 active groups (ten kinds, 30 particles each) updated in
-//   parallel and drawn instanced on Mesa at 1280 x 720; the counter gives the draw
-//   calls per frame (one per system name).
+//   BM_UpdateAndDraw: 200 active groups (ten kinds, 30 particles each) updated by
+//   the particle manager's parallel loop and drawn by its stage 0 batch on Mesa at
+//   1280 x 720; the counters give the time per group and the draw calls per frame
+//   (one per system name).
 #include <benchmark/benchmark.h>
 
 #include <tbb/parallel_for.h>
@@ -21,6 +22,7 @@
 #include "game/particles/ParticleGroupComp.h"
 #include "game/particles/ParticleGroupEntry.h"
 #include "game/particles/ParticleRenderBatch.h"
+#include "game/particles/ParticleSystemManager.h"
 #include "game/render/EffectRenderBackend.h"
 #include "game/render/GraphicsDevice.h"
 #include "game/render/RenderManager.h"
@@ -98,7 +100,6 @@ void BM_UpdateAndDraw(benchmark::State& state) {
   {
     EffectRenderBackend backend(dev, fx);
     RenderBackend::install(&backend);
-    ParticleDevice::install(&D3DParticleDevice::get());
     ParticleEnv::setClock(&now, &delta);
 
     Entity cameraHolder;
@@ -108,12 +109,11 @@ void BM_UpdateAndDraw(benchmark::State& state) {
     camera->lookAt(Vector3(0, 10, 40), Vector3(0, 0, 0), Vector3(0, 1, 0));
     RenderManager::get().setCamera(camera);
 
+    // The game's manager: its parallel update and its stage 0 batch (depth
+    // sorted, 12288 instances, three frames), with the sample data loaded.
+    ParticleSystemManager& manager = ParticleSystemManager::get();
+    manager.init();
     std::vector<std::unique_ptr<Entity>> owners;
-    std::vector<ParticleGroupEntry> entries(200);
-    ParticleRenderBatch batch;
-    batch.setCapacity(12288);
-    batch.setDepthSorted(true);
-    batch.createFrames();
     for (int i = 0; i < 200; ++i) {
       owners.emplace_back(new Entity);
       owners.back()->getTransform()->setPosition(Vector3(float(i % 20) * 3 - 30, 0, float(i / 20) * -3));
@@ -125,30 +125,21 @@ void BM_UpdateAndDraw(benchmark::State& state) {
       s.blendType = i % 2;
       s.textureName = "glow";
       g->isAutoPlay = true;
-      g->isMobile = true;
-      owners.back()->init();  // the group registers nowhere: the manager is not initialised here
-      entries[size_t(i)] = {g, true};
-      batch.add(&entries[size_t(i)]);
+      owners.back()->init();  // registers with the manager: list 0, stage 0
     }
+    ParticleRenderBatch& batch = manager.renderBatches[0];
     int draws = 0;
     for (auto _ : state) {
       g_now += 1.0f / 60.0f;
-      tbb::parallel_for(size_t(0), entries.size(), [&](size_t i) {
-        entries[i].group->update();
-        entries[i].alive = entries[i].group->isDrawable();
-      });
+      manager.update();
       dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
-      ParticleDevice::current().setMatrix("view_proj", camera->viewProjection);
-      ParticleDevice::current().setFloats("camera_left", &camera->left.x, 3);
-      ParticleDevice::current().setFloats("camera_up", &camera->up.x, 3);
-      batch.render();
+      manager.renderStage(0);
       draws = batch.frames[size_t(batch.currentFrame)].rangeCount;
-      D3DCOLOR sink;
       Surface* back = nullptr;
       dev->GetBackBuffer(0, 0, 0, &back);
       D3DLOCKED_RECT lr{};
       if (back && SUCCEEDED(back->LockRect(&lr, nullptr, D3DLOCK_READONLY))) {  // waits for the GPU
-        sink = *static_cast<D3DCOLOR*>(lr.pBits);
+        D3DCOLOR sink = *static_cast<D3DCOLOR*>(lr.pBits);
         benchmark::DoNotOptimize(sink);
         back->UnlockRect();
       }
@@ -156,8 +147,12 @@ void BM_UpdateAndDraw(benchmark::State& state) {
     }
     state.counters["draws_per_frame"] = draws;
     state.counters["groups"] = 200;
+    // Seconds per group: the frame's update and draw shared out over its groups.
+    state.counters["time_per_group"] =
+        benchmark::Counter(200.0 * double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.SetItemsProcessed(state.iterations() * 200);
-    batch.clear();
+    owners.clear();
+    manager.clear();
     RenderManager::get().setCamera(nullptr);
     ParticleDevice::install(nullptr);
     RenderBackend::install(nullptr);

@@ -65,6 +65,10 @@ struct D3DParticleDevice::Impl {
   MeshBuffers* buffersFor(const Mesh& mesh) {
     MeshBuffers& b = meshes[&mesh];
     if (b.vertices != nullptr && b.serial == mesh.getSerial()) return &b;
+    // A mesh loaded anew (or a new mesh at a freed one's address): the old copies go.
+    if (b.vertices != nullptr) b.vertices->Release();
+    if (b.indices != nullptr) b.indices->Release();
+    b = MeshBuffers();
     const auto& v = mesh.getVertexData();
     const auto& i = mesh.getIndexData();
     if (v.empty() || i.empty()) return nullptr;
@@ -163,34 +167,44 @@ void D3DParticleDevice::setZEnable(bool enable) {
   if (impl()->device != nullptr) impl()->device->SetRenderState(D3DRS_ZENABLE, enable ? TRUE : FALSE);
 }
 
-void D3DParticleDevice::drawInstances(const Mesh& mesh, ParticleBuffer* buffer, int byteOffset, int count) {
+bool D3DParticleDevice::bindMesh(const Mesh& mesh) {
   Impl* s = impl();
-  D3DBuffer* b = static_cast<D3DBuffer*>(buffer);
-  if (s->device == nullptr || b == nullptr || b->vb == nullptr || count <= 0) return;
+  if (s->device == nullptr) return false;
   MeshBuffers* m = s->buffersFor(mesh);
-  if (m == nullptr) return;
+  if (m == nullptr) return false;
+  s->device->SetStreamSource(0, m->vertices, 0, mesh.getHeader().vertexSize);
+  s->device->SetIndices(m->indices);
+  return true;
+}
+
+bool D3DParticleDevice::bindInstances(ParticleBuffer* buffer, int byteOffset) {
+  Impl* s = impl();
+  if (s->device == nullptr) return false;
+  D3DBuffer* b = static_cast<D3DBuffer*>(buffer);
+  if (b == nullptr) {
+    s->device->SetStreamSource(1, nullptr, 0, 0);  // drops the device's hold on the last buffer
+    return true;
+  }
+  if (b->vb == nullptr || b->owner != s->deviceSerial) return false;
+  s->device->SetStreamSource(1, b->vb, static_cast<UINT>(byteOffset), kInstanceStride);
+  return true;
+}
+
+void D3DParticleDevice::setStreamFrequency(int stream, unsigned setting) {
+  if (impl()->device != nullptr) impl()->device->SetStreamSourceFreq(static_cast<UINT>(stream), setting);
+}
+
+void D3DParticleDevice::drawMesh(const Mesh& mesh) {
+  Impl* s = impl();
+  if (s->device == nullptr) return;
   const MeshHeader& h = mesh.getHeader();
-  Device* d = s->device;
-  d->SetStreamSource(0, m->vertices, 0, h.vertexSize);
-  d->SetStreamSourceFreq(0, D3DSTREAMSOURCE_INDEXEDDATA | static_cast<UINT>(count));
-  d->SetStreamSource(1, b->vb, static_cast<UINT>(byteOffset), kInstanceStride);
-  d->SetStreamSourceFreq(1, D3DSTREAMSOURCE_INSTANCEDATA | 1u);
-  d->SetIndices(m->indices);
   RenderBackend& fx = RenderBackend::current();
   fx.commit();
   if (fx.beginTechnique() > 0) {
     fx.beginPass(0);
-    d->DrawIndexedPrimitive(static_cast<D3DPRIMITIVETYPE>(h.primitiveType), 0, 0, h.vertexCount, 0,
-                            h.primitiveCount);
+    s->device->DrawIndexedPrimitive(static_cast<D3DPRIMITIVETYPE>(h.primitiveType), 0, 0, h.vertexCount, 0,
+                                    h.primitiveCount);
     fx.endPass();
   }
   fx.endTechnique();
-}
-
-void D3DParticleDevice::resetStreamFrequencies() {
-  Impl* s = impl();
-  if (s->device == nullptr) return;
-  s->device->SetStreamSourceFreq(0, 1);
-  s->device->SetStreamSourceFreq(1, 1);
-  s->device->SetStreamSource(1, nullptr, 0, 0);
 }

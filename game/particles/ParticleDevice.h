@@ -38,13 +38,15 @@ class ParticleDevice {
   virtual bool zEnable() { return true; }
   /// Sets the depth-test render state.
   virtual void setZEnable(bool enable) { (void)enable; }
-  /// One instanced draw: the mesh on stream 0 repeated count times, instances from buffer at byteOffset
-  /// (stride 84) on stream 1, pass 0 of the current technique.
-  virtual void drawInstances(const Mesh& mesh, ParticleBuffer* buffer, int byteOffset, int count) {
-    (void)mesh, (void)buffer, (void)byteOffset, (void)count;
-  }
-  /// Stream frequencies of streams 0 and 1 back to 1.
-  virtual void resetStreamFrequencies() {}
+  /// The mesh's vertices on stream 0 and its indices; false when the mesh has no buffers on this device.
+  virtual bool bindMesh(const Mesh& mesh) { (void)mesh; return true; }
+  /// The instance buffer on stream 1 from byteOffset, stride 84 (null unbinds the stream); false when the
+  /// buffer holds nothing on this device.
+  virtual bool bindInstances(ParticleBuffer* buffer, int byteOffset) { (void)buffer, (void)byteOffset; return true; }
+  /// A stream's frequency: D3DSTREAMSOURCE_INDEXEDDATA | n, D3DSTREAMSOURCE_INSTANCEDATA | 1, or 1.
+  virtual void setStreamFrequency(int stream, unsigned setting) { (void)stream, (void)setting; }
+  /// The bound mesh's indexed primitives through pass 0 of the current technique.
+  virtual void drawMesh(const Mesh& mesh) { (void)mesh; }
 
   /// The installed device (never null).
   static ParticleDevice& current();
@@ -73,8 +75,10 @@ class D3DParticleDevice : public ParticleDevice {
   void setMatrix(const char* name, const D3DXMATRIX& m) override;
   bool zEnable() override;
   void setZEnable(bool enable) override;
-  void drawInstances(const Mesh& mesh, ParticleBuffer* buffer, int byteOffset, int count) override;
-  void resetStreamFrequencies() override;
+  bool bindMesh(const Mesh& mesh) override;
+  bool bindInstances(ParticleBuffer* buffer, int byteOffset) override;
+  void setStreamFrequency(int stream, unsigned setting) override;
+  void drawMesh(const Mesh& mesh) override;
 
   /// The one device for the game.
   static D3DParticleDevice& get();

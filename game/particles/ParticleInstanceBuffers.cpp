@@ -10,6 +10,7 @@
 #include "game/particles/ParticleMeshCache.h"
 #include "game/particles/ParticleSystem.h"
 #include "game/render/ParticleTextureManager.h"
+#include "platform/d3d9/D3D9Types.h"
 #include "platform/d3d9/Texture.h"
 
 namespace {
@@ -47,13 +48,13 @@ void ParticleDrawRange::setup(const ParticleSystem& s, int first, int n) {
     meshName = s.meshName;
     mesh = ParticleMeshCache::get().getRenderMesh(meshName);
   }
-  // The texture manager drops its textures when the device goes (its count
-  // changes then): look the name up again instead of keeping a dead pointer.
+  // The texture manager drops its textures when the device goes: after that
+  // the name is looked up again instead of keeping a dead pointer.
   ParticleTextureManager& textures = ParticleTextureManager::get();
-  if (texture == nullptr || textureName != s.textureName || texturesKnown != textures.size()) {
+  if (texture == nullptr || textureName != s.textureName || texturesReleased != textures.releaseCount()) {
     textureName = s.textureName;
     texture = textures.getTexture(textureName, true);
-    texturesKnown = textures.size();
+    texturesReleased = textures.releaseCount();
   }
   technique = techniqueForBlendType(s);
   softParticles = s.softParticles;
@@ -97,7 +98,13 @@ void ParticleDrawRange::draw(ParticleBuffer* buffer) {
     d.setZEnable(false);
   }
   setParameters();
-  d.drawInstances(*mesh, buffer, start * static_cast<int>(sizeof(ParticleInstance)), instanceCount);
+  // The mesh once per instance: stream 0 indexed instanceCount times, stream 1
+  // stepping one record per instance from the range's first record.
+  if (d.bindMesh(*mesh) && d.bindInstances(buffer, start * static_cast<int>(sizeof(ParticleInstance)))) {
+    d.setStreamFrequency(0, D3DSTREAMSOURCE_INDEXEDDATA | static_cast<unsigned>(instanceCount));
+    d.setStreamFrequency(1, D3DSTREAMSOURCE_INSTANCEDATA | 1u);
+    d.drawMesh(*mesh);
+  }
   if (!zenable) d.setZEnable(savedZ);
 }
 
@@ -151,13 +158,8 @@ void ParticleInstanceFrame::addRange(int n, const ParticleSystem& system) {
 
 void ParticleInstanceFrame::upload() {
   if (instanceTotal == 0 || vertexBuffer == nullptr) return;
-  // The buffer holds `capacity` records: what lies beyond is dropped and the
-  // ranges are trimmed to what was written.
+  // The fill stops at the capacity, so the records fit the buffer.
   const int written = std::min(instanceTotal, capacity);
-  for (int i = 0; i < rangeCount; ++i) {
-    ParticleDrawRange& r = ranges[static_cast<size_t>(i)];
-    r.instanceCount = std::max(0, std::min(r.instanceCount, written - r.start));
-  }
   ParticleDevice::current().upload(vertexBuffer, instances.records.data(),
                                    written * static_cast<int>(sizeof(ParticleInstance)));
 }
@@ -168,7 +170,9 @@ void ParticleInstanceFrame::draw() {
   ParticleDevice& d = ParticleDevice::current();
   d.setParticleDeclaration();
   for (int i = 0; i < rangeCount; ++i) ranges[static_cast<size_t>(i)].draw(vertexBuffer);
-  d.resetStreamFrequencies();
+  d.setStreamFrequency(0, 1);
+  d.setStreamFrequency(1, 1);
+  d.bindInstances(nullptr, 0);
 }
 
 ParticleBatchItem::ParticleBatchItem() : entries(kItemEntries) {}
@@ -189,14 +193,16 @@ void ParticleBatchItem::removeEntry(const ParticleSystem* system) {
     }
 }
 
-int ParticleBatchItem::fill(ParticleInstanceList& list, const ParticleSystem*& last) const {
+int ParticleBatchItem::fill(ParticleInstanceList& list, int limit, const ParticleSystem*& last) const {
   int n = 0;
   for (int i = 0; i < count; ++i) {
     const ParticleBatchEntry& e = entries[static_cast<size_t>(i)];
     const ParticleSystem& s = *e.system;
     if (s.finished || !e.entry->alive || s.liveCount <= 0) continue;
-    list.append(s.instances.data(), s.liveCount);
-    n += s.liveCount;
+    const int taken = std::min(s.liveCount, limit - list.count);
+    if (taken <= 0) break;
+    list.append(s.instances.data(), taken);
+    n += taken;
     last = &s;
   }
   return n;
@@ -231,7 +237,7 @@ void ParticleBatchItems::clearEntries() {
 void ParticleBatchItems::fillFrame(ParticleInstanceFrame& frame) const {
   for (int i = 0; i < count; ++i) {
     const ParticleSystem* last = nullptr;
-    const int n = items[static_cast<size_t>(i)].fill(frame.instances, last);
+    const int n = items[static_cast<size_t>(i)].fill(frame.instances, frame.capacity, last);
     if (n > 0) frame.addRange(n, *last);
   }
 }

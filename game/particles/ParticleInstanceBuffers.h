@@ -40,7 +40,7 @@ struct ParticleDrawRange {
   std::string meshName;
   BaseTexture* texture = nullptr;
   std::string textureName;
-  size_t texturesKnown = 0;  ///< texture count of the manager when texture was looked up
+  unsigned texturesReleased = 0;  ///< the texture manager's release count when texture was looked up
   const char* technique = "tech_cpu_particle_alpha";
   int start = 0;
   int instanceCount = 0;
@@ -75,7 +75,7 @@ struct ParticleInstanceFrame {
   ParticleDrawRange* findRange(const std::string& name, bool create);
   /// Sets up the range of the system's name over the next n records.
   void addRange(int n, const ParticleSystem& system);
-  /// Copies the used records (at most the capacity) into the buffer.
+  /// Copies the used records into the buffer.
   void upload();
   /// Draws every used range, then resets the stream frequencies.
   void draw();
@@ -101,8 +101,9 @@ struct ParticleBatchItem {
   void addEntry(ParticleGroupEntry* entry, ParticleSystem* system);
   /// Removes the system's pair (the last pair moves into its place).
   void removeEntry(const ParticleSystem* system);
-  /// Appends the records of every drawable entry to list; returns how many, and the last contributor.
-  int fill(ParticleInstanceList& list, const ParticleSystem*& last) const;
+  /// Appends the records of every drawable entry to list while it holds fewer than limit
+  /// (the rest are dropped); returns how many, and the last contributor.
+  int fill(ParticleInstanceList& list, int limit, const ParticleSystem*& last) const;
 
   std::string name = "noname";
   std::vector<ParticleBatchEntry> entries;
@@ -119,7 +120,8 @@ struct ParticleBatchItems {
   void unregisterGroup(ParticleGroupEntry* entry);
   /// Every item's entry count = 0.
   void clearEntries();
-  /// Gathers every item into the (cleared) frame, one range per item that adds records.
+  /// Gathers every item into the (cleared) frame, one range per item that adds records; records
+  /// past the frame's capacity are dropped.
   void fillFrame(ParticleInstanceFrame& frame) const;
   /// The item of that name, created when asked; null otherwise.
   ParticleBatchItem* find(const std::string& name, bool create);

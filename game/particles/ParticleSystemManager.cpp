@@ -140,11 +140,15 @@ void ParticleSystemManager::onSceneLoaded(Event&) {
 void ParticleSystemManager::update() {
   static Profile* const profile = Profiler::get().getEntry("particles");
   const ProfileScope timed(profile);
+  beginUpdate();
+  updateGroups(1);
+  updateGroups(0);
+}
+
+void ParticleSystemManager::beginUpdate() {
   applyPendingRemovals();
   applyPendingRestarts();
   advancedPhysics.update();
-  updateGroups(1);
-  updateGroups(0);
 }
 
 void ParticleSystemManager::applyPendingRemovals() {
@@ -163,24 +167,32 @@ void ParticleSystemManager::applyPendingRestarts() {
 }
 
 void ParticleSystemManager::updateGroups(int list) {
-  if (!particlesON || activeLists.empty()) return;
-  PoolList<ParticleGroupEntry>& entries = activeLists[static_cast<size_t>(list)];
-  inParallelUpdate_ = true;
-  tbb::parallel_for(
-      tbb::blocked_range<size_t>(0, entries.count, 1),
-      [&entries](const tbb::blocked_range<size_t>& r) {
-        for (size_t i = r.begin(); i != r.end(); ++i) {
-          ParticleGroupEntry* e = entries.items[i];
-          e->group->update();
-          e->alive = e->group->isDrawable();
-        }
-      },
-      tbb::auto_partitioner());
-  inParallelUpdate_ = false;
-  applyDeferred();
+  const size_t n = beginListUpdate(list);
+  if (n > 0)
+    tbb::parallel_for(
+        tbb::blocked_range<size_t>(0, n, 1),
+        [this, list](const tbb::blocked_range<size_t>& r) { updateRange(list, r.begin(), r.end()); },
+        tbb::auto_partitioner());
+  endListUpdate();
 }
 
-void ParticleSystemManager::applyDeferred() {
+size_t ParticleSystemManager::beginListUpdate(int list) {
+  inParallelUpdate_ = true;
+  if (!particlesON || list < 0 || list >= static_cast<int>(activeLists.size())) return 0;
+  return activeLists[static_cast<size_t>(list)].count;
+}
+
+void ParticleSystemManager::updateRange(int list, size_t begin, size_t end) {
+  const PoolList<ParticleGroupEntry>& entries = activeLists[static_cast<size_t>(list)];
+  for (size_t i = begin; i < end; ++i) {
+    ParticleGroupEntry* e = entries.items[i];
+    e->group->update();
+    e->alive = e->group->isDrawable();
+  }
+}
+
+void ParticleSystemManager::endListUpdate() {
+  inParallelUpdate_ = false;
   // Main thread, after the loop: the releases and group starts the workers
   // asked for, in the frame they would have taken effect.
   for (ParticleGroupComp* g : deferredReleases_) releaseGroup(g);

@@ -78,6 +78,18 @@ class ParticleSystemManager {
   /// Whether the group has an entry in its update list.
   bool isRegistered(const ParticleGroupComp* group) const;
 
+  // The steps of update, for callers that run the groups on threads of their own.
+  /// Pending removals, then pending restarts, then the physics state.
+  void beginUpdate();
+  /// Opens the update of a list: releases and starts asked for until endListUpdate wait for it.
+  /// Returns how many groups the list holds (0 while switched off).
+  size_t beginListUpdate(int list);
+  /// The loop's body: updates the list's groups [begin, end) and stores whether each is drawable.
+  /// Different threads may run disjoint ranges at once.
+  void updateRange(int list, size_t begin, size_t end);
+  /// Closes the list's update: the releases and starts asked for inside it are applied.
+  void endListUpdate();
+
   PoolList<ParticleGroupComp> pendingRestarts;
   PoolList<ParticleGroupComp> pendingRemovals;
   ParticleGroupPool groupPool;
@@ -94,7 +106,6 @@ class ParticleSystemManager {
   void applyPendingRemovals();
   void applyPendingRestarts();
   void updateGroups(int list);
-  void applyDeferred();
   int stopGroupsInList(int list, const std::string& name);
   void setCameraConstants();
   void createScreenCamera();

@@ -76,4 +76,5 @@ void ITextureManager::releaseAll() {
   for (auto& entry : textures)
     if (entry.second) entry.second->Release();
   textures.clear();
+  ++releaseCount_;
 }

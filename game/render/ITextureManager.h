@@ -33,6 +33,8 @@ class ITextureManager {
   const std::vector<std::string>& searchPaths() const { return searchFolders; }
   /// Number of textures loaded.
   size_t size() const { return textures.size(); }
+  /// How many times releaseAll has run: a texture pointer kept from an earlier count is dead.
+  unsigned releaseCount() const { return releaseCount_; }
 
  protected:
   std::map<std::string, Texture*> textures;  ///< loaded textures by requested name
@@ -40,5 +42,6 @@ class ITextureManager {
 
  private:
   bool loadFrom(const std::string& folder, const std::string& name);
+  unsigned releaseCount_ = 0;
   bool search(const std::string& name);
 };

@@ -5,6 +5,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "game/GameSceneHooks.h"
 #include "game/core/AABB.h"
@@ -73,6 +74,24 @@ class LevelRun : public LevelSuite {
       adapter.endScene();
     }
     unlockRenderMutex();
+  }
+  // The frame drawn again from the same state.
+  void redraw() {
+    lockRenderMutex();
+    adapter.clear(CLEAR_TARGET | CLEAR_ZBUFFER | CLEAR_STENCIL, kClear, 1.0f, 0);
+    ASSERT_TRUE(adapter.beginScene());
+    hooks.levelRender();
+    adapter.endScene();
+    unlockRenderMutex();
+  }
+  std::vector<uint32_t> pixels() {
+    std::vector<uint32_t> out;
+    Surface* back = nullptr;
+    if (FAILED(d3dDevice->GetBackBuffer(0, 0, 0, &back)) || back == nullptr) return out;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) out.push_back(gfxtest::argbAt(back, x, y));
+    back->Release();
+    return out;
   }
   int pixelsOtherThan(uint32_t colour) {
     Surface* back = nullptr;
@@ -169,6 +188,30 @@ TEST_F(LevelRun, SampleLevelLoadsRunsDrawsAndUnloads) {
 
   // The frame shows the level, not just the clear colour.
   EXPECT_GT(pixelsOtherThan(kClear), kWidth * kHeight / 4 / 50);
+
+  // Its particle groups run in the frame and are drawn over it. A checkpoint
+  // glow started in front of the camera: drawn again with particles, the frame
+  // has spots brighter than without them (and only they can make it brighter,
+  // the level fading in from white).
+  ParticleSystemManager& particles = ParticleSystemManager::get();
+  CameraComp* eye = hooks.getActiveCamera();
+  particles.spawnGroup("Checkpoint", true, eye->getPosition() + eye->front * 4.0f, D3DXQUATERNION(0, 0, 0, 1));
+  for (int i = 0; i < 10; ++i) frame();
+  int records = 0;
+  for (const ParticleRenderBatch& b : particles.renderBatches)
+    if (!b.frames.empty()) records += b.frames[size_t(b.currentFrame)].instanceTotal;
+  EXPECT_GT(records, 0);
+  particles.particlesON = false;
+  redraw();
+  const std::vector<uint32_t> without = pixels();
+  particles.particlesON = true;
+  redraw();
+  const std::vector<uint32_t> with = pixels();
+  ASSERT_EQ(with.size(), without.size());
+  auto luma = [](uint32_t c) { return int((c >> 16) & 0xFF) + int((c >> 8) & 0xFF) + int(c & 0xFF); };
+  size_t lit = 0;
+  for (size_t i = 0; i < with.size(); ++i) lit += luma(with[i]) > luma(without[i]) + 12;
+  EXPECT_GT(lit, 20u);
 
   // Back to the menu: the level unloads to nothing.
   scenes.changeScene(0);

@@ -1,5 +1,9 @@
-// Menu resources by name and type, their lists, fades and the texture folder guard.
+// Menu resources by name and type, their lists, fades, the texture folder guard and particle groups.
+#include "game/particles/ParticleGroupComp.h"
+#include "game/particles/ParticleGroupLibrary.h"
+#include "game/particles/ParticleSystemManager.h"
 #include "tests/game/menu/MenuFixture.h"
+#include "tests/game/particles/ParticleTestClock.h"
 
 namespace {
 
@@ -132,6 +136,35 @@ TEST_F(MenuResourcesTest, ReleasedTexturesLeaveNoRecordPointingAtThem) {
   c.loadVideoByName("no_such_video");
   EXPECT_EQ(c.loaded.back().video, nullptr);
   c.render();
+}
+
+TEST_F(MenuResourcesTest, AParticleResourceIsAPooledGroupThatTheMenuStops) {
+  // The looping "Checkpoint" group of the test data; the particles' clock is the test's.
+  ptest::install();
+  ParticleGroupLibrary::get().setFolder("tests/data/particles/");
+  ParticleSystemManager& particles = ParticleSystemManager::get();
+  particles.init();
+  auto particleFrame = [&particles]() {
+    ptest::advance(0.1f);
+    particles.update();
+  };
+  MenuController& c = MenuController::get();
+  EXPECT_TRUE(c.loadParticleByName("Checkpoint"));
+  ParticleGroupComp* group = c.loaded.back().particleGroup;
+  ASSERT_NE(group, nullptr);
+  EXPECT_TRUE(group->spawned);
+  EXPECT_FALSE(particles.isGroupActive("Checkpoint"));  // it starts at the manager's next update
+  particleFrame();
+  EXPECT_TRUE(particles.isGroupActive("Checkpoint"));
+  EXPECT_GT(group->systems[0].liveCount, 0);
+  c.clearLoadedResources();  // stopped: it fades out, finishes and goes back to the pool
+  EXPECT_FALSE(group->isPlaying());
+  for (int i = 0; i < 30 && particles.isGroupActive("Checkpoint"); ++i) particleFrame();
+  EXPECT_FALSE(particles.isGroupActive("Checkpoint"));
+  ASSERT_NE(particles.groupPool.freeList("Checkpoint"), nullptr);
+  EXPECT_EQ(particles.groupPool.freeList("Checkpoint")->count, 1u);
+  particles.clear();
+  ParticleGroupLibrary::get().setFolder("data/particles/");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 // A particle device that records what drawing asks of it.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/particles/ParticleDevice.h"
@@ -9,11 +10,15 @@ namespace ptest {
 
 class RecordingParticleDevice : public ParticleDevice {
  public:
+  /// One draw with the state it was made in.
   struct Draw {
     std::string technique;
     const Mesh* mesh;
-    int byteOffset;
-    int count;
+    int byteOffset;       ///< stream 1's offset into the instance buffer
+    unsigned frequency0;  ///< stream 0's frequency
+    unsigned frequency1;  ///< stream 1's frequency
+    std::vector<std::string> params;  ///< parameters set since the previous draw
+    int count() const { return static_cast<int>(frequency0 & 0x3FFFFFFFu); }
   };
   ParticleBuffer* createInstanceBuffer(int bytes) override {
     buffers.push_back(new ParticleBuffer);
@@ -27,29 +32,53 @@ class RecordingParticleDevice : public ParticleDevice {
   }
   void upload(ParticleBuffer*, const void*, int bytes) override { uploads.push_back(bytes); }
   void setTechnique(const char* name) override { technique = name; }
-  void setFloat(const char* name, float v) override { floats.push_back(std::string(name) + "=" + std::to_string(v)); }
-  void setInt(const char* name, int v) override { floats.push_back(std::string(name) + "=" + std::to_string(v)); }
+  void setTexture(const char* name, BaseTexture* t) override { param(name, t != nullptr ? "texture" : "null"); }
+  void setFloat(const char* name, float v) override { param(name, std::to_string(v)); }
+  void setInt(const char* name, int v) override { param(name, std::to_string(v)); }
+  void setBool(const char* name, bool v) override { param(name, v ? "true" : "false"); }
   bool zEnable() override { return z; }
   void setZEnable(bool enable) override {
     z = enable;
     zChanges.push_back(enable);
   }
-  void drawInstances(const Mesh& mesh, ParticleBuffer*, int byteOffset, int count) override {
-    draws.push_back({technique, &mesh, byteOffset, count});
+  bool bindMesh(const Mesh& m) override {
+    mesh = &m;
+    return true;
   }
-  void resetStreamFrequencies() override { ++resets; }
+  bool bindInstances(ParticleBuffer* b, int byteOffset) override {
+    instanceOffset = b != nullptr ? byteOffset : -1;
+    return true;
+  }
+  void setStreamFrequency(int stream, unsigned setting) override {
+    frequencies.emplace_back(stream, setting);
+    frequency[stream & 1] = setting;
+  }
+  void drawMesh(const Mesh& m) override {
+    draws.push_back({technique, &m, instanceOffset, frequency[0], frequency[1], std::move(pendingParams)});
+    pendingParams.clear();
+  }
   ~RecordingParticleDevice() override {
     for (ParticleBuffer* b : buffers) delete b;
   }
 
   std::vector<ParticleBuffer*> buffers;
   std::vector<int> uploads;
-  std::vector<std::string> floats;
+  std::vector<std::string> params;  ///< every parameter set, "name=value"
   std::vector<Draw> draws;
+  std::vector<std::pair<int, unsigned>> frequencies;  ///< every frequency set, in order
   std::vector<bool> zChanges;
   std::string technique;
   bool z = true;
-  int resets = 0;
+  const Mesh* mesh = nullptr;
+  int instanceOffset = -1;  ///< -1 while stream 1 is unbound
+  unsigned frequency[2] = {1, 1};
+
+ private:
+  void param(const char* name, const std::string& value) {
+    params.push_back(std::string(name) + "=" + value);
+    pendingParams.push_back(params.back());
+  }
+  std::vector<std::string> pendingParams;
 };
 
 }  // namespace ptest

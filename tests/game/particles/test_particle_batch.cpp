@@ -11,6 +11,7 @@
 #include "game/particles/ParticleGroupEntry.h"
 #include "game/particles/ParticleMeshCache.h"
 #include "game/particles/ParticleRenderBatch.h"
+#include "platform/d3d9/D3D9Types.h"
 #include "tests/game/particles/ParticleFixtures.h"
 #include "tests/game/particles/RecordingParticleDevice.h"
 
@@ -62,16 +63,30 @@ TEST_F(ParticleBatch, OneInstancedDrawPerSystemNameWithItsTechniqueAndOffset) {
   ParticleGroupEntry* hidden = makeGroup("glass", 5, 2);
   hidden->alive = false;  // not drawable this frame
   batch->add(hidden);
+  entries[0]->group->systems[0].facingType = 2;
+  entries[2]->group->systems[0].facingType = 1;  // the last contributor's settings draw the name
   batch->render();
   ASSERT_EQ(device.draws.size(), 2u);
-  EXPECT_EQ(device.draws[0].technique, "tech_cpu_particle_additive");
-  EXPECT_EQ(device.draws[0].count, 7);
-  EXPECT_EQ(device.draws[0].byteOffset, 0);
-  EXPECT_EQ(device.draws[1].technique, "tech_cpu_particle_alpha");
-  EXPECT_EQ(device.draws[1].count, 2);
-  EXPECT_EQ(device.draws[1].byteOffset, 7 * 84);
+  const ptest::RecordingParticleDevice::Draw& sparks = device.draws[0];
+  EXPECT_EQ(sparks.technique, "tech_cpu_particle_additive");
+  EXPECT_EQ(sparks.frequency0, D3DSTREAMSOURCE_INDEXEDDATA | 7u);  // the mesh indexed once per instance
+  EXPECT_EQ(sparks.frequency1, D3DSTREAMSOURCE_INSTANCEDATA | 1u);  // one record per instance
+  EXPECT_EQ(sparks.byteOffset, 0);
+  EXPECT_EQ(sparks.mesh, ParticleMeshCache::get().getRenderMesh("particle"));
+  for (const char* p : {"facingType=1", "billboardRotation=true", "softparticles=true",
+                        "total_frames_x=1.000000", "inv_total_frames_y=1.000000", "mixColorTextureType=0"})
+    EXPECT_NE(std::find(sparks.params.begin(), sparks.params.end(), p), sparks.params.end()) << p;
+  const ptest::RecordingParticleDevice::Draw& smoke = device.draws[1];
+  EXPECT_EQ(smoke.technique, "tech_cpu_particle_alpha");
+  EXPECT_EQ(smoke.frequency0, D3DSTREAMSOURCE_INDEXEDDATA | 2u);
+  EXPECT_EQ(smoke.frequency1, D3DSTREAMSOURCE_INSTANCEDATA | 1u);
+  EXPECT_EQ(smoke.byteOffset, 7 * 84);  // right after the sparks' records
   EXPECT_EQ(device.uploads, std::vector<int>{9 * 84});
-  EXPECT_EQ(device.resets, 1);
+  // After the frame both streams step once per vertex again and stream 1 is let go.
+  ASSERT_GE(device.frequencies.size(), 2u);
+  EXPECT_EQ(device.frequencies[device.frequencies.size() - 2], std::make_pair(0, 1u));
+  EXPECT_EQ(device.frequencies.back(), std::make_pair(1, 1u));
+  EXPECT_EQ(device.instanceOffset, -1);
 
   const struct {
     int blend;
@@ -96,7 +111,7 @@ TEST_F(ParticleBatch, TileCountsReachTheShaderAndZeroBecomesOne) {
   batch->render();
   for (const char* p : {"total_frames_x=4.000000", "total_frames_y=1.000000", "inv_total_frames_x=0.250000",
                         "inv_total_frames_y=1.000000"})
-    EXPECT_NE(std::find(device.floats.begin(), device.floats.end(), p), device.floats.end()) << p;
+    EXPECT_NE(std::find(device.params.begin(), device.params.end(), p), device.params.end()) << p;
   // Depth testing is off for that range only.
   EXPECT_EQ(device.zChanges, (std::vector<bool>{false, true}));
 }
@@ -109,7 +124,7 @@ TEST_F(ParticleBatch, WithThreeFramesWhatIsFilledIsDrawnTwoFramesLater) {
   EXPECT_TRUE(device.draws.empty());
   batch->render();
   ASSERT_EQ(device.draws.size(), 1u);
-  EXPECT_EQ(device.draws[0].count, 2);
+  EXPECT_EQ(device.draws[0].count(), 2);
 }
 
 TEST_F(ParticleBatch, RecordsPastTheBufferAreDroppedAndTheRangesTrimmed) {
@@ -120,8 +135,8 @@ TEST_F(ParticleBatch, RecordsPastTheBufferAreDroppedAndTheRangesTrimmed) {
   batch->render();
   EXPECT_EQ(device.uploads, std::vector<int>{128 * 84});
   ASSERT_EQ(device.draws.size(), 2u);  // the third starts past the end: nothing to draw
-  EXPECT_EQ(device.draws[0].count, 100);
-  EXPECT_EQ(device.draws[1].count, 28);
+  EXPECT_EQ(device.draws[0].count(), 100);
+  EXPECT_EQ(device.draws[1].count(), 28);
 }
 
 TEST_F(ParticleBatch, AClearedBatchDrawsNothingAndFinishedSystemsAddNothing) {

@@ -14,6 +14,7 @@
 #include "game/render/EffectRenderBackend.h"
 #include "game/render/GraphicsDevice.h"
 #include "game/render/Mesh.h"
+#include "game/render/ParticleTextureManager.h"
 #include "game/render/RenderManager.h"
 #include "game/render/RenderUtils.h"
 #include "platform/effect/EffectFactory.h"
@@ -29,17 +30,9 @@ int luma(D3DCOLOR c) { return int((c >> 16) & 0xFF) + int((c >> 8) & 0xFF) + int
 class ParticleDrawingGL : public ::testing::Test {
  protected:
   void SetUp() override {
-    dev = gfxtest::makeDevice(kSize, kSize);
+    openDevice();
     ASSERT_NE(dev, nullptr);
-    d3dDevice = dev;
-    TextBuffer* errors = nullptr;
-    const HRESULT hr = EffectFactory::createFromFile(dev, "data/shaders/ingame/techniques.fx", &fx, &errors);
-    ASSERT_EQ(hr, D3D_OK) << (errors ? static_cast<const char*>(errors->GetBufferPointer()) : "");
-    mainEffect = fx;
-    backend.reset(new EffectRenderBackend(dev, fx));
-    RenderBackend::install(backend.get());
-    ParticleDevice::install(&D3DParticleDevice::get());
-    dev->GetBackBuffer(0, 0, 0, &back);
+    ASSERT_NE(fx, nullptr);
     camEntity = new Entity;
     camera = new CameraComp;
     camEntity->addComponent(camera);
@@ -47,19 +40,43 @@ class ParticleDrawingGL : public ::testing::Test {
     camera->lookAt(Vector3(0, 0, 5), Vector3(0, 0, 0), Vector3(0, 1, 0));
     RenderManager::get().setCamera(camera);
     ptest::install();
-    dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
   }
   void TearDown() override {
     RenderManager::get().setCamera(nullptr);
     delete camEntity;
+    closeDevice();
+  }
+
+  // A device with the game's effect, cleared to black.
+  void openDevice() {
+    dev = gfxtest::makeDevice(kSize, kSize);
+    if (dev == nullptr) return;
+    d3dDevice = dev;
+    TextBuffer* errors = nullptr;
+    const HRESULT hr = EffectFactory::createFromFile(dev, "data/shaders/ingame/techniques.fx", &fx, &errors);
+    EXPECT_EQ(hr, D3D_OK) << (errors ? static_cast<const char*>(errors->GetBufferPointer()) : "");
+    if (FAILED(hr)) return;
+    mainEffect = fx;
+    backend.reset(new EffectRenderBackend(dev, fx));
+    RenderBackend::install(backend.get());
+    ParticleDevice::install(&D3DParticleDevice::get());
+    dev->GetBackBuffer(0, 0, 0, &back);
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+  }
+  // Lets the device go as the game does: the textures made on it go with it.
+  void closeDevice() {
+    ParticleTextureManager::get().releaseAll();
     ParticleDevice::install(nullptr);
     RenderBackend::install(nullptr);
     backend.reset();
     if (back) back->Release();
     if (fx) fx->Release();
+    back = nullptr;
+    fx = nullptr;
     mainEffect = nullptr;
     d3dDevice = nullptr;
     if (dev) dev->Release();
+    dev = nullptr;
   }
 
   // A group of one system whose particles all stand still at position, drawn
@@ -115,6 +132,26 @@ TEST_F(ParticleDrawingGL, AdditiveGroupLightsThePixelsWhereItsParticlesAre) {
   EXPECT_GT(luma(gfxtest::argbAt(back, kSize / 2, kSize / 2)), 200) << std::hex << gfxtest::argbAt(back, 32, 32);
   EXPECT_EQ(luma(gfxtest::argbAt(back, 1, 1)), 0);
   EXPECT_EQ(luma(gfxtest::argbAt(back, kSize - 2, kSize - 2)), 0);
+}
+
+TEST_F(ParticleDrawingGL, ANewDeviceDrawsThroughObjectsMadeOnIt) {
+  // The batch outlives its device: on the next one the instance buffer, the
+  // declaration and the mesh's buffers are made again, not drawn from dead ones.
+  ParticleGroupComp* g = makeGroup(Vector3(0, 0, 0), 1, "glow", 4);
+  ParticleGroupEntry entry{g, true};
+  ParticleRenderBatch batch;
+  batch.setFrameCount(1);
+  batch.setCapacity(64);
+  batch.createFrames();
+  batch.add(&entry);
+  drawBatch(batch);
+  ASSERT_GT(luma(gfxtest::argbAt(back, kSize / 2, kSize / 2)), 200);
+  closeDevice();
+  openDevice();
+  ASSERT_NE(fx, nullptr);
+  drawBatch(batch);
+  EXPECT_GT(luma(gfxtest::argbAt(back, kSize / 2, kSize / 2)), 200) << std::hex << gfxtest::argbAt(back, 32, 32);
+  EXPECT_EQ(luma(gfxtest::argbAt(back, 1, 1)), 0);
 }
 
 }  // namespace

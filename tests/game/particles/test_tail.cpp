@@ -15,6 +15,16 @@
 
 namespace {
 
+// Trails read the game clock; one that stands still makes their ages exactly
+// what the tests set, however slowly the machine runs them.
+uint32_t stillClock() { return 100000; }
+class StillClock : public ::testing::Environment {
+ public:
+  void SetUp() override { GameTimer::get().setClock(&stillClock); }
+  void TearDown() override { GameTimer::get().setClock(nullptr); }
+};
+::testing::Environment* const g_stillClock = ::testing::AddGlobalTestEnvironment(new StillClock);
+
 // A trail on its own entity, moved by hand.
 struct Trail {
   explicit Trail(float length = 1.0f, int tileMode = 1) {

@@ -24,6 +24,9 @@ int brightness(D3DCOLOR c) { return static_cast<int>(((c >> 16) & 0xFF) + ((c >>
 int px(float x) { return static_cast<int>((x / 10.0f + 1.0f) * 0.5f * kSize); }
 int py(float y) { return static_cast<int>((1.0f - y / 10.0f) * 0.5f * kSize); }
 
+// The game clock stands still: the fade's progress is set by moving its start.
+uint32_t stillClock() { return 100000; }
+
 TEST(TrailsGL, StripFollowsTheMovingPointAndFadesOut) {
   Device* dev = gfxtest::makeDevice(kSize, kSize);
   ASSERT_NE(dev, nullptr);
@@ -43,6 +46,7 @@ TEST(TrailsGL, StripFollowsTheMovingPointAndFadesOut) {
   camera->lookAt(Vector3(0, 0, 10), Vector3(0, 0, 0), Vector3(0, 1, 0));
   RenderManager::get().setCamera(camera);
 
+  GameTimer::get().setClock(&stillClock);
   TailManager& trails = TailManager::get();
   trails.clear();
   trails.init();
@@ -82,7 +86,6 @@ TEST(TrailsGL, StripFollowsTheMovingPointAndFadesOut) {
   EXPECT_EQ(gfxtest::argbAt(back, px(-2.0f), py(3.0f)) & 0xFFFFFF, 0u) << "nothing beside the ribbon";
 
   // Halfway through the fade-out the strip is about half as bright; near its end, nearly gone.
-  // The clock is the real one: the fade's start is set against it just before each update.
   trails.fadeOutTails("tail_hun_hand");
   tail->startTime = GameTimer::get().getTime() - 0.5f;
   trails.update();
@@ -98,6 +101,7 @@ TEST(TrailsGL, StripFollowsTheMovingPointAndFadesOut) {
 
   back->Release();
   trails.clear();
+  GameTimer::get().setClock(nullptr);
   RenderManager::get().setCamera(nullptr);
   RenderBackend::install(nullptr);
   mainEffect = nullptr;
