@@ -1,7 +1,9 @@
 #include "game/core/AttributeMap.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "game/core/XmlText.h"
 
@@ -44,6 +46,17 @@ int AttributeMap::getInt(const char* name, int def) const {
 float AttributeMap::getFloat(const char* name, float def) const {
   const char* v = find(name);
   return v ? static_cast<float>(std::atof(v)) : def;
+}
+
+int AttributeMap::getFloatAsInt(const char* name, int def) const {
+  const char* v = find(name);
+  if (!v) return def;
+  const float f = static_cast<float>(std::atof(v));
+  if (std::isnan(f)) return def;
+  // 2^31 is a float; INT_MIN (-2^31) is one too, so only values below it need holding.
+  if (f >= 2147483648.0f) return std::numeric_limits<int>::max();
+  if (f < -2147483648.0f) return std::numeric_limits<int>::min();
+  return static_cast<int>(f);
 }
 
 bool AttributeMap::getBool(const char* name, bool def) const {

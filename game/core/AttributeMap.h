@@ -33,6 +33,9 @@ class AttributeMap {
   int getInt(const char* name, int def) const;
   /// atof of the value as a float, or def.
   float getFloat(const char* name, float def) const;
+  /// A whole number the file writes as a float: getFloat cut toward zero and held to int's
+  /// range; def when missing or not a number.
+  int getFloatAsInt(const char* name, int def) const;
   /// True for "1", "yes", "YES", "Yes", "true", "TRUE", "True"; false for any other value; def when missing.
   bool getBool(const char* name, bool def) const;
   /// First character of the value; def when missing or empty.

@@ -26,7 +26,7 @@ void IntTimeCurve::reset() {
 
 void IntTimeCurve::read(const AttributeMap& atts, const std::string& name, int orValDefault) {
   // Written as a float; read the same way and cut toward zero.
-  orVal = static_cast<int>(atts.getFloat((name + ".orVal").c_str(), static_cast<float>(orValDefault)));
+  orVal = atts.getFloatAsInt((name + ".orVal").c_str(), orValDefault);
   readKeys(atts, name, kFileKeys);
 }
 

@@ -8,7 +8,7 @@ constexpr int kFileKeys = 4;
 
 // Ints are written as floats and read back the same way, cut toward zero.
 int readInt(const AttributeMap& a, const char* name, int def) {
-  return static_cast<int>(a.getFloat(name, static_cast<float>(def)));
+  return a.getFloatAsInt(name, def);
 }
 
 std::string indexed(const char* stem, int i) { return stem + std::to_string(i); }

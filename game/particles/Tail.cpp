@@ -18,11 +18,11 @@ constexpr int kCurveKeys = 4;  // trail files carry keys 0 to 3 of their curves
 
 void readAnimation(const AttributeMap& atts, const std::string& prefix, TailAnimation& a) {
   a.animBlend = atts.getBool((prefix + ".animBlend").c_str(), false);
-  a.variantCount = static_cast<int>(atts.getFloat((prefix + ".variantCount").c_str(), 0.0f));
-  a.firstTile = static_cast<int>(atts.getFloat((prefix + ".firstTile").c_str(), 0.0f));
-  a.animFrames = static_cast<int>(atts.getFloat((prefix + ".animFrames").c_str(), 0.0f));
+  a.variantCount = atts.getFloatAsInt((prefix + ".variantCount").c_str(), 0);
+  a.firstTile = atts.getFloatAsInt((prefix + ".firstTile").c_str(), 0);
+  a.animFrames = atts.getFloatAsInt((prefix + ".animFrames").c_str(), 0);
   a.animFramerate = atts.getFloat((prefix + ".animFramerate").c_str(), 1.0f);
-  a.animCycleType = static_cast<int>(atts.getFloat((prefix + ".animCycleType").c_str(), 0.0f));
+  a.animCycleType = atts.getFloatAsInt((prefix + ".animCycleType").c_str(), 0);
 }
 
 // The two animations are written in slightly different attribute orders, as the files have them.
@@ -105,7 +105,7 @@ bool Tail::load(const std::string& name_) {
 void Tail::onStartElement(const std::string& elem, const AttributeMap& atts) {
   if (elem != "properties") return;
   textureName = atts.getString("textureName", "default");
-  textureTileMode = static_cast<int>(atts.getFloat("textureTileMode", 1.0f));
+  textureTileMode = atts.getFloatAsInt("textureTileMode", 1);
   tailDuration = atts.getFloat("tailDuration", 1.0f);
   fadeoutDuration = atts.getFloat("fadeoutDuration", 0.0f);
   offset = atts.getVector3("offset", Vector3());
@@ -114,8 +114,8 @@ void Tail::onStartElement(const std::string& elem, const AttributeMap& atts) {
   alphaFadeOut = atts.getFloat("alphaFadeOut", 0.25f);
   tailAlpha.read(atts, "tailAlpha", kCurveKeys);
   fadeoutAlpha.read(atts, "fadeoutAlpha", kCurveKeys);
-  tilesX = static_cast<int>(atts.getFloat("tilesX", 1.0f));
-  tilesY = static_cast<int>(atts.getFloat("tilesY", 1.0f));
+  tilesX = atts.getFloatAsInt("tilesX", 1);
+  tilesY = atts.getFloatAsInt("tilesY", 1);
   readAnimation(atts, "mainAnimation", mainAnimation);
   readAnimation(atts, "fadeoutAnimation", fadeoutAnimation);
   length = atts.getFloat("length", 1.0f);

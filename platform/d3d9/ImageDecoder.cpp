@@ -1,8 +1,10 @@
 #include "platform/d3d9/ImageDecoder.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include <jpeglib.h>
 
@@ -80,6 +82,32 @@ bool decodeJpeg(const uint8_t* data, size_t size, DecodedImage* out, std::string
   return true;
 }
 
+// stb's PNG reader copies an empty first IDAT chunk into a buffer it has not
+// made yet (a null pointer); empty chunks carry nothing, so they are left out.
+std::vector<uint8_t> withoutEmptyImageData(const uint8_t* data, size_t size) {
+  static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  std::vector<uint8_t> out;
+  if (size < 8 || std::memcmp(data, kSignature, 8) != 0) return out;
+  bool found = false;
+  size_t pos = 8;
+  // stb reads a chunk's data before its check sum, so a chunk may end early.
+  while (pos + 8 <= size) {
+    const size_t length = (size_t(data[pos]) << 24) | (size_t(data[pos + 1]) << 16) | (size_t(data[pos + 2]) << 8) |
+                          size_t(data[pos + 3]);
+    if (length > size - pos - 8) break;
+    const size_t end = std::min(size, pos + 12 + length);
+    if (length == 0 && std::memcmp(data + pos + 4, "IDAT", 4) == 0) {
+      if (!found) out.assign(data, data + pos);
+      found = true;
+    } else if (found) {
+      out.insert(out.end(), data + pos, data + end);
+    }
+    pos = end;
+  }
+  if (found) out.insert(out.end(), data + pos, data + size);
+  return out;
+}
+
 }  // namespace
 
 bool ImageDecoder::isJpeg(const uint8_t* data, size_t size) {
@@ -92,6 +120,11 @@ bool ImageDecoder::decode(const uint8_t* data, size_t size, DecodedImage* out, s
   if (size > size_t(INT32_MAX)) {
     *why = "file too large";
     return false;
+  }
+  const std::vector<uint8_t> cleaned = withoutEmptyImageData(data, size);
+  if (!cleaned.empty()) {
+    data = cleaned.data();
+    size = cleaned.size();
   }
   int w = 0, h = 0, comp = 0;
   stbi_uc* pixels = stbi_load_from_memory(data, int(size), &w, &h, &comp, 4);

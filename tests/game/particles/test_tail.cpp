@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -217,6 +218,18 @@ TEST(Tail, FileRoundTripAndDescriptionsCopyTheirEnding) {
   Tail missing;
   EXPECT_FALSE(missing.load("no_such_trail"));
   EXPECT_EQ(missing.textureName, "tile_test");
+}
+
+// Counts past int's range (a fuzzed file once made the reader's float to int
+// conversion undefined) are held to the range; a value that is no number keeps the default.
+TEST(Tail, CountsOutsideIntsRangeAreHeldToIt) {
+  Tail d;
+  ASSERT_TRUE(d.SerializerWrapper::load("tests/data/tails/out_of_range.xml"));
+  EXPECT_EQ(d.tilesX, std::numeric_limits<int>::min());
+  EXPECT_EQ(d.tilesY, std::numeric_limits<int>::max());
+  EXPECT_EQ(d.textureTileMode, 1);
+  EXPECT_EQ(d.mainAnimation.animFrames, std::numeric_limits<int>::max());
+  EXPECT_EQ(d.fadeoutAnimation.variantCount, std::numeric_limits<int>::min());
 }
 
 TEST(TailManager, NamesGoTogetherAndStripsNeverOverrunTheBuffer) {

@@ -43,6 +43,21 @@ TEST(ImageDecoder, JpegDecodesToBgra) {
   EXPECT_EQ(left[3], 255);
 }
 
+// An empty first IDAT chunk (a fuzzed file): stb copied it into a null buffer.
+TEST(ImageDecoder, PngWithAnEmptyImageDataChunkDecodes) {
+  const std::vector<uint8_t> png = readFixture("tests/data/images/empty_idat.png");
+  ASSERT_FALSE(png.empty());
+  DecodedImage image;
+  std::string why;
+  ASSERT_TRUE(ImageDecoder::decode(png.data(), png.size(), &image, &why)) << why;
+  ASSERT_EQ(image.width, 1u);
+  ASSERT_EQ(image.height, 1u);
+  EXPECT_EQ(image.bgra, (std::vector<uint8_t>{0, 0, 255, 255}));
+  // The same chunk cut in its check sum, the file's end: refused, never copied.
+  const std::vector<uint8_t> cut(png.begin(), png.begin() + 42);
+  EXPECT_FALSE(ImageDecoder::decode(cut.data(), cut.size(), &image, &why));
+}
+
 TEST(ImageDecoder, DamagedFilesAreRefusedWithAReason) {
   const std::vector<uint8_t> good = readFixture("tests/data/images/redblue.jpg");
   const size_t dht = markerAt(good, 0xC4);
