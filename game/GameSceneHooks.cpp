@@ -264,6 +264,8 @@ void GameSceneHooks::levelOnLoaded(IScene&) {
 }
 
 void GameSceneHooks::levelUpdate() {
+  static Profile* const profile = Profiler::get().getEntry("update");
+  const ProfileScope timed(profile);
   EntityManager::get().update();
   RenderManager::get().update();
   AIManager::get().update();
@@ -283,6 +285,8 @@ void GameSceneHooks::levelUpdate() {
 }
 
 void GameSceneHooks::levelRender() {
+  static Profile* const profile = Profiler::get().getEntry("render");
+  const ProfileScope timed(profile);
   RenderManager& renderManager = RenderManager::get();
   CameraComp* camera = renderManager.getActiveCamera();
   if (d3dDevice != nullptr && camera != nullptr) {

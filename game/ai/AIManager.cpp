@@ -14,6 +14,7 @@
 #include "game/core/EventDispatcher.h"
 #include "game/core/EventNames.h"
 #include "game/core/Log.h"
+#include "game/core/Profiler.h"
 #include "game/logic/LogicController.h"
 
 namespace {
@@ -84,6 +85,8 @@ bool AIManager::loadCombatParameters(const std::string& path) {
 }
 
 void AIManager::update() {
+  static Profile* const profile = Profiler::get().getEntry("ai");
+  const ProfileScope timed(profile);
   if (pauseAll) return;
   // By position: a controller's state may register another controller during the pass.
   // A controller whose entity is leaving goes at once rather than running on as a zombie.

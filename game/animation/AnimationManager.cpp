@@ -13,6 +13,7 @@
 #include "game/animation/XMLSkeletonParser.h"
 #include "game/core/EventDispatcher.h"
 #include "game/core/EventNames.h"
+#include "game/core/Profiler.h"
 #include "game/core/services/IDebugDraw.h"
 #include "platform/base/Directory.h"
 
@@ -79,6 +80,8 @@ void AnimationManager::loadNoBipedList(const std::string& folder)
 
 void AnimationManager::update()
 {
+    static Profile* const profile = Profiler::get().getEntry("animation");
+    const ProfileScope timed(profile);
     if (!m_animEnabled || m_paused || m_components.empty())
         return;
     tbb::parallel_for(tbb::blocked_range<size_t>(0, m_components.size(), 1),

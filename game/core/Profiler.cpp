@@ -1,5 +1,7 @@
 #include "game/core/Profiler.h"
 
+#include <chrono>
+
 Profile* Profiler::getEntry(const std::string& name, uint32_t colour) {
   auto it = entries_.find(name);
   if (it == entries_.end()) {
@@ -34,4 +36,9 @@ void Profiler::drawReport(int x, int y) const {
     p->draw(x, y);
     y += 20;
   }
+}
+
+uint32_t Profiler::nowMs() {
+  const auto since = std::chrono::steady_clock::now().time_since_epoch();
+  return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
 }

@@ -22,8 +22,39 @@ class Profiler : public Singleton<Profiler> {
   const std::vector<const Profile*>& getReport() const { return report_; }
 
   bool enabled = false;  ///< Debug switch "profilerEnabled" of the scripts.
+  /// Called at the start and end of each timed block when set; a benchmark makes it wait for
+  /// the device, so the entries show where the device's time goes rather than the calls'.
+  void (*settle)() = nullptr;
+
+  /// Milliseconds of the steady clock, the time base of the entries' samples (not the game's
+  /// clock, which scripts and tests may stop or scale).
+  static uint32_t nowMs();
 
  private:
   std::map<std::string, Profile> entries_;  // map nodes never move, so handed-out pointers stay valid
   std::vector<const Profile*> report_;
+};
+
+/// Times the enclosing block into one entry while the profiler is enabled; otherwise it only
+/// reads the switch. The entry comes from Profiler::getEntry, looked up once by the caller
+/// (a function-level static), so a frame neither looks up a name nor allocates.
+class ProfileScope {
+ public:
+  explicit ProfileScope(Profile* entry, const Profiler& profiler = Profiler::get())
+      : entry_(profiler.enabled ? entry : nullptr), settle_(profiler.settle) {
+    if (!entry_) return;
+    if (settle_) settle_();
+    entry_->begin(Profiler::nowMs());
+  }
+  ~ProfileScope() {
+    if (!entry_) return;
+    if (settle_) settle_();
+    entry_->end(Profiler::nowMs());
+  }
+  ProfileScope(const ProfileScope&) = delete;
+  ProfileScope& operator=(const ProfileScope&) = delete;
+
+ private:
+  Profile* entry_;
+  void (*settle_)();
 };

@@ -6,6 +6,7 @@
 #include "game/core/Event.h"
 #include "game/core/EventDispatcher.h"
 #include "game/core/EventNames.h"
+#include "game/core/Profiler.h"
 
 void GameplayManager::init() {
   EventDispatcher::get().subscribe(EventNames::COMPONENT_REMOVED, [this](Event& e) { onComponentRemoved(e); },
@@ -24,6 +25,8 @@ void GameplayManager::removeComponent(Component* component) {
 }
 
 void GameplayManager::update() {
+  static Profile* const profile = Profiler::get().getEntry("gameplay");
+  const ProfileScope timed(profile);
   // By position and re-reading the size: an update may append to the list.
   for (size_t i = 0; i < components_.size();) {
     Component* c = components_[i];

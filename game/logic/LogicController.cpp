@@ -15,6 +15,7 @@
 #include "game/core/GameTimer.h"
 #include "game/core/IScene.h"
 #include "game/core/Log.h"
+#include "game/core/Profiler.h"
 #include "game/core/SceneManager.h"
 #include "game/core/TransformComp.h"
 #include "game/core/XMLSceneParser.h"
@@ -370,6 +371,8 @@ void LogicController::boot() {
 }
 
 void LogicController::update() {
+  static Profile* const profile = Profiler::get().getEntry("logic");
+  const ProfileScope timed(profile);
   updateKeys();
   stepCascade(GameTimer::get().delta);
 }

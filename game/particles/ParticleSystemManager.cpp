@@ -9,6 +9,7 @@
 #include "game/core/Event.h"
 #include "game/core/EventDispatcher.h"
 #include "game/core/EventNames.h"
+#include "game/core/Profiler.h"
 #include "game/core/PropertiesRegistry.h"
 #include "game/core/RenderMutex.h"
 #include "game/core/TransformComp.h"
@@ -137,6 +138,8 @@ void ParticleSystemManager::onSceneLoaded(Event&) {
 }
 
 void ParticleSystemManager::update() {
+  static Profile* const profile = Profiler::get().getEntry("particles");
+  const ProfileScope timed(profile);
   beginUpdate();
   updateGroups(1);
   updateGroups(0);

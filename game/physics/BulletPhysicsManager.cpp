@@ -17,6 +17,7 @@
 #include "game/core/EventNames.h"
 #include "game/core/GameTimer.h"
 #include "game/core/Log.h"
+#include "game/core/Profiler.h"
 #include "game/core/services/ScriptHooks.h"
 #include "game/physics/BulletConvert.h"
 #include "game/physics/ColliderComp.h"
@@ -70,7 +71,11 @@ void BulletPhysicsManager::init() {
   initialized = true;
 }
 
-void BulletPhysicsManager::update() { stepFrame(GameTimer::get().delta); }
+void BulletPhysicsManager::update() {
+  static Profile* const profile = Profiler::get().getEntry("physics");
+  const ProfileScope timed(profile);
+  stepFrame(GameTimer::get().delta);
+}
 
 float BulletPhysicsManager::chooseFixedStep(float frameTime, bool fullscreen, float timeScale) {
   if (timeScale < 1.0f) return 1.0f / 480.0f;

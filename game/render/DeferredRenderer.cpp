@@ -1,9 +1,12 @@
 #include "game/render/DeferredRenderer.h"
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 #include "game/core/CameraComp.h"
 #include "game/core/Config.h"
+#include "game/core/Profiler.h"
 #include "game/core/PropertiesRegistry.h"
 #include "game/render/IRenderFrameHost.h"
 #include "game/render/LightComp.h"
@@ -209,10 +212,11 @@ void DeferredRenderer::gBufferPass(int kind) {
   if (kind == 1 && Config::get().graphicQuality > 1) host_->generateAmbientOcclusion();
 }
 
-void DeferredRenderer::runFullScreen(D3DXHANDLE technique) {
+void DeferredRenderer::runFullScreen(D3DXHANDLE technique, UINT maxPasses) {
   if (technique == nullptr || FAILED(effect_->SetTechnique(technique))) return;
   UINT passes = 0;
   effect_->Begin(&passes, 0);
+  if (maxPasses > 0 && maxPasses < passes) passes = maxPasses;
   for (UINT p = 0; p < passes; ++p) {
     effect_->BeginPass(p);
     drawFullScreenQuad(device_, passWidth, passHeight);
@@ -221,7 +225,40 @@ void DeferredRenderer::runFullScreen(D3DXHANDLE technique) {
   effect_->End();
 }
 
-void DeferredRenderer::drawPointLights() {
+namespace {
+// Whether the sphere reaches into the box (squared distance from the centre to the box).
+bool sphereTouchesBox(const Vector3& c, float r, const AABB& box) {
+  const float dx = std::max({box.min.x - c.x, 0.0f, c.x - box.max.x});
+  const float dy = std::max({box.min.y - c.y, 0.0f, c.y - box.max.y});
+  const float dz = std::max({box.min.z - c.z, 0.0f, c.z - box.max.z});
+  return dx * dx + dy * dy + dz * dz <= r * r;
+}
+
+enum class ScreenArea { Nothing, Rect, Everything };
+
+// The pixels of a w x h target onto which the box projects, a pixel of margin around them;
+// Everything when a corner is not in front of the camera (or the box is unbounded).
+ScreenArea screenRectOf(const AABB& box, const D3DXMATRIX& viewProj, float w, float h, RECT& rect) {
+  float x0 = FLT_MAX, y0 = FLT_MAX, x1 = -FLT_MAX, y1 = -FLT_MAX;
+  for (int corner = 0; corner < 8; ++corner) {
+    const D3DXVECTOR4 p((corner & 1) ? box.max.x : box.min.x, (corner & 2) ? box.max.y : box.min.y,
+                        (corner & 4) ? box.max.z : box.min.z, 1.0f);
+    D3DXVECTOR4 c;
+    D3DXVec4Transform(&c, &p, &viewProj);
+    if (!(c.w > 1e-4f) || !std::isfinite(c.x) || !std::isfinite(c.y) || !std::isfinite(c.w))
+      return ScreenArea::Everything;
+    const float sx = (c.x / c.w * 0.5f + 0.5f) * w, sy = (0.5f - c.y / c.w * 0.5f) * h;
+    x0 = std::min(x0, sx), x1 = std::max(x1, sx), y0 = std::min(y0, sy), y1 = std::max(y1, sy);
+  }
+  const float left = std::max(std::floor(x0) - 1.0f, 0.0f), top = std::max(std::floor(y0) - 1.0f, 0.0f);
+  const float right = std::min(std::ceil(x1) + 1.0f, w), bottom = std::min(std::ceil(y1) + 1.0f, h);
+  if (left >= right || top >= bottom) return ScreenArea::Nothing;
+  rect = RECT{int32_t(left), int32_t(top), int32_t(right), int32_t(bottom)};
+  return ScreenArea::Rect;
+}
+}  // namespace
+
+void DeferredRenderer::drawPointLights(const AABB* layer) {
   // The rejecting technique marks a light's pixels in its first pass and shades them in its
   // second, so both passes run per light; the unrejected one has a single pass.
   const bool rejecting = lightRejection_ && h_.techPoint;
@@ -231,6 +268,9 @@ void DeferredRenderer::drawPointLights() {
   effect_->Begin(&passes, 0);
   for (LightComp* light : LightManager::get().getPointLights()) {
     if (!light->isActive() || camera == nullptr || !light->isInFrustum(camera->frustum)) continue;
+    // Over a layer only the layer's pixels take light, and a light adds nothing beyond its
+    // radius: one that cannot reach what the layer drew is not drawn.
+    if (layer != nullptr && !sphereTouchesBox(light->getWorldPosition(), light->getMaxRadius(), *layer)) continue;
     light->setShaderParams(camera);
     for (UINT p = 0; p < passes; ++p) {
       effect_->BeginPass(p);
@@ -251,12 +291,23 @@ void DeferredRenderer::setDirectionalParams(LightComp* light) {
     effect_->SetFloat(h_.nsplits, 0.0f);
 }
 
-void DeferredRenderer::lightPass(const DeferredTarget* target) {
+void DeferredRenderer::lightPass(const DeferredTarget* target, const AABB* layer) {
+  // Over a layer every pass of the light pass changes only the layer's pixels (stencil 1), so
+  // they are scissored to where its box lands on the screen, and skipped when that is nowhere.
+  RECT area{};
+  const ScreenArea layerArea = layer != nullptr && lightRejection_ && camera != nullptr
+                                   ? screenRectOf(*layer, camera->viewProjection, passWidth, passHeight, area)
+                                   : ScreenArea::Everything;
+  if (layerArea == ScreenArea::Nothing) return;
   ++lightPasses_;
   Surface* saved = nullptr;
   if (target) {
     device_->GetRenderTarget(0, &saved);
     device_->SetRenderTarget(0, target->surface);
+  }
+  if (layerArea == ScreenArea::Rect) {
+    device_->SetScissorRect(&area);
+    device_->SetRenderState(D3DRS_SCISSORTESTENABLE, TRUE);
   }
   LightManager& lights = LightManager::get();
   // The first active directional light is added by the ambient pass, which reads the
@@ -273,14 +324,19 @@ void DeferredRenderer::lightPass(const DeferredTarget* target) {
     setDirectionalParams(sun);
     effect_->SetFloat(h_.sunInAmbient, 1.0f);
   }
-  runFullScreen(h_.techClear);
+  // The clear technique's second pass rewrites the pixels the last G-buffer pass did not
+  // draw. Over a layer those are the pixels the pass before already lit, unchanged in the
+  // G-buffer and in the accumulation, so the pass would copy each onto itself: a full-screen
+  // read of the G-buffer per layer for nothing.
+  runFullScreen(h_.techClear, layer != nullptr && lightRejection_ ? 1 : 0);
   if (sun) effect_->SetFloat(h_.sunInAmbient, 0.0f);
-  if (pointLightsEnabled && !lights.getPointLights().empty()) drawPointLights();
+  if (pointLightsEnabled && !lights.getPointLights().empty()) drawPointLights(lightRejection_ ? layer : nullptr);
   for (LightComp* light : lights.getDirectionalLights()) {
     if (!light->isActive() || light == sun) continue;
     setDirectionalParams(light);
     runFullScreen(h_.techDirectional);
   }
+  if (layerArea == ScreenArea::Rect) device_->SetRenderState(D3DRS_SCISSORTESTENABLE, FALSE);
   if (target) {
     device_->SetRenderTarget(0, saved);
     if (saved) saved->Release();
@@ -298,14 +354,29 @@ void DeferredRenderer::render(int filter, const DeferredTarget* target) {
   camera = host_->getCamera();
   setGBufferParams();
   setLightingParams();
+  static Profile* const gBufferProfile = Profiler::get().getEntry("deferred: g-buffer");
+  static Profile* const lightsProfile = Profiler::get().getEntry("deferred: lights");
+  static Profile* const layersProfile = Profiler::get().getEntry("deferred: layers");
   const bool savedClear = clearGBuffer;
-  gBufferPass(1);
-  lightPass(lightAccumulation);
-  for (int i = 0; i < 5; ++i) {
-    if (host_->countLayer(i) <= 0) continue;
-    clearGBuffer = false;
-    gBufferPass(i + 2);
+  {
+    const ProfileScope timed(gBufferProfile);
+    gBufferPass(1);
+  }
+  {
+    const ProfileScope timed(lightsProfile);
     lightPass(lightAccumulation);
+  }
+  {
+    const ProfileScope timed(layersProfile);
+    for (int i = 0; i < 5; ++i) {
+      if (host_->countLayer(i) <= 0) continue;
+      clearGBuffer = false;
+      gBufferPass(i + 2);
+      // A layer that drew nothing (none of its items in view) leaves nothing to light.
+      AABB drawn;
+      if (!host_->drawnLayerBounds(i, drawn) && lightRejection_) continue;
+      lightPass(lightAccumulation, &drawn);
+    }
   }
   clearGBuffer = savedClear;
   if (target) {

@@ -12,6 +12,7 @@
 #include "game/render/DeferredTarget.h"
 #include "platform/effect/EffectTypes.h"
 
+class AABB;
 class CameraComp;
 class Device;
 class Effect;
@@ -44,8 +45,8 @@ class DeferredRenderer {
   /// Switches the point lights of the light pass.
   void setPointLightsEnabled(bool enabled) { pointLightsEnabled = enabled; }
   /// On (the default), a point light shades only the pixels inside its volume (stencil-marked
-  /// against the depth buffer) and the first directional light is added by the ambient pass.
-  /// Off, every light is drawn on its own over its whole screen area: the plain reference the
+  /// against the depth buffer), the first directional light is added by the ambient pass, and
+  /// a layer's light pass touches only what the layer drew. Off, every light is drawn on its own over its whole screen area: the plain reference the
   /// lit image is compared with.
   void setLightRejection(bool on) { lightRejection_ = on; }
   /// Releases all ten targets and forgets the targets in use.
@@ -89,9 +90,12 @@ class DeferredRenderer {
   void setGBufferParams();
   void setLightingParams();
   void gBufferPass(int kind);
-  void lightPass(const DeferredTarget* target);
-  void runFullScreen(D3DXHANDLE technique);
-  void drawPointLights();
+  /// layer: the world box around what a layer's G-buffer pass just drew, lit over the light of
+  /// the pass before it (null: the first light pass).
+  void lightPass(const DeferredTarget* target, const AABB* layer = nullptr);
+  /// Runs the technique's passes over the full screen, its first `maxPasses` only when above 0.
+  void runFullScreen(D3DXHANDLE technique, UINT maxPasses = 0);
+  void drawPointLights(const AABB* layer);
   void setDirectionalParams(LightComp* light);
   bool createSet(DeferredTarget set[5], unsigned w, unsigned h);
   void releaseSet(DeferredTarget set[5]);

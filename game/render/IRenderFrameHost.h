@@ -3,6 +3,10 @@
 // that drives them: the device and effect, the current camera, the render lists
 // and the switches the cube maps flip during a capture. The render manager
 // implements it and installs itself; tests install small hosts of their own.
+#include <cfloat>
+
+#include "game/core/AABB.h"
+
 class BaseTexture;
 class CameraComp;
 class Device;
@@ -29,6 +33,13 @@ class IRenderFrameHost {
   virtual void drawGBufferLayer(int layer) = 0;
   /// Items in layer i over every render scene.
   virtual int countLayer(int layer) = 0;
+  /// The world box around what the last drawGBufferLayer(layer) drew; false when it drew
+  /// nothing. A host that does not keep track answers true with a box around everything.
+  virtual bool drawnLayerBounds(int layer, AABB& box) {
+    (void)layer;
+    box.setMinMax(Vector3(-FLT_MAX, -FLT_MAX, -FLT_MAX), Vector3(FLT_MAX, FLT_MAX, FLT_MAX));
+    return true;
+  }
   /// Lets the ambient-occlusion object generate its target from the bound G-buffer.
   virtual void generateAmbientOcclusion() {}
   /// The previous frame's forward target, or null.

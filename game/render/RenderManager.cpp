@@ -11,6 +11,7 @@
 #include "game/core/EventNames.h"
 #include "game/core/services/RenderCamera.h"
 #include "game/core/GameTimer.h"
+#include "game/core/Profiler.h"
 #include "game/render/CubeMapManager.h"
 #include "game/render/DeferredRenderer.h"
 #include "game/render/GraphicsDevice.h"
@@ -159,6 +160,14 @@ void RenderManager::drawGBufferStageLayer(int i) {
   for (auto& s : scenes_) s->drawLayer(i, camera_, gBufferFilter_, RenderBackend::current());
 }
 
+bool RenderManager::drawnLayerBounds(int i, AABB& box) {
+  box = AABB();
+  if (i < 0 || i >= RenderScene::kLayerCount) return false;
+  bool any = false;
+  for (const auto& s : scenes_) any = s->addDrawnLayerBounds(i, gBufferFilter_, box) || any;
+  return any;
+}
+
 int RenderManager::countStageLayer(int i) const {
   if (i < 0 || i >= RenderScene::kLayerCount) return 0;
   int n = 0;
@@ -281,24 +290,43 @@ void RenderManager::drawForward() {
 }
 
 void RenderManager::render() {
+  static Profile* const shadows = Profiler::get().getEntry("render: shadows");
+  static Profile* const cubeMaps = Profiler::get().getEntry("render: cube maps");
+  static Profile* const deferred = Profiler::get().getEntry("render: deferred");
+  static Profile* const forward = Profiler::get().getEntry("render: forward");
+  static Profile* const post = Profiler::get().getEntry("render: post-process");
   currentRenderCallback = this;
   setCameraShaderParams();
-  renderShadows();
+  {
+    const ProfileScope timed(shadows);
+    renderShadows();
+  }
   setCameraShaderParams();
   // Skybox parameters, then the cube maps due this frame (they set their own cameras).
   // The game timer's frame count: the reflections fade in with the level's first frames.
-  if (d3dDevice != nullptr) CubeMapManager::get().update(GameTimer::get().frameCount);
+  if (d3dDevice != nullptr) {
+    const ProfileScope timed(cubeMaps);
+    CubeMapManager::get().update(GameTimer::get().frameCount);
+  }
   setCameraShaderParams();
   RenderTexture& frame = getFrameTargetTexture();
   if (frame.surface == nullptr) {
     // No screen targets (no device at init, or creation failed): light straight into the bound target.
-    DeferredRenderer::get().render(2, nullptr);
+    {
+      const ProfileScope timed(deferred);
+      DeferredRenderer::get().render(2, nullptr);
+    }
+    const ProfileScope timed(forward);
     drawForward();
   } else {
     const DeferredTarget target{frame.texture, frame.surface};
-    DeferredRenderer::get().render(2, &target);
+    {
+      const ProfileScope timed(deferred);
+      DeferredRenderer::get().render(2, &target);
+    }
     // The forward list blends over the lit image and tests against the depth the G-buffer
     // pass left in the bound depth buffer (the screen targets have none of their own).
+    const ProfileScope timed(forward);
     frame.begin();
     drawForward();
     frame.end();
@@ -306,6 +334,7 @@ void RenderManager::render() {
   frameTarget_ = 1 - frameTarget_;
   RenderTexture& finished = getFinishedTargetTexture();
   if (finished.texture != nullptr) {
+    const ProfileScope timed(post);
     if (enablePostProcess && g_postProcess != nullptr)
       g_postProcess(finished);
     else

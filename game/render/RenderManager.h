@@ -154,6 +154,8 @@ class RenderManager : public IRenderFrameHost, public IRenderCallback {
   void drawGBufferLayer(int layer) override { drawGBufferStageLayer(layer); }
   /// Registered components of layer i over every scene.
   int countLayer(int layer) override { return countStageLayer(layer); }
+  /// The box around the items layer i found visible when last drawn, over every scene.
+  bool drawnLayerBounds(int layer, AABB& box) override;
   /// Keeps the entity out of the stage passes.
   void excludeEntity(unsigned id) override { excludeEntity(static_cast<int>(id)); }
   /// Lets the entity back in.

@@ -1,5 +1,8 @@
 #include "game/render/RenderScene.h"
 
+#include <algorithm>
+#include <cfloat>
+
 #include "game/core/Entity.h"
 #include "game/render/MeshCompTraits.h"
 #include "game/render/MeshRenderComp.h"
@@ -62,6 +65,34 @@ void RenderScene::drawLayer(int i, const CameraComp* camera, int filter, RenderB
 }
 
 int RenderScene::countLayer(int i) const { return layers_[i].countComponents(); }
+
+bool RenderScene::addDrawnLayerBounds(int i, int filter, AABB& box) const {
+  // drawLayer leaves the visible lists of an empty layer as they were.
+  if (countLayer(i) <= 0) return false;
+  bool any = false;
+  auto grow = [&box, &any](const RenderItemPool& items, bool skinned) {
+    for (size_t k = 0; k < items.size(); ++k) {
+      const CullRecord* r = items[k].record;
+      if (skinned || r == nullptr || r->worldBox.isEmpty()) {
+        // Nothing to bound it by: the layer may have drawn anywhere. A skinned mesh's box
+        // is its file's, before the bones move (and often turn) it.
+        box.setMinMax(Vector3(-FLT_MAX, -FLT_MAX, -FLT_MAX), Vector3(FLT_MAX, FLT_MAX, FLT_MAX));
+        any = true;
+        continue;
+      }
+      const Vector3 lo(std::min(box.min.x, r->worldBox.min.x), std::min(box.min.y, r->worldBox.min.y),
+                       std::min(box.min.z, r->worldBox.min.z));
+      const Vector3 hi(std::max(box.max.x, r->worldBox.max.x), std::max(box.max.y, r->worldBox.max.y),
+                       std::max(box.max.z, r->worldBox.max.z));
+      box.setMinMax(lo, hi);
+      any = true;
+    }
+  };
+  const RenderList& l = layers_[i];
+  if (filter == 0 || filter == 2) grow(l.getVisibleStatic(), false);
+  if (filter == 1 || filter == 2) grow(l.getVisibleSkinned(), true);
+  return any;
+}
 
 void RenderScene::sortStaticItems() {
   stage1_.sortStaticItems();

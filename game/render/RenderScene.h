@@ -42,6 +42,9 @@ class RenderScene {
   void drawLayer(int i, const CameraComp* camera, int filter, RenderBackend& fx);
   /// Registered components of layer i.
   int countLayer(int i) const;
+  /// Grows box by the world boxes of the items the last drawLayer(i) found visible (with the
+  /// same filter; a skinned item makes it unbounded); false when there were none.
+  bool addDrawnLayerBounds(int i, int filter, AABB& box) const;
   /// Sorts the static item store of every list.
   void sortStaticItems();
   /// Sorts the skinned item store of every list.

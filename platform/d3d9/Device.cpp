@@ -1009,6 +1009,9 @@ void Device::updateDeviceBlock() {
       rs_[D3DRS_ALPHATESTENABLE] ? 1.0f : 0.0f, float(rs_[D3DRS_ALPHAFUNC]),
       float(rs_[D3DRS_ALPHAREF] & 0xFF) / 255.0f, 0.0f,
   };
+  // Fresh storage each time (the draws queued so far keep the old block), so the update
+  // does not wait for them.
+  glNamedBufferData(deviceUbo_, sizeof data, nullptr, GL_DYNAMIC_DRAW);
   glNamedBufferSubData(deviceUbo_, 0, sizeof data, data);
 }
 
@@ -1057,11 +1060,23 @@ void Device::uploadStreaming(const void* data, size_t bytes, size_t* offset) {
   const size_t cap = vertices ? kStreamVboBytes : kStreamIboBytes;
   size_t& head = *offset;
   if (head + bytes > cap) {
-    // Start over in fresh storage rather than overwrite data a pending draw may still read.
-    glInvalidateBufferData(buf);
+    // Start over in fresh storage rather than overwrite data a pending draw may still read:
+    // re-specifying the store orphans the old one, which the pending draws keep.
+    // (glInvalidateBufferData may do nothing, and Mesa's llvmpipe ignores it.)
+    glNamedBufferData(buf, GLsizeiptr(cap), nullptr, GL_STREAM_DRAW);
     head = 0;
   }
-  glNamedBufferSubData(buf, GLintptr(head), GLsizeiptr(bytes), data);
+  // Draws only read what lies before the head, so the bytes from it on are free: writing
+  // them unsynchronised spares a wait for every queued draw (a plain glNamedBufferSubData
+  // on a buffer in use makes llvmpipe finish the frame so far before it returns).
+  void* to = glMapNamedBufferRange(buf, GLintptr(head), GLsizeiptr(bytes),
+                                   GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_UNSYNCHRONIZED_BIT);
+  if (to == nullptr) {
+    glNamedBufferSubData(buf, GLintptr(head), GLsizeiptr(bytes), data);
+    return;
+  }
+  std::memcpy(to, data, bytes);
+  glUnmapNamedBuffer(buf);
 }
 
 HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primCount) {

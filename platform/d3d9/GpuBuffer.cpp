@@ -26,8 +26,15 @@ HRESULT GpuBuffer::Lock(UINT offset, UINT size, void** out, DWORD flags) {
 HRESULT GpuBuffer::Unlock() {
   if (!locked_) return D3DERR_INVALIDCALL;
   locked_ = false;
-  // Discard lets the driver hand us fresh storage instead of waiting for draws in flight.
-  if ((lockFlags_ & D3DLOCK_DISCARD) && (usage_ & D3DUSAGE_DYNAMIC)) glInvalidateBufferData(gl_);
+  // Discard takes fresh storage instead of waiting for draws in flight: re-specifying the
+  // store orphans the old one (glInvalidateBufferData may do nothing, as on llvmpipe). The
+  // new store is uploaded whole from the shadow copy, which holds every byte.
+  if ((lockFlags_ & D3DLOCK_DISCARD) && (usage_ & D3DUSAGE_DYNAMIC)) {
+    const GLsizeiptr bytes = GLsizeiptr(shadow_.size());
+    glNamedBufferData(gl_, bytes, nullptr, GL_DYNAMIC_DRAW);
+    glNamedBufferSubData(gl_, 0, bytes, shadow_.data());
+    return D3D_OK;
+  }
   if (lockSize_) glNamedBufferSubData(gl_, lockOffset_, lockSize_, shadow_.data() + lockOffset_);
   return D3D_OK;
 }

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "game/core/GameTimer.h"
@@ -156,6 +158,24 @@ TEST(Profiler, ReportIsSortedSlowestFirstStableAndDrawnOnlyWhenEnabled) {
   ASSERT_EQ(g_lines.size(), 4u);
   EXPECT_EQ(g_lines[0], "10,10 c_physics, ms: 9.000000");
   EXPECT_EQ(g_lines[3], "10,70 d_ai, ms: 1.000000");
+}
+
+TEST(ProfileScope, TimesItsBlockOnTheSteadyClockOnlyWhileTheProfilerIsEnabled) {
+  Profiler profiler;
+  Profile* p = profiler.getEntry("sleep");
+  {
+    const ProfileScope off(p, profiler);
+    std::this_thread::sleep_for(std::chrono::milliseconds(4));
+  }
+  EXPECT_EQ(p->getAverage(), 0.0f);
+  profiler.enabled = true;
+  for (int i = 0; i < Profile::kSamples; ++i) {
+    const ProfileScope on(p, profiler);
+    std::this_thread::sleep_for(std::chrono::milliseconds(3));
+  }
+  // Whole milliseconds of real time, whatever the game's clock does (fakeClock stands still).
+  EXPECT_GE(p->getAverage(), 3.0f);
+  EXPECT_LT(p->getAverage(), 500.0f);
 }
 
 }  // namespace

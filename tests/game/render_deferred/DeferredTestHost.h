@@ -4,6 +4,8 @@
 // camera entity, and a G-buffer stage made of the quads and boxes a test adds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cfloat>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -91,6 +93,11 @@ class TestHost : public IRenderFrameHost {
   }
   /// Adds triangles drawn by stage 1 with an albedo.
   void addStage1(std::vector<NormalVertex> tris, D3DXVECTOR3 albedo) { stage1_.push_back({std::move(tris), albedo}); }
+  /// Adds opaque triangles drawn by layer stage `layer` (0..4) with an albedo, and counts them.
+  void addLayer(int layer, std::vector<NormalVertex> tris, D3DXVECTOR3 albedo) {
+    layers_[layer].push_back({std::move(tris), albedo});
+    ++layerCounts[layer];
+  }
   /// Draws triangles with the current technique (world identity).
   void drawTriangles(const std::vector<NormalVertex>& tris) {
     D3DXMATRIX id;
@@ -137,8 +144,32 @@ class TestHost : public IRenderFrameHost {
     fx_->EndPass();
     fx_->End();
   }
-  void drawGBufferLayer(int layer) override { ++layerDraws[layer]; }
+  void drawGBufferLayer(int layer) override {
+    ++layerDraws[layer];
+    if (layers_[layer].empty() || FAILED(fx_->SetTechnique("tech_test_gbuffer"))) return;
+    UINT passes = 0;
+    fx_->Begin(&passes, 0);
+    fx_->BeginPass(0);
+    for (const auto& item : layers_[layer]) {
+      fx_->SetFloatArray("test_albedo", &item.albedo.x, 3);
+      drawTriangles(item.tris);
+    }
+    fx_->EndPass();
+    fx_->End();
+  }
   int countLayer(int layer) override { return layerCounts[layer]; }
+  /// The box of the layer's own triangles; a layer counted without any is left unbounded.
+  bool drawnLayerBounds(int layer, AABB& box) override {
+    if (layers_[layer].empty()) return IRenderFrameHost::drawnLayerBounds(layer, box);
+    Vector3 lo(FLT_MAX, FLT_MAX, FLT_MAX), hi(-FLT_MAX, -FLT_MAX, -FLT_MAX);
+    for (const auto& item : layers_[layer])
+      for (const NormalVertex& v : item.tris) {
+        lo = Vector3(std::min(lo.x, v.x), std::min(lo.y, v.y), std::min(lo.z, v.z));
+        hi = Vector3(std::max(hi.x, v.x), std::max(hi.y, v.y), std::max(hi.z, v.z));
+      }
+    box.setMinMax(lo, hi);
+    return true;
+  }
   BaseTexture* getShadowAtlas() override { return shadowAtlas; }
   void excludeEntity(unsigned id) override { excluded.push_back(int(id)); }
   void includeEntity(unsigned id) override { included.push_back(int(id)); }
@@ -163,6 +194,7 @@ class TestHost : public IRenderFrameHost {
   CameraComp* camera_ = nullptr;
   CameraComp* current_ = nullptr;
   std::vector<Item> stage1_;
+  std::vector<Item> layers_[5];
 };
 
 /// Decodes the packed depth of a world-position G-buffer texel.

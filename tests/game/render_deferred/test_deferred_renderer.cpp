@@ -239,10 +239,14 @@ TEST_F(DeferredFrame, RejectingLightingGivesTheImageOfUnrejectedLighting) {
   host->addStage1(boxTriangles({-3, 1, 2}, 1.0f), {0.8f, 0.7f, 0.6f});    // inside the warm lamp
   host->addStage1(boxTriangles({2, 3, 9}, 0.8f), {0.5f, 0.9f, 0.5f});     // in front of the lamps
   host->addStage1(boxTriangles({0, 2, -13}, 2.0f), {0.9f, 0.9f, 0.9f});   // behind the green lamp
+  // Layers lit over stage 1: one in the warm lamp, one partly hidden behind a stage-1 box.
+  host->addLayer(0, boxTriangles({-1.5f, 0.8f, 3.5f}, 0.8f), {0.9f, 0.2f, 0.2f});
+  host->addLayer(3, boxTriangles({2.5f, 2.5f, 7.5f}, 1.2f), {0.2f, 0.2f, 0.9f});
   struct View {
     const char* what;
     D3DXVECTOR3 eye, target;
   };
+  // Equal images also show that a layer's light pass may skip the pixels the layer did not draw.
   const View views[] = {{"from outside every lamp", {0, 6, 14}, {0, 0, -2}},
                         {"from inside the warm lamp", {-3, 3, 6}, {2, 0, -4}}};
   for (const View& v : views) {
