@@ -7,28 +7,19 @@
 #include "game/particles/ParticleGroupLibrary.h"
 #include "game/particles/ParticleSystemManager.h"
 #include "game/core/TransformComp.h"
+#include "tests/game/particles/ParticleManagerTest.h"
 #include "tests/game/particles/ParticleTestClock.h"
 
 namespace {
 
 const D3DXQUATERNION kIdentity(0, 0, 0, 1);
 
-class ParticleManager : public ::testing::Test {
+class ParticleManager : public ParticleManagerTest {
  protected:
-  void SetUp() override {
-    ptest::install();
-    ParticleGroupLibrary::get().setFolder("tests/data/particles/");
-    manager.init();
-  }
-  void TearDown() override {
-    manager.clear();
-    ParticleGroupLibrary::get().setFolder("data/particles/");
-  }
   void frame(float dt = 0.1f) {
     ptest::advance(dt);
     manager.update();
   }
-  ParticleSystemManager& manager = ParticleSystemManager::get();
 };
 
 TEST_F(ParticleManager, ASpawnedGroupStartsNextUpdateFinishesAndIsReusedInPlace) {

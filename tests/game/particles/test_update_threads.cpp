@@ -14,23 +14,15 @@
 #include "game/particles/ParticleGroupComp.h"
 #include "game/particles/ParticleGroupLibrary.h"
 #include "game/particles/ParticleSystemManager.h"
+#include "tests/game/particles/ParticleManagerTest.h"
 #include "tests/game/particles/ParticleTestClock.h"
 
 namespace {
 
 const D3DXQUATERNION kIdentity(0, 0, 0, 1);
 
-class UpdateThreads : public ::testing::Test {
+class UpdateThreads : public ParticleManagerTest {
  protected:
-  void SetUp() override {
-    ptest::install();
-    ParticleGroupLibrary::get().setFolder("tests/data/particles/");
-    manager.init();
-  }
-  void TearDown() override {
-    manager.clear();
-    ParticleGroupLibrary::get().setFolder("data/particles/");
-  }
   // One update with each list shared between two threads.
   void threadedFrame(float dt) {
     ptest::advance(dt);
@@ -50,7 +42,6 @@ class UpdateThreads : public ::testing::Test {
       for (uint32_t i = 0; i < list.count; ++i) n += list.items[i]->group->name == name;
     return n;
   }
-  ParticleSystemManager& manager = ParticleSystemManager::get();
 };
 
 TEST_F(UpdateThreads, GroupsFinishAndStartOthersFromBothThreads) {
