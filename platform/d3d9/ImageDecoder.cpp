@@ -16,7 +16,7 @@
 #define STBI_ONLY_PNG
 #define STBI_ONLY_TGA
 #define STBI_ONLY_BMP
-#define STBI_MAX_DIMENSIONS 8192
+#define STBI_MAX_DIMENSIONS NERITH_IMAGE_MAX_DIMENSION
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-function"
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"

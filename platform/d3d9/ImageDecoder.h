@@ -13,10 +13,16 @@ struct DecodedImage {
   std::vector<uint8_t> bgra;  ///< width * height * 4 bytes, top row first.
 };
 
+// The fuzz build lowers it so that a damaged header cannot make every run decode
+// a quarter of a gigabyte; the checks are the same code at either size.
+#ifndef NERITH_IMAGE_MAX_DIMENSION
+#define NERITH_IMAGE_MAX_DIMENSION 8192
+#endif
+
 class ImageDecoder {
  public:
   /// Largest width or height accepted; larger images are refused before decoding.
-  static constexpr uint32_t kMaxDimension = 8192;
+  static constexpr uint32_t kMaxDimension = NERITH_IMAGE_MAX_DIMENSION;
 
   /// Decodes a PNG, JPEG, TGA or BMP file's bytes; false with the reason in why.
   static bool decode(const uint8_t* data, size_t size, DecodedImage* out, std::string* why);
