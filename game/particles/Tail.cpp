@@ -44,7 +44,11 @@ void writeFadeoutAnimation(SerializerWrapper& out, const TailAnimation& a) {
   out.writeFloat("fadeoutAnimation.animCycleType", static_cast<float>(a.animCycleType));
 }
 
-int cycle(int i, int count, int type) {
+// Tile numbers are worked out in 64 bits from a frame number held to a trillion,
+// so extreme rates or tile numbers from a file cannot overflow.
+constexpr double kFrameLimit = 1e12;
+
+long long cycle(long long i, long long count, int type) {
   switch (type) {
     case 0:
       return std::min(i, count - 1);
@@ -60,21 +64,22 @@ int cycle(int i, int count, int type) {
 
 void TailAnimation::reset() {
   currentTile = static_cast<float>(firstTile);
-  if (variantCount > 0) currentTile += static_cast<float>(static_cast<int>(0.5f + random.next() * variantCount));
+  if (variantCount > 0) currentTile += std::floor(0.5f + random.next() * static_cast<float>(variantCount));
 }
 
 void TailAnimation::update(float t) {
   blendTile = 0.0f;
   const int n = animFrames;
   if (n <= 0) return;
-  const int start = startFromFirstTile ? firstTile : 0;
-  const int count = startFromFirstTile ? n - firstTile : n;
+  const long long start = startFromFirstTile ? firstTile : 0;
+  const long long count = startFromFirstTile ? static_cast<long long>(n) - firstTile : n;
   // No tile to cycle through: the reset tile stays.
   if (count <= 0) return;
   const float f = animFramerate * t;
-  int i0 = static_cast<int>(f);
-  const float frac = f - static_cast<float>(i0);
-  int i1 = i0 + 1;
+  const double frame = std::isnan(f) ? 0.0 : std::clamp(static_cast<double>(f), -kFrameLimit, kFrameLimit);
+  long long i0 = static_cast<long long>(frame);
+  const float frac = static_cast<float>(frame - static_cast<double>(i0));
+  long long i1 = i0 + 1;
   i0 = cycle(i0, count, animCycleType);
   i1 = cycle(i1, count, animCycleType);
   currentTile = static_cast<float>(i0 + start);
