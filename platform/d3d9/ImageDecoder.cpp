@@ -82,21 +82,32 @@ bool decodeJpeg(const uint8_t* data, size_t size, DecodedImage* out, std::string
   return true;
 }
 
-// stb's PNG reader copies an empty first IDAT chunk into a buffer it has not
-// made yet (a null pointer); empty chunks carry nothing, so they are left out.
-std::vector<uint8_t> withoutEmptyImageData(const uint8_t* data, size_t size) {
+// stb's PNG reader trips on two kinds of damaged chunk list, so the chunks are
+// walked first. An empty first IDAT chunk is copied into a buffer stb has not
+// made yet (a null pointer): empty chunks carry nothing, so they are left out.
+// An IDAT chunk longer than what is left of the file makes stb reserve its
+// length (up to 2 GB) before it finds the data missing: such a file is refused.
+// False for a refused file; cleaned gets a copy only when chunks were left out.
+bool checkPngChunks(const uint8_t* data, size_t size, std::vector<uint8_t>* cleaned) {
   static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-  std::vector<uint8_t> out;
-  if (size < 8 || std::memcmp(data, kSignature, 8) != 0) return out;
+  std::vector<uint8_t>& out = *cleaned;
+  if (size < 8 || std::memcmp(data, kSignature, 8) != 0) return true;
   bool found = false;
   size_t pos = 8;
   // stb reads a chunk's data before its check sum, so a chunk may end early.
   while (pos + 8 <= size) {
     const size_t length = (size_t(data[pos]) << 24) | (size_t(data[pos + 1]) << 16) | (size_t(data[pos + 2]) << 8) |
                           size_t(data[pos + 3]);
-    if (length > size - pos - 8) break;
+    const bool imageData = std::memcmp(data + pos + 4, "IDAT", 4) == 0;
+    if (length > size - pos - 8) {
+      if (imageData) {
+        out.clear();
+        return false;
+      }
+      break;
+    }
     const size_t end = std::min(size, pos + 12 + length);
-    if (length == 0 && std::memcmp(data + pos + 4, "IDAT", 4) == 0) {
+    if (length == 0 && imageData) {
       if (!found) out.assign(data, data + pos);
       found = true;
     } else if (found) {
@@ -105,7 +116,7 @@ std::vector<uint8_t> withoutEmptyImageData(const uint8_t* data, size_t size) {
     pos = end;
   }
   if (found) out.insert(out.end(), data + pos, data + size);
-  return out;
+  return true;
 }
 
 }  // namespace
@@ -121,7 +132,11 @@ bool ImageDecoder::decode(const uint8_t* data, size_t size, DecodedImage* out, s
     *why = "file too large";
     return false;
   }
-  const std::vector<uint8_t> cleaned = withoutEmptyImageData(data, size);
+  std::vector<uint8_t> cleaned;
+  if (!checkPngChunks(data, size, &cleaned)) {
+    *why = "PNG: an image data chunk runs past the end of the file";
+    return false;
+  }
   if (!cleaned.empty()) {
     data = cleaned.data();
     size = cleaned.size();

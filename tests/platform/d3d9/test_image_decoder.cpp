@@ -3,6 +3,7 @@
 // damaged and oversized files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -56,6 +57,20 @@ TEST(ImageDecoder, PngWithAnEmptyImageDataChunkDecodes) {
   // The same chunk cut in its check sum, the file's end: refused, never copied.
   const std::vector<uint8_t> cut(png.begin(), png.begin() + 42);
   EXPECT_FALSE(ImageDecoder::decode(cut.data(), cut.size(), &image, &why));
+}
+
+// An image data chunk claiming 2 GB in a file of 81 bytes (a fuzzed file): stb
+// reserved the whole length before it found the data missing.
+TEST(ImageDecoder, PngWithAnImageDataChunkPastTheEndIsRefusedUnread) {
+  std::vector<uint8_t> png = readFixture("tests/data/images/empty_idat.png");
+  ASSERT_EQ(png.size(), 81u);
+  ASSERT_EQ(std::string(png.begin() + 0x31, png.begin() + 0x35), "IDAT");
+  const uint8_t huge[4] = {0x7F, 0xFF, 0xFF, 0x00};
+  std::copy(huge, huge + 4, png.begin() + 0x2D);
+  DecodedImage image;
+  std::string why;
+  EXPECT_FALSE(ImageDecoder::decode(png.data(), png.size(), &image, &why));
+  EXPECT_NE(why.find("past the end"), std::string::npos) << why;
 }
 
 TEST(ImageDecoder, DamagedFilesAreRefusedWithAReason) {
