@@ -163,6 +163,36 @@ TEST(TailAnimation, TilesAndBlendByCycle) {
   }
 }
 
+// Extreme numbers from a file give some tile, without overflow (the sanitizer
+// build stops on any).
+TEST(TailAnimation, ExtremeNumbersStayDefined) {
+  constexpr int kMax = std::numeric_limits<int>::max();
+  constexpr int kMin = std::numeric_limits<int>::min();
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  struct Case {
+    int firstTile, animFrames, variantCount;
+    float rate;
+    int cycleType;
+    bool fromFirst;
+  } cases[] = {
+      {kMin, kMax, 0, 1.0f, 1, true},       {0, kMax, 0, 3e38f, 0, false},  {kMax, kMax, 0, kInf, 1, true},
+      {0, 5, 0, std::nanf(""), 2, false},   {0, kMax, 0, -kInf, 1, false},  {kMax, 7, kMax, 1.0f, 2, false},
+      {kMin, 3, 0, -3e38f, 2, true},
+  };
+  for (const Case& c : cases) {
+    TailAnimation a;
+    a.firstTile = c.firstTile;
+    a.animFrames = c.animFrames;
+    a.variantCount = c.variantCount;
+    a.animFramerate = c.rate;
+    a.animCycleType = c.cycleType;
+    a.startFromFirstTile = c.fromFirst;
+    a.reset();
+    for (float t : {0.0f, 0.5f, 1e9f}) a.update(t);
+    EXPECT_FALSE(std::isnan(a.currentTile));
+  }
+}
+
 TEST(TailAnimation, VariantsOffsetTheFirstTileByTheDraw) {
   // reset adds the integer part of 0.5 + r * 2 for a draw r of its generator.
   TailAnimation a;
@@ -231,43 +261,6 @@ TEST(Tail, CountsOutsideIntsRangeAreHeldToIt) {
   EXPECT_EQ(d.textureTileMode, 1);
   EXPECT_EQ(d.mainAnimation.animFrames, std::numeric_limits<int>::max());
   EXPECT_EQ(d.fadeoutAnimation.variantCount, std::numeric_limits<int>::min());
-}
-
-// Extreme numbers from a file give some tile, without overflow (the sanitizer
-// build stops on any); a tile of an ordinary animation stays as it was.
-TEST(Tail, AnimationWithExtremeNumbersStaysDefined) {
-  constexpr int kMax = std::numeric_limits<int>::max();
-  constexpr int kMin = std::numeric_limits<int>::min();
-  constexpr float kInf = std::numeric_limits<float>::infinity();
-  struct Case {
-    int firstTile, animFrames, variantCount;
-    float rate;
-    int cycleType;
-    bool fromFirst;
-  } cases[] = {
-      {kMin, kMax, 0, 1.0f, 1, true},       {0, kMax, 0, 3e38f, 0, false},  {kMax, kMax, 0, kInf, 1, true},
-      {0, 5, 0, std::nanf(""), 2, false},   {0, kMax, 0, -kInf, 1, false},  {kMax, 7, kMax, 1.0f, 2, false},
-      {kMin, 3, 0, -3e38f, 2, true},
-  };
-  for (const Case& c : cases) {
-    TailAnimation a;
-    a.firstTile = c.firstTile;
-    a.animFrames = c.animFrames;
-    a.variantCount = c.variantCount;
-    a.animFramerate = c.rate;
-    a.animCycleType = c.cycleType;
-    a.startFromFirstTile = c.fromFirst;
-    a.reset();
-    for (float t : {0.0f, 0.5f, 1e9f}) a.update(t);
-    EXPECT_FALSE(std::isnan(a.currentTile));
-  }
-  TailAnimation a;
-  a.animFrames = 4;
-  a.animFramerate = 2.0f;
-  a.animCycleType = 1;
-  a.update(2.75f);  // frame 5.5: tile 1 of 4, blending towards tile 2
-  EXPECT_EQ(a.currentTile, 1.0f);
-  EXPECT_FLOAT_EQ(a.blendTile, 2.5f);
 }
 
 TEST(TailManager, NamesGoTogetherAndStripsNeverOverrunTheBuffer) {
