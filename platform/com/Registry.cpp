@@ -77,6 +77,15 @@ class StoreLock {
   int fd_ = -1;
 };
 
+// Names separated by single backslashes, without control characters.
+bool validPath(const std::string& path) {
+  if (path.empty() || path.front() == '\\' || path.back() == '\\' || path.find("\\\\") != std::string::npos)
+    return false;
+  for (unsigned char c : path)
+    if (c < 0x20 || c == 0x7F) return false;
+  return true;
+}
+
 int hexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -155,6 +164,7 @@ bool load(const std::string& file, Hive* hive) {
     if (line[0] == '[') {
       if (line.size() < 3 || line.back() != ']') return bad("a key line is [path]");
       const std::string path = line.substr(1, line.size() - 2);
+      if (!validPath(path)) return bad("a key path is names separated by single backslashes");
       Key& k = (*hive)[lower(path)];
       k.path = path;
       current = &k;
@@ -226,10 +236,7 @@ bool join(HKEY key, LPCWSTR subKey, std::string* out) {
     base = key->path;
   }
   const std::string sub = subKey ? com::narrow(subKey) : std::string();
-  for (unsigned char c : sub)
-    if (c < 0x20) return false;
-  if (!sub.empty() && (sub.front() == '\\' || sub.back() == '\\' || sub.find("\\\\") != std::string::npos))
-    return false;
+  if (!sub.empty() && !validPath(sub)) return false;
   *out = base.empty() ? sub : sub.empty() ? base : base + "\\" + sub;
   return true;
 }
