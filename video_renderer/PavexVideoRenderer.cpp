@@ -253,21 +253,55 @@ HRESULT CPavexVideoRenderer::SetDevice(ID3D11Device* device, ID3D11DeviceContext
 }
 
 // The getters hand out the stored pointer without a reference (see PavexVR.h).
-#define PAVEX_GETTER(Type, name, member)                   \
-  HRESULT CPavexVideoRenderer::name(Type** out) {          \
-    if (IsBadWritePtr(out, sizeof(void*))) return E_POINTER; \
-    CAutoLock lock(&m_RendererLock);                       \
-    *out = member;                                         \
-    return S_OK;                                           \
-  }
-PAVEX_GETTER(IDirect3DDevice9, GetDevice, d3d9_.device)
-PAVEX_GETTER(IDirect3DTexture9, GetTexture, d3d9_.renderTarget)
-PAVEX_GETTER(ID3D10Device, GetDevice, d3d10_.device)
-PAVEX_GETTER(ID3D10ShaderResourceView, GetShaderResourceView, d3d10_.view)
-PAVEX_GETTER(ID3D11Device, GetDevice, d3d11_.device)
-PAVEX_GETTER(ID3D11DeviceContext, GetDeviceContext, d3d11_.context)
-PAVEX_GETTER(ID3D11ShaderResourceView, GetShaderResourceView, d3d11_.view)
-#undef PAVEX_GETTER
+
+HRESULT CPavexVideoRenderer::GetDevice(IDirect3DDevice9** out) {
+  if (IsBadWritePtr(out, sizeof(void*))) return E_POINTER;
+  CAutoLock lock(&m_RendererLock);
+  *out = d3d9_.device;
+  return S_OK;
+}
+
+HRESULT CPavexVideoRenderer::GetTexture(IDirect3DTexture9** out) {
+  if (IsBadWritePtr(out, sizeof(void*))) return E_POINTER;
+  CAutoLock lock(&m_RendererLock);
+  *out = d3d9_.renderTarget;
+  return S_OK;
+}
+
+HRESULT CPavexVideoRenderer::GetDevice(ID3D10Device** out) {
+  if (IsBadWritePtr(out, sizeof(void*))) return E_POINTER;
+  CAutoLock lock(&m_RendererLock);
+  *out = d3d10_.device;
+  return S_OK;
+}
+
+HRESULT CPavexVideoRenderer::GetShaderResourceView(ID3D10ShaderResourceView** out) {
+  if (IsBadWritePtr(out, sizeof(void*))) return E_POINTER;
+  CAutoLock lock(&m_RendererLock);
+  *out = d3d10_.view;
+  return S_OK;
+}
+
+HRESULT CPavexVideoRenderer::GetDevice(ID3D11Device** out) {
+  if (IsBadWritePtr(out, sizeof(void*))) return E_POINTER;
+  CAutoLock lock(&m_RendererLock);
+  *out = d3d11_.device;
+  return S_OK;
+}
+
+HRESULT CPavexVideoRenderer::GetDeviceContext(ID3D11DeviceContext** out) {
+  if (IsBadWritePtr(out, sizeof(void*))) return E_POINTER;
+  CAutoLock lock(&m_RendererLock);
+  *out = d3d11_.context;
+  return S_OK;
+}
+
+HRESULT CPavexVideoRenderer::GetShaderResourceView(ID3D11ShaderResourceView** out) {
+  if (IsBadWritePtr(out, sizeof(void*))) return E_POINTER;
+  CAutoLock lock(&m_RendererLock);
+  *out = d3d11_.view;
+  return S_OK;
+}
 
 HRESULT CPavexVideoRenderer::OnLostDevice() {
   CAutoLock interfaceLock(&m_InterfaceLock);

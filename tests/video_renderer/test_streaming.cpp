@@ -77,18 +77,20 @@ TEST_F(StreamingTest, LostResetAndRebindWhileFramesArrive) {
     EXPECT_FALSE(failed);
     EXPECT_GT(copies, 0);
 
-    // The last frame is the texture's once the host updates after it.
+    // Once the stream is quiet, the next frame is the texture's after the host's next update
+    // (the last one in the loop may have been dropped, or let go by a new binding).
+    CMediaSample* last = makeFrame(4, kWidth, kHeight, kFrames + 1);
+    const REFERENCE_TIME due = 0, dueEnd = kFrameTime;
+    last->SetTime(&due, &dueEnd);
+    EXPECT_EQ(g.deliver(last), S_OK);
+    last->Release();
     nextHostFrame();
     EXPECT_EQ(r->UpdateTexture(), S_OK);
+    IDirect3DTexture9* texture = nullptr;
+    r->GetTexture(&texture);
+    ASSERT_NE(texture, nullptr);
     std::string where;
-    EXPECT_EQ(mismatches(readBack([&] {
-                IDirect3DTexture9* t = nullptr;
-                r->GetTexture(&t);
-                return t;
-              }()),
-                         4, kWidth, kHeight, kFrames, &where),
-              0)
-        << where;
+    EXPECT_EQ(mismatches(readBack(texture), 4, kWidth, kHeight, kFrames + 1, &where), 0) << where;
 
     // A frame due far ahead waits on the streaming thread until the filter stops.
     std::thread late([&] {
