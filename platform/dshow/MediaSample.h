@@ -1,6 +1,5 @@
 #pragma once
-// What an upstream filter hands a renderer: a sample in memory of its own, and a
-// reference clock over the monotonic clock.
+// What an upstream filter hands a renderer: a sample in memory of its own.
 #include <atomic>
 #include <vector>
 
@@ -29,20 +28,4 @@ class CMediaSample : public IMediaSample {
   LONG actual_;
   bool timed_ = false;
   REFERENCE_TIME start_ = 0, end_ = 0;
-};
-
-class CSystemClock : public IReferenceClock {
- public:
-  /// A clock with one reference.
-  static CSystemClock* Create() { return new CSystemClock(); }
-
-  HRESULT QueryInterface(REFIID riid, void** ppv) override;
-  ULONG AddRef() override;
-  ULONG Release() override;
-  HRESULT GetTime(REFERENCE_TIME* time) override;
-
- private:
-  CSystemClock() = default;
-  virtual ~CSystemClock() = default;
-  std::atomic<ULONG> refs_{1};
 };

@@ -24,6 +24,7 @@
 #include "platform/com/Registry.h"
 #include "platform/direct3d/MemoryDevices.h"
 #include "platform/dshow/MediaSample.h"
+#include "platform/dshow/SystemClock.h"
 #include "video_renderer/PavexVR.h"
 
 namespace pavextest {
