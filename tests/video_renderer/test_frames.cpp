@@ -266,6 +266,28 @@ TEST_F(FramesTest, UpdatesWaitForABoundDeviceAndTexturesAndSwitchingDevicesLetsG
   EXPECT_EQ(r10->UpdateTexture(), S_OK);
   EXPECT_EQ(mismatches(readBack(dev10, view10), 4, 9, 4, 7, &where), 0) << where;
 
+  // A connection without a video format block keeps the size it had.
+  ASSERT_EQ(b.g.filter->Stop(), S_OK);
+  ASSERT_EQ(b.g.pin->Disconnect(), S_OK);
+  EXPECT_EQ(r10->ReleaseDeviceObjects(), S_OK);
+  VideoType sizeless(MEDIASUBTYPE_RGB32, 0, 0, 0, FORMAT_None);
+  ASSERT_EQ(b.g.pin->ReceiveConnection(&b.g.source, sizeless.get()), S_OK);
+  ASSERT_EQ(b.g.filter->Run(0), S_OK);
+  ASSERT_EQ(r10->SetDevice(dev10), S_OK);
+  ASSERT_EQ(b.g.deliver(frame), S_OK);
+  nextHostFrame();
+  EXPECT_EQ(r10->UpdateTexture(), S_OK) << "the size of the earlier connection is kept, so textures were made";
+  EXPECT_EQ(refCount(frame), 1u);
+
+  // A filter that never had a size makes no textures: the frame waits for them.
+  Bound fresh(Api::D3D10, nullptr);
+  ASSERT_EQ(fresh.bind(), S_OK);
+  ASSERT_EQ(fresh.g.connectAndRun(sizeless), S_OK);
+  ASSERT_EQ(fresh.g.deliver(frame), S_OK);
+  nextHostFrame();
+  EXPECT_EQ(fresh.base->UpdateTexture(), E_FAIL);
+  EXPECT_EQ(refCount(frame), 2u);
+
   EXPECT_EQ(r10->ReleaseDeviceObjects(), S_OK);
   EXPECT_EQ(refCount(dev10), 1u);
   nextHostFrame();
@@ -288,6 +310,16 @@ TEST_F(FramesTest, PacingDropsFramesWithinTheFrameInterval) {
   EXPECT_EQ(refCount(frame), 1u) << "dropped";
   std::string where;
   EXPECT_GT(mismatches(slow.read(), 4, 4, 4, 5, &where), 0) << "and not copied";
+
+  // 5 frames a second gives 2 ms (not 200): an update 4 ms after the last pass copies.
+  Bound five(Api::D3D10, nullptr);
+  ASSERT_EQ(five.bind(), S_OK);
+  VideoType fiveType(MEDIASUBTYPE_RGB32, 4, 4, 2000000);
+  ASSERT_EQ(five.g.connectAndRun(fiveType), S_OK);
+  ASSERT_EQ(five.g.deliver(frame), S_OK);
+  std::this_thread::sleep_for(std::chrono::milliseconds(4));
+  EXPECT_EQ(five.base->UpdateTexture(), S_OK);
+  EXPECT_EQ(mismatches(five.read(), 4, 4, 4, 5, &where), 0) << where;
 
   // 25 frames a second gives 0: a second update within the same millisecond drops the
   // frame, one a millisecond later copies it.
