@@ -46,10 +46,12 @@ DeferredRenderer& DeferredRenderer::get() {
 DeferredRenderer::StaticGeometry* DeferredRenderer::geometryFor(Device* device) {
   if (device == nullptr || device != device_) return nullptr;
   StaticGeometry& g = geometry_;
-  if (g.device != device) {
-    // Made on another device that is gone by now: nothing of it may be touched.
+  if (g.device != device || g.deviceSerial != device->serial()) {
+    // Made on another device, gone by now with its context: nothing of it may be touched
+    // (its few bytes are left behind).
     geometry_ = StaticGeometry();
     g.device = device;
+    g.deviceSerial = device->serial();
     void* p = nullptr;
     if (SUCCEEDED(device->CreateVertexBuffer(sizeof kIcoVertices, 0, 0, D3DPOOL_DEFAULT, &g.icoVertices)) &&
         SUCCEEDED(g.icoVertices->Lock(0, 0, &p, 0))) {
@@ -83,15 +85,6 @@ VertexBuffer* DeferredRenderer::quadFor(StaticGeometry& g, float w, float h) {
   g.quadW[slot] = w;
   g.quadH[slot] = h;
   return g.quads[slot];
-}
-
-void DeferredRenderer::releaseGeometry() {
-  StaticGeometry& g = geometry_;
-  if (g.icoVertices) g.icoVertices->Release();
-  if (g.icoIndices) g.icoIndices->Release();
-  for (VertexBuffer* q : g.quads)
-    if (q) q->Release();
-  geometry_ = StaticGeometry();
 }
 
 void DeferredRenderer::drawUnitIcosahedron(Device* device) {
@@ -195,7 +188,6 @@ void DeferredRenderer::init(unsigned width, unsigned height) {
 }
 
 void DeferredRenderer::release() {
-  releaseGeometry();
   releaseSet(screenSet);
   releaseSet(cubeSet);
   for (const DeferredTarget*& g : gBuffer) g = nullptr;

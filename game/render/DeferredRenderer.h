@@ -87,12 +87,14 @@ class DeferredRenderer {
                techImage = nullptr;
   };
 
-  // The light volume and the full-target quads live in buffers made once on the renderer's
-  // device, so a frame's light passes upload no vertices; a few quad sizes are kept (the
-  // screen's and the cube faces').
+  // The light volume and the full-target quads live in buffers made once for the renderer's
+  // device and kept for its life (a level unload, which may run without the graphics
+  // context, leaves them alone), so a frame's light passes upload no vertices; a few quad
+  // sizes are kept (the screen's and the cube faces').
   struct StaticGeometry {
     static constexpr int kQuadSizes = 4;
     Device* device = nullptr;
+    uint64_t deviceSerial = 0;
     VertexBuffer* icoVertices = nullptr;
     IndexBuffer* icoIndices = nullptr;
     VertexBuffer* quads[kQuadSizes] = {};
@@ -105,7 +107,6 @@ class DeferredRenderer {
   /// renderer's device or the device refused the buffers.
   StaticGeometry* geometryFor(Device* device);
   VertexBuffer* quadFor(StaticGeometry& g, float w, float h);
-  void releaseGeometry();
   bool refreshHandles();
   void setGBufferParams();
   void setLightingParams();
