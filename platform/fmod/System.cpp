@@ -82,27 +82,6 @@ void toAl(const FMOD_VECTOR& v, ALfloat* out) {
 
 float millibels(int mb) { return std::pow(10.0f, static_cast<float>(mb) / 2000.0f); }
 
-bool fileExists(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0;
-}
-
-// OpenAL Soft reads ALSOFT_DRIVERS once, at its first call: on a machine
-// without any sound output the choice has to be made before that, so the
-// library does not spend its start-up probing backends that cannot work.
-void chooseDriverOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    if (std::getenv("ALSOFT_DRIVERS") != nullptr) return;
-    if (fileExists("/dev/snd") || std::getenv("PULSE_SERVER") != nullptr) return;
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime != nullptr &&
-        (fileExists(std::string(runtime) + "/pulse/native") || fileExists(std::string(runtime) + "/pipewire-0")))
-      return;
-    setenv("ALSOFT_DRIVERS", "null", 0);
-  });
-}
-
 std::atomic<int> g_loopbackRate{0};
 
 // The context each thread last made current: OpenAL checks the context on every
@@ -116,13 +95,14 @@ class SystemImpl {
 
   FMOD_RESULT init(int maxChannels) {
     if (context_ != nullptr || maxChannels <= 0) return FMOD_ERR_INVALID_PARAM;
-    chooseDriverOnce();
     const int loopbackRate = g_loopbackRate.load();
     if (loopbackRate > 0) {
       device_ = alcLoopbackOpenDeviceSOFT(nullptr);
       loopback_ = true;
       rate_ = loopbackRate;
     } else {
+      // The user's OpenAL configuration chooses the device; only when it cannot open
+      // does the game fall back to playing into nowhere.
       device_ = alcOpenDevice(nullptr);
       if (device_ == nullptr) {
         std::fprintf(stderr, "sound: no output device could be opened; the game runs silent\n");

@@ -129,6 +129,24 @@ TEST_F(ParticleSimulation, AnEmitterPastItsLifeLetsItsParticlesLiveOn) {
   EXPECT_TRUE(s.finished);
 }
 
+TEST_F(ParticleSimulation, ParticlesOfAnEmitterThatNoLongerSpawnsMoveByEachFramesOwnStep) {
+  ParticleSystem s;
+  ptest::burst(s, 1);
+  s.emitterIsLooping = false;  // one particle, then the emitter is done
+  s.particleSpeed.orVal = 2.0f;
+  s.activate();
+  ptest::step(s);
+  ptest::advance(1.0f / 60.0f);
+  ptest::step(s);
+  ASSERT_TRUE(s.emitterDone);
+  for (float dt : {0.5f, 1.0f / 60.0f, 0.25f}) {
+    const float y0 = s.particles[0].position.y;
+    ptest::advance(dt);
+    ptest::step(s);
+    EXPECT_NEAR(s.particles[0].position.y - y0, 2.0f * dt, 1e-4f) << dt;
+  }
+}
+
 TEST_F(ParticleSimulation, TheSpawnLimitStaysWithinTheStorage) {
   ParticleSystem raised;
   ptest::burst(raised, 4);
