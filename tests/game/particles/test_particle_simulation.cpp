@@ -314,9 +314,15 @@ TEST_F(ParticleSimulation, ParticlesSpawnAtTheVerticesOfASpawnMesh) {
 
   MeshEmitter missing;
   ParticleMeshCache::get().setFolder("tests/data/no_such_folder/");
-  missing.setup("nothing");
+  testing::internal::CaptureStderr();
+  for (int frame = 0; frame < 3; ++frame) missing.setup("nothing");
+  const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_FALSE(missing.enabled);
   EXPECT_EQ(missing.pickPosition(), Vector3());
+  // The failure is remembered: reported once, not looked for again every frame.
+  const std::string line = "particle mesh \"nothing\"";
+  EXPECT_NE(err.find(line), std::string::npos) << err;
+  EXPECT_EQ(err.find(line), err.rfind(line)) << err;
   ParticleMeshCache::get().setFolder("data/particles/mesh/");
 }
 
