@@ -35,9 +35,11 @@ namespace {
 using detail::AudioDecoder;
 
 constexpr int kStreamBuffers = 4;
-// About 0.19 s at 44.1 kHz per buffer: the refill thread wakes every 10 ms,
-// so a stream has well over half a second in the queue before it could starve.
-constexpr int kStreamFrames = 8192;
+// About 0.74 s at 44.1 kHz per buffer, three seconds queued: the refill thread
+// wakes every 10 ms, but on a machine whose cores the software renderer keeps
+// busy it may not run for a second or more, and a shorter queue then plays out
+// into silence (the music of a level at one frame a second fell silent half the time).
+constexpr int kStreamFrames = 32768;
 constexpr int kRenderChunk = 1024;
 
 struct SoundData {
