@@ -37,8 +37,7 @@ using detail::AudioDecoder;
 constexpr int kStreamBuffers = 4;
 // About 0.74 s at 44.1 kHz per buffer, three seconds queued: the refill thread
 // wakes every 10 ms, but on a machine whose cores the software renderer keeps
-// busy it may not run for a second or more, and a shorter queue then plays out
-// into silence (the music of a level at one frame a second fell silent half the time).
+// busy it may not be scheduled for a while, and the music must not run dry then.
 constexpr int kStreamFrames = 32768;
 constexpr int kRenderChunk = 1024;
 
@@ -86,6 +85,29 @@ float millibels(int mb) { return std::pow(10.0f, static_cast<float>(mb) / 2000.0
 
 std::atomic<int> g_loopbackRate{0};
 
+// The output device is opened once for the process and shared by every system, each
+// with a context of its own: the device mixes them into one stream, as a sound card's
+// shared mode does (two devices could not share an exclusive output, and a wave-file
+// output opened twice would have two writers on one file).
+std::mutex g_sharedDeviceMutex;
+ALCdevice* g_sharedDevice = nullptr;
+int g_sharedDeviceUsers = 0;
+
+ALCdevice* openSharedDevice() {
+  std::lock_guard<std::mutex> lock(g_sharedDeviceMutex);
+  if (g_sharedDevice == nullptr) g_sharedDevice = alcOpenDevice(nullptr);
+  if (g_sharedDevice != nullptr) ++g_sharedDeviceUsers;
+  return g_sharedDevice;
+}
+
+void closeSharedDevice() {
+  std::lock_guard<std::mutex> lock(g_sharedDeviceMutex);
+  if (g_sharedDeviceUsers > 0 && --g_sharedDeviceUsers == 0) {
+    alcCloseDevice(g_sharedDevice);
+    g_sharedDevice = nullptr;
+  }
+}
+
 // The context each thread last made current: OpenAL checks the context on every
 // switch, which would cost more than the calls it guards on a busy frame.
 thread_local ALCcontext* t_current = nullptr;
@@ -105,7 +127,8 @@ class SystemImpl {
     } else {
       // The user's OpenAL configuration chooses the device; only when it cannot open
       // does the game fall back to playing into nowhere.
-      device_ = alcOpenDevice(nullptr);
+      device_ = openSharedDevice();
+      shared_ = device_ != nullptr;
       if (device_ == nullptr) {
         std::fprintf(stderr, "sound: no output device could be opened; the game runs silent\n");
         device_ = alcLoopbackOpenDeviceSOFT(nullptr);
@@ -124,8 +147,7 @@ class SystemImpl {
     attrs.push_back(0);
     context_ = alcCreateContext(device_, attrs.data());
     if (context_ == nullptr) {
-      alcCloseDevice(device_);
-      device_ = nullptr;
+      closeDevice();
       return FMOD_ERR_OUTPUT_INIT;
     }
     std::lock_guard<std::mutex> lock(mutex_);
@@ -183,10 +205,20 @@ class SystemImpl {
     alcSetThreadContext(nullptr);
     t_current = nullptr;
     alcDestroyContext(context_);
-    alcCloseDevice(device_);
     context_ = nullptr;
-    device_ = nullptr;
+    closeDevice();
     return FMOD_OK;
+  }
+
+  void closeDevice() {
+    if (shared_)
+      closeSharedDevice();
+    else
+      alcCloseDevice(device_);
+    device_ = nullptr;
+    shared_ = false;
+    loopback_ = false;
+    paced_ = false;
   }
 
   FMOD_RESULT update() {
@@ -689,6 +721,7 @@ class SystemImpl {
   ALCdevice* device_ = nullptr;
   ALCcontext* context_ = nullptr;
   bool loopback_ = false;
+  bool shared_ = false;  // device_ is the process-wide output device
   bool paced_ = false;
   int rate_ = 44100;
   bool efx_ = false;
