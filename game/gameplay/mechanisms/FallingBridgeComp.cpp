@@ -34,6 +34,24 @@ const Vector3 kFallAxis(0.0f, 0.0f, 1.0f);
 const Vector3 kJitterAxis(0.0f, 1.0f, 0.0f);
 
 float signOf(float v) { return v < 0.0f ? -1.0f : 1.0f; }
+
+// Bodies without mass are not copied back to their entities by the physics step: the
+// entity is put where its body now is, so what is drawn turns with what collides.
+void placeEntityAtBody(PhysicBodyComp* body) {
+  Entity* owner = body != nullptr ? body->getOwner() : nullptr;
+  const ColliderComp* collider = owner != nullptr ? owner->getComponent<ColliderComp>() : nullptr;
+  if (collider == nullptr) return;
+  Vector3 position;
+  D3DXQUATERNION rotation;
+  collider->computeEntityTransform(position, rotation, body->getWorldTransform());
+  owner->getTransform()->setWorldPositionAndRotation(position, rotation);
+}
+
+void turn(PhysicBodyComp* body, const Vector3& axis, float angle) {
+  if (body == nullptr) return;
+  body->rotate(axis, angle);
+  placeEntityAtBody(body);
+}
 }  // namespace
 
 FallingBridgeComp::FallingBridgeComp() { initialTransform.setIdentity(); }
@@ -60,6 +78,12 @@ void FallingBridgeComp::init() {
     initialTransform = body->getWorldTransform();
   }
   GameplayManager::get().addComponent(this);
+}
+
+void FallingBridgeComp::markForRemoval() {
+  unsubscribeAll();
+  unsubscribe(EventNames::COLLISION_ENTER, listenerKey(this));
+  aicontroller::markForRemoval();
 }
 
 void FallingBridgeComp::subscribeGlobal(bool smash) {
@@ -114,7 +138,7 @@ void FallingBridgeComp::onSceneReset() {
   subscribeGlobal(true);
   activate();
   reset();
-  if (body != nullptr) body->setWorldTransform(initialTransform);
+  restoreInitialTransform();
   changeState("idleState");
 }
 
@@ -155,8 +179,12 @@ void FallingBridgeComp::onSmash(Event& event) {
   if (ownTransform != nullptr && ownTransform->getPosition().manhattanDistance(source) <= kSmashReach) fall();
 }
 
-void FallingBridgeComp::turnBody(float step) {
-  if (body != nullptr) body->rotate(kFallAxis, step);
+void FallingBridgeComp::turnBody(float step) { turn(body, kFallAxis, step); }
+
+void FallingBridgeComp::restoreInitialTransform() {
+  if (body == nullptr) return;
+  body->setWorldTransform(initialTransform);
+  placeEntityAtBody(body);
 }
 
 bool FallingBridgeComp::integrate() {
@@ -276,7 +304,7 @@ void FallingBridgeComp::earthQuakingMyselfState() {
     tiltStep = -fallDirection * kPi * 0.5f * kTremble * dt;
   } else {
     tiltPhase = 1.0f;
-    if (body != nullptr) body->setWorldTransform(initialTransform);
+    restoreInitialTransform();
     angle = 0.0f;
     changeState("idleState");
     return;
@@ -290,11 +318,11 @@ void FallingBridgeComp::jitter() {
   if (jitterAngle == 0.0f) {
     const float r = static_cast<float>(platform::rand() % 55) * 0.017453292f;
     jitterAngle = 0.04f * r + 0.96f * jitterAngle;
-    shakenA->rotate(kJitterAxis, jitterAngle);
-    if (shakenB != nullptr) shakenB->rotate(kJitterAxis, jitterAngle);
+    turn(shakenA, kJitterAxis, jitterAngle);
+    turn(shakenB, kJitterAxis, jitterAngle);
   } else {
-    shakenA->rotate(kJitterAxis, -jitterAngle);
-    if (shakenB != nullptr) shakenB->rotate(kJitterAxis, -jitterAngle);
+    turn(shakenA, kJitterAxis, -jitterAngle);
+    turn(shakenB, kJitterAxis, -jitterAngle);
     jitterAngle = 0.0f;
   }
 }

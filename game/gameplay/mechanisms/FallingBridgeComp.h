@@ -3,7 +3,7 @@
 // it (or a dash or, once the level has restarted, a smash near it), it topples
 // a quarter turn about its Z axis, bounces where it lands, shakes the ground
 // pieces at both of its ends and stays down as a bridge. It turns the entity by
-// turning its body, which the physics sync copies back to the entity.
+// turning its body and putting the entity where the body went.
 #include <btBulletDynamicsCommon.h>
 
 #include "game/ai/aicontroller.h"
@@ -21,6 +21,8 @@ class FallingBridgeComp : public aicontroller {
 
   /// Finds its parts, registers the states, listens to "dash" and its body's "collision_enter".
   void init() override;
+  /// Stops listening to the level's events and sets the removal mark.
+  void markForRemoval() override;
   /// Brings a fallen (finished) bridge back up; a bridge that has not finished ignores it.
   void onSceneReset() override;
   /// Advances the two timers and runs the current state.
@@ -63,6 +65,7 @@ class FallingBridgeComp : public aicontroller {
   bool playerFacing() const;
   void fall();
   void turnBody(float step);
+  void restoreInitialTransform();
   bool integrate();
   void jitter();
   void subscribeGlobal(bool smash);
