@@ -8,7 +8,7 @@
 #include "game/core/EntityManager.h"
 #include "game/core/GameTimer.h"
 #include "game/core/TransformComp.h"
-#include "game/gameplay/GameplayManager.h"
+#include "game/core/GameplayManager.h"
 #include "game/physics/CharacterControllerComp.h"
 
 namespace {

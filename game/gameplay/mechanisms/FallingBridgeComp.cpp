@@ -10,7 +10,7 @@
 #include "game/core/EventNames.h"
 #include "game/core/GameTimer.h"
 #include "game/core/TransformComp.h"
-#include "game/gameplay/GameplayManager.h"
+#include "game/core/GameplayManager.h"
 #include "game/gameplay/mechanisms/EventRead.h"
 #include "game/particles/ParticleSystemManager.h"
 #include "game/physics/BulletConvert.h"

@@ -4,7 +4,7 @@
 #include "game/core/GameTimer.h"
 #include "game/core/InputManager.h"
 #include "game/core/TransformComp.h"
-#include "game/gameplay/GameplayManager.h"
+#include "game/core/GameplayManager.h"
 #include "game/physics/CharacterControllerComp.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "game/gameplay/mechanisms/PlayerParticleControllerComp.h"
 
 #include "game/core/Entity.h"
-#include "game/gameplay/GameplayManager.h"
+#include "game/core/GameplayManager.h"
 #include "game/particles/ParticleGroupComp.h"
 #include "game/physics/CharacterControllerComp.h"
 

@@ -9,7 +9,7 @@
 #include "game/core/EventDispatcher.h"
 #include "game/core/EventNames.h"
 #include "game/core/TransformComp.h"
-#include "game/gameplay/GameplayManager.h"
+#include "game/core/GameplayManager.h"
 #include "game/physics/CharacterControllerComp.h"
 #include "game/sound/SoundComp.h"
 

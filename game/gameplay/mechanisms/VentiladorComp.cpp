@@ -5,7 +5,7 @@
 #include "game/core/EventNames.h"
 #include "game/core/EventParams.h"
 #include "game/core/TransformComp.h"
-#include "game/gameplay/GameplayManager.h"
+#include "game/core/GameplayManager.h"
 #include "game/physics/PhysicBodyComp.h"
 
 namespace {

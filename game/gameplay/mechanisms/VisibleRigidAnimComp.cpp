@@ -6,7 +6,7 @@
 #include "game/core/EntityManager.h"
 #include "game/core/EventDispatcher.h"
 #include "game/core/EventNames.h"
-#include "game/gameplay/GameplayManager.h"
+#include "game/core/GameplayManager.h"
 
 VisibleRigidAnimComp::~VisibleRigidAnimComp() { GameplayManager::get().removeComponent(this); }
 

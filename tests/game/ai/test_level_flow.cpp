@@ -18,7 +18,7 @@
 #include "game/core/EventDispatcher.h"
 #include "game/core/EventNames.h"
 #include "game/core/GameTimer.h"
-#include "game/gameplay/GameplayManager.h"
+#include "game/core/GameplayManager.h"
 #include "game/logic/LogicController.h"
 #include "game/particles/ParticleGroupComp.h"
 #include "game/particles/ParticleSystemManager.h"

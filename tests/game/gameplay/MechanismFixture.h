@@ -16,7 +16,7 @@
 #include "game/core/EventDispatcher.h"
 #include "game/core/GameTimer.h"
 #include "game/core/InputManager.h"
-#include "game/gameplay/GameplayManager.h"
+#include "game/core/GameplayManager.h"
 #include "tests/game/physics/PhysicsFixture.h"
 
 /// The player's controller: remembers what was asked of it.

@@ -13,7 +13,7 @@
 #include "game/core/EntityManager.h"
 #include "game/core/EventDispatcher.h"
 #include "game/core/XMLSceneParser.h"
-#include "game/gameplay/GameplayManager.h"
+#include "game/core/GameplayManager.h"
 #include "game/gameplay/SceneBuilders.h"
 #include "game/gameplay/builders/MechanismBuilders.h"
 #include "game/gameplay/mechanisms/AirjetComp.h"

@@ -13,7 +13,7 @@
 #include "game/core/EventDispatcher.h"
 #include "game/core/EventNames.h"
 #include "game/core/GameTimer.h"
-#include "game/gameplay/GameplayManager.h"
+#include "game/core/GameplayManager.h"
 #include "game/gameplay/mechanisms/SmashPlatformManager.h"
 #include "game/gameplay/mechanisms/SmasheablePlatformController.h"
 #include "game/render/Material.h"
