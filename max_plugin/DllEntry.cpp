@@ -1,33 +1,39 @@
 // The library's entry and the entry points the modelling tool looks up: a script
 // extension with no plug-in classes of its own.
 #include "max_plugin/resource.h"
-#include "platform/maxsdk/Module.h"
+#include "platform/com/Module.h"
 #include "platform/maxsdk/PluginEntry.h"
+
+// The library's string resources, found by the loader from its module handle.
+extern "C" PLUGIN_EXPORT const StringResource NerithStringResources[] = {
+  {IDS_LIBDESCRIPTION, "MAXScript Orlek Extension (Vossel)"},
+  {0, nullptr},
+};
 
 namespace {
 
-const StringResource resourceStrings[] = {
-  {IDS_LIBDESCRIPTION, "MAXScript Orlek Extension (Vossel)"},
-};
-const ModuleInstance thisModule{resourceStrings, sizeof resourceStrings / sizeof resourceStrings[0]};
-
 HINSTANCE moduleHandle = nullptr;
+// Any address inside this library names it to the loader.
+const char moduleAnchor = 0;
 char description[256];
 
 }  // namespace
 
-extern "C" PLUGIN_EXPORT BOOL DllMain(HINSTANCE module, DWORD reason, void* /*reserved*/) {
+extern "C" PLUGIN_EXPORT BOOL DllMain(HINSTANCE instance, DWORD reason, void* /*reserved*/) {
   if (reason == DLL_PROCESS_ATTACH) {
-    moduleHandle = module;
-    DisableThreadLibraryCalls(module);
+    moduleHandle = instance;
+    DisableThreadLibraryCalls(instance);
   }
-  return kTrue;
+  return TRUE;
 }
 
-namespace {
-// Runs DllMain when the library is mapped, as the Windows loader would.
-const ModuleEntryCaller entryCaller(&thisModule, &DllMain);
-}  // namespace
+// The loader's attach and detach notifications.
+__attribute__((constructor)) static void orlekAttach() {
+  DllMain(const_cast<char*>(&moduleAnchor), DLL_PROCESS_ATTACH, nullptr);
+}
+__attribute__((destructor)) static void orlekDetach() {
+  DllMain(const_cast<char*>(&moduleAnchor), DLL_PROCESS_DETACH, nullptr);
+}
 
 /// The line the tool lists the library with; null when the module is not known or has no such string.
 extern "C" PLUGIN_EXPORT const char* LibDescription() {

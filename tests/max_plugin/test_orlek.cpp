@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/maxsdk/CharStream.h"
-#include "platform/maxsdk/Module.h"
+#include "platform/com/Module.h"
 #include "platform/maxsdk/PluginEntry.h"
 #include "platform/maxsdk/Primitive.h"
 #include "platform/maxsdk/Value.h"
@@ -156,10 +156,37 @@ TEST(OrlekHost, EntryPointsAndDescription) {
 TEST(OrlekHost, NoDescriptionWithoutModuleHandle) {
   LoadedPlugin plugin;
   ASSERT_TRUE(plugin.loaded());
-  const auto dllMain = plugin.entry<DllEntry>("DllMain");
+  const auto dllMain = plugin.entry<BOOL (*)(HINSTANCE, DWORD, void*)>("DllMain");
   ASSERT_NE(dllMain, nullptr);
-  EXPECT_EQ(dllMain(nullptr, DLL_PROCESS_ATTACH, nullptr), kTrue);
+  EXPECT_EQ(dllMain(nullptr, DLL_PROCESS_ATTACH, nullptr), TRUE);
   EXPECT_EQ(plugin.entry<LibDescriptionFn>("LibDescription")(), nullptr);
+}
+
+// The loader finds a module's strings from any address inside it.
+TEST(OrlekHost, StringResourcesFromTheModuleHandle) {
+  LoadedPlugin plugin;
+  ASSERT_TRUE(plugin.loaded());
+  const HINSTANCE inside = plugin.symbol("LibInit");
+  ASSERT_NE(inside, nullptr);
+  const struct {
+    HINSTANCE module;
+    UINT id;
+    int bufferMax;
+    int copied;
+    const char* text;
+  } cases[] = {
+    {inside, 102, 256, 34, "MAXScript Orlek Extension (Vossel)"},
+    {inside, 102, 10, 9, "MAXScript"},  // cut short, still terminated
+    {inside, 102, 1, 0, ""},
+    {inside, 101, 256, 0, ""},
+    {nullptr, 102, 256, 0, ""},
+  };
+  for (const auto& c : cases) {
+    char buffer[256];
+    std::memset(buffer, 'x', sizeof buffer);
+    EXPECT_EQ(LoadStringA(c.module, c.id, buffer, c.bufferMax), c.copied) << c.id << " into " << c.bufferMax;
+    EXPECT_STREQ(buffer, c.text) << c.id << " into " << c.bufferMax;
+  }
 }
 
 TEST(OrlekHost, FunctionsArePublishedWhileLoadedAndTheIndexLivesAsLong) {
