@@ -21,6 +21,10 @@ int main(int argc, char** argv) {
       {"scene0/tower.mesh", -1.5f, 0.0f, -1.5f, 1.5f, 3.0f, 1.5f},
       {"scene0/platform.mesh", -1.5f, -0.25f, -1.5f, 1.5f, 0.0f, 1.5f},
       {"scene0/glass_pane.mesh", -1.25f, 0.0f, -0.05f, 1.25f, 2.5f, 0.05f},
+      // The sky's box: its shader draws it around the camera, so only its directions matter.
+      {"scene0/skybox.mesh", -1.0f, -1.0f, -1.0f, 1.0f, 1.0f, 1.0f},
+      // The cloud plane high over the level.
+      {"scene0/cloud_plane.mesh", -40.0f, 0.0f, -40.0f, 40.0f, 0.05f, 40.0f},
   };
   for (const Box& b : boxes)
     if (!BoxMeshWriter::write(root + b.file, b.x0, b.y0, b.z0, b.x1, b.y1, b.z1)) return 1;

@@ -7,6 +7,7 @@
 // and material uniforms are declared there, each under its guard.
 #include "deferred_lighting.fx"
 #include "scene_techniques.fx"
+#include "sky.fx"
 #include "particles.fx"
 #include "skinning.fx"
 #include "trails.fx"

@@ -8,6 +8,7 @@
 #include "game/gameplay/builders/FireflyBuilder.h"
 #include "game/gameplay/builders/LevelFlowBuilders.h"
 #include "game/gameplay/builders/PlayerBuilders.h"
+#include "game/gameplay/builders/VisualBuilders.h"
 
 namespace {
 template <class T>
@@ -23,6 +24,7 @@ void registerTemplateTable() {
   registerEnemyBuilders();
   registerFireflyBuilder();
   registerLevelFlowBuilders();
+  registerVisualBuilders();
   // Templates served by the plain builder plus their component; the checkpoint, game
   // handler, smash-platform manager and mask manager rows join as their components land.
   XMLSceneParser::registerComponentTemplate("mirror_manager", {&makeComponent<MirrorManager>});
