@@ -13,6 +13,7 @@
 #include "trails.fx"
 #include "invisibility.fx"
 #include "enemy.fx"
+#include "looks.fx"
 
 [common]
 uniform mat4 prev_world;
