@@ -8,6 +8,7 @@
 #include "game/ai/CharacterMovements.h"
 #include "game/ai/RandomGenerator.h"
 #include "game/animation/AnimationComp.h"
+#include "game/gameplay/DemoRenderManager.h"
 #include "game/core/ControlSettings.h"
 #include "game/core/Entity.h"
 #include "game/core/EntityManager.h"
@@ -182,7 +183,7 @@ void AIPlayerHun::update() {
       animation->playAction(idleActions[idleActionIndex], true);
     }
   }
-  // The normal texture comes back here once the smash look exists (timeSinceSmash >= textureRestoreDelay).
+  if (timeSinceSmash >= textureRestoreDelay) DemoRenderManager::get().restoreHunTexture();
   static const char* const kAirborne[] = {"jump",        "jumpAscend",   "jumpTop",   "jumpDescend",
                                           "landing",     "jumpX2",       "jumpX2Ascend", "jumpX2Top",
                                           "jumpX2Descend", "idleAirjet"};

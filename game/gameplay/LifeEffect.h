@@ -10,12 +10,13 @@
 #include "game/ai/aicontroller.h"
 #include "game/core/Fader.h"
 #include "game/core/SerializerWrapper.h"
+#include "game/gameplay/EffectTargets.h"
 #include "game/gameplay/TimeCurve.h"
 
 class AIPlayer;
 class MeshRenderComp;
 
-class LifeEffect : public aicontroller, public SerializerWrapper {
+class LifeEffect : public aicontroller, public SerializerWrapper, public ILifeLook {
  public:
   static const char* const kFile;  ///< "data/gameplay/reload_life_effect"
   static constexpr int kRows = 9;
@@ -37,11 +38,11 @@ class LifeEffect : public aicontroller, public SerializerWrapper {
   void update() override;
 
   /// The reload glow, ending with full life.
-  void startReloadLife();
+  void startReloadLife() override;
   /// "player_life_vars".
-  void setShaderParams();
+  void setShaderParams() override;
   /// Hits are told by the life itself: nothing to do.
-  void onHit() {}
+  void onHit() override {}
 
   /// The first row at or above the life fraction gives the alpha (and its index into *index);
   /// none: 1 above full life, else 0, and *index is left alone.

@@ -45,7 +45,10 @@ std::vector<RenderManager::ForwardStep>& forwardSteps() {
   static std::vector<RenderManager::ForwardStep> steps;
   return steps;
 }
+RenderManager::EffectParamsStep g_effectParamsStep = nullptr;
 }  // namespace
+
+void RenderManager::setEffectParamsStep(EffectParamsStep step) { g_effectParamsStep = step; }
 
 void RenderManager::addForwardStep(ForwardStep step) {
   std::vector<ForwardStep>& steps = forwardSteps();
@@ -318,6 +321,7 @@ void RenderManager::render() {
     const ProfileScope timed(cubeMaps);
     CubeMapManager::get().update(GameTimer::get().frameCount);
   }
+  if (g_effectParamsStep != nullptr) g_effectParamsStep();
   setCameraShaderParams();
   RenderTexture& frame = getFrameTargetTexture();
   if (frame.surface == nullptr) {

@@ -154,6 +154,7 @@ int main(int argc, char** argv) {
       {"po_d_vida", lifeSymbols({90, 200, 255, 255})},
       {"po_e", solid({0, 0, 0, 255})},
       {"po_s_vida", solid({90, 90, 90, 255})},
+      {"hun_d", solid({185, 95, 55, 255})},  // his own skin, as the clay he is built with
       {"hun_d_life", lifeSymbols({255, 170, 60, 255})},
       {"hun_e", solid({0, 0, 0, 255})},
       {"po_mask", dissolveMask(1)},

@@ -18,7 +18,11 @@
 #include "game/core/Log.h"
 #include "game/core/TransformComp.h"
 #include "game/core/XMLSceneParser.h"
+#include "game/gameplay/CharacterRenderControllers.h"
 #include "game/gameplay/DemoRenderManager.h"
+#include "game/gameplay/LifeEffect.h"
+#include "game/gameplay/MirrorControllers.h"
+#include "game/postprocess/BlackFadein.h"
 #include "game/gameplay/GameplayHelper.h"
 #include "game/gameplay/PoLook.h"
 #include "game/gameplay/RadialForces.h"
@@ -125,7 +129,9 @@ void HunBuilder::endEntity(Entity* entity) {
   ragdollController->setRecoverAnimation("idle");
   ragdollController->deactivate();
   entity->addComponent(ragdollController);
-  // The skin's pre-render step joins here with the render effects.
+  HunPreMeshRenderComp* skin = new HunPreMeshRenderComp;
+  if (MeshRenderComp* mesh = entity->getComponent<MeshRenderComp>()) mesh->setPreRenderComponent(skin);
+  entity->addComponent(skin);
   addCharacterSounds(entity, "hun");
 }
 
@@ -183,9 +189,12 @@ void PlayerBuilder::beginEntity(Entity* entity) {
   }
   entity->addComponent(collider);
   entity->addComponent(new KinematicCharacterRigidbodyComp);
-  // The particle controller, the physics data collector and the life effect join here with their work.
+  // The particle controller and the physics data collector join here with their work.
+  entity->addComponent(new LifeEffect);
   entity->addComponent(new RadialForces);
-  // The HDR scene, mirror-zone and fade-in controllers join here with the render effects.
+  // The HDR scene controller joins here with the HDR chain.
+  entity->addComponent(new FinalZoneMirrorController);
+  entity->addComponent(new BlackFadein);
   SoundComp* sounds = new SoundComp("playerSounds");
   sounds->addSound("change", 0, "data/audio/", false);
   entity->addComponent(sounds);
