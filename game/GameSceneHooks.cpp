@@ -32,7 +32,9 @@
 #include "game/logic/InputKeyState.h"
 #include "game/logic/LogicController.h"
 #include "game/logic/LogicManager.h"
+#include "game/menu/CommandManager.h"
 #include "game/menu/MenuController.h"
+#include "game/menu/MenuScriptInterface.h"
 #include "game/particles/ParticleSystemManager.h"
 #include "game/particles/ParticlesBuilder.h"
 #include "game/particles/TailManager.h"
@@ -189,6 +191,15 @@ void GameSceneHooks::levelBoot() {
   EntityManager::get().boot();
   // The sound manager starts last, and only when it is not running already.
   if (!SoundManager::get().isInitialised()) SoundManager::get().init();
+  // The render-effect facade after the dispatcher and the render manager it hooks into; the end
+  // of its credits hands the title back to the menu.
+  DemoRenderManager& effects = DemoRenderManager::get();
+  effects.init();
+  effects.setCreditsEndHook([] {
+    CommandManager::get().appendCommand("cm:wait()", 1.0f);
+    CommandManager::get().appendCommand("menu:changeScreen(\"title\")", 0.0f);
+    MenuScriptInterface::get().setEnabledMenuEvents(true);
+  });
 }
 
 void GameSceneHooks::levelLoad(const std::string& sceneName, const std::vector<std::string>& files) {
@@ -260,7 +271,6 @@ void GameSceneHooks::levelOnLoaded(IScene&) {
   assist->init();
   EntityManager::get().addEntity(assist);
   platform::srand(static_cast<unsigned>(GameTimer::get().getTime()));
-  PostProcessManager::get().onLevelLoaded();
 }
 
 void GameSceneHooks::levelUpdate() {
@@ -312,6 +322,7 @@ void GameSceneHooks::levelUnload() {
   BulletPhysicsManager::get().clear();
   AIManager::get().clear();
   RenderManager::resetRenderManager();
+  DemoRenderManager::get().reset();
   ParticleSystemManager::get().clear();
   GameplayManager::get().clear();
   AnimationManager::get().clear();

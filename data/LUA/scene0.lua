@@ -124,3 +124,49 @@ function trigger_first_enter_trigger_rise()
 	lc:activateRisePlatforms()
 	print("scene0: the rising path starts")
 end
+
+-- Looks: the render effects, the doubles and the life glow ------------------
+-- The level opens with the white fade-in (the sky's tone mapping and the
+-- screen); the intro between the pillars raises po's dark double with a burst
+-- of light and the cinematic look; the checkpoints refill the life with its
+-- glow and a sound.
+local fx = RenderEffects.get()
+
+local scene_loaded_before_looks = scene_loaded
+function scene_loaded()
+	scene_loaded_before_looks()
+	lc:activateWhiteFadein()
+end
+
+local intro_before_looks = trigger_first_enter_trigger_intro
+function trigger_first_enter_trigger_intro()
+	intro_before_looks()
+	lc:playTheOther("po")
+	lc:playParticleOnPosition("enter_checkpoint", "po_the_other")
+	fx:playFadeCinematic(3)
+end
+
+local check_before_looks = trigger_first_enter_trigger_check
+function trigger_first_enter_trigger_check()
+	check_before_looks()
+	fx:activateReloadLifeEffect()
+	SoundManager.get():playSound("playerSounds", "change")
+end
+
+local cave_before_looks = trigger_first_enter_trigger_cave
+function trigger_first_enter_trigger_cave()
+	cave_before_looks()
+	fx:activateDarkZoneState()
+end
+
+function trigger_exit_trigger_cave()
+	fx:activateDefautZoneState()
+end
+
+-- A smash already rings the screen (the facade's displacement ring); the blur
+-- follows the player through it.
+local smash_before_looks = smash
+function smash()
+	smash_before_looks()
+	fx:enableRadialBlur(Location())
+end

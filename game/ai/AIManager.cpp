@@ -166,6 +166,14 @@ void AIManager::changeStateOf(int id, const std::string& stateName) {
   if (t != treesById_.end()) t->second->setCurrentNode(stateName);
 }
 
+bool AIManager::knowsState(int id, const std::string& stateName) const {
+  const auto c = controllersById_.find(id);
+  const auto t = treesById_.find(id);
+  if (c == controllersById_.end() && t == treesById_.end()) return true;
+  return (c != controllersById_.end() && c->second->hasState(stateName)) ||
+         (t != treesById_.end() && t->second->findNode(stateName) != nullptr);
+}
+
 int AIManager::getAttackSlot(const std::string& slot) const {
   const auto it = attackSlots.find(slot);
   return it == attackSlots.end() ? -1 : it->second;

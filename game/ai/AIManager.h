@@ -41,6 +41,9 @@ class AIManager : public PersistentSingleton<AIManager> {
   bool sendMessageTo(const std::string& entityName, const std::string& name, EventParams* params);
   /// The entity's controller requests the state, its tree makes the node of that name current.
   void changeStateOf(int id, const std::string& stateName);
+  /// Whether the entity's controller has the state or its tree the node; true when it has neither
+  /// a controller nor a tree (a request then reaches nobody).
+  bool knowsState(int id, const std::string& stateName) const;
 
   /// The slot's holder, -1 when free or unknown.
   int getAttackSlot(const std::string& slot) const;

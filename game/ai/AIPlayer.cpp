@@ -9,6 +9,7 @@
 #include "game/ai/BTGuardian.h"
 #include "game/ai/CharacterMovements.h"
 #include "game/animation/AnimationComp.h"
+#include "game/effects/DemoRenderManager.h"
 #include "game/core/ControlSettings.h"
 #include "game/core/Entity.h"
 #include "game/core/EntityManager.h"
@@ -150,6 +151,7 @@ void AIPlayer::changeToHun() {
   if (!firstSwitch) switchEffects("changeHun");
   firstSwitch = false;
   isPoVisible = false;
+  DemoRenderManager::get().onChangeToHun();
   // One line a switch: the only sign outside the process of who is playing.
   Log::debugPrint("player: hun is active\n");
   changeState("hun");
@@ -163,6 +165,7 @@ void AIPlayer::changeToPo() {
   if (!firstSwitch) switchEffects("changePo");
   firstSwitch = false;
   isPoVisible = true;
+  DemoRenderManager::get().onChangeToPo();
   Log::debugPrint("player: po is active\n");
   changeState("po");
 }
@@ -185,6 +188,17 @@ void AIPlayer::requestState(const std::string& name) {
   }
 }
 
+bool AIPlayer::activeCharacterKnows(const std::string& name) const {
+  if (owner_ == nullptr) return true;
+  const std::string state = getState();
+  for (const auto& child : owner_->getTransform()->getChildren()) {
+    Entity* e = child.second ? child.second->getOwner() : nullptr;
+    if (e != nullptr && e->getTag() == state && !AIManager::get().knowsState(static_cast<int>(e->getId()), name))
+      return false;
+  }
+  return true;
+}
+
 bool AIPlayer::onMessage(const std::string& name, EventParams* params) {
   const int damage = params ? params->get<int>("damage", 0) : 0;
   if (owner_ == nullptr) return false;
@@ -200,7 +214,7 @@ bool AIPlayer::onMessage(const std::string& name, EventParams* params) {
     }
   }
   if (!taken) return false;
-  // The render effects hear of the hit here once they exist.
+  DemoRenderManager::get().notifyPlayerHit();
   if (!pauseDead) playerLife = std::max(playerLife - static_cast<float>(damage), 0.0f);
   return true;
 }

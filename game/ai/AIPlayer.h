@@ -29,6 +29,9 @@ class AIPlayer : public aicontroller {
   void update() override;
   /// Passes the request to the active character's controllers.
   void requestState(const std::string& name) override;
+  /// Whether the character in play knows a state of that name (true during a switch, when a
+  /// request reaches nobody).
+  bool activeCharacterKnows(const std::string& name) const;
   /// Passes the message to the active character; a taken hit costs life.
   bool onMessage(const std::string& name, EventParams* params) override;
   /// Resets and adds "changeToHun", "changeToPo", "hun", "po".

@@ -16,6 +16,7 @@
 #include "game/core/GameTimer.h"
 #include "game/core/RandomGenerator.h"
 #include "game/core/TransformComp.h"
+#include "game/effects/DemoRenderManager.h"
 #include "game/particles/ParticleSystemManager.h"
 #include "game/physics/CharacterControllerComp.h"
 #include "game/physics/SweepQueries.h"
@@ -182,7 +183,7 @@ void AIPlayerHun::update() {
       animation->playAction(idleActions[idleActionIndex], true);
     }
   }
-  // The normal texture comes back here once the smash look exists (timeSinceSmash >= textureRestoreDelay).
+  if (timeSinceSmash >= textureRestoreDelay) DemoRenderManager::get().restoreHunTexture();
   static const char* const kAirborne[] = {"jump",        "jumpAscend",   "jumpTop",   "jumpDescend",
                                           "landing",     "jumpX2",       "jumpX2Ascend", "jumpX2Top",
                                           "jumpX2Descend", "idleAirjet"};

@@ -24,6 +24,7 @@ namespace {
 const char* const kTechGlass = "tech_deferred_gbuffer_glass";
 const char* const kTechMirror = "tech_reflectance_deferred_gbuffer";
 const char* const kTechMirrorBlurred = "tech_reflectance_deferred_gbuffer_blurred";
+const char* const kTechClouds = "tech_deferred_gbuffer_nubes";
 
 // Mirrors this close (Manhattan) to the mirror zone are seen up close and reflect sharply.
 const Vector3 kMirrorZone(380.0f, 10.0f, 180.0f);
@@ -121,6 +122,15 @@ void MirrorBuilder::endEntity(Entity* entity) {
   entity->addComponent(new CubemapFinder);
 }
 
+void MirrorRigidAnimBuilder::beginEntity(Entity* entity) { addRigidAnimation(entity, true, true); }
+
+void PlanoNubesBuilder::endEntity(Entity* entity) {
+  if (MeshRenderComp* mesh = entity->getComponent<MeshRenderComp>()) {
+    mesh->setTechnique(kTechClouds);
+    mesh->setRenderStage(2);
+  }
+}
+
 void RotatorBuilder::beginEntity(Entity* entity) {
   addStaticBody(entity);
   addRigidAnimation(entity, true, false);
@@ -132,6 +142,8 @@ void registerLevelLookBuilders() {
   XMLSceneParser::registerBuilder("light", &make<LightBuilder>);
   XMLSceneParser::registerBuilder("glass", &make<GlassBuilder>);
   XMLSceneParser::registerBuilder("mirror_player", &make<MirrorBuilder>);
+  XMLSceneParser::registerBuilder("mirror_player_rigidanim", &make<MirrorRigidAnimBuilder>);
+  XMLSceneParser::registerBuilder("nubes", &make<PlanoNubesBuilder>);
   XMLSceneParser::registerBuilder("rotator", &make<RotatorBuilder>);
   XMLSceneParser::registerBuilder("atrezzo_rigidanim", &make<AttrezzoRigidAnimBuilder>);
 }

@@ -40,5 +40,18 @@ class MirrorBuilder : public EntityBuilder {
   void endEntity(Entity* entity) override;
 };
 
+/// "mirror_player_rigidanim": a mirror moved by the rigid animation named after the entity
+/// (looping, driving its body), without a collider.
+class MirrorRigidAnimBuilder : public MirrorBuilder {
+ public:
+  void beginEntity(Entity* entity) override;
+};
+
+/// "nubes": the cloud plane, drawn with the cloud technique in the first layer.
+class PlanoNubesBuilder : public EntityBuilder {
+ public:
+  void endEntity(Entity* entity) override;
+};
+
 /// Registers the templates above with the scene parser.
 void registerLevelLookBuilders();

@@ -16,7 +16,6 @@ const char* const kCurve = "smashForceInTime";
 }
 
 RadialForces::~RadialForces() {
-  EventDispatcher::get().unsubscribe("smash", listenerKey(this));
   GameplayManager::get().removeComponent(this);
   PropertiesRegistry::get().remove(this);
 }
@@ -35,10 +34,6 @@ void RadialForces::init() {
   smashForceInTime.reset();
   waveFader.fadeOut(0.0f);
   PropertiesRegistry::get().add("RadialForces", this);
-  // The render-effect facade is to start the waves and set the shader value; until it
-  // exists the component takes both calls itself, at the owner's (the player's) position.
-  EventDispatcher::get().subscribe("smash", [this](Event&) { startSmash(getOwner()->getPosition()); },
-                                   listenerKey(this));
   GameplayManager::get().addComponent(this);
 }
 
@@ -46,11 +41,6 @@ void RadialForces::update() {
   waveFader.update(GameTimer::get().delta);
   smashForceInTime.evaluate(waveFader.value);
   setEffectParams();
-}
-
-void RadialForces::markForRemoval() {
-  EventDispatcher::get().unsubscribe("smash", listenerKey(this));
-  Component::markForRemoval();
 }
 
 void RadialForces::startSmash(const Vector3& position) {

@@ -9,25 +9,23 @@
 #include "game/core/SerializerWrapper.h"
 #include "game/core/TimeCurve.h"
 #include "game/core/Vector3.h"
+#include "game/effects/EffectTargets.h"
 
-class RadialForces : public Component, public SerializerWrapper {
+class RadialForces : public Component, public SerializerWrapper, public ISmashWave {
  public:
   RadialForces() = default;
   /// Leaves the gameplay list and the properties registry.
   ~RadialForces() override;
 
-  /// Built-in wave, the tuning file, the curve reset, the wave at rest; registers as "RadialForces",
-  /// listens to "smash" and joins the gameplay list.
+  /// Built-in wave, the tuning file, the curve reset, the wave at rest; registers as "RadialForces"
+  /// and joins the gameplay list (the render-effect facade starts the waves on "smash").
   void init() override;
   /// Advances the wave by the scaled frame delta, evaluates the curve and hands it to the shader.
   void update() override;
-  /// Stops listening to "smash".
-  void markForRemoval() override;
-
   /// Starts a wave at the position (a new smash restarts the wave from its beginning).
-  void startSmash(const Vector3& position);
+  void startSmash(const Vector3& position) override;
   /// Sets the shared effect's float4 "radialForce": centre x, y, z and the current strength.
-  void setEffectParams();
+  void setEffectParams() override;
   /// The wave's current strength.
   float getStrength() const { return smashForceInTime.value; }
 

@@ -1,5 +1,7 @@
 #include "game/logic/LogicController.h"
 
+#include <stdexcept>
+
 #include "game/ai/AIManager.h"
 #include "game/ai/AIPlayer.h"
 #include "game/ai/CharacterMovements.h"
@@ -283,12 +285,19 @@ void LogicController::pushStateTo(const std::string& entityName, const std::stri
     Log::errorOnce("pushStateTo:" + entityName, "pushStateTo: no entity \"%s\"", entityName.c_str());
     return;
   }
+  // A state nobody asked knows is the script's mistake: a Lua error, not a silent request.
   if (entityName != "player") {
-    AIManager::get().changeStateOf(static_cast<int>(entity->getId()), state);
+    const int id = static_cast<int>(entity->getId());
+    if (!AIManager::get().knowsState(id, state)) throw std::invalid_argument("no state \"" + state + "\" for " + entityName);
+    AIManager::get().changeStateOf(id, state);
     return;
   }
-  if (CharacterMovements* movements = entity->getComponent<CharacterMovements>()) movements->requestState(state);
-  if (AIPlayer* player = entity->getComponent<AIPlayer>()) player->requestState(state);
+  CharacterMovements* movements = entity->getComponent<CharacterMovements>();
+  AIPlayer* player = entity->getComponent<AIPlayer>();
+  if ((movements == nullptr || !movements->hasState(state)) && (player == nullptr || !player->activeCharacterKnows(state)))
+    throw std::invalid_argument("no state \"" + state + "\" for the player");
+  if (movements != nullptr) movements->requestState(state);
+  if (player != nullptr) player->requestState(state);
 }
 
 Entity* LogicController::createPlayer(std::string) {

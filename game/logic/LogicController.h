@@ -139,6 +139,29 @@ class LogicController : public Singleton<LogicController> {
   bool played(const std::string& name) const;
   /// Cascading: sets the named entity's rigid animation playing flag to !pause.
   void pauseRigidAnimation(const std::string& name, bool pause);
+  /// Cascading, seconds being the entry's wait: the entity named "player" asks its player
+  /// controller for the state (other names do nothing); a state it does not know is a Lua error.
+  void playAnimation(const std::string& entityName, const std::string& state, float seconds);
+  /// The "playerLife" of the entity named "player" becomes 300.
+  void restorePlayersLife();
+  /// The race mode of the entity tagged "player".
+  void enableRace();
+  /// Cascading: the named character's dark double forms (render-effect facade).
+  void playTheOther(const std::string& name);
+  /// Cascading: the white fade-in of the sky's HDR and of the screen.
+  void activateWhiteFadein();
+  /// Cascading: the cinematic look (always 10 s).
+  void playFadeCinematic(float seconds);
+  /// Cascading: the player's lighting returns to the default zone's.
+  void activateDefaultLight();
+  /// Cascading: the end-of-game credits.
+  void playCredits();
+  /// Cascading: stops the particle group of that name.
+  void stopParticle(const std::string& group);
+  /// Cascading: starts a pooled particle group of that name where the group says.
+  void playParticle(const std::string& group);
+  /// Cascading: starts a pooled particle group at the named entity, turned as it is.
+  void playParticleOnPosition(const std::string& group, const std::string& entityName);
   /// Cascading: makes the named entity the current scene's active camera.
   void changeActualCameraTo(const std::string& name);
   /// Cascading, seconds being the entry's wait: a new script camera named camera at the

@@ -5,6 +5,7 @@
 #include "game/core/SceneManager.h"
 #include "game/core/services/ScriptHooks.h"
 #include "game/core/Vector3.h"
+#include "game/effects/DemoRenderManager.h"
 #include "game/logic/LogicController.h"
 #include "game/logic/XMLLocationsParser.h"
 #include "game/logic/XMLShortCutParser.h"
@@ -129,7 +130,28 @@ void LogicManager::registerClasses() {
       .method("playSound", &LogicController::playSound)
       .method("stopSound", &LogicController::stopSound)
       .method("changeBackgroundMusic", &LogicController::changeBackgroundMusic)
-      .method("playSoundEffect", &LogicController::playSoundEffect);
+      .method("playSoundEffect", &LogicController::playSoundEffect)
+      .method("playAnimation", &LogicController::playAnimation)
+      .method("restorePlayersLife", &LogicController::restorePlayersLife)
+      .method("enableRace", &LogicController::enableRace)
+      .method("playTheOther", &LogicController::playTheOther)
+      .method("activateWhiteFadein", &LogicController::activateWhiteFadein)
+      .method("playFadeCinematic", &LogicController::playFadeCinematic)
+      .method("activateDefaultLight", &LogicController::activateDefaultLight)
+      .method("playCredits", &LogicController::playCredits)
+      .method("stopParticle", &LogicController::stopParticle)
+      .method("playParticle", &LogicController::playParticle)
+      .method("playParticleOnPosition", &LogicController::playParticleOnPosition);
+
+  // The render-effect facade; the names are the level scripts' (with their spelling).
+  SLB::Class<DemoRenderManager>(registry, "RenderEffects")
+      .staticFunction("get", &DemoRenderManager::get)
+      .method("enableRadialBlur", &DemoRenderManager::enableRadialBlur)
+      .method("activateBlackFadeout", &DemoRenderManager::activateBlackFadeout)
+      .method("activateReloadLifeEffect", &DemoRenderManager::activateReloadLifeEffect)
+      .method("playFadeCinematic", &DemoRenderManager::playFadeCinematic)
+      .method("activateDarkZoneState", &DemoRenderManager::activateDarkZoneState)
+      .method("activateDefautZoneState", &DemoRenderManager::activateDefautZoneState);
 
   SLB::Class<SoundManager>(registry, "SoundManager")
       .staticFunction("get", &SoundManager::get)

@@ -84,13 +84,6 @@ void PostProcessManager::init() {
   ScriptHooks::registerParam("debugPostProcess", &debugPostProcess);
 }
 
-void PostProcessManager::onLevelLoaded() {
-  // The player carries the black fade the credits start; it registers itself on attaching.
-  Entity* player = EntityManager::get().getPlayer();
-  if (player != nullptr && player->getComponent<BlackFadein>() == nullptr) player->addComponent(new BlackFadein);
-  trigger("FinalWhiteFadein", 0.0f, nullptr, nullptr);
-}
-
 void PostProcessManager::registerComponent(IPostProcessComp* component) {
   if (component == nullptr || component->getOwner() == nullptr) return;
   components[component->getOwnerName()] = component;

@@ -29,9 +29,6 @@ class PostProcessManager {
   /// Level boot: the swap target, the HDR stage, FXAA and SMAA, the four effect entities,
   /// the script switch "debugPostProcess".
   void init();
-  /// The level has loaded: the player gets its BlackFadein, and the level opens with the white
-  /// fade-in ("FinalWhiteFadein").
-  void onLevelLoaded();
   /// Stores the component under its owner entity's name (nothing without an owner).
   void registerComponent(IPostProcessComp* component);
   /// Stores the component under the name; a second one under the same name replaces the first.

@@ -49,6 +49,11 @@ class CubeMapManager {
   void setSkyboxTexture2(BaseTexture* t) { skybox2_ = t; }
   /// Sets the fade between the two skyboxes.
   void setSkyboxFade(float f) { skyboxFade_ = f; }
+  /// The fade between the two skyboxes (1 the first).
+  float getSkyboxFade() const { return skyboxFade_; }
+  /// The first and second skybox textures.
+  BaseTexture* getSkyboxTexture() const { return skybox_; }
+  BaseTexture* getSkyboxTexture2() const { return skybox2_; }
   /// The shared capture depth surface (null before init).
   Surface* getDepthSurface() const { return depth_; }
   /// Sets the callback (owned elsewhere).

@@ -28,6 +28,8 @@ class Material {
   void setSpecularTexture(BaseTexture* texture, const std::string& name);
   /// Stores the reflection cube, then setName(name).
   void setReflectionCubeTexture(BaseTexture* texture, const std::string& name);
+  /// The diffuse cube texture (the sky of a skybox's material), or null.
+  BaseTexture* getDiffuseCubeTexture() const { return diffuseCube; }
   /// Creates the diffuse blend chain's first node (replacing any earlier chain) and returns it.
   MaterialMixTextures* createDiffuseMix();
   /// Creates the normal blend chain's first node (replacing any earlier chain) and returns it.

@@ -4,6 +4,7 @@
 
 #include "game/core/CameraComp.h"
 #include "game/core/Config.h"
+#include "game/core/CubeTextureCache.h"
 #include "game/core/Entity.h"
 #include "game/core/EntityManager.h"
 #include "game/core/EventDispatcher.h"
@@ -20,6 +21,7 @@
 #include "game/render/MeshRenderComp.h"
 #include "game/render/RenderBackend.h"
 #include "game/render/RenderUtils.h"
+#include "platform/d3d9/TextureLoader.h"
 
 namespace {
 RenderManager* g_instance = nullptr;
@@ -43,7 +45,10 @@ std::vector<RenderManager::ForwardStep>& forwardSteps() {
   static std::vector<RenderManager::ForwardStep> steps;
   return steps;
 }
+RenderManager::EffectParamsStep g_effectParamsStep = nullptr;
 }  // namespace
+
+void RenderManager::setEffectParamsStep(EffectParamsStep step) { g_effectParamsStep = step; }
 
 void RenderManager::addForwardStep(ForwardStep step) {
   std::vector<ForwardStep>& steps = forwardSteps();
@@ -76,7 +81,15 @@ void RenderManager::init() {
   // The shadow splits fit themselves around the camera the frame is drawn from.
   RenderCamera::install([] { return RenderManager::get().getCamera(); });
   // Cube maps capture with the live device only (the manager is also booted without graphics).
-  if (d3dDevice != nullptr) CubeMapManager::get().init();
+  if (d3dDevice != nullptr) {
+    CubeMapManager::get().init();
+    // Materials' and the sky's cube textures load from DDS cube maps; a missing file is no texture.
+    CubeTextureCache::get().setLoader([](const std::string& path) -> BaseTexture* {
+      CubeTexture* t = nullptr;
+      if (FAILED(D3DXCreateCubeTextureFromFileA(d3dDevice, path.c_str(), &t))) return nullptr;
+      return t;
+    });
+  }
   if (!subscribed_) {
     EventDispatcher::get().subscribe(EventNames::SCENE_LOADED, [this](Event& e) { onSceneLoaded(e); },
                                      listenerKey(this));
@@ -308,6 +321,7 @@ void RenderManager::render() {
     const ProfileScope timed(cubeMaps);
     CubeMapManager::get().update(GameTimer::get().frameCount);
   }
+  if (g_effectParamsStep != nullptr) g_effectParamsStep();
   setCameraShaderParams();
   RenderTexture& frame = getFrameTargetTexture();
   if (frame.surface == nullptr) {

@@ -48,6 +48,10 @@ class RenderManager : public IRenderFrameHost, public IRenderCallback {
   typedef void (*ForwardStep)();
   /// Adds the step once; steps run in the order added and survive the manager's rebuild.
   static void addForwardStep(ForwardStep step);
+  /// A step that hands the shared effect the frame's effect values before anything is drawn
+  /// (the render-effect facade's); one at a time, null for none; survives the manager's rebuild.
+  typedef void (*EffectParamsStep)();
+  static void setEffectParamsStep(EffectParamsStep step);
   /// Resets the instance and replaces it with a freshly constructed one; returns it.
   static RenderManager& resetRenderManager();
 

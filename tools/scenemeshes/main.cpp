@@ -28,6 +28,10 @@ int main(int argc, char** argv) {
       {"scene0/bridge_slab.mesh", -0.25f, 0.0f, -1.5f, 0.25f, 7.0f, 1.5f},
       {"scene0/gate.mesh", -2.0f, 0.0f, -0.25f, 2.0f, 3.0f, 0.25f},
       {"scene0/symbol_plate.mesh", -1.0f, 0.0f, -1.0f, 1.0f, 0.1f, 1.0f},
+      // The sky's box: its shader draws it around the camera, so only its directions matter.
+      {"scene0/skybox.mesh", -1.0f, -1.0f, -1.0f, 1.0f, 1.0f, 1.0f},
+      // The cloud plane high over the level.
+      {"scene0/cloud_plane.mesh", -40.0f, 0.0f, -40.0f, 40.0f, 0.05f, 40.0f},
   };
   for (const Box& b : boxes)
     if (!BoxMeshWriter::write(root + b.file, b.x0, b.y0, b.z0, b.x1, b.y1, b.z1)) return 1;

@@ -103,6 +103,33 @@ std::vector<Texel> veins() {
   return out;
 }
 
+// Life symbols: a 3 x 3 grid of small squares in the colour given, the k-th
+// (row by row) with alpha k / 9 so the shader lights as many as the life allows;
+// black with alpha 0 around them.
+std::vector<Texel> lifeSymbols(Texel colour) {
+  std::vector<Texel> out(kSize * kSize, Texel{0, 0, 0, 0});
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x) {
+      const int cx = std::min(x / 5, 2), cy = std::min(y / 5, 2);
+      if (x % 5 < 1 || x % 5 > 3 || y % 5 < 1 || y % 5 > 3 || x >= 15 || y >= 15) continue;
+      Texel t = colour;
+      t.a = static_cast<uint8_t>(std::lround((cy * 3 + cx + 1) * 255.0 / 9.0));
+      out[y * kSize + x] = t;
+    }
+  return out;
+}
+
+// A dissolve mask: a value per texel that the shader compares with the fade, in a
+// scrambled order so the figure forms in grains.
+std::vector<Texel> dissolveMask(int seed) {
+  std::vector<Texel> out(kSize * kSize);
+  for (int i = 0; i < kSize * kSize; ++i) {
+    const uint8_t v = static_cast<uint8_t>((i * 97 + seed * 31 + (i / kSize) * 13) % 256);
+    out[i] = {v, v, v, 255};
+  }
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -137,6 +164,16 @@ int main(int argc, char** argv) {
       {"gordi_vivo_e", veins()},
       // The smash platforms' symbol: a bright ring that glows through their surface.
       {"mosaicos_symbol", ring()},
+      // The characters' life symbols and glow maps, po's specular map while alive, and the
+      // dissolve masks of their dark doubles.
+      {"po_d_vida", lifeSymbols({90, 200, 255, 255})},
+      {"po_e", solid({0, 0, 0, 255})},
+      {"po_s_vida", solid({90, 90, 90, 255})},
+      {"hun_d", solid({185, 95, 55, 255})},  // his own skin, as the clay he is built with
+      {"hun_d_life", lifeSymbols({255, 170, 60, 255})},
+      {"hun_e", solid({0, 0, 0, 255})},
+      {"po_mask", dissolveMask(1)},
+      {"hun_mask", dissolveMask(2)},
   };
   for (const Named& t : textures) {
     if (!tga::write(dir + t.name + ".tga", kSize, kSize, t.texels)) {

@@ -66,11 +66,11 @@ pass p0
   StencilPass = REPLACE
   StencilRef = 1
 
-// The playable characters.
+// The playable characters, with their life symbols (looks.fx).
 [technique tech_deferred_gbuffer_player_skin]
 pass p0
   vertex = sk_vs_scene
-  fragment = sc_fs_gbuffer
+  fragment = lk_fs_player_skin
   StencilEnable = TRUE
   StencilFunc = ALWAYS
   StencilPass = REPLACE
@@ -80,7 +80,7 @@ pass p0
 [technique tech_deferred_gbuffer_po_skin]
 pass p0
   vertex = sk_vs_scene
-  fragment = sc_fs_gbuffer
+  fragment = lk_fs_player_skin
   StencilEnable = TRUE
   StencilFunc = ALWAYS
   StencilPass = REPLACE

@@ -7,12 +7,14 @@
 // and material uniforms are declared there, each under its guard.
 #include "deferred_lighting.fx"
 #include "scene_techniques.fx"
+#include "sky.fx"
 #include "particles.fx"
 #include "skinning.fx"
 #include "trails.fx"
 #include "invisibility.fx"
 #include "enemy.fx"
 #include "glow.fx"
+#include "looks.fx"
 
 [common]
 uniform mat4 prev_world;

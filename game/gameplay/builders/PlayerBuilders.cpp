@@ -20,6 +20,10 @@
 #include "game/core/XMLSceneParser.h"
 #include "game/effects/DemoRenderManager.h"
 #include "game/gameplay/GameplayHelper.h"
+#include "game/gameplay/HDRControllers.h"
+#include "game/gameplay/HunPreMeshRenderComp.h"
+#include "game/gameplay/LifeEffect.h"
+#include "game/gameplay/MirrorControllers.h"
 #include "game/gameplay/PoLook.h"
 #include "game/gameplay/RadialForces.h"
 #include "game/gameplay/RevealerController.h"
@@ -30,6 +34,7 @@
 #include "game/physics/ColliderComp.h"
 #include "game/physics/KinematicCharacterRigidbodyComp.h"
 #include "game/physics/RagdollComp.h"
+#include "game/postprocess/BlackFadein.h"
 #include "game/render/Material.h"
 #include "game/render/Mesh.h"
 #include "game/render/MeshManager.h"
@@ -128,7 +133,9 @@ void HunBuilder::endEntity(Entity* entity) {
   ragdollController->setRecoverAnimation("idle");
   ragdollController->deactivate();
   entity->addComponent(ragdollController);
-  // The skin's pre-render step joins here with the render effects.
+  HunPreMeshRenderComp* skin = new HunPreMeshRenderComp;
+  if (MeshRenderComp* mesh = entity->getComponent<MeshRenderComp>()) mesh->setPreRenderComponent(skin);
+  entity->addComponent(skin);
   addCharacterSounds(entity, "hun");
 }
 
@@ -188,9 +195,11 @@ void PlayerBuilder::beginEntity(Entity* entity) {
   entity->addComponent(new KinematicCharacterRigidbodyComp);
   entity->addComponent(new PlayerParticleControllerComp);
   entity->addComponent(new PhysicsDataCollector);
-  // The life effect joins here with the render effects.
+  entity->addComponent(new LifeEffect);
   entity->addComponent(new RadialForces);
-  // The HDR scene, mirror-zone and fade-in controllers join here with the render effects.
+  entity->addComponent(new HDRSceneController);
+  entity->addComponent(new FinalZoneMirrorController);
+  entity->addComponent(new BlackFadein);
   SoundComp* sounds = new SoundComp("playerSounds");
   sounds->addSound("change", 0, "data/audio/", false);
   entity->addComponent(sounds);

@@ -9,6 +9,7 @@
 #include "game/gameplay/builders/LevelFlowBuilders.h"
 #include "game/gameplay/builders/MechanismBuilders.h"
 #include "game/gameplay/builders/PlayerBuilders.h"
+#include "game/gameplay/builders/VisualBuilders.h"
 
 namespace {
 template <class T>
@@ -25,6 +26,7 @@ void registerTemplateTable() {
   registerFireflyBuilder();
   registerLevelFlowBuilders();
   registerMechanismBuilders();
+  registerVisualBuilders();
   // Templates served by the plain builder plus their component; the checkpoint, game
   // handler, smash-platform manager and mask manager rows join as their components land.
   XMLSceneParser::registerComponentTemplate("mirror_manager", {&makeComponent<MirrorManager>});

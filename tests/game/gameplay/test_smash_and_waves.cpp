@@ -119,10 +119,9 @@ TEST_F(GameplayFrame, RadialWaveFollowsItsCurve) {
   EXPECT_NEAR(forces->waveFader.value, 1.0f, 1e-6f);
   EXPECT_NEAR(forces->getStrength(), 0.0f, 1e-6f);
 
-  // A "smash" restarts the wave at strength 0 at the player's position.
+  // A new smash (the render-effect facade hears the "smash" event) restarts the wave at strength 0.
   frames(2);
-  player.setPosition(Vector3(-4.0f, 0.0f, 0.0f));
-  EventDispatcher::get().sendEvent(Event("smash"));
+  forces->startSmash(Vector3(-4.0f, 0.0f, 0.0f));
   EXPECT_EQ(forces->centre, Vector3(-4.0f, 0.0f, 0.0f));
   EXPECT_EQ(forces->getStrength(), 0.0f);
   EXPECT_EQ(forces->waveFader.value, 0.0f);

@@ -142,24 +142,4 @@ TEST_F(ChainGL, ALevelBootRegistersItsEffectsAndAnUnloadForgetsThem) {
   EXPECT_EQ(m.getSmaa().tableUploads(), 1);
 }
 
-TEST_F(ChainGL, TheLoadedLevelGivesThePlayerItsBlackFadeAndOpensWithTheWhiteOne) {
-  PostProcessManager& m = PostProcessManager::get();
-  m.init();
-  Entity* player = new Entity;
-  player->setName("player");
-  player->setTag("player");
-  EntityManager::get().addEntity(player);
-  player->init();
-  EntityManager::get().findPlayer();
-  m.onLevelLoaded();
-  ASSERT_NE(player->getComponent<BlackFadein>(), nullptr);
-  EXPECT_EQ(m.getComponents().at("BlackFadein"), player->getComponent<BlackFadein>());
-  IPostProcessComp* white = m.getComponents().at("FinalWhiteFadein");
-  EXPECT_EQ(static_cast<FinalWhiteFadein*>(white)->fader.value, 0.0f);  // running from its start
-  m.onLevelLoaded();  // a second call attaches no second fade
-  m.reset();
-  EntityManager::get().clear();
-  EXPECT_TRUE(m.getComponents().empty());
-}
-
 }  // namespace

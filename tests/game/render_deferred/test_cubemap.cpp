@@ -49,7 +49,7 @@ TEST_F(CubeMaps, FileRoundTripKeepsFaceFlagsAndActivationDistance) {
   CubemapsFileHandler reader;
   CubeMapManager& m = CubeMapManager::get();
   ASSERT_TRUE(reader.loadInto("data/scenes/scene0/cubemaps.xml", &m));
-  ASSERT_EQ(all().size(), 2u);  // the hall's and the mirror ball's
+  ASSERT_EQ(all().size(), 3u);  // the hall's, the mirror ball's and the wall mirror's
   CubeMap* cm = all()[0];
   cm->activationDistance = 7.5f;
   cm->facesAlwaysOn[4] = true;
@@ -59,7 +59,7 @@ TEST_F(CubeMaps, FileRoundTripKeepsFaceFlagsAndActivationDistance) {
   ASSERT_TRUE(m.save(out));
   m.clear();
   ASSERT_TRUE(reader.loadInto(out, &m));
-  ASSERT_EQ(all().size(), 2u);
+  ASSERT_EQ(all().size(), 3u);
   CubeMap* back = all()[0];
   EXPECT_EQ(back->getOwner()->getName(), "hall & \"porch\"");
   EXPECT_EQ(back->cubeMapType, 0);
