@@ -235,6 +235,34 @@ void AIPlayerCharacter::dying() {
   ragdoll->activateRagdoll(damageDir);
 }
 
+void AIPlayerCharacter::registerStates() {
+  resetState();
+  addSharedStates();
+  addOwnStates();
+  changeState("idle");
+}
+
+void AIPlayerCharacter::activate() {
+  aicontroller::activate();
+  changeState(raceMode ? "idleRace" : "idle");
+}
+
+void AIPlayerCharacter::resetSharedFields() {
+  chargeTime = 0.0f;
+  jumpGravity = 15.15f;
+  jumpSpeed = 9.3f;
+  nextQueued = false;
+  effectSpawned = false;
+  warMode = false;
+  raceMode = false;
+  blocked = false;
+  raceInput = -1;
+  turnAngle = 0.0f;
+  idleActionIndex = -1;
+  idleTime = 0.0f;
+  ragdollActivated = false;
+}
+
 void AIPlayerCharacter::addSharedStates() {
   typedef AIPlayerCharacter C;
   const struct {

@@ -30,6 +30,10 @@ class AIPlayerCharacter : public aicontroller {
   void onSceneReset() override;
   /// The fields to their start values, and the look-ups of the own and the player's components.
   virtual void resetState() = 0;
+  /// Resets, adds the shared states and the character's own, then enters "idle".
+  void registerStates() override;
+  /// Enabled again: enters "idle" ("idleRace" in race mode).
+  void activate() override;
 
   /// A hit ("processImpact"): refused while blocked, else the state of the message's name.
   bool onMessage(const std::string& name, EventParams* params) override;
@@ -108,6 +112,10 @@ class AIPlayerCharacter : public aicontroller {
   bool interruptByMovement(const std::string& action);
   /// The reaction of "processImpact" to damageType; types without a reaction go back to standing.
   void reactToHit();
+  /// The start values of the fields both characters reset alike.
+  void resetSharedFields();
+  /// The states of the character alone.
+  virtual void addOwnStates() = 0;
   /// Adds the states both characters have: those below, each played the character's own way,
   /// the four impacts and "dying".
   void addSharedStates();

@@ -30,40 +30,19 @@ constexpr float kTwoPi = 6.2831853f;
 AIPlayerHun::AIPlayerHun() = default;
 
 void AIPlayerHun::resetState() {
-  chargeTime = 0.0f;
+  resetSharedFields();
   timeSinceSmash = 10.0f;
   textureRestoreDelay = 10.0f;
-  jumpGravity = 15.15f;
-  jumpSpeed = 9.3f;
-  nextQueued = false;
-  effectSpawned = false;
-  warMode = false;
-  raceMode = false;
-  blocked = false;
-  raceInput = -1;
-  turnAngle = 0.0f;
-  idleActionIndex = -1;
-  idleTime = 0.0f;
-  ragdollActivated = false;
   lookUpComponents();
 }
 
-void AIPlayerHun::registerStates() {
-  resetState();
-  addSharedStates();
+void AIPlayerHun::addOwnStates() {
   addState("dash", &AIPlayerHun::dash);
   addState("dashing", &AIPlayerHun::dashing);
   addState("smashIni", &AIPlayerHun::smashIni);
   addState("smash", &AIPlayerHun::smash);
   addState("smashing", &AIPlayerHun::smashing);
   addState("endSmash", &AIPlayerHun::endSmash);
-  changeState("idle");
-}
-
-void AIPlayerHun::activate() {
-  aicontroller::activate();
-  changeState("idle");
-  if (raceMode) changeState("idleRace");
 }
 
 void AIPlayerHun::deactivate() {

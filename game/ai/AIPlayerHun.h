@@ -13,14 +13,10 @@ class AIPlayerHun : public AIPlayerCharacter {
  public:
   AIPlayerHun();
 
-  /// Enabled again: enters "idle" (then "idleRace" in race mode).
-  void activate() override;
   /// Disabled: back to the idle cycle.
   void deactivate() override;
   /// Runs the state, then the timers, idle actions and the fall check.
   void update() override;
-  /// Resets and adds the 31 states, then enters "idle".
-  void registerStates() override;
 
   /// The fields to their start values, and the look-ups of the own and the player's components.
   void resetState() override;
@@ -36,6 +32,8 @@ class AIPlayerHun : public AIPlayerCharacter {
   bool needsTurn() override;
 
  private:
+  /// dash, dashing and the four smash states.
+  void addOwnStates() override;
   // Movement states.
   void idle() override;
   void idleWar() override;

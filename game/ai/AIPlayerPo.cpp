@@ -29,7 +29,7 @@ constexpr float kHalfTurn = 2.9670596f;  // 170 degrees: a turn this wide is mad
 AIPlayerPo::AIPlayerPo() = default;
 
 void AIPlayerPo::resetState() {
-  chargeTime = 0.0f;
+  resetSharedFields();
   minHoldTime = 0.1f;
   glideTime = 0.0f;
   maxGlideTime = 3.0f;
@@ -38,43 +38,27 @@ void AIPlayerPo::resetState() {
   visibleTime = 10.0f;
   invisibleCooldown = 10.0f;
   invisible = false;
-  nextQueued = false;
   revealPending = false;
   revealDelay = 0.0f;
-  jumpGravity = 15.15f;
   glideGravity = 0.25f;
-  jumpSpeed = 9.3f;
   busy = false;
-  blocked = false;
-  warMode = false;
-  raceMode = false;
-  effectSpawned = false;
   leftStepDone = rightStepDone = false;
-  raceInput = -1;
-  turnAngle = 0.0f;
   focusEnemy = nullptr;
-  idleActionIndex = -1;
-  idleTime = 0.0f;
-  ragdollActivated = false;
   jumpHeldBefore_ = 0.0f;
   lookUpComponents();
 }
 
-void AIPlayerPo::registerStates() {
-  resetState();
-  addSharedStates();
+void AIPlayerPo::addOwnStates() {
   addState("glide", &AIPlayerPo::glide);
   addState("glideX2", &AIPlayerPo::glideX2);
   addState("specialCombo", &AIPlayerPo::specialCombo);
   addState("invisible", &AIPlayerPo::invisibleState);
   addState("revealingTheHidden", &AIPlayerPo::revealingTheHidden);
   addState("walk", &AIPlayerPo::walk);
-  changeState("idle");
 }
 
 void AIPlayerPo::activate() {
-  aicontroller::activate();
-  changeState("idle");
+  AIPlayerCharacter::activate();
   if (invisible) {
     // Coming back as po ends an invisibility at once; the neck balls are not restarted.
     invisibleTime = 0.0f;
@@ -82,7 +66,6 @@ void AIPlayerPo::activate() {
     visibleTime = 0.0f;
     PoHooks::get().endPoInvisibility(0.0f);
   }
-  if (raceMode) changeState("idleRace");
 }
 
 void AIPlayerPo::deactivate() {

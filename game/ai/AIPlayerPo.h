@@ -20,8 +20,6 @@ class AIPlayerPo : public AIPlayerCharacter {
   void update() override;
   /// Remembers the height, then enters the state (air jets and level scripts ask this way).
   void requestState(const std::string& name) override;
-  /// Resets and adds the 31 states, then enters "idle".
-  void registerStates() override;
 
   /// The fields to their start values, and the look-ups of the own and the player's components.
   void resetState() override;
@@ -52,6 +50,8 @@ class AIPlayerPo : public AIPlayerCharacter {
   bool needsTurn() override;
 
  private:
+  /// The glides, the special attack, the two abilities and the walk.
+  void addOwnStates() override;
   // Ground, race and hit states.
   void idle() override;
   void idleWar() override;
