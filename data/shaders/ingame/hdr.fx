@@ -459,9 +459,12 @@ void main() {
   }
   vec2 size = vec2(textureSize(texture_scene, 0));
   vec2 d = (v_uv - sun.xy) * vec2(size.x / size.y, 1.0);
+  // The disc, and a glow of the sky around it that still reaches the screen when the sun
+  // itself lies just beyond its edge.
   float disc = 1.0 - smoothstep(0.03, 0.06, length(d));
+  float glow = 0.5 * pow(max(1.0 - length(d) / 0.6, 0.0), 2.0);
   vec3 sky = texture(texture_scene, v_uv).rgb;
-  oColor0 = vec4(sky * 0.25 + vec3(disc), 1.0);
+  oColor0 = vec4(sky * 0.25 + vec3(disc + glow), 1.0);
 }
 
 [technique tech_light_scattering_gen_mask]

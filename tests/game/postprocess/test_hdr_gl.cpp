@@ -234,10 +234,10 @@ TEST_F(HdrGL, DepthOfFieldBlursWhatIsFarAndKeepsTheFocusSharp) {
 }
 
 TEST_F(HdrGL, GodRaysStreakFromTheSunAndAnOccluderCastsAGapInThem) {
-  // The sun straight ahead (screen centre) behind a pillar left of it, the rest open sky.
+  // The sun straight ahead (screen centre) with a pillar just left of it, the rest open sky.
   lookDownMinusZ(100.0f);
   setTexture("texture_world_pos_gbuffer",
-             picture([](int x, int) { return x >= 8 && x < 12 ? packDepth(0.1f) : 0xFFFFFFFFu; }));
+             picture([](int x, int) { return x >= 11 && x < 15 ? packDepth(0.1f) : 0xFFFFFFFFu; }));
   setFloats("light_pos", {0.0f, 0.0f, -50.0f});
   setFloat("density", 1.0f);
   setFloat("weight", 0.05f);
@@ -254,7 +254,8 @@ TEST_F(HdrGL, GodRaysStreakFromTheSunAndAnOccluderCastsAGapInThem) {
   fx->CommitChanges();
   drawIntoTarget(fx, fx->GetTechniqueByName("tech_light_scattering_gen_godrays"), rays);
   auto at = [&](int x, int y) { return gfxtest::halfAt(rays->surface, x, y).r; };
-  EXPECT_EQ(gfxtest::halfAt(mask->surface, 5, 4).r, 0.0f) << "the pillar is not dark in the mask";
+  EXPECT_EQ(gfxtest::halfAt(mask->surface, 6, 4).r, 0.0f) << "the pillar is not dark in the mask";
+  EXPECT_GT(gfxtest::halfAt(mask->surface, 8, 4).r, 2.0f * gfxtest::halfAt(mask->surface, 1, 4).r) << "no sun in the mask";
   // Beyond the pillar (left) the rays are thinner than at the same distance on the open side.
   EXPECT_LT(at(1, 4), 0.7f * at(14, 4));
   EXPECT_GT(at(14, 4), 0.05f);
