@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "game/ai/RandomGenerator.h"
 #include "game/core/CameraComp.h"
 #include "game/core/Config.h"
 #include "game/core/Log.h"
 #include "game/core/PropertiesRegistry.h"
+#include "game/core/RandomGenerator.h"
 #include "game/postprocess/EffectHandle.h"
 #include "game/postprocess/RenderTextureUtils.h"
 #include "game/render/RenderManager.h"
