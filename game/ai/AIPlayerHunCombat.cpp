@@ -101,6 +101,8 @@ void AIPlayerHun::dash() {
     animation->stopCycle(0.1f);
     animation->playCycle("idleWar");
   }
+  // The level hears the dash: a falling bridge he dashes at topples.
+  EventDispatcher::get().sendEvent(Event(EventNames::DASH));
   changeState("dashing");
 }
 
