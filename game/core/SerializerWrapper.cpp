@@ -2,10 +2,37 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <set>
 
 #include "game/core/Log.h"
 #include "game/core/XmlText.h"
 #include "platform/base/AtomicFile.h"
+
+namespace {
+
+// Files that exist but did not read: whatever object saves to one of them next
+// holds only part of it (or the defaults), so writing would cut the file down.
+// Kept for the whole run, since the object that saves is often not the one
+// that loaded (the menu writes its screens through a fresh handler).
+std::mutex g_damagedMutex;
+std::set<std::string> g_damagedFiles;
+
+void markDamaged(const std::string& path, bool damaged) {
+  std::lock_guard<std::mutex> lock(g_damagedMutex);
+  if (damaged)
+    g_damagedFiles.insert(path);
+  else
+    g_damagedFiles.erase(path);
+}
+
+}  // namespace
+
+bool SerializerWrapper::isDamagedFile(const std::string& path) {
+  std::lock_guard<std::mutex> lock(g_damagedMutex);
+  return g_damagedFiles.count(path) != 0;
+}
 
 void SerializerWrapper::onText(const std::string&) {}
 
@@ -23,6 +50,11 @@ bool SerializerWrapper::closeFile() {
   writing_ = false;
   const std::string text = out_.str();
   out_.str(std::string());
+  if (isDamagedFile(fileName)) {
+    Log::error("%s: not written: it did not read when loaded, and writing it would lose what was not read",
+               fileName.c_str());
+    return false;
+  }
   platform::AtomicFile file;
   const bool ok = file.open(fileName) && file.write(text.data(), text.size()) == text.size() && file.commit();
   if (!ok) Log::error("%s: could not write the file; the previous version is kept", fileName.c_str());
@@ -37,8 +69,15 @@ bool SerializerWrapper::load(const std::string& name) {
   loaded = false;
   if (!name.empty()) fileName = name;
   loaded = xmlParseFile(fileName);
+  // A missing file is the first run's case: it is written fresh. One that exists
+  // and does not read is a person's to mend, and is never written over.
+  const bool damaged = !loaded && std::ifstream(fileName, std::ios::binary).is_open();
+  markDamaged(fileName, damaged);
   if (loaded) {
     Log::dbg("XML loaded %s\n", fileName.c_str());
+  } else if (damaged) {
+    Log::error("%s:%d: %s; the file is not read further and will not be written back", fileName.c_str(),
+               errorLine, errorReason.empty() ? errorText.c_str() : errorReason.c_str());
   } else {
     Log::dbg("XML parser failed %s\n", errorText.c_str());
   }
