@@ -8,6 +8,7 @@
 #include "game/animation/AnimationManager.h"
 #include "game/core/Application.h"
 #include "game/core/DemoGame.h"
+#include "game/particles/ParticleDevice.h"
 #include "game/core/CameraComp.h"
 #include "game/core/Config.h"
 #include "game/core/Entity.h"
@@ -148,6 +149,7 @@ void GameSceneHooks::releaseGraphics() {
   TextureManager::get().releaseAll();
   MenuController::get().forgetTextures();
   ParticleTextureManager::get().releaseAll();
+  D3DParticleDevice::get().releaseDeviceObjects();
 }
 
 void GameSceneHooks::levelBoot() {

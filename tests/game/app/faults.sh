@@ -67,13 +67,14 @@ level_script_unattended)
 level_script_title)
   rm "$d/data/demo.xml"; level_first
   replace_script scene0.lua 'function load_player( end'
+  # The title's menu says when it stands (its init runs after the screens file is read).
+  rm "$d/data/LUA/menuController.lua"
+  cat "$src/data/LUA/menuController.lua" > "$d/data/LUA/menuController.lua"
+  printf '%s\n' 'local init = menu_onInit' 'function menu_onInit() init() print("title ready") end' \
+    >> "$d/data/LUA/menuController.lua"
   start
   await 'back to the title' 300
-  # The title's menu reads the screens file as it boots; its first update asks the
-  # script for "onUpdate", which the sample script leaves out (a message says so).
-  n=0
-  until grep -q "onUpdate" "$d/out" || [ $n -ge 600 ]; do n=$((n + 1)); sleep 0.1; done
-  sleep 3
+  await 'title ready' 300
   stop TERM 60
   [ $status -eq 0 ] || fail "status $status, expected 0"
   [ "$(stat -c %i "$screens")" != "$before" ] || fail "the title's quit did not write the screens file"
