@@ -32,7 +32,9 @@ long Application::framesRun = 0;
 
 void Application::readConfig() {
   Config& config = Config::get();
-  config.load(Config::kDefaultPath);
+  if (!config.load(Config::kDefaultPath) && SerializerWrapper::isDamagedFile(Config::kDefaultPath))
+    Log::error("%s; the settings read before the fault are used, and the file is not written back",
+               config.describeFault().c_str());
   width = config.x_res;
   height = config.y_res;
   fullscreen = config.fullscreen;

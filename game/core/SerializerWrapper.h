@@ -34,7 +34,7 @@ class SerializerWrapper : public CXMLParser {
   /// Stores the file name used by load("") and by saves without a name.
   virtual void setFileName(const std::string& name);
   /// Parses name (or the stored name when empty) and sets the loaded flag to the result;
-  /// a file that exists and does not read is reported as an error and never written back.
+  /// a file that exists and does not read is never written back (closeFile says so).
   virtual bool load(const std::string& name);
   /// Writes the object's values to its file.
   virtual void save(const std::string& name) = 0;
@@ -68,6 +68,8 @@ class SerializerWrapper : public CXMLParser {
 
   /// Whether path exists but failed its last load in this run: such a file is never written back.
   static bool isDamagedFile(const std::string& path);
+  /// "file:line: reason" for the last failed load.
+  std::string describeFault() const;
 
   /// Float text that reads back to the same float: %g with 6 digits, more only when needed.
   static std::string formatFloat(float value);

@@ -190,7 +190,12 @@ bool MenuController::saveMenu() {
 
 bool MenuController::loadMenu() {
   ScreenFileHandler handler(this);
-  return handler.load(screensFile);
+  if (handler.load(screensFile)) return true;
+  // A missing file is the defaults' case; a damaged one is kept as it is for a person to mend.
+  if (SerializerWrapper::isDamagedFile(screensFile))
+    Log::error("%s; the menu shows what was read before the fault, and the file is not written back",
+               handler.describeFault().c_str());
+  return false;
 }
 
 void MenuController::closeGame() {
