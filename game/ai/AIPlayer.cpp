@@ -6,6 +6,7 @@
 #include "game/ai/AIManager.h"
 #include "game/ai/AIPlayerHun.h"
 #include "game/ai/AIPlayerPo.h"
+#include "game/ai/BTGuardian.h"
 #include "game/ai/CharacterMovements.h"
 #include "game/animation/AnimationComp.h"
 #include "game/core/ControlSettings.h"
@@ -16,8 +17,8 @@
 #include "game/core/EventNames.h"
 #include "game/core/GameTimer.h"
 #include "game/core/Log.h"
+#include "game/core/LogicParams.h"
 #include "game/core/TransformComp.h"
-#include "game/logic/LogicController.h"
 #include "game/particles/ParticleSystemManager.h"
 #include "game/physics/CharacterControllerComp.h"
 #include "game/sound/SoundComp.h"
@@ -28,7 +29,7 @@ AIPlayer::~AIPlayer() {
   if (!registered_) return;
   AIManager::get().unregisterController(this);
   EventDispatcher::get().unsubscribe(EventNames::RESPAWN_TO_LAST_CHECKPOINT, listenerKey(this));
-  LogicController& logic = LogicController::get();
+  LogicParams& logic = LogicParams::get();
   logic.unregisterParam("pauseDead", &pauseDead);
   logic.unregisterFloatParam("playerLife", &playerLife);
   logic.unregisterParam("gravityOn", &gravityOn);
@@ -76,7 +77,7 @@ void AIPlayer::init() {
   AIManager::get().registerController(this);
   EventDispatcher::get().subscribe(EventNames::RESPAWN_TO_LAST_CHECKPOINT, [this](Event& e) { onRespawn(e); },
                                    listenerKey(this));
-  LogicController& logic = LogicController::get();
+  LogicParams& logic = LogicParams::get();
   logic.registerParam("pauseDead", &pauseDead);
   logic.registerFloatParam("playerLife", &playerLife);
   logic.registerParam("gravityOn", &gravityOn);
@@ -104,10 +105,14 @@ void AIPlayer::update() {
     requestSwitch();
     switchTimer = 0.0f;
   }
-  // Slots of attackers that left the level are free again.
+  // Slots of attackers that died or left the level are free again.
   EntityManager& em = EntityManager::get();
-  for (int& slot : attackerSlots)
-    if (slot >= 0 && em.getEntityById(static_cast<unsigned>(slot)) == nullptr) slot = -1;
+  for (int& slot : attackerSlots) {
+    if (slot < 0) continue;
+    const Entity* holder = em.getEntityById(static_cast<unsigned>(slot));
+    const BTGuardian* guardian = holder != nullptr ? holder->getComponent<BTGuardian>() : nullptr;
+    if (holder == nullptr || (guardian != nullptr && !(guardian->getLife() > 0.0f))) slot = -1;
+  }
   if (body != nullptr) body->setGravityEnabled(gravityOn);
   warCheckTimer += dt;
   if (static_cast<int>(warCheckTimer) % 2 == 0) {

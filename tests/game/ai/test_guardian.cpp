@@ -14,15 +14,15 @@
 #include "game/ai/AttacksComp.h"
 #include "game/ai/BTGuardian.h"
 #include "game/ai/RagdollControllerComp.h"
-#include "game/ai/RandomGenerator.h"
 #include "game/ai/btnodeDecorator.h"
 #include "game/core/EntityManager.h"
 #include "game/core/Event.h"
 #include "game/core/EventDispatcher.h"
 #include "game/core/EventNames.h"
+#include "game/core/GameplayManager.h"
+#include "game/core/RandomGenerator.h"
+#include "game/effects/EnemyRenderController.h"
 #include "game/gameplay/EnemyBuilders.h"
-#include "game/gameplay/EnemyRenderController.h"
-#include "game/gameplay/GameplayManager.h"
 #include "game/physics/DynamicCharacterRigidbodyComp.h"
 #include "platform/base/Random.h"
 #include "tests/game/physics/RagdollFixture.h"
@@ -305,6 +305,19 @@ TEST_F(Guardian, AttackDrawsFollowTheirWeightsFromAFixedStart) {
   EXPECT_GT(picks["clawsAttack"], picks["punchAttack"]);
   EXPECT_GT(picks["clawsAttack"], picks["bellyAttack"]);
   EXPECT_EQ(picks["clawsAttack"] + picks["punchAttack"] + picks["bellyAttack"], 60);
+}
+
+TEST_F(Guardian, AHolderWhoseLifeIsGoneLeavesItsSlotTheNextFrame) {
+  BTGuardian* a = makeGuardian("a", Vector3(-1.5f, 0.05f, 0));
+  wake(a);
+  const int aId = static_cast<int>(a->getOwnerId());
+  for (float life : {150.0f, 0.5f, 0.0f, -20.0f}) {
+    player->attackerSlots = {aId, -1, -1};
+    a->life = life;
+    player->update();
+    EXPECT_EQ(player->attackerSlots[0], life > 0.0f ? aId : -1) << life;
+  }
+  a->life = 150.0f;
 }
 
 TEST_F(Guardian, ASlotHolderHandsItsSlotToAGuardianThatAskedForOne) {

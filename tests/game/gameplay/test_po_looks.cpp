@@ -17,10 +17,10 @@
 #include "game/core/EventDispatcher.h"
 #include "game/core/EventNames.h"
 #include "game/core/GameTimer.h"
-#include "game/gameplay/DemoRenderManager.h"
-#include "game/gameplay/GameplayManager.h"
-#include "game/gameplay/InvisibilityController.h"
-#include "game/gameplay/NeckBallComp.h"
+#include "game/core/GameplayManager.h"
+#include "game/effects/DemoRenderManager.h"
+#include "game/effects/InvisibilityController.h"
+#include "game/effects/NeckBallComp.h"
 #include "game/gameplay/PoLook.h"
 #include "game/gameplay/RevealTheHiddenComp.h"
 #include "game/particles/ParticleGroupComp.h"
@@ -198,6 +198,27 @@ TEST_F(PoLooks, PoHasSixNeckBallsAroundHerAndTheLightFollowsTheHead) {
   }
   DemoRenderManager::get().startPoInvisibility(0.1f);
   EXPECT_EQ(lamp->getPosition(), p->getPosition());
+}
+
+TEST_F(PoLooks, NeckBallsSitAtTheNeckAfterThePhysicsStepMovesThePlayer) {
+  Entity* player = new Entity;
+  player->setTag("player");
+  player->setPosition(Vector3(3.0f, 0.0f, 4.0f));
+  add(player);
+  Entity* p = po(true);
+  EntityManager::get().findPlayer();
+  initAll();
+  std::vector<Entity*> balls;
+  EntityManager::get().getEntitiesByTag(balls, "po_ball");
+  ASSERT_EQ(balls.size(), 6u);
+  // A fall of 5 units in one (slow) frame's physics step, after the balls were placed.
+  GameplayManager::get().update();
+  const Vector3 fall(0.0f, -5.0f, 0.0f);
+  player->setPosition(player->getPosition() + fall);
+  p->setPosition(p->getPosition() + fall);
+  GameplayManager::get().lateUpdate();
+  // (the circle leans over her chest, a few hundredths up or down)
+  for (Entity* b : balls) EXPECT_NEAR(b->getPosition().y - p->getPosition().y, 0.0f, 0.1f) << b->getName();
 }
 
 // The frame (1/8 s each) at which each ball is first lit after a reset and a countdown.

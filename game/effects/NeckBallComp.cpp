@@ -1,12 +1,12 @@
-#include "game/gameplay/NeckBallComp.h"
+#include "game/effects/NeckBallComp.h"
 
 #include "game/animation/AnimationComp.h"
 #include "game/animation/ModelWrapper.h"
 #include "game/core/Entity.h"
 #include "game/core/EntityManager.h"
 #include "game/core/GameTimer.h"
+#include "game/core/GameplayManager.h"
 #include "game/core/TransformComp.h"
-#include "game/gameplay/GameplayManager.h"
 #include "game/particles/ParticleGroupComp.h"
 #include "game/render/LightComp.h"
 
@@ -86,5 +86,17 @@ void NeckBallComp::update() {
     around = tilted;
     front = player->getFront();
   }
-  if (transform != nullptr) transform->setWorldPosition(getHeadPosition() + around + front * kForward);
+  if (transform == nullptr) return;
+  placed = getHeadPosition() + around + front * kForward;
+  transform->setWorldPosition(placed);
+  placedThisFrame = player != nullptr;
+  if (placedThisFrame) playerAtPlacing = player->getPosition();
+}
+
+void NeckBallComp::lateUpdate() {
+  if (!placedThisFrame || transform == nullptr) return;
+  placedThisFrame = false;
+  const TransformComp* player = EntityManager::get().getPlayerTransform();
+  if (player == nullptr) return;
+  transform->setWorldPosition(placed + (player->getPosition() - playerAtPlacing));
 }
