@@ -20,7 +20,9 @@ mkdir "$d/data" "$d/data/menu" "$d/data/LUA"
 for f in "$src"/data/*; do
   case "${f##*/}" in menu | config.xml | demo.xml | LUA) ;; *) ln -s "$f" "$d/data/" ;; esac
 done
-for f in "$src"/data/menu/*; do [ "${f##*/}" = screens ] || ln -s "$f" "$d/data/menu/"; done
+for f in "$src"/data/menu/*; do [ "${f##*/}" = screens ] || [ "${f##*/}" = script ] || ln -s "$f" "$d/data/menu/"; done
+mkdir "$d/data/menu/script"
+for f in "$src"/data/menu/script/*; do ln -s "$f" "$d/data/menu/script/"; done
 for f in "$src"/data/LUA/*; do ln -s "$f" "$d/data/LUA/"; done
 cp -r "$src/data/menu/screens" "$d/data/menu/"
 sed 's/x_res="[0-9]*" y_res="[0-9]*"/x_res="160" y_res="96"/' "$src/data/config.xml" > "$d/data/config.xml"
@@ -51,13 +53,14 @@ stop() {
   cat "$d/out"
 }
 level_first() { printf '<game>\n\t<properties firstScene="1" />\n</game>\n' > "$d/data/demo.xml"; }
-replace_script() { rm "$d/data/LUA/$1"; printf '%s\n' "$2" > "$d/data/LUA/$1"; }
+# replace_script <path under data/> <text>
+replace_script() { rm "$d/data/$1"; printf '%s\n' "$2" > "$d/data/$1"; }
 ln -s "$src/data/demo.xml" "$d/data/demo.xml"
 
 case $case in
 level_script_unattended)
   rm "$d/data/demo.xml"; level_first
-  replace_script scene0.lua 'while true do end'
+  replace_script LUA/scene0.lua 'while true do end'
   out=$(cd "$d" && NERITH_MAX_FRAMES=40 "$game" 2>&1); status=$?
   echo "$out"
   [ $status -eq 1 ] || fail "status $status, expected 1"
@@ -66,12 +69,12 @@ level_script_unattended)
   ;;
 level_script_title)
   rm "$d/data/demo.xml"; level_first
-  replace_script scene0.lua 'function load_player( end'
+  replace_script LUA/scene0.lua 'function load_player( end'
   # The title's menu says when it stands (its init runs after the screens file is read).
-  rm "$d/data/LUA/menuController.lua"
-  cat "$src/data/LUA/menuController.lua" > "$d/data/LUA/menuController.lua"
-  printf '%s\n' 'local init = menu_onInit' 'function menu_onInit() init() print("title ready") end' \
-    >> "$d/data/LUA/menuController.lua"
+  menu="$d/data/menu/script/menuController.lua"
+  rm "$menu"
+  cat "$src/data/menu/script/menuController.lua" > "$menu"
+  printf '%s\n' 'local init = menu_onInit' 'function menu_onInit() init() print("title ready") end' >> "$menu"
   start
   await 'back to the title' 300
   await 'title ready' 300
@@ -80,11 +83,11 @@ level_script_title)
   [ "$(stat -c %i "$screens")" != "$before" ] || fail "the title's quit did not write the screens file"
   ;;
 menu_script)
-  replace_script menuController.lua 'function menu_onInit() end x = = 1'
+  replace_script menu/script/menuController.lua 'function menu_onInit() end x = = 1'
   out=$(cd "$d" && NERITH_MAX_FRAMES=20 "$game" 2>&1); status=$?
   echo "$out"
   [ $status -eq 1 ] || fail "status $status, expected 1"
-  echo "$out" | grep -q 'menu script data/LUA/menuController.lua did not load' || fail "the refusal was not reported"
+  echo "$out" | grep -q 'menu script data/menu/script/menuController.lua did not load' || fail "the refusal was not reported"
   cmp -s "$screens" "$src/data/menu/screens/nerith.xml" || fail "the screens file changed"
   ;;
 stop_signal)
