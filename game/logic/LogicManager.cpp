@@ -124,6 +124,8 @@ void LogicManager::registerClasses() {
       .method("changeActualCameraTo", &LogicController::changeActualCameraTo)
       .method("activateFollowCamera", &LogicController::activateFollowCamera)
       .method("activateCheckPoint", &LogicController::activateCheckPoint)
+      .method("activateRisePlatforms", &LogicController::activateRisePlatforms)
+      .method("activateRisePlatform", &LogicController::activateRisePlatform)
       .method("pushStateTo", &LogicController::pushStateTo)
       .method("playSound", &LogicController::playSound)
       .method("stopSound", &LogicController::stopSound)

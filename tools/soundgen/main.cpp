@@ -171,6 +171,16 @@ std::vector<Entry> entries() {
                }});
   e.push_back({"change", [] { Samples s = sweep(kRate, 0.3f, 300.0f, 900.0f, 0.4f); envelope(s, kRate, 0.01f, 0.1f); return s; }});
   e.push_back({"platform_up", [] { Samples s = sweep(kRate, 1.0f, 80.0f, 160.0f, 0.5f); envelope(s, kRate, 0.1f, 0.3f); return s; }});
+  // The level's mechanisms: a rising platform's grind and halt, a symbol's glow, the air jet's rush.
+  e.push_back({"plataforma_loop", [] { Samples s = noise(kRate, 2.0f, 0.04f, 0.35f, 41); envelope(s, kRate, 0.02f, 0.02f); return s; }});
+  e.push_back({"plataforma_stop", [] { return hit(1.6f, 42u); }});
+  e.push_back({"glow_symbol", [] { Samples s = tone(kRate, 1.0f, 990.0f, 0.3f, 3); envelope(s, kRate, 0.2f, 0.6f); return s; }});
+  e.push_back({"airjet", [] {
+                 Samples s = noise(kRate, 3.0f, 0.3f, 0.35f, 43);
+                 swell(s, 3.0f, 0.3f);
+                 envelope(s, kRate, 0.02f, 0.02f);
+                 return s;
+               }});
   e.push_back({"wakeUp", [] { Samples s = sweep(kRate, 0.8f, 60.0f, 200.0f, 0.5f); envelope(s, kRate, 0.2f, 0.2f); return s; }});
   // The main camera's cues: a checkpoint chime, a stone door, four whispers and the final chimes.
   e.push_back({"checkpoint1", [] { Samples s = tone(kRate, 1.2f, 660.0f, 0.4f, 3); envelope(s, kRate, 0.01f, 0.8f); return s; }});

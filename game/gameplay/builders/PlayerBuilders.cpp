@@ -24,6 +24,9 @@
 #include "game/gameplay/RadialForces.h"
 #include "game/gameplay/RevealerController.h"
 #include "game/gameplay/SmashComp.h"
+#include "game/gameplay/mechanisms/PhysicsDataCollector.h"
+#include "game/gameplay/mechanisms/PhysicsEntityControllerComp.h"
+#include "game/gameplay/mechanisms/PlayerParticleControllerComp.h"
 #include "game/physics/ColliderComp.h"
 #include "game/physics/KinematicCharacterRigidbodyComp.h"
 #include "game/physics/RagdollComp.h"
@@ -93,6 +96,20 @@ AnimationComp* attachAnimatedBody(Entity* entity, const char* model, const char*
   mesh->setRenderStage(stage);
   return animation;
 }
+
+// The character's ragdoll, off until a "force" event throws the body into it, and
+// its controller, which gets the character up into "idle".
+void attachRagdoll(Entity* entity, const char* name) {
+  RagdollComp* ragdoll = new RagdollComp;
+  ragdoll->setRagdollName(name);
+  ragdoll->deactivate();
+  entity->addComponent(ragdoll);
+  RagdollControllerComp* ragdollController = new RagdollControllerComp;
+  ragdollController->setRagdollOnForce(true);
+  ragdollController->setRecoverAnimation("idle");
+  ragdollController->deactivate();
+  entity->addComponent(ragdollController);
+}
 }  // namespace
 
 void playerCapsuleFromBounds(const AABB& bounds, float& radius, float& height, Vector3& offset) {
@@ -115,16 +132,8 @@ void HunBuilder::beginEntity(Entity* entity) {
 
 void HunBuilder::endEntity(Entity* entity) {
   attachAnimatedBody(entity, "hun", "tech_deferred_gbuffer_player_skin", 2);
-  RagdollComp* ragdoll = new RagdollComp;
-  ragdoll->setRagdollName("hun");
-  ragdoll->deactivate();
-  entity->addComponent(ragdoll);
-  // A "force" event throws him into the ragdoll, and so does his death; he gets up into "idle".
-  RagdollControllerComp* ragdollController = new RagdollControllerComp;
-  ragdollController->setRagdollOnForce(true);
-  ragdollController->setRecoverAnimation("idle");
-  ragdollController->deactivate();
-  entity->addComponent(ragdollController);
+  // A "force" event throws him into the ragdoll, and so does his death.
+  attachRagdoll(entity, "hun");
   // The skin's pre-render step joins here with the render effects.
   addCharacterSounds(entity, "hun");
 }
@@ -140,16 +149,8 @@ void PoBuilder::beginEntity(Entity* entity) {
 void PoBuilder::endEntity(Entity* entity) {
   attachAnimatedBody(entity, "po", "tech_deferred_gbuffer_po_skin", 3);
   attachPoLook(entity);
-  RagdollComp* ragdoll = new RagdollComp;
-  ragdoll->setRagdollName("po");
-  ragdoll->deactivate();
-  entity->addComponent(ragdoll);
-  // A "force" event throws her into the ragdoll; she gets up into "idle".
-  RagdollControllerComp* ragdollController = new RagdollControllerComp;
-  ragdollController->setRagdollOnForce(true);
-  ragdollController->setRecoverAnimation("idle");
-  ragdollController->deactivate();
-  entity->addComponent(ragdollController);
+  // A "force" event throws her into the ragdoll.
+  attachRagdoll(entity, "po");
   addCharacterSounds(entity, "po")->addSound("po_invisible", 0, "data/audio/po/", false);
 }
 
@@ -183,7 +184,9 @@ void PlayerBuilder::beginEntity(Entity* entity) {
   }
   entity->addComponent(collider);
   entity->addComponent(new KinematicCharacterRigidbodyComp);
-  // The particle controller, the physics data collector and the life effect join here with their work.
+  entity->addComponent(new PlayerParticleControllerComp);
+  entity->addComponent(new PhysicsDataCollector);
+  // The life effect joins here with the render effects.
   entity->addComponent(new RadialForces);
   // The HDR scene, mirror-zone and fade-in controllers join here with the render effects.
   SoundComp* sounds = new SoundComp("playerSounds");
@@ -193,7 +196,7 @@ void PlayerBuilder::beginEntity(Entity* entity) {
 
 void KinematicPlayerBuilder::beginEntity(Entity* entity) {
   entity->setTag("player");
-  // The physics entity controller joins here with its work.
+  entity->addComponent(new PhysicsEntityControllerComp);
   entity->addComponent(new ColliderComp);
   entity->addComponent(new KinematicCharacterRigidbodyComp);
   entity->addComponent(new SmashComp);

@@ -7,6 +7,7 @@
 #include "game/gameplay/builders/CameraBuilders.h"
 #include "game/gameplay/builders/FireflyBuilder.h"
 #include "game/gameplay/builders/LevelFlowBuilders.h"
+#include "game/gameplay/builders/MechanismBuilders.h"
 #include "game/gameplay/builders/PlayerBuilders.h"
 
 namespace {
@@ -23,6 +24,7 @@ void registerTemplateTable() {
   registerEnemyBuilders();
   registerFireflyBuilder();
   registerLevelFlowBuilders();
+  registerMechanismBuilders();
   // Templates served by the plain builder plus their component; the checkpoint, game
   // handler, smash-platform manager and mask manager rows join as their components land.
   XMLSceneParser::registerComponentTemplate("mirror_manager", {&makeComponent<MirrorManager>});
