@@ -198,7 +198,17 @@ TEST_F(HdrGL, AmbientOcclusionDarkensTheInsideCornerAndLeavesTheFlatFloor) {
   setTexture("texture_world_pos_gbuffer", gDepth);
   setTexture("texture_normal_gbuffer", gNormal);
   SSAO& ssao = chain->getSsao();
-  ssao.kernelSize = 24.0f;  // a size other than the last one: a fresh random kernel
+  // A fixed hemisphere kernel (a spiral, gathering towards the centre as generated ones do),
+  // so the picture does not depend on the random stream.
+  ssao.kernelSize = ssao.lastKernelSize = 24.0f;
+  for (int i = 0; i < 24; ++i) {
+    const float z = 0.1f + 0.9f * (float(i) + 0.5f) / 24.0f, r = std::sqrt(1.0f - z * z), a = 2.3999632f * float(i);
+    const float s = float(i) / 24.0f, scale = 0.1f + 0.9f * s * s;
+    ssao.kernel[i][0] = r * std::cos(a) * scale;
+    ssao.kernel[i][1] = r * std::sin(a) * scale;
+    ssao.kernel[i][2] = z * scale;
+    ssao.kernelWeights[i] = 1.0f - scale;
+  }
   RenderTexture* result = ssao.generate();
   auto ao = [&](int y) {
     int sum = 0;
