@@ -1,9 +1,12 @@
 #include "game/logic/LogicController.h"
 
+#include <stdexcept>
+
 #include "game/ai/AIManager.h"
 #include "game/ai/AIPlayer.h"
 #include "game/ai/CharacterMovements.h"
 #include "game/ai/DemoSceneVictoryCondComp.h"
+#include "game/ai/bt.h"
 #include "game/animation/AnimationComp.h"
 #include "game/animation/RigidAnimationComp.h"
 #include "game/core/Application.h"
@@ -52,6 +55,17 @@ float screenAspect() {
 }
 
 Entity* entityNamed(const std::string& name) { return EntityManager::get().getEntityByName(name); }
+
+// Whether a state machine or behaviour tree of the entity has the state or node.
+bool knowsState(const Entity& entity, const std::string& state) {
+  for (const Component* c : entity.getComponents()) {
+    if (const aicontroller* machine = dynamic_cast<const aicontroller*>(c))
+      if (machine->hasState(state)) return true;
+    if (const bt* tree = dynamic_cast<const bt*>(c))
+      if (tree->findNode(state) != nullptr) return true;
+  }
+  return false;
+}
 
 RigidAnimationComp* rigidAnimationOf(const std::string& name) {
   const Entity* e = entityNamed(name);
@@ -289,6 +303,9 @@ void LogicController::pushStateTo(const std::string& entityName, const std::stri
     Log::errorOnce("pushStateTo:" + entityName, "pushStateTo: no entity \"%s\"", entityName.c_str());
     return;
   }
+  // A state nothing on the entity knows is the script's mistake: a Lua error, and the state stays.
+  if (!knowsState(*entity, state))
+    throw std::invalid_argument("\"" + entityName + "\" has no state \"" + state + "\"");
   if (entityName != "player") {
     AIManager::get().changeStateOf(static_cast<int>(entity->getId()), state);
     return;

@@ -6,6 +6,7 @@
 #include "game/gameplay/PoLook.h"
 #include "game/gameplay/builders/CameraBuilders.h"
 #include "game/gameplay/builders/FireflyBuilder.h"
+#include "game/gameplay/builders/LevelControlBuilders.h"
 #include "game/gameplay/builders/LevelFlowBuilders.h"
 #include "game/gameplay/builders/PlayerBuilders.h"
 
@@ -23,7 +24,8 @@ void registerTemplateTable() {
   registerEnemyBuilders();
   registerFireflyBuilder();
   registerLevelFlowBuilders();
-  // Templates served by the plain builder plus their component; the checkpoint, game
-  // handler, smash-platform manager and mask manager rows join as their components land.
+  registerLevelControlBuilders();
+  // Templates served by the plain builder plus their component; the smash-platform
+  // manager's row joins as its component lands.
   XMLSceneParser::registerComponentTemplate("mirror_manager", {&makeComponent<MirrorManager>});
 }

@@ -1,5 +1,6 @@
 #include "game/gameplay/cameras/ThirdPCameraController.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "game/animation/SplineComp.h"
@@ -89,6 +90,11 @@ void ThirdPCameraController::reset() {
   distancePerRadian = (4.3f - 3.7f) / 1.3962633907794952f;
 }
 
+void ThirdPCameraController::onSceneLoaded() {
+  Entity* wispsEntity = EntityManager::get().getEntityByTag("wispsController");
+  wisps = wispsEntity ? wispsEntity->getTransform() : nullptr;
+}
+
 void ThirdPCameraController::onSceneReset() { reset(); }
 
 void ThirdPCameraController::update() {
@@ -118,6 +124,15 @@ void ThirdPCameraController::pitchRotate(float angle) {
   Vector3 rotated;
   offset.transformCoord(rotated, m);
   offset = rotated;
+}
+
+void ThirdPCameraController::setPitch(float radians) {
+  pitchAngle = radians;
+  if (target == nullptr) return;
+  const float goal = std::min(std::max(radians, minElevation), maxElevation);
+  pitchRotate(goal - elevation());
+  eye = focus + offset;
+  lookAtTarget();
 }
 
 void ThirdPCameraController::yawRotate(float angle) { offset.rotateY(angle); }
