@@ -21,6 +21,8 @@ int main(int argc, char** argv) {
       {"scene0/tower.mesh", -1.5f, 0.0f, -1.5f, 1.5f, 3.0f, 1.5f},
       {"scene0/platform.mesh", -1.5f, -0.25f, -1.5f, 1.5f, 0.0f, 1.5f},
       {"scene0/glass_pane.mesh", -1.25f, 0.0f, -0.05f, 1.25f, 2.5f, 0.05f},
+      // A stone stele carved with a face, facing +z: the masks beside the wisps' path.
+      {"scene0/mask.mesh", -0.5f, 0.0f, -0.15f, 0.5f, 1.6f, 0.15f},
   };
   for (const Box& b : boxes)
     if (!BoxMeshWriter::write(root + b.file, b.x0, b.y0, b.z0, b.x1, b.y1, b.z1)) return 1;

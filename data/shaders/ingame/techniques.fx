@@ -12,6 +12,7 @@
 #include "trails.fx"
 #include "invisibility.fx"
 #include "enemy.fx"
+#include "masks.fx"
 
 [common]
 uniform mat4 prev_world;
