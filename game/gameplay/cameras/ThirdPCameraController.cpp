@@ -129,9 +129,16 @@ void ThirdPCameraController::pitchRotate(float angle) {
 void ThirdPCameraController::setPitch(float radians) {
   pitchAngle = radians;
   if (target == nullptr) return;
+  // The eye swings up or down around the target at its distance, keeping its side.
   const float goal = std::min(std::max(radians, minElevation), maxElevation);
-  pitchRotate(goal - elevation());
-  eye = focus + offset;
+  const Vector3 t = targetPosition();
+  const Vector3 d = eye - t;
+  const float length = d.length();
+  const float across = std::sqrt(d.x * d.x + d.z * d.z);
+  if (!(length > 0.0f) || !(across > 0.0f)) return;
+  const Vector3 side(d.x / across, 0.0f, d.z / across);
+  eye = t + side * (length * std::cos(goal)) + Vector3(0.0f, length * std::sin(goal), 0.0f);
+  offset = eye - focus;
   lookAtTarget();
 }
 
