@@ -36,7 +36,7 @@ void Application::readConfig() {
   fullscreen = config.fullscreen;
 }
 
-void Application::pickDisplaySize(const platform::DisplayMode* modes, int count, int& w, int& h) {
+void Application::pickDisplaySize(const platform::DisplayMode* modes, int count, bool fullscreen, int& w, int& h) {
   if (count <= 0) {
     // No mode readable at all: trust the configuration, or a common size when it has none.
     if (w <= 0 || h <= 0) {
@@ -47,6 +47,10 @@ void Application::pickDisplaySize(const platform::DisplayMode* modes, int count,
   }
   for (int i = 0; i < count; ++i)
     if (modes[i].width == w && modes[i].height == h) return;
+  // A window need not match a display mode, only fit on the display (a virtual display may
+  // list a single mode, which would otherwise replace every configured size).
+  const platform::DisplayMode& largest = modes[count - 1];
+  if (!fullscreen && w > 0 && h > 0 && w <= largest.width && h <= largest.height) return;
   w = modes[count - 1].width;
   h = modes[count - 1].height;
 }
@@ -55,7 +59,7 @@ void Application::checkDisplayModes() {
   std::vector<platform::DisplayMode> modes;
   platform::DisplayMode m;
   for (int i = 0; platform::DisplayModes::enumerate(i, m); ++i) modes.push_back(m);
-  pickDisplaySize(modes.data(), static_cast<int>(modes.size()), width, height);
+  pickDisplaySize(modes.data(), static_cast<int>(modes.size()), fullscreen, width, height);
 }
 
 bool Application::createDevice(platform::Window& window) {

@@ -59,10 +59,11 @@ class Application {
 
   /// Reads data/config.xml into width, height and fullscreen.
   static void readConfig();
-  /// Keeps width x height when a display mode has that size, else takes the last (largest) mode.
+  /// Keeps width x height when a display mode has that size (or, in a window, when it fits the
+  /// largest mode), else takes the last (largest) mode.
   static void checkDisplayModes();
   /// The size rule over a list of modes; with no modes keeps the size (or the fallback when it is 0).
-  static void pickDisplaySize(const platform::DisplayMode* modes, int count, int& w, int& h);
+  static void pickDisplaySize(const platform::DisplayMode* modes, int count, bool fullscreen, int& w, int& h);
   /// Creates the device on the window, sets the game's screen size and boots it; false on failure.
   static bool createDevice(platform::Window& window);
   /// Releases the graphics resources (at window destruction).

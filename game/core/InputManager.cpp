@@ -9,8 +9,6 @@
 
 namespace {
 
-// A press counts as "just pressed" only while it is younger than this (seconds).
-constexpr float kJustPressedWindow = 0.1f;
 constexpr float kStickFull = 32767.0f;
 
 // Virtual keys of buttons IB_KEY_W .. IB_KEY_CONTROL, in table order.
@@ -58,12 +56,12 @@ void InputManager::readStick(int16_t rawX, int16_t rawY, float& dirX, float& dir
 }
 
 bool InputManager::sourceOf(int b) const {
-  if (b == IB_MOUSE_LEFT) return mouseLeft_;
-  if (b == IB_MOUSE_RIGHT) return mouseRight_;
-  if (b == IB_MOUSE_MIDDLE) return mouseMiddle_;
+  if (b == IB_MOUSE_LEFT) return mouseLeft_ || mousePressedSince_[0];
+  if (b == IB_MOUSE_RIGHT) return mouseRight_ || mousePressedSince_[1];
+  if (b == IB_MOUSE_MIDDLE) return mouseMiddle_ || mousePressedSince_[2];
   if (b == IB_WHEEL_UP) return wheel_ > 0;
   if (b == IB_WHEEL_DOWN) return wheel_ < 0;
-  if (b <= IB_KEY_CONTROL) return platform::Keyboard::isKeyDown(kButtonKeys[b - IB_KEY_W]);
+  if (b <= IB_KEY_CONTROL) return keyOf(kButtonKeys[b - IB_KEY_W]);
   if (b <= IB_PAD_RIGHT_SHOULDER) return (padState_.Gamepad.wButtons & kPadBits[b - IB_PAD_X]) != 0;
   if (b == IB_PAD_LEFT_TRIGGER) return padState_.Gamepad.bLeftTrigger != 0;
   if (b == IB_PAD_RIGHT_TRIGGER) return padState_.Gamepad.bRightTrigger != 0;
@@ -107,6 +105,7 @@ void InputManager::update(float frameDelta) {
     cursorDeltaValid_ = true;
   }
 
+  platform::Keyboard::takePresses(pressedSince_, kKeyCount);
   for (int b = 0; b < INPUT_BUTTON_COUNT; ++b) {
     Button& button = buttons_[b];
     button.before = button.now;
@@ -118,17 +117,18 @@ void InputManager::update(float frameDelta) {
 
   for (int k = 0; k < kKeyCount; ++k) {
     keys_[k].before = keys_[k].now;
-    keys_[k].now = platform::Keyboard::isKeyDown(k);
+    keys_[k].now = keyOf(k);
   }
+  for (bool& pressed : mousePressedSince_) pressed = false;
 
   wheel_ = 0;
 }
 
 bool InputManager::isDown(int b) const { return validButton(b) && buttons_[b].now; }
 
-bool InputManager::isJustPressed(int b) const {
-  return validButton(b) && buttons_[b].now && !buttons_[b].before && buttons_[b].held < kJustPressedWindow;
-}
+// No limit on the held time here: a press first seen in a long frame already carries that
+// frame's delta, and a slow machine (a frame a second) would otherwise never see a press.
+bool InputManager::isJustPressed(int b) const { return validButton(b) && buttons_[b].now && !buttons_[b].before; }
 
 bool InputManager::isReleased(int b) const { return validButton(b) && !buttons_[b].now && buttons_[b].before; }
 
@@ -188,9 +188,11 @@ void InputManager::setVibration(uint16_t leftMotor, uint16_t rightMotor) {
 }
 
 void InputManager::setMouseButton(int which, bool down) {
+  if (which < 0 || which > 2) return;
   if (which == 0) mouseLeft_ = down;
   else if (which == 1) mouseRight_ = down;
-  else if (which == 2) mouseMiddle_ = down;
+  else mouseMiddle_ = down;
+  if (down) mousePressedSince_[which] = true;
 }
 
 void InputManager::setWheel(int delta) { wheel_ = delta; }

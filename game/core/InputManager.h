@@ -7,6 +7,7 @@
 
 #include "game/core/Singleton.h"
 #include "platform/window/GamePad.h"
+#include "platform/window/Keyboard.h"
 
 /// Logical buttons sampled each frame (index into the button table).
 enum InputButton {
@@ -71,7 +72,8 @@ class InputManager : public PersistentSingleton<InputManager> {
 
   /// True while the button is down in this frame's snapshot.
   bool isDown(int button) const;
-  /// Down now, up the frame before, and held for less than 0.1 s.
+  /// Down now and up the frame before: reported in the frame the press is first seen,
+  /// however long that frame took.
   bool isJustPressed(int button) const;
   /// Up now and down the frame before.
   bool isReleased(int button) const;
@@ -154,6 +156,7 @@ class InputManager : public PersistentSingleton<InputManager> {
   };
 
   bool sourceOf(int button) const;
+  bool keyOf(int vk) const { return platform::Keyboard::isKeyDown(vk) || pressedSince_[vk]; }
   static void readStick(int16_t rawX, int16_t rawY, float& dirX, float& dirY, float& magnitude);
 
   bool padConnected_ = false;
@@ -171,6 +174,10 @@ class InputManager : public PersistentSingleton<InputManager> {
   bool mouseLeft_ = false;
   bool mouseRight_ = false;
   bool mouseMiddle_ = false;
+  // Presses seen since the last update (mouse buttons 0-2, then keys): a press released
+  // before the frame samples it still shows as down for that one frame.
+  bool mousePressedSince_[3] = {false, false, false};
+  bool pressedSince_[kKeyCount] = {};
   int wheel_ = 0;
   Button buttons_[INPUT_BUTTON_COUNT];
   Point previousCursor_;

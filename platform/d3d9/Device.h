@@ -229,6 +229,9 @@ class Device : public Unknown {
   static uint64_t nextSerial();
 };
 
+// The game spells our classes by their Direct3D names. The COM interfaces of the
+// same names (platform/direct3d, for the side libraries' hosts) turn these off.
+#ifndef NERITH_D3D9_COM_INTERFACES
 typedef Device IDirect3DDevice9;
 typedef Device* LPDIRECT3DDEVICE9;
 typedef BaseTexture IDirect3DBaseTexture9;
@@ -238,6 +241,7 @@ typedef CubeTexture IDirect3DCubeTexture9;
 typedef CubeTexture* LPDIRECT3DCUBETEXTURE9;
 typedef Surface IDirect3DSurface9;
 typedef Surface* LPDIRECT3DSURFACE9;
+#endif
 typedef VertexBuffer IDirect3DVertexBuffer9;
 typedef VertexBuffer* LPDIRECT3DVERTEXBUFFER9;
 typedef IndexBuffer IDirect3DIndexBuffer9;

@@ -177,12 +177,8 @@ Script::CallResult Script::call(const char* name, const std::string* text, const
     storeError(lua_tostring(L, -1) ? lua_tostring(L, -1) : "error without a message");
     result = CallResult::Failed;
   } else if (!lua_toboolean(L, -1)) {
-    lastError.assign("attempt to call global '").append(name).append("' (not a function)");
-    // A missing handler is asked for again at every such event: say so once per name.
-    if (errorReporter && reportedMissing.find(name) == reportedMissing.end()) {
-      reportedMissing.emplace(name);
-      errorReporter(lastError);
-    }
+    // Handlers are optional: a script defines only the events it cares about, so a missing
+    // one is no error and is not reported (the caller sees Missing).
     result = CallResult::Missing;
   }
   lua_settop(L, handler - 1);

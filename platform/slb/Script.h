@@ -5,7 +5,6 @@
 // to standard output. Every run is a protected call: an error never leaves
 // this class; it is kept as the last error (with a traceback) and reported.
 #include <functional>
-#include <set>
 #include <string>
 
 #include <lua.hpp>
@@ -37,7 +36,7 @@ class Script {
   /// Runs "--" + hint + "\n" + code in protected mode, so the chunk's first line names its origin.
   bool doString(const std::string& code, const std::string& hint = "[SLB]");
   /// Calls the global function `name` with no arguments, without compiling any text;
-  /// a missing function and a failing one store an error (a missing one is reported once per name).
+  /// a failing one stores and reports an error, a missing one is silently Missing.
   CallResult callFunction(const char* name);
   /// The same with one text argument, handed over as a Lua string (never compiled as code).
   CallResult callFunction(const char* name, const std::string& argument);
@@ -62,7 +61,6 @@ class Script {
   lua_State* state = nullptr;
   std::string lastError;
   std::string chunk;  // reused buffer for doString
-  std::set<std::string, std::less<>> reportedMissing;
   ErrorReporter errorReporter;
 };
 

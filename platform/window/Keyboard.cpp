@@ -12,6 +12,9 @@ namespace {
 
 // Indexed by virtual-key code; side-neutral codes are derived on read.
 std::atomic<bool> g_down[kVirtualKeyCount];
+// Set when a key goes from up to down, cleared when the frame's sample takes it: a key
+// pressed and released between two samples still counts once, however long the frame.
+std::atomic<bool> g_pressed[kVirtualKeyCount];
 
 int inputWatch(void*, SDL_Event* e) {
   switch (e->type) {
@@ -42,13 +45,25 @@ bool Keyboard::isKeyDown(int vk) {
   }
 }
 
+void Keyboard::takePresses(bool* out, int count) {
+  bool marks[kVirtualKeyCount];
+  for (int vk = 0; vk < kVirtualKeyCount; ++vk) marks[vk] = g_pressed[vk].exchange(false);
+  marks[VK_SHIFT] = marks[VK_SHIFT] || marks[VK_LSHIFT] || marks[VK_RSHIFT];
+  marks[VK_CONTROL] = marks[VK_CONTROL] || marks[VK_LCONTROL] || marks[VK_RCONTROL];
+  marks[VK_MENU] = marks[VK_MENU] || marks[VK_LMENU] || marks[VK_RMENU];
+  for (int vk = 0; vk < count; ++vk) out[vk] = vk < kVirtualKeyCount && marks[vk];
+}
+
 void Keyboard::noteScancode(int scancode, bool down) {
   const int vk = VirtualKey::fromScancode(scancode);
-  if (vk != 0) g_down[vk] = down;
+  if (vk == 0) return;
+  // Auto-repeat downs of a held key are not new presses.
+  if (!g_down[vk].exchange(down) && down) g_pressed[vk] = true;
 }
 
 void Keyboard::releaseAll() {
   for (auto& k : g_down) k = false;
+  for (auto& k : g_pressed) k = false;
 }
 
 void Keyboard::installWatch() {

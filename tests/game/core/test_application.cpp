@@ -152,18 +152,23 @@ TEST_F(ApplicationTest, DeviceFailureEndsWithAnErrorStatusAndNoFrame) {
 TEST(DisplaySizeTest, ExactModeKeptOtherwiseTheLastOne) {
   const platform::DisplayMode modes[] = {{800, 600, 60}, {1280, 768, 60}, {1920, 1080, 60}};
   struct Case {
-    int w, h, count, wantW, wantH;
+    int w, h, count;
+    bool fullscreen;
+    int wantW, wantH;
   };
   const Case cases[] = {
-      {1280, 768, 3, 1280, 768},  // listed: kept
-      {1280, 720, 3, 1920, 1080},  // not listed: the last (largest) mode
-      {0, 0, 3, 1920, 1080},  // no screen element in the configuration
-      {1024, 600, 0, 1024, 600},  // no mode readable: the configured size
-      {0, 0, 0, 1280, 768},  // neither: the fallback
+      {1280, 768, 3, true, 1280, 768},  // listed: kept
+      {1280, 720, 3, true, 1920, 1080},  // not listed, full screen: the last (largest) mode
+      {1280, 720, 3, false, 1280, 720},  // not listed, in a window that fits: kept
+      {1280, 768, 1, false, 800, 600},  // a display with one smaller mode: too big for it
+      {2560, 720, 3, false, 1920, 1080},  // wider than the display: the largest mode
+      {0, 0, 3, false, 1920, 1080},  // no screen element in the configuration
+      {1024, 600, 0, true, 1024, 600},  // no mode readable: the configured size
+      {0, 0, 0, false, 1280, 768},  // neither: the fallback
   };
   for (const Case& c : cases) {
     int w = c.w, h = c.h;
-    Application::pickDisplaySize(modes, c.count, w, h);
+    Application::pickDisplaySize(modes, c.count, c.fullscreen, w, h);
     EXPECT_EQ(w, c.wantW) << c.w << "x" << c.h << " with " << c.count << " modes";
     EXPECT_EQ(h, c.wantH) << c.w << "x" << c.h << " with " << c.count << " modes";
   }

@@ -63,12 +63,13 @@ class InputTest : public ::testing::Test {
   std::unique_ptr<ControlSettings> controls;
 };
 
-TEST_F(InputTest, JustPressedNeedsAFreshPressYoungerThanATenth) {
+TEST_F(InputTest, JustPressedInTheFrameThePressIsFirstSeenWhateverItsLength) {
   struct Case {
     float dt;
     bool justPressed;
   };
-  for (const Case& c : {Case{kDt, true}, Case{0.099f, true}, Case{0.1f, false}, Case{0.2f, false}}) {
+  // A slow machine (a frame a second) must see presses too.
+  for (const Case& c : {Case{kDt, true}, Case{0.099f, true}, Case{0.1f, true}, Case{1.0f, true}}) {
     InputManager in;
     InputInjector::key(platform::VK_SPACE, true);
     in.update(c.dt);
@@ -86,6 +87,43 @@ TEST_F(InputTest, JustPressedNeedsAFreshPressYoungerThanATenth) {
     EXPECT_TRUE(in.isKeyReleased(platform::VK_SPACE));
     EXPECT_EQ(in.getHeldTime(IB_KEY_SPACE), 0.0f);
   }
+}
+
+TEST_F(InputTest, APressReleasedBetweenTwoFramesCountsOnce) {
+  struct Case {
+    const char* what;
+    std::function<void(bool)> press;
+    int button;
+  };
+  const Case cases[] = {
+      {"key", [](bool down) { InputInjector::key(platform::VK_RETURN, down); }, IB_KEY_ENTER},
+      {"sided key", [](bool down) { InputInjector::key(platform::VK_LSHIFT, down); }, IB_KEY_SHIFT},
+      {"mouse", [this](bool down) { input->setMouseButton(1, down); }, IB_MOUSE_RIGHT},
+  };
+  for (const Case& c : cases) {
+    input->update(1.0f);
+    c.press(true);
+    c.press(false);
+    input->update(1.0f);
+    EXPECT_TRUE(input->isJustPressed(c.button)) << c.what;
+    input->update(1.0f);
+    EXPECT_FALSE(input->isDown(c.button)) << c.what;
+    EXPECT_TRUE(input->isReleased(c.button)) << c.what;
+    input->update(1.0f);
+    EXPECT_FALSE(input->isReleased(c.button)) << c.what << ": one press, not two";
+  }
+  // The key table sees it too, and a held key with auto-repeat is one press.
+  InputInjector::key('K', true);
+  InputInjector::key('K', false);
+  input->update(1.0f);
+  EXPECT_TRUE(input->isKeyPressed('K'));
+  InputInjector::key('K', true);
+  input->update(1.0f);
+  InputInjector::key('K', true);  // a repeat
+  input->update(1.0f);
+  EXPECT_TRUE(input->isKeyDown('K'));
+  EXPECT_FALSE(input->isKeyPressed('K'));
+  InputInjector::key('K', false);
 }
 
 TEST_F(InputTest, WheelIsAButtonForExactlyOneFrame) {

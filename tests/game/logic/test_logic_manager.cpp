@@ -53,7 +53,6 @@ TEST_F(LogicManagerTest, EventHookNamesTheFunction) {
     host.onEvent(c.name, c.type, c.targetTag);
     EXPECT_EQ(eval("called()"), c.called) << c.name << " / " << c.type << " / " << c.targetTag;
   }
-  EXPECT_NE(host.getLastError().find("no_such_event"), std::string::npos);
 }
 
 TEST_F(LogicManagerTest, ScriptErrorsAreStoredReportedAndTheGameGoesOn) {
@@ -75,11 +74,10 @@ TEST_F(LogicManagerTest, ScriptErrorsAreStoredReportedAndTheGameGoesOn) {
   EXPECT_NE(host.getLastError().find("LogicControl:set: expects 2 arguments, got 1"), std::string::npos);
   EXPECT_EQ(logLines().size(), 3u);
 
-  // A missing handler is asked for at every such event; it is reported once.
+  // A handler the level does not define is no error: nothing is reported.
   logLines().clear();
   for (int i = 0; i < 3; ++i) host.onEvent("respawn", "", "");
-  EXPECT_EQ(logLines().size(), 1u);
-  EXPECT_NE(host.getLastError().find("respawn"), std::string::npos);
+  EXPECT_TRUE(logLines().empty());
   EXPECT_TRUE(host.doString("ok = 1"));
 }
 

@@ -239,9 +239,7 @@ TEST_F(BinderTest, CallFunctionByName) {
   EXPECT_EQ(script.callFunction("hit() calls = 100 --"), SLB::Script::CallResult::Missing);
   EXPECT_EQ(global("calls"), "1");
   EXPECT_EQ(script.callFunction("nothing_here"), SLB::Script::CallResult::Missing);
-  EXPECT_EQ(script.callFunction("nothing_here"), SLB::Script::CallResult::Missing);
-  EXPECT_NE(script.getLastError().find("nothing_here"), std::string::npos);
-  EXPECT_EQ(reported.size(), 2u);  // each missing name reported once
+  EXPECT_TRUE(reported.empty()) << "an undefined handler is no error";
   EXPECT_EQ(script.callFunction("bad"), SLB::Script::CallResult::Failed);
   EXPECT_NE(script.getLastError().find("bad handler"), std::string::npos);
   EXPECT_NE(script.getLastError().find("stack traceback"), std::string::npos);
