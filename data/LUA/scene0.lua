@@ -25,13 +25,12 @@ function scene_loaded()
 end
 
 -- A short opening sequence: each command waits for the one before it.
--- Between the pillars a short accent sweeps round to look at the player, then
--- the view goes back behind her.
+-- Between the pillars a short accent sweeps round to look at the player; its
+-- end gives the view back (see the cameras below).
 local function intro_sequence()
 	lc.executeOnCascade = true
 	lc:set("commandOn", false)
 	lc:activateAccentCamera("intro_accent", "player", 1.5)
-	lc:changeActualCameraTo("mainCamera")
 	lc:set("commandOn", true)
 	lc.executeOnCascade = false
 end
@@ -126,6 +125,10 @@ end
 function cinematic_ended_opening_camera()
 	lc:changeActualCameraTo("mainCamera")
 	print("scene0: the opening flight ended")
+end
+
+function cinematic_ended_intro_accent()
+	lc:changeActualCameraTo("mainCamera")
 end
 
 local loaded_before_cameras = scene_loaded

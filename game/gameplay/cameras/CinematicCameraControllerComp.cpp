@@ -151,6 +151,7 @@ void CinematicCameraControllerComp::startAccent(const Vector3& at, const Vector3
   pathLookTarget = at + Vector3(0.0f, 1.5f, 0.0f);
   camera->lookAt(points[1], pathLookTarget, kUp);
   progress = 0.0f;
+  flightEnded_ = false;
   changeState("inAccent");
 }
 
@@ -188,6 +189,7 @@ void CinematicCameraControllerComp::inAccent() {
   camera->lookAt(p, pathLookTarget, kUp);
   if (widenView && camera->fov < kWidestView)
     camera->setPerspective(std::min(camera->fov + 0.01f, kWidestView), camera->aspect, camera->znear, camera->zfar);
+  if (progress >= 1.0f) reportEnd();
 }
 
 void CinematicCameraControllerComp::followSpline() {
@@ -240,6 +242,10 @@ void CinematicCameraControllerComp::following() {
 void CinematicCameraControllerComp::endFlight() {
   // The state changes before the report: a listener may start the next shot on this camera.
   changeState("freeControl");
+  reportEnd();
+}
+
+void CinematicCameraControllerComp::reportEnd() {
   if (flightEnded_) return;
   flightEnded_ = true;
   Event ended(kEndedEvent);

@@ -17,7 +17,7 @@ class TransformComp;
 
 class CinematicCameraControllerComp : public aicontroller {
  public:
-  /// The event a flight's end sends once, with the camera entity's name as its type.
+  /// The event the end of a flight or an accent sends once, with the camera entity's name as its type.
   static inline const std::string kEndedEvent{"cinematic_ended"};
 
   /// No subject and no duration: the camera stays "idle" on its own transform.
@@ -41,7 +41,7 @@ class CinematicCameraControllerComp : public aicontroller {
   /// The states, in their fixed order; enters "idle".
   void registerStates() override;
 
-  /// Whether the last flight has reached its end (or could not start).
+  /// Whether the last flight or accent has reached its end (or the flight could not start).
   bool flightEnded() const { return flightEnded_; }
 
   TransformComp* ownTransform = nullptr;  ///< The camera entity's transform.
@@ -77,6 +77,7 @@ class CinematicCameraControllerComp : public aicontroller {
   void startAccent(const Vector3& at, const Vector3& front, const Vector3& firstOffset, float reach);
   void lookFromOwnTransform();
   void endFlight();
+  void reportEnd();
   bool playerActed() const;
 
   bool flightEnded_ = false;

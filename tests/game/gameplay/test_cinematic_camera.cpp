@@ -180,6 +180,9 @@ TEST_F(CinematicCamera, AccentsCurveFromTheMainCameraToBesideTheirTargetOnUnscal
     accent->update();
     expectNear(lens->getPosition(), c.p2, 1e-4f, "it rests there");
     EXPECT_EQ(accent->getState(), "inAccent");
+    accent->update();
+    EXPECT_EQ(ended, std::vector<std::string>{"shot"}) << "its end is reported once";
+    ended.clear();
   }
 }
 
