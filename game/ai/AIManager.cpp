@@ -14,8 +14,8 @@
 #include "game/core/EventDispatcher.h"
 #include "game/core/EventNames.h"
 #include "game/core/Log.h"
+#include "game/core/LogicParams.h"
 #include "game/core/Profiler.h"
-#include "game/logic/LogicController.h"
 
 namespace {
 const char* const kCombatFile = "data/IA/AICombat.xml";
@@ -68,7 +68,7 @@ void AIManager::init() {
   enemyAttack = true;
   smashCount = 0;
   lastEndedGroup.clear();
-  LogicController& logic = LogicController::get();
+  LogicParams& logic = LogicParams::get();
   logic.registerParam("pauseAll", &pauseAll);
   logic.registerParam("pauseEnemy", &pauseEnemy);
   logic.registerParam("multiSmash", &multiSmash);

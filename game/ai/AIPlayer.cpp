@@ -16,8 +16,8 @@
 #include "game/core/EventNames.h"
 #include "game/core/GameTimer.h"
 #include "game/core/Log.h"
+#include "game/core/LogicParams.h"
 #include "game/core/TransformComp.h"
-#include "game/logic/LogicController.h"
 #include "game/particles/ParticleSystemManager.h"
 #include "game/physics/CharacterControllerComp.h"
 #include "game/sound/SoundComp.h"
@@ -28,7 +28,7 @@ AIPlayer::~AIPlayer() {
   if (!registered_) return;
   AIManager::get().unregisterController(this);
   EventDispatcher::get().unsubscribe(EventNames::RESPAWN_TO_LAST_CHECKPOINT, listenerKey(this));
-  LogicController& logic = LogicController::get();
+  LogicParams& logic = LogicParams::get();
   logic.unregisterParam("pauseDead", &pauseDead);
   logic.unregisterFloatParam("playerLife", &playerLife);
   logic.unregisterParam("gravityOn", &gravityOn);
@@ -76,7 +76,7 @@ void AIPlayer::init() {
   AIManager::get().registerController(this);
   EventDispatcher::get().subscribe(EventNames::RESPAWN_TO_LAST_CHECKPOINT, [this](Event& e) { onRespawn(e); },
                                    listenerKey(this));
-  LogicController& logic = LogicController::get();
+  LogicParams& logic = LogicParams::get();
   logic.registerParam("pauseDead", &pauseDead);
   logic.registerFloatParam("playerLife", &playerLife);
   logic.registerParam("gravityOn", &gravityOn);

@@ -17,7 +17,7 @@
 #include "game/core/GameTimer.h"
 #include "game/core/Log.h"
 #include "game/core/TransformComp.h"
-#include "game/gameplay/DemoRenderManager.h"
+#include "game/effects/DemoRenderManager.h"
 #include "game/particles/ParticleSystemManager.h"
 #include "game/physics/CharacterControllerComp.h"
 #include "game/sound/SoundComp.h"

@@ -12,8 +12,8 @@
 #include "game/core/EventNames.h"
 #include "game/core/GameTimer.h"
 #include "game/core/Log.h"
+#include "game/core/LogicParams.h"
 #include "game/core/TransformComp.h"
-#include "game/logic/LogicController.h"
 #include "game/physics/CharacterControllerComp.h"
 
 namespace {
@@ -81,7 +81,7 @@ void CharacterMovements::init() {
   findEntities();
   EventDispatcher::get().subscribe(EventNames::RESPAWN_TO_LAST_CHECKPOINT,
                                    [this](Event& e) { onRespawn(e); }, listenerKey(this));
-  LogicController::get().registerFloatParam("playerSpeed", &playerSpeed);
+  LogicParams::get().registerFloatParam("playerSpeed", &playerSpeed);
   AIManager::get().registerController(this);
   registered_ = true;
 }

@@ -8,9 +8,9 @@
 #include "game/core/EventDispatcher.h"
 #include "game/core/EventNames.h"
 #include "game/core/GameTimer.h"
+#include "game/core/GameplayManager.h"
+#include "game/core/LogicParams.h"
 #include "game/core/TransformComp.h"
-#include "game/gameplay/GameplayManager.h"
-#include "game/logic/LogicController.h"
 #include "game/particles/ParticleSystemManager.h"
 #include "game/physics/CharacterControllerComp.h"
 #include "game/physics/CollisionEventKeys.h"
@@ -34,11 +34,11 @@ void disableRagdollOf(const char* tag) {
 }  // namespace
 
 DemoSceneVictoryCondComp::DemoSceneVictoryCondComp() {
-  LogicController::get().registerParam("enableVictory", &enableVictory);
+  LogicParams::get().registerParam("enableVictory", &enableVictory);
 }
 
 DemoSceneVictoryCondComp::~DemoSceneVictoryCondComp() {
-  LogicController::get().unregisterParam("enableVictory", &enableVictory);
+  LogicParams::get().unregisterParam("enableVictory", &enableVictory);
   GameplayManager::get().removeComponent(this);
   if (listening_) EventDispatcher::get().unsubscribe(EventNames::TRIGGER_FIRST_ENTER, listenerKey(this));
 }

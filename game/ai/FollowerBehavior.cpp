@@ -2,10 +2,10 @@
 
 #include "game/core/Entity.h"
 #include "game/core/EntityManager.h"
+#include "game/core/GameplayManager.h"
 #include "game/core/Log.h"
+#include "game/core/LogicParams.h"
 #include "game/core/TransformComp.h"
-#include "game/gameplay/GameplayManager.h"
-#include "game/logic/LogicController.h"
 
 namespace {
 // Share of the gap to the followed entity closed each frame.
@@ -61,5 +61,5 @@ Entity* createEntityFollower(const std::string& name) {
 }
 
 void registerFollowerFactory() {
-  LogicController::get().setFactory("entityFollower", [](std::string name) { return createEntityFollower(name); });
+  LogicParams::get().setFactory("entityFollower", [](std::string name) { return createEntityFollower(name); });
 }

@@ -76,9 +76,17 @@ void GameAssistenceComp::onCollisionFirstEnter(Event& event) {
 }
 
 void GameAssistenceComp::show(Prompt prompt) {
+  ParticleSystemManager& particles = ParticleSystemManager::get();
+  // The prompts share one place on the screen: a new one takes it from whichever still shows.
+  const std::string name = promptName(prompt, padConnected(), languageSuffix);
+  for (Prompt other : {kChangeCharacter, kSmash, kCombat}) {
+    for (bool pad : {false, true}) {
+      const std::string shown = promptName(other, pad, languageSuffix);
+      if (shown != name && particles.isGroupActive(shown)) particles.stopGroup(shown);
+    }
+  }
   // Screen prompts stand where their group file puts them: the place given here is not applied.
-  ParticleSystemManager::get().spawnGroup(promptName(prompt, padConnected(), languageSuffix), false, Vector3(),
-                                          kNoRotation);
+  particles.spawnGroup(name, false, Vector3(), kNoRotation);
 }
 
 void GameAssistenceComp::idle() {}

@@ -1,9 +1,9 @@
 #include "game/gameplay/CandleComp.h"
 
-#include "game/ai/RandomGenerator.h"
 #include "game/core/Entity.h"
 #include "game/core/GameTimer.h"
-#include "game/gameplay/GameplayManager.h"
+#include "game/core/GameplayManager.h"
+#include "game/core/RandomGenerator.h"
 #include "game/particles/ParticleGroupComp.h"
 #include "game/render/LightComp.h"
 #include "platform/base/Random.h"

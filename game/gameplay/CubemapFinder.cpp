@@ -1,8 +1,8 @@
 #include "game/gameplay/CubemapFinder.h"
 
 #include "game/core/Entity.h"
+#include "game/core/GameplayManager.h"
 #include "game/core/TransformComp.h"
-#include "game/gameplay/GameplayManager.h"
 #include "game/render/CubeMapManager.h"
 #include "game/render/Material.h"
 #include "game/render/MeshRenderComp.h"

@@ -11,7 +11,7 @@
 #include "game/animation/AnimationComp.h"
 #include "game/core/Entity.h"
 #include "game/core/XMLSceneParser.h"
-#include "game/gameplay/EnemyRenderController.h"
+#include "game/effects/EnemyRenderController.h"
 #include "game/physics/ColliderComp.h"
 #include "game/physics/DynamicCharacterRigidbodyComp.h"
 #include "game/physics/RagdollComp.h"

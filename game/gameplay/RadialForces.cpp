@@ -4,9 +4,9 @@
 #include "game/core/Entity.h"
 #include "game/core/EventDispatcher.h"
 #include "game/core/GameTimer.h"
+#include "game/core/GameplayManager.h"
 #include "game/core/Log.h"
 #include "game/core/PropertiesRegistry.h"
-#include "game/gameplay/GameplayManager.h"
 #include "game/render/RenderBackend.h"
 
 const char* const RadialForces::kFile = "data/gameplay/radial_forces.xml";

@@ -7,8 +7,8 @@
 #include "game/core/Component.h"
 #include "game/core/Fader.h"
 #include "game/core/SerializerWrapper.h"
+#include "game/core/TimeCurve.h"
 #include "game/core/Vector3.h"
-#include "game/gameplay/TimeCurve.h"
 
 class RadialForces : public Component, public SerializerWrapper {
  public:

@@ -3,7 +3,7 @@
 #include "game/ai/RagdollControllerComp.h"
 #include "game/core/Entity.h"
 #include "game/core/GameTimer.h"
-#include "game/gameplay/GameplayManager.h"
+#include "game/core/GameplayManager.h"
 #include "game/physics/RagdollComp.h"
 #include "game/physics/RagdollForceParams.h"
 

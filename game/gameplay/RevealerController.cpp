@@ -4,8 +4,8 @@
 
 #include "game/animation/AnimationComp.h"
 #include "game/core/Entity.h"
+#include "game/core/GameplayManager.h"
 #include "game/core/TransformComp.h"
-#include "game/gameplay/GameplayManager.h"
 #include "game/particles/ParticleSystemManager.h"
 
 const char* const RevealerController::kAction = "revealingTheHidden";

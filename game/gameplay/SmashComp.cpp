@@ -3,7 +3,7 @@
 #include "game/core/Entity.h"
 #include "game/core/EventDispatcher.h"
 #include "game/core/GameTimer.h"
-#include "game/gameplay/GameplayManager.h"
+#include "game/core/GameplayManager.h"
 #include "game/physics/CharacterControllerComp.h"
 
 SmashComp::~SmashComp() {

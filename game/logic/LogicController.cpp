@@ -18,18 +18,19 @@
 #include "game/core/GameTimer.h"
 #include "game/core/IScene.h"
 #include "game/core/Log.h"
+#include "game/core/LogicParams.h"
 #include "game/core/Profiler.h"
 #include "game/core/SceneManager.h"
 #include "game/core/TransformComp.h"
 #include "game/core/XMLSceneParser.h"
 #include "game/gameplay/GameplayHelper.h"
 #include "game/gameplay/SceneBuilders.h"
-#include "game/physics/ColliderComp.h"
-#include "game/physics/PhysicBodyComp.h"
 #include "game/logic/CascadeText.h"
 #include "game/logic/KeyState.h"
 #include "game/logic/LogicManager.h"
 #include "game/logic/TextInputBuffer.h"
+#include "game/physics/ColliderComp.h"
+#include "game/physics/PhysicBodyComp.h"
 
 namespace {
 
@@ -77,92 +78,66 @@ void reloadAnimationsOf(const Entity* e) {
   if (AnimationComp* anim = e->getComponent<AnimationComp>()) anim->reloadAnimations();
 }
 
-// A live registration holds its name; a name that was only looked up (null) does not,
-// so a script that reads a switch early does not lock out its owner.
-template <class T>
-void fill(std::map<std::string, T*>& params, const std::string& name, T* value) {
-  auto it = params.find(name);
-  if (it == params.end()) {
-    params.emplace(name, value);
-  } else if (!it->second) {
-    it->second = value;
-  }
-}
-
-template <class T>
-void drop(std::map<std::string, T*>& params, const std::string& name, const T* value) {
-  auto it = params.find(name);
-  if (it != params.end() && it->second == value) it->second = nullptr;
-}
-
-// The target of name, recording the name (with no target) when it is unknown.
-template <class T>
-T* target(std::map<std::string, T*>& params, const std::string& name) {
-  auto it = params.find(name);
-  if (it == params.end()) it = params.emplace(name, nullptr).first;
-  return it->second;
-}
-
 }  // namespace
 
-void LogicController::registerParam(const std::string& name, bool* value) { fill(boolParams, name, value); }
+void LogicController::registerParam(const std::string& name, bool* value) {
+  LogicParams::get().registerParam(name, value);
+}
 
-void LogicController::registerFloatParam(const std::string& name, float* value) { fill(floatParams, name, value); }
+void LogicController::registerFloatParam(const std::string& name, float* value) {
+  LogicParams::get().registerFloatParam(name, value);
+}
 
 void LogicController::registerPersistentParam(const std::string& name, bool* value) {
-  persistentBoolParams[name] = value;
-  boolParams[name] = value;
+  LogicParams::get().registerPersistentParam(name, value);
 }
 
 void LogicController::registerPersistentFloatParam(const std::string& name, float* value) {
-  persistentFloatParams[name] = value;
-  floatParams[name] = value;
+  LogicParams::get().registerPersistentFloatParam(name, value);
 }
 
 void LogicController::unregisterParam(const std::string& name, const bool* value) {
-  drop(boolParams, name, value);
-  auto it = persistentBoolParams.find(name);
-  if (it != persistentBoolParams.end() && it->second == value) persistentBoolParams.erase(it);
+  LogicParams::get().unregisterParam(name, value);
 }
 
 void LogicController::unregisterFloatParam(const std::string& name, const float* value) {
-  drop(floatParams, name, value);
-  auto it = persistentFloatParams.find(name);
-  if (it != persistentFloatParams.end() && it->second == value) persistentFloatParams.erase(it);
+  LogicParams::get().unregisterFloatParam(name, value);
 }
 
-bool LogicController::getValue(const std::string& name) {
-  const bool* value = target(boolParams, name);
-  return value ? *value : false;
-}
+bool LogicController::getValue(const std::string& name) { return LogicParams::get().getValue(name); }
 
-float LogicController::getFloatValue(const std::string& name) {
-  const float* value = target(floatParams, name);
-  return value ? *value : 0.0f;
-}
+float LogicController::getFloatValue(const std::string& name) { return LogicParams::get().getFloatValue(name); }
 
 void LogicController::set(const std::string& name, bool value) {
   if (executeOnCascade && !recordCommand(CascadeText("set").arg(name).arg(value).str(), 0.0f)) return;
-  if (bool* p = target(boolParams, name)) *p = value;
+  if (bool* p = LogicParams::get().boolTarget(name)) *p = value;
 }
 
 void LogicController::setParam(const std::string& name, float value) {
   if (executeOnCascade && !recordCommand(CascadeText("setParam").arg(name).arg(value).str(), 0.0f)) return;
-  if (float* p = target(floatParams, name)) *p = value;
+  if (float* p = LogicParams::get().floatTarget(name)) *p = value;
 }
 
 void LogicController::setFactory(const std::string& type, EntityFactory factory) {
-  entityFactories[type] = std::move(factory);
+  LogicParams::get().setFactory(type, std::move(factory));
 }
 
 int LogicController::createBot(const std::string& type, const std::string& name) {
-  auto it = entityFactories.find(type);
-  if (it == entityFactories.end() || !it->second) {  // never records an empty factory
+  const EntityFactory* factory = LogicParams::get().findFactory(type);
+  if (factory == nullptr) {  // never records an empty factory
     Log::errorOnce("createBot:" + type, "level script: no factory makes entities of type \"%s\"", type.c_str());
     return -1;
   }
-  Entity* made = it->second(name);
+  Entity* made = (*factory)(name);
   return made ? static_cast<int>(made->getId()) : -1;
+}
+
+const std::map<std::string, bool*>& LogicController::getBoolParams() const {
+  return LogicParams::get().getBoolParams();
+}
+
+const std::map<std::string, float*>& LogicController::getFloatParams() const {
+  return LogicParams::get().getFloatParams();
 }
 
 Entity* LogicController::getEntityByTag(const std::string& tag) const {
@@ -377,7 +352,7 @@ void LogicController::wait(float seconds) {
 bool LogicController::isSpanish() const { return Config::get().language == "es"; }
 
 void LogicController::boot() {
-  // "entityFollower" is stored by the AI side (registerFollowerFactory), which this library does not link.
+  // "entityFollower" is stored by the AI side (registerFollowerFactory).
   setFactory("player", [this](std::string name) { return createPlayer(std::move(name)); });
   setFactory("trigger", [this](std::string name) { return createTrigger(std::move(name)); });
   setFactory("camera", [this](std::string name) { return createCamera(std::move(name)); });
@@ -435,11 +410,6 @@ void LogicController::resetCascade() {
 }
 
 void LogicController::clear() {
-  boolParams.clear();
-  floatParams.clear();
-  entityFactories.clear();
+  LogicParams::get().clear();
   locations.clear();
-  // Whole-run objects register once; their switches stay reachable from level to level.
-  for (const auto& p : persistentBoolParams) boolParams.emplace(p.first, p.second);
-  for (const auto& p : persistentFloatParams) floatParams.emplace(p.first, p.second);
 }

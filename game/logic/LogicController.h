@@ -1,14 +1,16 @@
 #pragma once
-// The engine side of the level logic: named switches and values that any
-// subsystem exposes to level scripts and key short-cuts, the entity
-// factories, the level's named locations and short-cuts, and the command
-// cascade that lets a script lay out actions one after another.
+// The engine side of the level logic: the scripts' access to the named
+// switches, values and entity factories that any subsystem registers (kept in
+// LogicParams, below the subsystems), the level's named locations and
+// short-cuts, and the command cascade that lets a script lay out actions one
+// after another.
 #include <deque>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "game/core/LogicParams.h"
 #include "game/core/Singleton.h"
 #include "game/core/Vector3.h"
 
@@ -18,7 +20,7 @@ class KeyState;
 class LogicController : public Singleton<LogicController> {
  public:
   /// Makes an entity for a name; null when it made none.
-  using EntityFactory = std::function<Entity*(std::string)>;
+  using EntityFactory = LogicParams::EntityFactory;
 
   /// One key short-cut: the bool parameter it toggles and its virtual key.
   struct TShortCut {
@@ -172,9 +174,9 @@ class LogicController : public Singleton<LogicController> {
   void playSoundEffect(const std::string& effect, bool on);
 
   /// The named bool parameters; null where a name was only looked up.
-  const std::map<std::string, bool*>& getBoolParams() const { return boolParams; }
+  const std::map<std::string, bool*>& getBoolParams() const;
   /// The named float parameters; null where a name was only looked up.
-  const std::map<std::string, float*>& getFloatParams() const { return floatParams; }
+  const std::map<std::string, float*>& getFloatParams() const;
   /// The named locations.
   const std::map<std::string, Vector3>& getLocations() const { return locations; }
   /// The short-cuts in file order.
@@ -189,17 +191,12 @@ class LogicController : public Singleton<LogicController> {
   bool executeOnCascade = false;  ///< When true, cascading methods record their call.
 
  private:
-  std::map<std::string, bool*> boolParams;
-  std::map<std::string, float*> floatParams;
-  std::map<std::string, EntityFactory> entityFactories;
   std::map<std::string, Vector3> locations;
   std::vector<TShortCut> shortCuts;
   // A deque: a running text may record further commands, and the head must stay put.
   std::deque<TCascadeCommand> cascade;
   float cascadeElapsed = 0.0f;
 
-  std::map<std::string, bool*> persistentBoolParams;
-  std::map<std::string, float*> persistentFloatParams;
   const KeyState* keyState = nullptr;
   std::string logicEntitiesFile = "data/scenes/logicEntities.xml";
 };

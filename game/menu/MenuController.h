@@ -105,7 +105,7 @@ class MenuController {
   float lastUpdateTime = 0.0f;
 
   // Where things come from (tests point them elsewhere)
-  std::string scriptFile = "data/LUA/menuController.lua";
+  std::string scriptFile = "data/menu/script/menuController.lua";
   std::string screensFile = "data/menu/screens/nerith.xml";
   /// The menu's own timer; tests give it a scripted clock.
   GameTimer timer;

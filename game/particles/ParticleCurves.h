@@ -4,8 +4,8 @@
 // follows over its own life (keys over 0..1 of its life time).
 #include <string>
 
+#include "game/core/TimeCurve.h"
 #include "game/core/Vector3.h"
-#include "game/gameplay/TimeCurve.h"
 
 class AttributeMap;
 class SerializerWrapper;

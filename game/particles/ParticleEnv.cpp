@@ -2,8 +2,8 @@
 
 #include <mutex>
 
-#include "game/ai/RandomGenerator.h"
 #include "game/core/GameTimer.h"
+#include "game/core/RandomGenerator.h"
 #include "game/physics/SweepHit.h"
 #include "game/physics/SweepQueries.h"
 

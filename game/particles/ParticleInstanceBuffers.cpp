@@ -44,7 +44,8 @@ const char* techniqueForBlendType(const ParticleSystem& system) {
 
 void ParticleDrawRange::setup(const ParticleSystem& s, int first, int n) {
   configured = true;
-  if (mesh == nullptr || meshName != s.meshName) {
+  if (!meshLookedUp || meshName != s.meshName) {
+    meshLookedUp = true;
     meshName = s.meshName;
     mesh = ParticleMeshCache::get().getRenderMesh(meshName);
   }

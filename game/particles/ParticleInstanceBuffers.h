@@ -38,6 +38,7 @@ struct ParticleDrawRange {
   bool pending = false;
   Mesh* mesh = nullptr;
   std::string meshName;
+  bool meshLookedUp = false;  ///< mesh was asked for meshName (it may be null: a mesh that failed to load)
   BaseTexture* texture = nullptr;
   std::string textureName;
   unsigned texturesReleased = 0;  ///< the texture manager's release count when texture was looked up

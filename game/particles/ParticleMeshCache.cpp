@@ -40,12 +40,30 @@ T* findOrLoad(std::map<std::string, std::unique_ptr<T>>& map, const std::string&
     FileDataProvider file(fallbackPath);
     ok = file.isOk() && load(*mesh, file);
   }
-  if (!ok) return nullptr;
+  if (!ok) {
+    // Remembered as missing: a system that asks every frame must not read the disk every frame.
+    Log::error("particle mesh \"%s\": neither %s nor the fallback %s could be loaded; not drawn", name.c_str(),
+               path.c_str(), fallbackPath.c_str());
+    map[name] = nullptr;
+    return nullptr;
+  }
   T* out = mesh.get();
   map[name] = std::move(mesh);
   return out;
 }
+template <class T>
+void forgetFailures(std::map<std::string, std::unique_ptr<T>>& map) {
+  for (auto it = map.begin(); it != map.end();) it = it->second ? std::next(it) : map.erase(it);
+}
 }  // namespace
+
+void ParticleMeshCache::setFolder(const std::string& folder) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  folder_ = folder;
+  // Names that failed in the old folder may load from the new one.
+  forgetFailures(render_);
+  forgetFailures(cpu_);
+}
 
 Mesh* ParticleMeshCache::getRenderMesh(const std::string& name) {
   std::lock_guard<std::mutex> lock(mutex_);

@@ -35,7 +35,7 @@ class ParticleMeshCache {
   /// The CPU mesh of that name (or of the fallback), null when neither loads.
   ParticleMesh* getCpuMesh(const std::string& name);
   /// Folder the meshes are read from ("data/particles/mesh/").
-  void setFolder(const std::string& folder) { folder_ = folder; }
+  void setFolder(const std::string& folder);
 
  private:
   std::string pathOf(const std::string& name) const { return folder_ + name + ".mesh"; }

@@ -165,6 +165,8 @@ void ParticleSystem::update(const Vector3& position, const Vector3& axis, float 
   // examined in the same pass (a dead particle is never drawn past its life).
   // A death generator fires here, where the deaths are seen, at the last
   // position.
+  // Every particle moves by this frame's own step, whether or not the emitter still spawns.
+  frameDelta = ParticleEnv::frameDelta();
   const bool deathGroups = enableParticleGenerator && onDead && !onCollision;
   for (int j = 0; j < liveCount;) {
     Particle& p = particles[static_cast<size_t>(j)];
@@ -183,7 +185,6 @@ void ParticleSystem::update(const Vector3& position, const Vector3& axis, float 
   }
 
   if (!emitterDone) {
-    frameDelta = ParticleEnv::frameDelta();
     spawnAccumulator += frameDelta;
     fader.update(frameDelta);
     evaluateEmitterCurves(emitterProgress);
@@ -199,7 +200,7 @@ void ParticleSystem::update(const Vector3& position, const Vector3& axis, float 
     }
   } else {
     // The fade of a stopped system keeps falling while its particles die out.
-    fader.update(ParticleEnv::frameDelta());
+    fader.update(frameDelta);
   }
 
   for (int j = 0; j < liveCount; ++j) updateParticle(particles[static_cast<size_t>(j)], instances[static_cast<size_t>(j)]);

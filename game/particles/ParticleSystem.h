@@ -7,8 +7,8 @@
 
 #include "game/core/AABB.h"
 #include "game/core/Fader.h"
+#include "game/core/TimeCurve.h"
 #include "game/core/Vector3.h"
-#include "game/gameplay/TimeCurve.h"
 #include "game/particles/Particle.h"
 #include "game/particles/ParticleCurves.h"
 #include "game/particles/ParticleEmitters.h"

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "game/ai/RandomGenerator.h"
 #include "game/core/Component.h"
+#include "game/core/RandomGenerator.h"
 #include "game/core/SerializerWrapper.h"
+#include "game/core/TimeCurve.h"
 #include "game/core/Vector3.h"
-#include "game/gameplay/TimeCurve.h"
 
 class BaseTexture;
 

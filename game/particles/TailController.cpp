@@ -7,8 +7,8 @@
 #include "game/animation/ModelWrapper.h"
 #include "game/core/Entity.h"
 #include "game/core/EntityManager.h"
+#include "game/core/GameplayManager.h"
 #include "game/core/Log.h"
-#include "game/gameplay/GameplayManager.h"
 #include "game/particles/Tail.h"
 
 TailController::~TailController() { GameplayManager::get().removeComponent(this); }

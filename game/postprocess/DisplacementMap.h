@@ -4,7 +4,7 @@
 // curves over a fader that advances with the frames it draws.
 #include "game/core/Fader.h"
 #include "game/core/SerializerWrapper.h"
-#include "game/gameplay/TimeCurve.h"
+#include "game/core/TimeCurve.h"
 #include "game/postprocess/IPostProcessComp.h"
 
 class BaseTexture;

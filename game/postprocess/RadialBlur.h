@@ -3,7 +3,7 @@
 // start; the strength follows a fade curve over that time. Runs on wall-clock game
 // time: it ends rblur_maxTime seconds after its start whether or not frames were drawn.
 #include "game/core/SerializerWrapper.h"
-#include "game/gameplay/TimeCurve.h"
+#include "game/core/TimeCurve.h"
 #include "game/postprocess/IPostProcessComp.h"
 
 class RadialBlur : public IPostProcessComp, public SerializerWrapper {

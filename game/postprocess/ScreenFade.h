@@ -7,7 +7,7 @@
 
 #include "game/core/Fader.h"
 #include "game/core/SerializerWrapper.h"
-#include "game/gameplay/TimeCurve.h"
+#include "game/core/TimeCurve.h"
 #include "game/postprocess/IPostProcessComp.h"
 
 class ScreenFade : public IPostProcessComp, public SerializerWrapper {

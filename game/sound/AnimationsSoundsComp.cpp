@@ -3,8 +3,8 @@
 #include "game/animation/AnimationComp.h"
 #include "game/core/AttributeMap.h"
 #include "game/core/Entity.h"
+#include "game/core/GameplayManager.h"
 #include "game/sound/SoundComp.h"
-#include "game/gameplay/GameplayManager.h"
 
 namespace {
 std::string& audioFolder() {

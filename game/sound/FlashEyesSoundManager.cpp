@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "game/core/GameTimer.h"
+#include "game/core/GameplayManager.h"
 #include "game/core/Log.h"
 #include "game/sound/SoundManager.h"
 #include "game/sound/SoundRandom.h"
-#include "game/gameplay/GameplayManager.h"
 
 FlashEyesSoundManager::~FlashEyesSoundManager() { GameplayManager::get().removeComponent(this); }
 

@@ -165,7 +165,10 @@ void SoundComp::updateSounds(const Vector3& listener) {
   const Vector3 base = ownerPosition();
   for (auto& owned : entries_) {
     SoundEntry& e = *owned;
-    // The same split as play: music types at the music volume, the others at the effects volume.
+    // The same split as play: music types (3 and 4) at the music volume, the others at the
+    // effects volume. A fade-in toward the other factor would pull a 2D effect (type 1) up to
+    // the music's level and a music stream (type 3) to the effects' level: the volume a sound
+    // starts at must be the volume it fades in to.
     const float target = e.volume * (isMusicType(e.type) ? manager.getMusicVolume() : manager.getFxVolume());
     switch (e.type) {
       case 0:

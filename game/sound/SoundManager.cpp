@@ -27,7 +27,9 @@ SoundManager::~SoundManager() { release(); }
 
 void SoundManager::init() {
   // A second init without a release (the menu boots it every time) would leave the
-  // first system playing with nobody to stop it: it goes first.
+  // first system playing with nobody to stop it: it goes first, and with it the table of
+  // sound components, whose channels belonged to the system being closed (a component kept
+  // there would play through a dead system).
   if (initialised) release();
   FMOD_System_Create(&system);
   system.init(100, FMOD_INIT_NORMAL, nullptr);

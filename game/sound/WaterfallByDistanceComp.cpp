@@ -2,11 +2,11 @@
 
 #include "game/core/Entity.h"
 #include "game/core/EntityManager.h"
+#include "game/core/GameplayManager.h"
 #include "game/core/TransformComp.h"
+#include "game/particles/ParticleSystemManager.h"
 #include "game/sound/SoundComp.h"
 #include "game/sound/SoundManager.h"
-#include "game/gameplay/GameplayManager.h"
-#include "game/particles/ParticleSystemManager.h"
 
 WaterfallByDistanceComp::~WaterfallByDistanceComp() { GameplayManager::get().removeComponent(this); }
 

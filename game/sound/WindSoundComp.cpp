@@ -3,9 +3,9 @@
 #include "game/core/Entity.h"
 #include "game/core/EntityManager.h"
 #include "game/core/GameTimer.h"
+#include "game/core/GameplayManager.h"
 #include "game/core/TransformComp.h"
 #include "game/sound/SoundComp.h"
-#include "game/gameplay/GameplayManager.h"
 
 WindSoundComp::~WindSoundComp() { GameplayManager::get().removeComponent(this); }
 

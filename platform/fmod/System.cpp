@@ -35,9 +35,10 @@ namespace {
 using detail::AudioDecoder;
 
 constexpr int kStreamBuffers = 4;
-// About 0.19 s at 44.1 kHz per buffer: the refill thread wakes every 10 ms,
-// so a stream has well over half a second in the queue before it could starve.
-constexpr int kStreamFrames = 8192;
+// About 0.74 s at 44.1 kHz per buffer, three seconds queued: the refill thread
+// wakes every 10 ms, but on a machine whose cores the software renderer keeps
+// busy it may not be scheduled for a while, and the music must not run dry then.
+constexpr int kStreamFrames = 32768;
 constexpr int kRenderChunk = 1024;
 
 struct SoundData {
@@ -82,28 +83,30 @@ void toAl(const FMOD_VECTOR& v, ALfloat* out) {
 
 float millibels(int mb) { return std::pow(10.0f, static_cast<float>(mb) / 2000.0f); }
 
-bool fileExists(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0;
-}
-
-// OpenAL Soft reads ALSOFT_DRIVERS once, at its first call: on a machine
-// without any sound output the choice has to be made before that, so the
-// library does not spend its start-up probing backends that cannot work.
-void chooseDriverOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    if (std::getenv("ALSOFT_DRIVERS") != nullptr) return;
-    if (fileExists("/dev/snd") || std::getenv("PULSE_SERVER") != nullptr) return;
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime != nullptr &&
-        (fileExists(std::string(runtime) + "/pulse/native") || fileExists(std::string(runtime) + "/pipewire-0")))
-      return;
-    setenv("ALSOFT_DRIVERS", "null", 0);
-  });
-}
-
 std::atomic<int> g_loopbackRate{0};
+
+// The output device is opened once for the process and shared by every system, each
+// with a context of its own: the device mixes them into one stream, as a sound card's
+// shared mode does (two devices could not share an exclusive output, and a wave-file
+// output opened twice would have two writers on one file).
+std::mutex g_sharedDeviceMutex;
+ALCdevice* g_sharedDevice = nullptr;
+int g_sharedDeviceUsers = 0;
+
+ALCdevice* openSharedDevice() {
+  std::lock_guard<std::mutex> lock(g_sharedDeviceMutex);
+  if (g_sharedDevice == nullptr) g_sharedDevice = alcOpenDevice(nullptr);
+  if (g_sharedDevice != nullptr) ++g_sharedDeviceUsers;
+  return g_sharedDevice;
+}
+
+void closeSharedDevice() {
+  std::lock_guard<std::mutex> lock(g_sharedDeviceMutex);
+  if (g_sharedDeviceUsers > 0 && --g_sharedDeviceUsers == 0) {
+    alcCloseDevice(g_sharedDevice);
+    g_sharedDevice = nullptr;
+  }
+}
 
 // The context each thread last made current: OpenAL checks the context on every
 // switch, which would cost more than the calls it guards on a busy frame.
@@ -116,14 +119,16 @@ class SystemImpl {
 
   FMOD_RESULT init(int maxChannels) {
     if (context_ != nullptr || maxChannels <= 0) return FMOD_ERR_INVALID_PARAM;
-    chooseDriverOnce();
     const int loopbackRate = g_loopbackRate.load();
     if (loopbackRate > 0) {
       device_ = alcLoopbackOpenDeviceSOFT(nullptr);
       loopback_ = true;
       rate_ = loopbackRate;
     } else {
-      device_ = alcOpenDevice(nullptr);
+      // The user's OpenAL configuration chooses the device; only when it cannot open
+      // does the game fall back to playing into nowhere.
+      device_ = openSharedDevice();
+      shared_ = device_ != nullptr;
       if (device_ == nullptr) {
         std::fprintf(stderr, "sound: no output device could be opened; the game runs silent\n");
         device_ = alcLoopbackOpenDeviceSOFT(nullptr);
@@ -142,8 +147,7 @@ class SystemImpl {
     attrs.push_back(0);
     context_ = alcCreateContext(device_, attrs.data());
     if (context_ == nullptr) {
-      alcCloseDevice(device_);
-      device_ = nullptr;
+      closeDevice();
       return FMOD_ERR_OUTPUT_INIT;
     }
     std::lock_guard<std::mutex> lock(mutex_);
@@ -201,10 +205,20 @@ class SystemImpl {
     alcSetThreadContext(nullptr);
     t_current = nullptr;
     alcDestroyContext(context_);
-    alcCloseDevice(device_);
     context_ = nullptr;
-    device_ = nullptr;
+    closeDevice();
     return FMOD_OK;
+  }
+
+  void closeDevice() {
+    if (shared_)
+      closeSharedDevice();
+    else
+      alcCloseDevice(device_);
+    device_ = nullptr;
+    shared_ = false;
+    loopback_ = false;
+    paced_ = false;
   }
 
   FMOD_RESULT update() {
@@ -707,6 +721,7 @@ class SystemImpl {
   ALCdevice* device_ = nullptr;
   ALCcontext* context_ = nullptr;
   bool loopback_ = false;
+  bool shared_ = false;  // device_ is the process-wide output device
   bool paced_ = false;
   int rate_ = 44100;
   bool efx_ = false;

@@ -18,7 +18,7 @@
 #include "game/core/Log.h"
 #include "game/core/TransformComp.h"
 #include "game/core/XMLSceneParser.h"
-#include "game/gameplay/DemoRenderManager.h"
+#include "game/effects/DemoRenderManager.h"
 #include "game/gameplay/GameplayHelper.h"
 #include "game/gameplay/PoLook.h"
 #include "game/gameplay/RadialForces.h"
@@ -32,8 +32,8 @@
 #include "game/render/MeshManager.h"
 #include "game/render/MeshRenderComp.h"
 #include "game/render/RenderBackend.h"
-#include "game/sound/SoundComp.h"
 #include "game/sound/SoundBuilders.h"
+#include "game/sound/SoundComp.h"
 
 namespace {
 // The capsule a character without a usable mesh stands in: about a person's size.

@@ -2,7 +2,7 @@
 
 #include "game/core/CameraComp.h"
 #include "game/core/Entity.h"
-#include "game/gameplay/GameplayManager.h"
+#include "game/core/GameplayManager.h"
 #include "game/physics/SweepHit.h"
 #include "game/physics/SweepQueries.h"
 

@@ -13,11 +13,11 @@
 #include "game/core/EventDispatcher.h"
 #include "game/core/EventNames.h"
 #include "game/core/GameTimer.h"
+#include "game/core/GameplayManager.h"
 #include "game/core/Log.h"
+#include "game/core/LogicParams.h"
 #include "game/core/TransformComp.h"
-#include "game/gameplay/GameplayManager.h"
 #include "game/gameplay/cameras/CollisionCameraComponent.h"
-#include "game/logic/LogicController.h"
 
 namespace {
 constexpr float kDegree = 0.017453292f;
@@ -217,7 +217,7 @@ void ThirdPCameraController::freeControl() {
     idleTime = 0.0f;
   else
     idleTime += t;
-  if (idleTime > 6.0f && !LogicController::get().getValue("isOnWar")) changeState("helpMode");
+  if (idleTime > 6.0f && !LogicParams::get().getValue("isOnWar")) changeState("helpMode");
   focus = focus * 0.9f + targetPos * 0.1f;
   focus.y = focus.y * 0.92f + targetPos.y * 0.08f;
   eye = focus + offset;

@@ -8,8 +8,8 @@
 #include "game/ai/FollowerBehavior.h"
 #include "game/core/Entity.h"
 #include "game/core/EntityManager.h"
+#include "game/core/GameplayManager.h"
 #include "game/core/TransformComp.h"
-#include "game/gameplay/GameplayManager.h"
 #include "tests/game/logic/LogicFixture.h"
 #include "tests/game/core/EntityFixtures.h"
 

@@ -18,7 +18,7 @@
 #include "game/core/EventDispatcher.h"
 #include "game/core/EventNames.h"
 #include "game/core/GameTimer.h"
-#include "game/gameplay/GameplayManager.h"
+#include "game/core/GameplayManager.h"
 #include "game/logic/LogicController.h"
 #include "game/particles/ParticleGroupComp.h"
 #include "game/particles/ParticleSystemManager.h"
@@ -290,6 +290,12 @@ TEST_F(Assistance, TouchingTheFirstPieceShowsTheChangePromptForTheDevice) {
   EventDispatcher::get().sendEvent(other);
   frame();
   EXPECT_TRUE(particles.isGroupActive("info_smash_english"));
+  // One prompt at a time: the combat prompt takes the place of the smash prompt.
+  AIManager::get().changeStateOf(static_cast<int>(entity->getId()), "attackOponentsState");
+  frame();
+  EXPECT_TRUE(particles.isGroupActive("info_combate_english"));
+  ParticleGroupComp* smash = particles.findGroup("info_smash_english");
+  EXPECT_TRUE(smash == nullptr || !smash->isPlaying());
 }
 
 TEST_F(Assistance, TheCombatPromptFreezesTheGameUntilConfirmedAndOnlyOnce) {

@@ -15,7 +15,7 @@
 #include "game/animation/AnimationMixer.h"
 #include "game/core/Event.h"
 #include "game/core/EventNames.h"
-#include "game/gameplay/GameplayManager.h"
+#include "game/core/GameplayManager.h"
 #include "tests/game/physics/RagdollFixture.h"
 
 namespace {

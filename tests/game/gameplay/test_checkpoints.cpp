@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "game/ai/RandomGenerator.h"
 #include "game/core/Entity.h"
 #include "game/core/EntityManager.h"
 #include "game/core/GameTimer.h"
+#include "game/core/GameplayManager.h"
+#include "game/core/RandomGenerator.h"
 #include "game/gameplay/CandleComp.h"
 #include "game/gameplay/CheckpointComp.h"
 #include "game/gameplay/GameplayHelper.h"
-#include "game/gameplay/GameplayManager.h"
 #include "game/render/LightComp.h"
 #include "game/render/RenderBackend.h"
 #include "tests/game/core/EntityFixtures.h"

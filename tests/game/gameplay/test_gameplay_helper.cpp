@@ -7,8 +7,8 @@
 #include "game/core/Entity.h"
 #include "game/core/EntityManager.h"
 #include "game/core/GameTimer.h"
+#include "game/core/GameplayManager.h"
 #include "game/gameplay/GameplayHelper.h"
-#include "game/gameplay/GameplayManager.h"
 #include "game/particles/Tail.h"
 #include "game/particles/TailController.h"
 #include "game/particles/TailManager.h"
@@ -133,7 +133,9 @@ TEST_F(LimbTrails, AttacksSwitchTrailsByLimbAndTag) {
     GameplayHelper::switchLimbTrail(c.tag, c.limb, true);
     const std::vector<Tail*>& live = TailManager::get().getLiveTails();
     ASSERT_EQ(live.size(), before + (c.trail ? 1 : 0)) << c.tag << " " << c.limb;
-    if (c.trail != nullptr) EXPECT_EQ(live.back()->name, c.trail);
+    if (c.trail != nullptr) {
+      EXPECT_EQ(live.back()->name, c.trail);
+    }
   }
   // Without a main camera the camera request does nothing.
   GameplayHelper::get().alignCameraToPlayer();

@@ -7,8 +7,8 @@
 #include "game/core/Event.h"
 #include "game/core/EventDispatcher.h"
 #include "game/core/EventNames.h"
+#include "game/core/GameplayManager.h"
 #include "game/gameplay/GameHandler.h"
-#include "game/gameplay/GameplayManager.h"
 
 namespace {
 

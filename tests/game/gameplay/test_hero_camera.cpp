@@ -8,7 +8,7 @@
 #include "game/core/Entity.h"
 #include "game/core/EntityManager.h"
 #include "game/core/GameTimer.h"
-#include "game/gameplay/GameplayManager.h"
+#include "game/core/GameplayManager.h"
 #include "game/gameplay/cameras/CollisionCameraComponent.h"
 #include "game/gameplay/cameras/ThirdPCameraController.h"
 #include "game/physics/BulletPhysicsManager.h"

@@ -8,7 +8,7 @@
 
 #include "game/core/EventDispatcher.h"
 #include "game/core/GameTimer.h"
-#include "game/gameplay/GameplayManager.h"
+#include "game/core/GameplayManager.h"
 #include "game/gameplay/RevealTheHiddenComp.h"
 #include "game/physics/ColliderComp.h"
 #include "tests/game/render/AmbientSceneGL.h"

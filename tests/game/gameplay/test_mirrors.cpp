@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "game/core/Entity.h"
+#include "game/core/GameplayManager.h"
 #include "game/gameplay/CubemapFinder.h"
-#include "game/gameplay/GameplayManager.h"
 #include "game/gameplay/LevelLookBuilders.h"
 #include "game/render/CubeMapManager.h"
 #include "game/render/Material.h"

@@ -52,7 +52,7 @@ TEST(ParticleFiles, ElementsPresentButEmptyTakeTheReaderDefaults) {
     const char* what;
     float got, expected;
   } cases[] = {
-      {"emitterIsLooping", s.emitterIsLooping, 0},
+      {"emitterIsLooping", s.emitterIsLooping ? 1.0f : 0.0f, 0},
       {"emitterMaxParticles", float(s.emitterMaxParticles.orVal), 1},
       {"emitterDelay", s.emitterDelay.orVal, 1},
       {"emitterLifeTime", s.emitterLifeTime.orVal, 1},

@@ -129,6 +129,24 @@ TEST_F(ParticleSimulation, AnEmitterPastItsLifeLetsItsParticlesLiveOn) {
   EXPECT_TRUE(s.finished);
 }
 
+TEST_F(ParticleSimulation, ParticlesOfAnEmitterThatNoLongerSpawnsMoveByEachFramesOwnStep) {
+  ParticleSystem s;
+  ptest::burst(s, 1);
+  s.emitterIsLooping = false;  // one particle, then the emitter is done
+  s.particleSpeed.orVal = 2.0f;
+  s.activate();
+  ptest::step(s);
+  ptest::advance(1.0f / 60.0f);
+  ptest::step(s);
+  ASSERT_TRUE(s.emitterDone);
+  for (float dt : {0.5f, 1.0f / 60.0f, 0.25f}) {
+    const float y0 = s.particles[0].position.y;
+    ptest::advance(dt);
+    ptest::step(s);
+    EXPECT_NEAR(s.particles[0].position.y - y0, 2.0f * dt, 1e-4f) << dt;
+  }
+}
+
 TEST_F(ParticleSimulation, TheSpawnLimitStaysWithinTheStorage) {
   ParticleSystem raised;
   ptest::burst(raised, 4);
@@ -296,9 +314,15 @@ TEST_F(ParticleSimulation, ParticlesSpawnAtTheVerticesOfASpawnMesh) {
 
   MeshEmitter missing;
   ParticleMeshCache::get().setFolder("tests/data/no_such_folder/");
-  missing.setup("nothing");
+  testing::internal::CaptureStderr();
+  for (int frame = 0; frame < 3; ++frame) missing.setup("nothing");
+  const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_FALSE(missing.enabled);
   EXPECT_EQ(missing.pickPosition(), Vector3());
+  // The failure is remembered: reported once, not looked for again every frame.
+  const std::string line = "particle mesh \"nothing\"";
+  EXPECT_NE(err.find(line), std::string::npos) << err;
+  EXPECT_EQ(err.find(line), err.rfind(line)) << err;
   ParticleMeshCache::get().setFolder("data/particles/mesh/");
 }
 

@@ -269,7 +269,9 @@ TEST(SyncChunk, SmallWorldsStayOnOneThreadAndBigOnesGetAFewChunksAThread) {
       const size_t chunks = (count + chunk - 1) / chunk;
       EXPECT_GE(chunk, kMin) << count << " on " << threads;
       EXPECT_LE(chunks, std::max<size_t>(1, 4 * threads + 1)) << count << " on " << threads;
-      if (count <= kMin) EXPECT_LE(chunks, 1u) << count << " on " << threads;
+      if (count <= kMin) {
+        EXPECT_LE(chunks, 1u) << count << " on " << threads;
+      }
     }
   }
 }

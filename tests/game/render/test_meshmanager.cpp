@@ -92,7 +92,9 @@ TEST_F(MeshManagerTest, SceneFolderFirstThenDefaultThenAnEmptyMeshNeverRetried) 
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->hasBuffers(), c.loaded) << c.name;
     EXPECT_EQ(g_reads, c.reads) << c.name;
-    if (c.loaded) EXPECT_FLOAT_EQ(first->getBounds().max.x, c.boxMax) << c.name;
+    if (c.loaded) {
+      EXPECT_FLOAT_EQ(first->getBounds().max.x, c.boxMax) << c.name;
+    }
     EXPECT_EQ(first->getName(), c.name);
     // Asked again: the same object, no disk access.
     EXPECT_EQ(mgr.getMesh(c.name), first) << c.name;

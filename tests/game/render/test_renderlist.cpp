@@ -109,8 +109,11 @@ TEST_F(RenderListTest, FarStaticItemsBeyond120InXZManhattanDistance) {
   ASSERT_EQ(list.getVisibleStatic().size() + list.getVisibleSkinned().size(), std::size(cases));
   for (size_t i = 0; i < std::size(cases); ++i) {
     const RenderItemPool& pool = cases[i].anim ? list.getVisibleSkinned() : list.getVisibleStatic();
-    for (size_t k = 0; k < pool.size(); ++k)
-      if (pool[k].component == comp(entities[i])) EXPECT_EQ(pool[k].far, cases[i].far) << "case " << i;
+    for (size_t k = 0; k < pool.size(); ++k) {
+      if (pool[k].component == comp(entities[i])) {
+        EXPECT_EQ(pool[k].far, cases[i].far) << "case " << i;
+      }
+    }
   }
 
   // Far items draw with the proxy technique; with the proxy off they keep their own.

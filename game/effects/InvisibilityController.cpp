@@ -1,13 +1,13 @@
-#include "game/gameplay/InvisibilityController.h"
+#include "game/effects/InvisibilityController.h"
 
 #include <algorithm>
 
 #include "game/core/Entity.h"
 #include "game/core/EntityManager.h"
 #include "game/core/GameTimer.h"
+#include "game/core/GameplayManager.h"
 #include "game/core/TransformComp.h"
-#include "game/gameplay/GameplayManager.h"
-#include "game/gameplay/NeckBallComp.h"
+#include "game/effects/NeckBallComp.h"
 #include "game/render/LightComp.h"
 #include "game/render/MeshRenderComp.h"
 #include "game/render/RenderBackend.h"

@@ -5,7 +5,7 @@
 
 #include "game/core/AttributeMap.h"
 #include "game/core/SerializerWrapper.h"
-#include "game/gameplay/TimeCurve.h"
+#include "game/core/TimeCurve.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-#include "game/gameplay/TimeCurve.h"
+#include "game/core/TimeCurve.h"
 
-#include "game/ai/RandomGenerator.h"
 #include "game/core/AttributeMap.h"
+#include "game/core/RandomGenerator.h"
 #include "game/core/SerializerWrapper.h"
 
 namespace {

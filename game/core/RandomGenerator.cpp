@@ -1,4 +1,4 @@
-#include "game/ai/RandomGenerator.h"
+#include "game/core/RandomGenerator.h"
 
 #include <cmath>
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <set>
 
-#include "game/ai/RandomGenerator.h"
+#include "game/core/RandomGenerator.h"
 #include "platform/base/Random.h"
 
 namespace {

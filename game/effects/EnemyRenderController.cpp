@@ -1,10 +1,10 @@
-#include "game/gameplay/EnemyRenderController.h"
+#include "game/effects/EnemyRenderController.h"
 
 #include <algorithm>
 
 #include "game/core/Entity.h"
 #include "game/core/GameTimer.h"
-#include "game/gameplay/GameplayManager.h"
+#include "game/core/GameplayManager.h"
 #include "game/render/Material.h"
 #include "game/render/MeshRenderComp.h"
 #include "game/render/RenderBackend.h"

@@ -1,12 +1,12 @@
-#include "game/gameplay/NeckBallComp.h"
+#include "game/effects/NeckBallComp.h"
 
 #include "game/animation/AnimationComp.h"
 #include "game/animation/ModelWrapper.h"
 #include "game/core/Entity.h"
 #include "game/core/EntityManager.h"
 #include "game/core/GameTimer.h"
+#include "game/core/GameplayManager.h"
 #include "game/core/TransformComp.h"
-#include "game/gameplay/GameplayManager.h"
 #include "game/particles/ParticleGroupComp.h"
 #include "game/render/LightComp.h"
 

@@ -1,4 +1,4 @@
-#include "game/gameplay/GameplayManager.h"
+#include "game/core/GameplayManager.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
-#include "game/gameplay/DemoRenderManager.h"
+#include "game/effects/DemoRenderManager.h"
 
 #include "game/core/Entity.h"
 #include "game/core/EntityManager.h"
-#include "game/gameplay/EnemyRenderController.h"
-#include "game/gameplay/InvisibilityController.h"
+#include "game/effects/EnemyRenderController.h"
+#include "game/effects/InvisibilityController.h"
 #include "game/render/RenderManager.h"
 
 InvisibilityController* DemoRenderManager::poLook() {

@@ -1,0 +1,3 @@
+#pragma once
+#include "game/core/Clock.h"
+#include "game/ai/Brain.h"
