@@ -9,7 +9,7 @@
 #include "game/core/Log.h"
 #include "game/core/SceneManager.h"
 #include "game/core/TransformComp.h"
-#include "game/gameplay/GameplayManager.h"
+#include "game/core/GameplayManager.h"
 #include "game/particles/ParticleSystemManager.h"
 #include "game/sound/SoundComp.h"
 

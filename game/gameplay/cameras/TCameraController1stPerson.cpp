@@ -5,7 +5,7 @@
 #include "game/core/Angles.h"
 #include "game/core/CameraComp.h"
 #include "game/core/InputManager.h"
-#include "game/gameplay/GameplayManager.h"
+#include "game/core/GameplayManager.h"
 
 namespace {
 // Just short of straight up or down, where the look-at would lose its up vector.

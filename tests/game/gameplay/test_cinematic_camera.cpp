@@ -13,7 +13,7 @@
 #include "game/core/EventDispatcher.h"
 #include "game/core/GameTimer.h"
 #include "game/core/TransformComp.h"
-#include "game/gameplay/GameplayManager.h"
+#include "game/core/GameplayManager.h"
 #include "game/gameplay/cameras/CinematicCameraControllerComp.h"
 #include "game/gameplay/cameras/FreeCamera.h"
 #include "game/gameplay/cameras/TCameraController1stPerson.h"

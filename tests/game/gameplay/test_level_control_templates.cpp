@@ -16,7 +16,7 @@
 #include "game/core/XMLSceneParser.h"
 #include "game/gameplay/CheckpointComp.h"
 #include "game/gameplay/GameHandler.h"
-#include "game/gameplay/GameplayManager.h"
+#include "game/core/GameplayManager.h"
 #include "game/gameplay/MaskGlowReactor.h"
 #include "game/gameplay/MaskManager.h"
 #include "game/gameplay/MirrorManager.h"

@@ -18,7 +18,7 @@
 #include "game/core/EventNames.h"
 #include "game/core/GameTimer.h"
 #include "game/core/Log.h"
-#include "game/gameplay/GameplayManager.h"
+#include "game/core/GameplayManager.h"
 #include "game/gameplay/MaskGlowReactor.h"
 #include "game/gameplay/WispsComp.h"
 #include "game/particles/ParticleSystemManager.h"

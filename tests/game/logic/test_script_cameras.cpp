@@ -17,7 +17,7 @@
 #include "game/core/SceneDescriptor.h"
 #include "game/core/SceneHooks.h"
 #include "game/core/SceneManager.h"
-#include "game/gameplay/GameplayManager.h"
+#include "game/core/GameplayManager.h"
 #include "game/gameplay/cameras/CinematicCameraControllerComp.h"
 #include "game/gameplay/cameras/ThirdPCameraController.h"
 
