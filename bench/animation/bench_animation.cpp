@@ -1,10 +1,11 @@
 // 200 characters of 30 bones, animated once per frame through the animation
 // manager's parallel loop at 1, 2, 4 and every thread: skinned as the game does it
 // (bone palettes for the shader), skinned on the processor, and Cal3D's own mixer
-// skinning on the processor as the baseline.
+// in the same run as the baseline of each.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -143,9 +144,24 @@ public:
     // What ModelWrapper::renderSkinned computes for the character's one group before its draw.
     void fillPalette()
     {
-        if (GameMixer && Skin == Skinning::Gpu)
+        if (Skin != Skinning::Gpu)
+            return;
+        if (GameMixer) {
             benchmark::DoNotOptimize(
                 static_cast<ModelWrapper*>(m_model.get())->fillSkinningPalette(shared().palette, m_vertices.data()));
+            return;
+        }
+        // The baseline: the same 3x4 rows copied straight out of Cal3D's bones.
+        std::vector<CalBone*>& bones = m_model->getSkeleton()->getVectorBone();
+        float* row = m_vertices.data();
+        for (uint32_t id : shared().palette) {
+            const CalMatrix& m = bones[id]->getTransformMatrix();
+            const CalVector& t = bones[id]->getTranslationBoneSpace();
+            const float rows[12] = {m.dxdx, m.dxdy, m.dxdz, t.x, m.dydx, m.dydy, m.dydz, t.y, m.dzdx, m.dzdy, m.dzdz, t.z};
+            std::copy(rows, rows + 12, row);
+            row += 12;
+        }
+        benchmark::DoNotOptimize(m_vertices.data());
     }
     std::string getAnimationName() const override { return m_name; }
 
@@ -191,46 +207,72 @@ struct Crowd
     }
 };
 
-// The same crowd on one thread and then on the argument's threads (0: every hardware
-// thread), so the speed-up comes from one run. goal is 0.7 x threads.
-template <bool GameMixer, Skinning Skin>
+// The game's crowd and the same crowd on Cal3D's own mixer (the baseline: CalModel's
+// update, and for the shader line the palette rows copied straight from Cal3D's bones),
+// both on one thread and then on the argument's threads (0: every hardware thread),
+// alternating frame by frame so the load of a shared machine hits both alike.
+// speedup is the game crowd's serial over parallel time, goal 0.7 x threads;
+// per_cal3d the game crowd's median frame over the baseline's, at the same threads.
+template <Skinning Skin>
 void BM_Animation(benchmark::State& state)
 {
     const int threads = state.range(0) == 0 ? tbb::info::default_concurrency() : static_cast<int>(state.range(0));
-    Crowd<GameMixer, Skin> crowd;
+    Crowd<true, Skin> crowd;
+    std::unique_ptr<Crowd<false, Skin>> cal3d;
+    {
+        // The second crowd shares the animation manager: it is built apart, then both are
+        // registered, and each frame times one crowd at a time.
+        AnimationManager::get().clear();
+        cal3d = std::make_unique<Crowd<false, Skin>>();
+        AnimationManager::get().clear();
+    }
+    const auto only = [&](bool game) {
+        AnimationManager::get().clear();
+        if (game)
+            for (auto& c : crowd.characters) c->init();
+        else
+            for (auto& c : cal3d->characters) c->init();
+    };
+    const auto median = [](std::vector<double> v) {
+        std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
     double serial = 0;
     {
         tbb::global_control one(tbb::global_control::max_allowed_parallelism, 1);
+        only(true);
         crowd.frame();
         serial = crowd.secondsPerFrame(20);
     }
     tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
-    crowd.frame();
-    double parallel = 0;
-    int frames = 0;
+    std::vector<double> game, base;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        crowd.frame();
-        parallel += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        ++frames;
+        only(false);
+        base.push_back(cal3d->secondsPerFrame(1));
+        only(true);
+        const double g = crowd.secondsPerFrame(1);
+        game.push_back(g);
+        state.SetIterationTime(g);
     }
+    AnimationManager::get().clear();
+    for (auto& c : crowd.characters) c->init();  // the crowd's destructor clears the manager
     state.counters["threads"] = threads;
     state.counters["serial_ms"] = 1e3 * serial;
-    state.counters["speedup"] = parallel > 0 ? serial / (parallel / frames) : 0;
+    state.counters["speedup"] = median(game) > 0 ? serial / median(game) : 0;
     state.counters["goal"] = 0.7 * threads;
+    state.counters["cal3d_ms"] = 1e3 * median(base);
+    state.counters["per_cal3d"] = median(base) > 0 ? median(game) / median(base) : 0;
     state.counters["characters/s"] = benchmark::Counter(kCharacters, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 } // namespace
 
-// Arguments: thread count, 0 = every hardware thread. GameGpuSkinning is the game's frame
-// (skeletons posed in the parallel loop, bone palettes filled for the shader); the two CPU
-// lines skin every vertex in the loop, with the game's mixer and with Cal3D's own.
-BENCHMARK_TEMPLATE(BM_Animation, true, Skinning::Gpu)->Name("GameGpuSkinning")->Arg(1)->Arg(2)->Arg(4)->Arg(0)
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_TEMPLATE(BM_Animation, true, Skinning::Cpu)->Name("GameCpuSkinning")->Arg(1)->Arg(2)->Arg(4)->Arg(0)
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_TEMPLATE(BM_Animation, false, Skinning::Cpu)->Name("Cal3dCpuSkinning")->Arg(1)->Arg(0)
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
+// Arguments: thread count, 0 = every hardware thread. GpuSkinning is the game's frame
+// (skeletons posed in the parallel loop, bone palettes for the shader); CpuSkinning skins
+// every vertex in the loop. Both against Cal3D's mixer doing the same in the same run.
+BENCHMARK_TEMPLATE(BM_Animation, Skinning::Gpu)->Name("GpuSkinning")->Arg(1)->Arg(2)->Arg(4)->Arg(0)
+    ->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_TEMPLATE(BM_Animation, Skinning::Cpu)->Name("CpuSkinning")->Arg(1)->Arg(2)->Arg(4)->Arg(0)
+    ->Unit(benchmark::kMillisecond)->UseManualTime();
 
 BENCHMARK_MAIN();

@@ -3,10 +3,12 @@
 // render, including the driver's work on that thread) and the frame's wall time from
 // the start of its drawing until the device has finished it, each as a multiple of the
 // reference full-screen 16-tap pass timed in the same run (bench/common/SixteenTapPass.h).
-// "lit" is the frame drawn with the post-processing chain switched off (its plain copy instead).
+// 300 frames, reported as medians (p50), p99 and max; every ratio is of the frame's median to
+// the pass's median. "lit" is the frame drawn with the post-processing chain switched off
+// (its plain copy instead); "post" is the difference the chain makes.
 // BENCH_PROFILE=1 also prints the game's profiler report (the "profilerEnabled" entries);
 // BENCH_PROFILE=device makes each entry wait for the device, so it shows the device's time.
-//   SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null build/bench/level/bench_level_frame --benchmark_repetitions=5
+//   SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null build/bench/level/bench_level_frame 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -71,48 +73,76 @@ FrameTimes timedFrame() {
   return t;
 }
 
-double median(std::vector<double> v) {
+double percentile(std::vector<double> v, double q) {
   if (v.empty()) return 0;
-  std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
-  return v[v.size() / 2];
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, size_t(q * double(v.size() - 1) + 0.5))];
+}
+double median(const std::vector<double>& v) { return percentile(v, 0.5); }
+
+// p50, p99 and max of one series, in ms, as counters named <name>_p50 etc.
+void percentiles(benchmark::State& state, const char* name, const std::vector<double>& v) {
+  const std::string n(name);
+  state.counters[n + "_p50"] = 1e3 * percentile(v, 0.5);
+  state.counters[n + "_p99"] = 1e3 * percentile(v, 0.99);
+  state.counters[n + "_max"] = 1e3 * percentile(v, 1.0);
 }
 
+constexpr int kFrames = 300;
+
+// kFrames frames of the level, then kFrames with the post-processing chain replaced by its
+// plain copy ("lit"); the reference pass's median is taken before, between and after, and
+// every ratio is of medians.
 void BM_LevelFrame(benchmark::State& state) {
   if (!ready()) {
     state.SkipWithError("the level did not load (device, effect or data missing)");
     return;
   }
   for (int i = 0; i < 3; ++i) timedFrame();  // past the load's first frames
-  const double passBefore = g_pass->seconds(5);
-  std::vector<double> cpu, updateCpu, renderCpu, draw;
+  std::vector<double> passes;
+  const auto passSample = [&] {
+    for (int i = 0; i < 5; ++i) passes.push_back(g_pass->seconds(1));
+  };
+  passSample();
+  std::vector<double> cpu, updateCpu, renderCpu, draw, litDraw, litCpu;
   const uint64_t draws0 = d3dDevice->drawCount(), lights0 = DeferredRenderer::get().lightPassCount();
   for (auto _ : state) {
-    const FrameTimes t = timedFrame();
-    cpu.push_back(t.cpu);
-    updateCpu.push_back(t.updateCpu);
-    renderCpu.push_back(t.renderCpu);
-    draw.push_back(t.drawWall);
+    for (int i = 0; i < kFrames; ++i) {
+      const FrameTimes t = timedFrame();
+      cpu.push_back(t.cpu);
+      updateCpu.push_back(t.updateCpu);
+      renderCpu.push_back(t.renderCpu);
+      draw.push_back(t.drawWall);
+    }
   }
-  const double frames = double(state.iterations());
+  const double frames = double(cpu.size());
   state.counters["draws"] = double(d3dDevice->drawCount() - draws0) / frames;
   state.counters["light_passes"] = double(DeferredRenderer::get().lightPassCount() - lights0) / frames;
-  // The lit frame: the same frame with the post-processing chain replaced by its plain copy.
+  passSample();
   RenderManager& renderManager = RenderManager::get();
   const bool post = renderManager.enablePostProcess;
   renderManager.enablePostProcess = false;
-  std::vector<double> litDraw;
-  for (int i = 0; i < int(state.iterations()); ++i) litDraw.push_back(timedFrame().drawWall);
+  for (int i = 0; i < kFrames; ++i) {
+    const FrameTimes t = timedFrame();
+    litDraw.push_back(t.drawWall);
+    litCpu.push_back(t.cpu);
+  }
   renderManager.enablePostProcess = post;
-  const double pass = std::min(passBefore, g_pass->seconds(5));
+  passSample();
+  const double pass = median(passes);
   state.counters["pass16_ms"] = 1e3 * pass;
   state.counters["main_cpu_ms"] = 1e3 * median(cpu);
   state.counters["update_cpu_ms"] = 1e3 * median(updateCpu);
   state.counters["render_cpu_ms"] = 1e3 * median(renderCpu);
-  state.counters["draw_ms"] = 1e3 * median(draw);
+  percentiles(state, "main_cpu", cpu);
+  percentiles(state, "draw", draw);
+  percentiles(state, "lit_draw", litDraw);
   state.counters["draw_per_pass16"] = pass > 0 ? median(draw) / pass : 0;
   state.counters["main_cpu_per_pass16"] = pass > 0 ? median(cpu) / pass : 0;
-  state.counters["lit_draw_ms"] = 1e3 * median(litDraw);
   state.counters["lit_per_pass16"] = pass > 0 ? median(litDraw) / pass : 0;
+  // What the post-processing chain adds to the frame: the medians' difference.
+  state.counters["post_per_pass16"] = pass > 0 ? (median(draw) - median(litDraw)) / pass : 0;
+  state.counters["post_cpu_ms"] = 1e3 * (median(cpu) - median(litCpu));
   if (std::getenv("BENCH_PROFILE")) {
     // The entries keep whole milliseconds, so one report (10 frames) is coarse on a frame
     // of a few ms; the mean of kReports reports is finer.
@@ -139,7 +169,7 @@ void BM_LevelFrame(benchmark::State& state) {
     for (const auto& e : sums) std::fprintf(stderr, "  %-28s %7.2f\n", e.first.c_str(), e.second / kReports);
   }
 }
-BENCHMARK(BM_LevelFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BM_LevelFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
 

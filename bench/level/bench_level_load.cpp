@@ -1,27 +1,34 @@
-// Loading the sample level as the game does: from the title menu, the scene switch's
-// boot of every manager, the parse and build of the level's scene files, the meshes,
-// textures, script and sounds they name, and the first frame drawn and finished. Timed
-// with the mesh caches (drawn and collision meshes) emptied before each load (cold) and
-// kept from the load before (warm), against opening and reading every file the load
-// opened, in the same run. The very first load of the process (shaders' programs,
-// textures, everything cold) is reported once as first_load_ms.
-//   SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null build/bench/level/bench_level_load --benchmark_repetitions=5
+// From process start to the sample level's first frame, as a player waits for it: a
+// child process (this program again, with --child) creates the device, compiles the
+// shared effect, boots the game to its title menu, switches to the level the way the
+// menu does, draws the level's first frame and waits until the device has finished it.
+// Timed by the parent from before the spawn to the child's report, with Mesa's shader
+// cache warm (a cache directory of the bench's own, filled by a run before) and empty
+// (a new directory each run), against opening and reading every file the child opened.
+// The child also reports its peak resident memory at that frame.
+//   SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null build/bench/level/bench_level_load
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdarg>
+#include <cstdlib>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <mutex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "bench/level/LevelBench.h"
-#include "game/core/EntityManager.h"
-#include "game/physics/CollisionMeshCache.h"
-#include "game/render/MeshManager.h"
+
+extern char** environ;
 
 // Every file the process opens by a relative path (the game's data) while recording is on.
 // The level's code opens files through stdio, streams (stdio underneath) and open().
@@ -82,90 +89,179 @@ namespace {
 
 constexpr int kWidth = 1280, kHeight = 720;
 
-levelbench::Level* g_level = nullptr;
-double g_firstLoad = 0;
-std::vector<std::string> g_files;  // regular files the first load opened
-size_t g_bytes = 0;
-
-bool ready() {
-  if (g_level) return g_level->inLevel();
-  g_level = new levelbench::Level;  // lives to the end: the game's managers outlive main's benchmarks
-  if (!g_level->open(kWidth, kHeight)) return false;
-  std::set<std::string> opened;
-  {
-    std::lock_guard<std::mutex> hold(g_openedLock);
-    g_opened = &opened;
-  }
-  const levelbench::Level::Split first = g_level->switchTo(levelbench::kLevel);
-  g_firstLoad = first.load + first.draw;
-  {
-    std::lock_guard<std::mutex> hold(g_openedLock);
-    g_opened = nullptr;
-  }
-  for (const std::string& f : opened) {
-    struct stat st {};
-    if (stat(f.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-      g_files.push_back(f);
-      g_bytes += size_t(st.st_size);
-    }
-  }
-  return g_level->inLevel();
+long peakRssKb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.compare(0, 6, "VmHWM:") == 0) return std::atol(line.c_str() + 6);
+  return 0;
 }
 
-// The baseline: open, read whole and close each of the level's files once.
-double readLevelFiles() {
+// The child: boot, title, level, first level frame; then "<ms to title> <peak KB>" and the
+// files opened, one a line, on fd.
+int runChild(int fd) {
+  {
+    std::lock_guard<std::mutex> hold(g_openedLock);
+    g_opened = new std::set<std::string>;
+  }
+  const double start = levelbench::now();
+  auto* level = new levelbench::Level;  // never deleted: the process ends at once
+  if (!level->open(kWidth, kHeight)) return 2;
+  levelbench::Level::finish();
+  const double title = levelbench::now() - start;
+  level->switchTo(levelbench::kLevel);
+  if (!level->inLevel()) return 3;
+  std::ostringstream out;
+  out << 1e3 * title << ' ' << peakRssKb() << '\n';
+  {
+    std::lock_guard<std::mutex> hold(g_openedLock);
+    for (const std::string& f : *g_opened) out << f << '\n';
+  }
+  const std::string text = out.str();
+  for (size_t done = 0; done < text.size();) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n <= 0) break;
+    done += size_t(n);
+  }
+  ::close(fd);
+  std::fflush(nullptr);
+  std::_Exit(0);
+}
+
+struct ChildRun {
+  bool ok = false;
+  double seconds = 0, titleMs = 0;
+  long peakKb = 0;
+  std::vector<std::string> files;
+};
+
+// Spawns the child with MESA_SHADER_CACHE_DIR=cacheDir and waits for its report.
+ChildRun spawnChild(const std::string& cacheDir) {
+  ChildRun run;
+  int fds[2];
+  if (pipe(fds) != 0) return run;
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e)
+    if (std::strncmp(*e, "MESA_SHADER_CACHE_DIR=", 22) != 0 && std::strncmp(*e, "MESA_GLSL_CACHE_DIR=", 20) != 0)
+      env.push_back(*e);
+  env.push_back("MESA_SHADER_CACHE_DIR=" + cacheDir);
+  env.push_back("MESA_GLSL_CACHE_DIR=" + cacheDir);
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string fdText = std::to_string(fds[1]);
+  char self[] = "/proc/self/exe";
+  char child[] = "--child";
+  char* argv[] = {self, child, fdText.data(), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  // The game's messages about its data are not the bench's; BENCH_VERBOSE=1 keeps them.
+  if (!std::getenv("BENCH_VERBOSE")) {
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  }
+  pid_t pid = 0;
+  const double start = levelbench::now();
+  const int spawned = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv, envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(fds[1]);
+  std::string text;
+  char buffer[4096];
+  bool first = true;
+  for (ssize_t n; spawned == 0 && (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) {
+    if (first) run.seconds = levelbench::now() - start;  // the report's first bytes: the frame is done
+    first = false;
+    text.append(buffer, size_t(n));
+  }
+  ::close(fds[0]);
+  int status = 0;
+  if (spawned == 0) waitpid(pid, &status, 0);
+  if (spawned != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || text.empty()) return run;
+  std::istringstream in(text);
+  in >> run.titleMs >> run.peakKb;
+  std::string line;
+  std::getline(in, line);
+  while (std::getline(in, line)) {
+    struct stat st {};
+    if (!line.empty() && stat(line.c_str(), &st) == 0 && S_ISREG(st.st_mode)) run.files.push_back(line);
+  }
+  run.ok = true;
+  return run;
+}
+
+// The baseline: open, read whole and close each of the level's files once; bytes read in total.
+double readFiles(const std::vector<std::string>& files, size_t* bytes) {
   static std::vector<char> buffer(1 << 20);
   const double start = levelbench::now();
   size_t total = 0;
-  for (const std::string& f : g_files) {
+  for (const std::string& f : files) {
     const int fd = ::open(f.c_str(), O_RDONLY);
     if (fd < 0) continue;
     for (ssize_t n; (n = ::read(fd, buffer.data(), buffer.size())) > 0;) total += size_t(n);
     ::close(fd);
   }
   benchmark::DoNotOptimize(total);
+  if (bytes) *bytes = total;
   return levelbench::now() - start;
 }
 
-void BM_LevelLoad(benchmark::State& state) {
-  const bool cold = state.range(0) != 0;
-  if (!ready()) {
-    state.SkipWithError("the level did not load (device, effect or data missing)");
-    return;
-  }
-  double load = 0, read = 0, update = 0, draw = 0;
-  size_t entities = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    g_level->switchTo(levelbench::kMenu);  // the level unloads, as when the player leaves it
-    if (cold) {
-      // Nothing holds the level's meshes once it is unloaded; leaked, not deleted, in case
-      // a manager still keeps a pointer (this is a benchmark, a few hundred KB a load).
-      MeshManager::get().forgetAll();
-      CollisionMeshCache::get().clearForTests();
-    }
-    read += readLevelFiles();
-    state.ResumeTiming();
-    const levelbench::Level::Split split = g_level->switchTo(levelbench::kLevel);
-    update += split.load;
-    draw += split.draw;
-    load += split.load + split.draw;
-    entities = EntityManager::get().getEntities().size();
-  }
-  state.counters["files"] = double(g_files.size());
-  state.counters["file_KB"] = double(g_bytes) / 1024.0;
-  state.counters["entities"] = double(entities);
-  state.counters["update_ms"] = 1e3 * update / double(state.iterations());
-  state.counters["first_frame_ms"] = 1e3 * draw / double(state.iterations());
-  state.counters["read_ms"] = 1e3 * read / double(state.iterations());
-  state.counters["load_per_read"] = read > 0 ? load / read : 0;
-  state.counters["first_load_ms"] = 1e3 * g_firstLoad;
-  if (!g_level->inLevel()) state.SkipWithError("the level did not load again");
+std::string makeTempDir() {
+  char dir[] = "/tmp/nerith_bench_shader_cache_XXXXXX";
+  return mkdtemp(dir) ? dir : "/tmp";
 }
 
-// Argument 1: mesh caches emptied before each load; 0: kept from the load before.
-BENCHMARK(BM_LevelLoad)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+void removeTree(const std::string& dir) {
+  if (dir.rfind("/tmp/nerith_bench_shader_cache_", 0) != 0) return;
+  const std::string command = "rm -rf '" + dir + "'";
+  if (std::system(command.c_str()) != 0) std::fprintf(stderr, "could not remove %s\n", dir.c_str());
+}
+
+// Argument 0: the bench's own cache directory, filled by one untimed run first (warm);
+// 1: a new empty cache directory for every run (cold).
+void BM_StartToLevelFrame(benchmark::State& state) {
+  const bool cold = state.range(0) != 0;
+  static std::string warmDir;
+  if (!cold && warmDir.empty()) {
+    warmDir = makeTempDir();
+    if (!spawnChild(warmDir).ok) {
+      state.SkipWithError("the child did not reach the level (run from the repository root, SDL_VIDEODRIVER=offscreen)");
+      return;
+    }
+  }
+  double start = 0, title = 0, read = 0;
+  long peak = 0;
+  size_t files = 0, bytes = 0;
+  for (auto _ : state) {
+    const std::string dir = cold ? makeTempDir() : warmDir;
+    const ChildRun run = spawnChild(dir);
+    if (cold) removeTree(dir);
+    if (!run.ok) {
+      state.SkipWithError("the child did not reach the level (run from the repository root, SDL_VIDEODRIVER=offscreen)");
+      return;
+    }
+    state.SetIterationTime(run.seconds);
+    start += run.seconds;
+    title += run.titleMs;
+    peak = std::max(peak, run.peakKb);
+    read += readFiles(run.files, &bytes);
+    files = run.files.size();
+  }
+  const double n = double(state.iterations());
+  state.counters["start_ms"] = 1e3 * start / n;
+  state.counters["title_ms"] = title / n;
+  state.counters["peak_rss_MB"] = double(peak) / 1024.0;
+  state.counters["files"] = double(files);
+  state.counters["file_KB"] = double(bytes) / 1024.0;
+  state.counters["read_ms"] = 1e3 * read / n;
+  state.counters["start_per_read"] = read > 0 ? start / read : 0;
+  state.SetLabel(cold ? "empty shader cache" : "warm shader cache");
+}
+BENCHMARK(BM_StartToLevelFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 }  // namespace
 
-int main(int argc, char** argv) { return levelbench::runAndExit(argc, argv); }
+int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--child") == 0) return runChild(std::atoi(argv[2]));
+  return levelbench::runAndExit(argc, argv);
+}

@@ -1,15 +1,19 @@
 // The post-processing chain of a level at 1280 x 720 offscreen (the fog stage, a running
 // colour fade and SMAA's three passes into the back buffer), reported as a multiple of one
-// full-screen 16-tap pass (the 4x4 down-sampling technique at full size) timed in the same
-// run. A one-pixel read-back ends each frame so the driver has finished it.
+// full-screen 16-tap pass timed in the same
+// run (bench/common/SixteenTapPass.h, medians of both). A one-pixel read-back ends each
+// frame so the driver has finished it.
 //   SDL_VIDEODRIVER=offscreen ./bench_post_chain
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "bench/common/SixteenTapPass.h"
 #include "game/core/Config.h"
 #include "game/core/Entity.h"
 #include "game/core/EntityManager.h"
@@ -27,7 +31,7 @@ constexpr int kWidth = 1280, kHeight = 720;
 struct Bench {
   Device* dev = nullptr;
   Effect* fx = nullptr;
-  RenderTexture scene, downsampled;
+  RenderTexture scene;
   Surface* back = nullptr;
 
   bool open() {
@@ -52,7 +56,6 @@ struct Bench {
     dev->GetBackBuffer(0, 0, 0, &back);
     scene.create(kWidth, kHeight, D3DFMT_A16B16G16R16F, D3DFMT_UNKNOWN);
     scene.clearToColor(0xFF406080);
-    downsampled.create(kWidth, kHeight, D3DFMT_A16B16G16R16F, D3DFMT_UNKNOWN);
     PostProcessManager::get().init();
     // A fade that never ends keeps the component phase drawing every frame.
     PostProcessManager::get().trigger("FinalWhiteFadein", 0.0f, nullptr, nullptr);
@@ -67,10 +70,7 @@ struct Bench {
   }
   void finish() { finish(back); }
 
-  void sixteenTaps() {
-    RenderTextureUtils::get().downsample4x4(&scene, &downsampled);
-    finish(downsampled.surface);
-  }
+  benchpass::SixteenTapPass pass;
 
   void chain() {
     PostProcessManager::get().render(&scene);
@@ -92,9 +92,13 @@ void BM_PostChain(benchmark::State& state) {
     state.SkipWithError("no device or effect");
     return;
   }
+  static const bool passReady = bench.pass.open(bench.dev);
+  if (!passReady) {
+    state.SkipWithError("the 16-tap pass did not compile");
+    return;
+  }
   bench.chain();  // first use compiles the programs
-  bench.sixteenTaps();
-  const double baseline = secondsPerCall([] { bench.sixteenTaps(); }, 10);
+  const double baseline = bench.pass.seconds(11);
   for (auto _ : state) bench.chain();
   if (std::getenv("BENCH_PASSES")) {
     PostProcessManager& m = PostProcessManager::get();
@@ -102,7 +106,10 @@ void BM_PostChain(benchmark::State& state) {
     std::fprintf(stderr, "smaa %.1f ms\n", 1e3 * secondsPerCall([&] { m.getSmaa().run(&bench.scene, nullptr); bench.finish(); }, 3));
     std::fprintf(stderr, "fxaa %.1f ms\n", 1e3 * secondsPerCall([&] { m.getFxaa().render(&bench.scene, nullptr); bench.finish(); }, 3));
   }
-  const double chain = secondsPerCall([] { bench.chain(); }, 10);
+  std::vector<double> chains;
+  for (int i = 0; i < 11; ++i) chains.push_back(secondsPerCall([] { bench.chain(); }, 1));
+  std::nth_element(chains.begin(), chains.begin() + 5, chains.end());
+  const double chain = chains[5];
   state.counters["pass16_ms"] = baseline * 1e3;
   state.counters["multiple_of_pass16"] = chain / baseline;
 }

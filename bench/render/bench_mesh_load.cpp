@@ -1,6 +1,6 @@
 // The .mesh load (Mesh::load through the bounded reader, from a file) against
-// a plain open/read/close of the same file's bytes, for a small, a medium and a
-// 20 MB mesh. Each iteration times both, one after the other, so the noise of a
+// a plain open/read/close of the same file's bytes, for sizes from 1.6 KB to
+// 20 MB. Each iteration times both, one after the other, so the noise of a
 // shared machine hits them alike; "ratio" is the median load time over the
 // median plain-read time (the goal is 1.5 at most).
 #include <benchmark/benchmark.h>
@@ -29,13 +29,17 @@ struct MeshSize {
   uint32_t vertices;
   uint32_t indices;
 };
-// 1.6 KB, about 1 MB and 20 MB; the large one needs 32-bit indices.
-const MeshSize kSizes[] = {{"small", 24, 36}, {"medium", 16000, 48000}, {"20MB", 350000, 1050000}};
+// 1.6 KB; 20, 73 (the sample level's largest), 150 and 300 KB, where the fixed costs
+// weigh most against the read; about 1 MB and 20 MB (32-bit indices).
+const MeshSize kSizes[] = {{"1.6KB", 24, 36},       {"20KB", 380, 1140},        {"73KB", 1380, 4140},
+                           {"150KB", 2840, 8520},   {"300KB", 5690, 17070},     {"1MB", 16000, 48000},
+                           {"20MB", 350000, 1050000}};
+constexpr int kSizeCount = int(sizeof kSizes / sizeof kSizes[0]);
 
-char g_paths[3][128];
+char g_paths[kSizeCount][128];
 
 const char* meshPath(int which) {
-  static bool made[3] = {false, false, false};
+  static bool made[kSizeCount] = {};
   if (made[which]) return g_paths[which];
   made[which] = true;
   const MeshSize& s = kSizes[which];
@@ -121,7 +125,7 @@ void BM_MeshLoadVsPlainRead(benchmark::State& state) {
   state.counters["read_ms"] = median(reads) * 1e3;
   state.counters["ratio"] = median(reads) > 0 ? median(loads) / median(reads) : 0.0;
 }
-BENCHMARK(BM_MeshLoadVsPlainRead)->DenseRange(0, 2)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MeshLoadVsPlainRead)->DenseRange(0, kSizeCount - 1)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

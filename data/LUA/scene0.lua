@@ -58,6 +58,7 @@ function trigger_enter_trigger_bridge()
 end
 
 function smash() end
+function dash() end
 function pause_game() lc:set("pauseAll", true) end
 function resume_game() lc:set("pauseAll", false) end
 function player_dead() lc:set("pauseEnemy", true) end
@@ -112,6 +113,18 @@ function make_player_trail()
 			trail:follow("player")
 		end
 	end
+end
+
+-- Level mechanics (scene0_mechanisms.xml): the ledge the air jet carries the
+-- player to, and the rising path that starts at the foot of the smash steps
+-- (each platform stood on raises the next by itself).
+function trigger_first_enter_trigger_jet_ledge()
+	print("scene0: on the air jet's ledge")
+end
+
+function trigger_first_enter_trigger_rise()
+	lc:activateRisePlatforms()
+	print("scene0: the rising path starts")
 end
 
 -- Cameras. The level opens with a flight from over the arena down to behind the

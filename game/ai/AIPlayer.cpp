@@ -6,6 +6,7 @@
 #include "game/ai/AIManager.h"
 #include "game/ai/AIPlayerHun.h"
 #include "game/ai/AIPlayerPo.h"
+#include "game/ai/BTGuardian.h"
 #include "game/ai/CharacterMovements.h"
 #include "game/animation/AnimationComp.h"
 #include "game/core/ControlSettings.h"
@@ -104,10 +105,14 @@ void AIPlayer::update() {
     requestSwitch();
     switchTimer = 0.0f;
   }
-  // Slots of attackers that left the level are free again.
+  // Slots of attackers that died or left the level are free again.
   EntityManager& em = EntityManager::get();
-  for (int& slot : attackerSlots)
-    if (slot >= 0 && em.getEntityById(static_cast<unsigned>(slot)) == nullptr) slot = -1;
+  for (int& slot : attackerSlots) {
+    if (slot < 0) continue;
+    const Entity* holder = em.getEntityById(static_cast<unsigned>(slot));
+    const BTGuardian* guardian = holder != nullptr ? holder->getComponent<BTGuardian>() : nullptr;
+    if (holder == nullptr || (guardian != nullptr && !(guardian->getLife() > 0.0f))) slot = -1;
+  }
   if (body != nullptr) body->setGravityEnabled(gravityOn);
   warCheckTimer += dt;
   if (static_cast<int>(warCheckTimer) % 2 == 0) {

@@ -41,10 +41,9 @@ void AIPlayerHun::aimAttack() {
 
 void AIPlayerHun::combatWindow(const std::string& attack, float t) {
   if (attacks == nullptr) return;
-  if (!blocked && attacks->getTimeStartBlocked(attack) <= t)
-    blocked = true;
-  else if (blocked && attacks->getTimeEndBlocked(attack) <= t)
-    blocked = false;
+  // Two checks, not one or the other: a frame that passes both times ends unblocked.
+  if (!blocked && attacks->getTimeStartBlocked(attack) <= t) blocked = true;
+  if (blocked && attacks->getTimeEndBlocked(attack) <= t) blocked = false;
 }
 
 void AIPlayerHun::comboIni() {
@@ -102,6 +101,8 @@ void AIPlayerHun::dash() {
     animation->stopCycle(0.1f);
     animation->playCycle("idleWar");
   }
+  // The level hears the dash: a falling bridge he dashes at topples.
+  EventDispatcher::get().sendEvent(Event(EventNames::DASH));
   changeState("dashing");
 }
 

@@ -32,6 +32,10 @@ public:
     void load(const std::string& name);
     /// Whether init starts playing.
     void setAutoPlay(bool autoPlay) { m_autoPlay = autoPlay; }
+    /// Whether init starts playing.
+    bool getAutoPlay() const { return m_autoPlay; }
+    /// Whether the track starts again when it ends.
+    bool getRepeats() const { return m_repeats; }
     /// Multiplier of the frame delta.
     void setSpeed(float speed) { m_speed = speed; }
     /// Added to the position applied.

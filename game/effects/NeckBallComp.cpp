@@ -86,5 +86,17 @@ void NeckBallComp::update() {
     around = tilted;
     front = player->getFront();
   }
-  if (transform != nullptr) transform->setWorldPosition(getHeadPosition() + around + front * kForward);
+  if (transform == nullptr) return;
+  placed = getHeadPosition() + around + front * kForward;
+  transform->setWorldPosition(placed);
+  placedThisFrame = player != nullptr;
+  if (placedThisFrame) playerAtPlacing = player->getPosition();
+}
+
+void NeckBallComp::lateUpdate() {
+  if (!placedThisFrame || transform == nullptr) return;
+  placedThisFrame = false;
+  const TransformComp* player = EntityManager::get().getPlayerTransform();
+  if (player == nullptr) return;
+  transform->setWorldPosition(placed + (player->getPosition() - playerAtPlacing));
 }

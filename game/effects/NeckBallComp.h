@@ -23,6 +23,9 @@ class NeckBallComp : public Component {
   void onSceneLoaded() override;
   /// Counts down, lights the ball when its turn has come and places it around the head.
   void update() override;
+  /// After the physics step: moves the ball by as much as the player moved in that step, so
+  /// it sits at po's neck in the frame drawn (the skeleton was posed before the step).
+  void lateUpdate() override;
   /// Draws nothing.
   void renderDebug() override {}
 
@@ -46,6 +49,9 @@ class NeckBallComp : public Component {
   float yOffset = -0.02f;      ///< added to the spun offset's height
   float countdown = 0.0f;
   LightComp* light = nullptr;
+  Vector3 placed;              ///< where update put the ball
+  Vector3 playerAtPlacing;     ///< the player's position when it did
+  bool placedThisFrame = false;
   std::string boneName = "Bip001 Head";
   int index = 0;               ///< 0..5
 

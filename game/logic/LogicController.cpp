@@ -25,6 +25,7 @@
 #include "game/core/XMLSceneParser.h"
 #include "game/gameplay/GameplayHelper.h"
 #include "game/gameplay/SceneBuilders.h"
+#include "game/gameplay/mechanisms/RisePlatformComp.h"
 #include "game/logic/CascadeText.h"
 #include "game/logic/KeyState.h"
 #include "game/logic/LogicManager.h"
@@ -268,6 +269,24 @@ void LogicController::activateCheckPoint(const std::string& positionEntity, cons
   }
   victory->setCheckpoint(at->getTransform()->getPosition(), facing->getTransform()->getRotation());
   GameplayHelper::get().activateCheckpointsNearPlayer(true);
+}
+
+namespace {
+RisePlatformComp* risePlatformNamed(const std::string& name, const char* caller) {
+  Entity* entity = EntityManager::get().getEntityByName(name);
+  RisePlatformComp* platform = entity != nullptr ? entity->getComponent<RisePlatformComp>() : nullptr;
+  if (platform == nullptr)
+    Log::errorOnce(std::string(caller) + ":" + name, "%s: no rising platform \"%s\"", caller, name.c_str());
+  return platform;
+}
+}  // namespace
+
+void LogicController::activateRisePlatforms() {
+  if (RisePlatformComp* first = risePlatformNamed("p_floating_camino001", "activateRisePlatforms")) first->rise();
+}
+
+void LogicController::activateRisePlatform(const std::string& name) {
+  if (RisePlatformComp* platform = risePlatformNamed(name, "activateRisePlatform")) platform->riseNearest();
 }
 
 void LogicController::pushStateTo(const std::string& entityName, const std::string& state) {

@@ -160,6 +160,10 @@ class LogicController : public Singleton<LogicController> {
   /// The respawn point of the level's death watch becomes the first named entity's position with the
   /// second's rotation, and the checkpoints near the player light; a missing name is reported once.
   void activateCheckPoint(const std::string& positionEntity, const std::string& rotationEntity);
+  /// The rising path starts: the platform "p_floating_camino001" rises (reported once when it is missing).
+  void activateRisePlatforms();
+  /// The nearest platform not yet risen, seen from the named rising platform, rises (reported once when missing).
+  void activateRisePlatform(const std::string& name);
   /// Cascading: "player" asks its movement controller and then its player controller for the state;
   /// any other name asks the AI manager (controller and tree) of that entity. A missing entity is reported once;
   /// a state that no controller or tree of the entity has throws (a Lua error for the calling script).

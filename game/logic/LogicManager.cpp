@@ -127,6 +127,8 @@ void LogicManager::registerClasses() {
       .method("changeCameraPitch", &LogicController::changeCameraPitch)
       .method("addCinematicCameraController", &LogicController::addCinematicCameraController)
       .method("activateCheckPoint", &LogicController::activateCheckPoint)
+      .method("activateRisePlatforms", &LogicController::activateRisePlatforms)
+      .method("activateRisePlatform", &LogicController::activateRisePlatform)
       .method("pushStateTo", &LogicController::pushStateTo)
       .method("playSound", &LogicController::playSound)
       .method("stopSound", &LogicController::stopSound)

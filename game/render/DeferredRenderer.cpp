@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 
 #include "game/core/CameraComp.h"
 #include "game/core/Config.h"
@@ -42,17 +43,76 @@ DeferredRenderer& DeferredRenderer::get() {
   return renderer;
 }
 
+DeferredRenderer::StaticGeometry* DeferredRenderer::geometryFor(Device* device) {
+  if (device == nullptr || device != device_) return nullptr;
+  StaticGeometry& g = geometry_;
+  if (g.device != device || g.deviceSerial != device->serial()) {
+    // Made on another device, gone by now with its context: nothing of it may be touched
+    // (its few bytes are left behind).
+    geometry_ = StaticGeometry();
+    g.device = device;
+    g.deviceSerial = device->serial();
+    void* p = nullptr;
+    if (SUCCEEDED(device->CreateVertexBuffer(sizeof kIcoVertices, 0, 0, D3DPOOL_DEFAULT, &g.icoVertices)) &&
+        SUCCEEDED(g.icoVertices->Lock(0, 0, &p, 0))) {
+      std::memcpy(p, kIcoVertices, sizeof kIcoVertices);
+      g.icoVertices->Unlock();
+    }
+    if (SUCCEEDED(device->CreateIndexBuffer(sizeof kIcoIndices, 0, D3DFMT_INDEX16, D3DPOOL_DEFAULT, &g.icoIndices)) &&
+        SUCCEEDED(g.icoIndices->Lock(0, 0, &p, 0))) {
+      std::memcpy(p, kIcoIndices, sizeof kIcoIndices);
+      g.icoIndices->Unlock();
+    }
+  }
+  return &g;
+}
+
+VertexBuffer* DeferredRenderer::quadFor(StaticGeometry& g, float w, float h) {
+  for (int i = 0; i < StaticGeometry::kQuadSizes; ++i)
+    if (g.quads[i] && g.quadW[i] == w && g.quadH[i] == h) return g.quads[i];
+  const int slot = g.nextQuad;
+  g.nextQuad = (g.nextQuad + 1) % StaticGeometry::kQuadSizes;
+  if (g.quads[slot] == nullptr &&
+      FAILED(g.device->CreateVertexBuffer(4 * sizeof(QuadVertex), 0, 0, D3DPOOL_DEFAULT, &g.quads[slot])))
+    return nullptr;
+  const float dx = 1.0f / w, dy = 1.0f / h;
+  const QuadVertex v[4] = {{-1 - dx, -1 + dy, 0, 0, 1}, {1 - dx, -1 + dy, 0, 1, 1},
+                           {-1 - dx, 1 + dy, 0, 0, 0}, {1 - dx, 1 + dy, 0, 1, 0}};
+  void* p = nullptr;
+  if (FAILED(g.quads[slot]->Lock(0, 0, &p, 0))) return nullptr;
+  std::memcpy(p, v, sizeof v);
+  g.quads[slot]->Unlock();
+  g.quadW[slot] = w;
+  g.quadH[slot] = h;
+  return g.quads[slot];
+}
+
 void DeferredRenderer::drawUnitIcosahedron(Device* device) {
   device->SetFVF(D3DFVF_XYZ);
+  StaticGeometry* g = get().geometryFor(device);
+  if (g && g->icoVertices && g->icoIndices) {
+    device->SetStreamSourceFreq(0, 1);
+    device->SetStreamSource(0, g->icoVertices, 0, sizeof(float) * 3);
+    device->SetIndices(g->icoIndices);
+    device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 12, 0, 20);
+    return;
+  }
   device->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 12, 20, kIcoIndices, D3DFMT_INDEX16, kIcoVertices,
                                  sizeof(float) * 3);
 }
 
 void DeferredRenderer::drawFullScreenQuad(Device* device, float w, float h) {
+  device->SetFVF(D3DFVF_XYZ | D3DFVF_TEX1);
+  StaticGeometry* g = get().geometryFor(device);
+  if (VertexBuffer* quad = g ? get().quadFor(*g, w, h) : nullptr) {
+    device->SetStreamSourceFreq(0, 1);
+    device->SetStreamSource(0, quad, 0, sizeof(QuadVertex));
+    device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
+    return;
+  }
   const float dx = 1.0f / w, dy = 1.0f / h;
   const QuadVertex v[4] = {{-1 - dx, -1 + dy, 0, 0, 1}, {1 - dx, -1 + dy, 0, 1, 1},
                            {-1 - dx, 1 + dy, 0, 0, 0}, {1 - dx, 1 + dy, 0, 1, 0}};
-  device->SetFVF(D3DFVF_XYZ | D3DFVF_TEX1);
   device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(QuadVertex));
 }
 

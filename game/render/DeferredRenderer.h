@@ -15,6 +15,8 @@
 class AABB;
 class CameraComp;
 class Device;
+class IndexBuffer;
+class VertexBuffer;
 class Effect;
 class IRenderFrameHost;
 class LightComp;
@@ -85,7 +87,26 @@ class DeferredRenderer {
                techImage = nullptr;
   };
 
+  // The light volume and the full-target quads live in buffers made once for the renderer's
+  // device and kept for its life (a level unload, which may run without the graphics
+  // context, leaves them alone), so a frame's light passes upload no vertices; a few quad
+  // sizes are kept (the screen's and the cube faces').
+  struct StaticGeometry {
+    static constexpr int kQuadSizes = 4;
+    Device* device = nullptr;
+    uint64_t deviceSerial = 0;
+    VertexBuffer* icoVertices = nullptr;
+    IndexBuffer* icoIndices = nullptr;
+    VertexBuffer* quads[kQuadSizes] = {};
+    float quadW[kQuadSizes] = {}, quadH[kQuadSizes] = {};
+    int nextQuad = 0;
+  };
+
   DeferredRenderer() = default;
+  /// The static geometry for `device` (made on first use), or null when it is not the
+  /// renderer's device or the device refused the buffers.
+  StaticGeometry* geometryFor(Device* device);
+  VertexBuffer* quadFor(StaticGeometry& g, float w, float h);
   bool refreshHandles();
   void setGBufferParams();
   void setLightingParams();
@@ -116,5 +137,6 @@ class DeferredRenderer {
   Device* device_ = nullptr;
   Effect* effect_ = nullptr;
   Handles h_;
+  StaticGeometry geometry_;
   uint64_t gBufferPasses_ = 0, lightPasses_ = 0;
 };

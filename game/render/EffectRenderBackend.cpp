@@ -131,7 +131,14 @@ void EffectRenderBackend::setViewport(int x, int y, int width, int height) {
   device_->SetViewport(&vp);
 }
 
-void EffectRenderBackend::clearDepth() { device_->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0); }
+void EffectRenderBackend::clearDepth() {
+  // In the shadow atlas the split's tile is cleared whole, its colour (white: nothing casts)
+  // with its depth, so only the tiles in use are touched, each once.
+  if (inAtlas_)
+    device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFFFFFFFFu, 1.0f, 0);
+  else
+    device_->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+}
 
 BaseTexture* EffectRenderBackend::namedTexture(const char* name) {
   if (g_textureLookup != nullptr) return g_textureLookup(name);
@@ -188,9 +195,8 @@ void EffectRenderBackend::beginShadowAtlas() {
   device_->GetDepthStencilSurface(&savedDepth_);
   device_->SetRenderTarget(0, atlas_->surfaceAt(0, 0));
   device_->SetDepthStencilSurface(atlasDepth_);
-  // The splits clear only their depth: without this, a caster that moved would
-  // leave its old depths behind as shadows that never go away.
-  device_->ColorFill(atlas_->surfaceAt(0, 0), nullptr, 0xFFFFFFFFu);
+  // Each split clears its own tile's colour and depth (clearDepth): a caster that moved must
+  // not leave its old depths behind as shadows that never go away.
   inAtlas_ = true;
 }
 

@@ -44,7 +44,7 @@ class EffectRenderBackend : public RenderBackend {
   void endTechnique() override;
   void setViewport(int x, int y, int width, int height) override;
   void clearDepth() override;
-  /// Draws into the 4096 x 1024 shadow atlas (made on first use, colour filled white) until endShadowAtlas.
+  /// Draws into the 4096 x 1024 shadow atlas (made on first use; each split's clearDepth fills its tile white) until endShadowAtlas.
   void createShadowAtlas() override;
   void releaseShadowAtlas() override;
   void beginShadowAtlas() override;

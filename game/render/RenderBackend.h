@@ -29,7 +29,8 @@ class RenderBackend {
   virtual void setMatrix(const char* name, const D3DXMATRIX& m) { (void)name, (void)m; }
   /// Sets the viewport in pixels (depth range 0..1).
   virtual void setViewport(int x, int y, int width, int height) { (void)x, (void)y, (void)width, (void)height; }
-  /// Clears the depth buffer of the bound target to 1 (colour and stencil untouched).
+  /// Clears the depth buffer of the bound target to 1 within the viewport (colour and stencil
+  /// untouched); inside the shadow atlas the viewport's tile is also filled white.
   virtual void clearDepth() {}
   /// Creates the shadow atlas (colour and depth); the render manager's init.
   virtual void createShadowAtlas() {}

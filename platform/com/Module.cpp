@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -26,6 +27,29 @@ DWORD GetModuleFileNameW(HMODULE hModule, LPWSTR buf, DWORD size) {
   std::copy(path.begin(), path.begin() + n, buf);
   buf[n] = 0;
   return path.size() < size ? n : size;
+}
+
+int LoadStringA(HINSTANCE hInstance, UINT id, char* buf, int bufferMax) {
+  if (!buf || bufferMax <= 0) return 0;
+  buf[0] = 0;
+  Dl_info info{};
+  if (!hInstance || !dladdr(hInstance, &info) || !info.dli_fname) return 0;
+  // Already loaded (it holds the address), so this only finds it; the search
+  // starts in the module itself, so its own table is the one found.
+  void* module = dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD);
+  if (!module) return 0;
+  const auto* strings = static_cast<const StringResource*>(dlsym(module, "NerithStringResources"));
+  int copied = 0;
+  for (const StringResource* s = strings; s && s->text; ++s) {
+    if (s->id != id) continue;
+    const size_t length = std::min(std::strlen(s->text), size_t(bufferMax - 1));
+    std::memcpy(buf, s->text, length);
+    buf[length] = 0;
+    copied = int(length);
+    break;
+  }
+  dlclose(module);
+  return copied;
 }
 
 BOOL DisableThreadLibraryCalls(HMODULE) { return TRUE; }

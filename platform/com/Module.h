@@ -1,6 +1,6 @@
 #pragma once
-// What an in-process server asks of its loader: its own file name, the
-// attach/detach notification, a message box, the high-resolution counter;
+// What an in-process server asks of its loader: its own file name and string
+// resources, the attach/detach notification, a message box, the high-resolution counter;
 // and, for hosts, creating an object by class identifier from its per-user
 // registration (the loader side of COM).
 #include <string>
@@ -19,6 +19,17 @@ constexpr DWORD CLSCTX_INPROC_SERVER = 0x1;
 /// Copies the full path of the file that holds the address hModule into buf (size
 /// characters, terminated); returns its length, or size when it was cut short, or 0.
 DWORD GetModuleFileNameW(HMODULE hModule, LPWSTR buf, DWORD size);
+/// One string resource compiled into a module: its number and its text. A module's
+/// strings are the table it exports as NerithStringResources, ended by an entry
+/// with no text (what a resource section is to the Windows loader).
+struct StringResource {
+  UINT id;
+  const char* text;
+};
+/// Copies string resource id of the module holding the address hInstance into buf
+/// (at most bufferMax - 1 characters, then a zero); returns the characters copied,
+/// or 0 when there is no such module or string or buf has no room.
+int LoadStringA(HINSTANCE hInstance, UINT id, char* buf, int bufferMax);
 /// Thread attach and detach are never reported here; kept so entry points read as they do elsewhere.
 BOOL DisableThreadLibraryCalls(HMODULE hModule);
 /// There is no desktop to show it on: "caption: text" goes to standard error.

@@ -21,6 +21,13 @@ int main(int argc, char** argv) {
       {"scene0/tower.mesh", -1.5f, 0.0f, -1.5f, 1.5f, 3.0f, 1.5f},
       {"scene0/platform.mesh", -1.5f, -0.25f, -1.5f, 1.5f, 0.0f, 1.5f},
       {"scene0/glass_pane.mesh", -1.25f, 0.0f, -0.05f, 1.25f, 2.5f, 0.05f},
+      // The mechanisms: the fan's sweeping arm, the high ledges the air jet and the bridge
+      // reach, the bridge standing on its foot, the arena's gate and the smash symbols' plates.
+      {"scene0/fan_arm.mesh", -2.5f, 0.0f, -0.2f, 2.5f, 0.4f, 0.2f},
+      {"scene0/high_ledge.mesh", -3.0f, 0.0f, -3.0f, 3.0f, 8.0f, 3.0f},
+      {"scene0/bridge_slab.mesh", -0.25f, 0.0f, -1.5f, 0.25f, 7.0f, 1.5f},
+      {"scene0/gate.mesh", -2.0f, 0.0f, -0.25f, 2.0f, 3.0f, 0.25f},
+      {"scene0/symbol_plate.mesh", -1.0f, 0.0f, -1.0f, 1.0f, 0.1f, 1.0f},
       // A stone stele carved with a face, facing +z: the masks beside the wisps' path.
       {"scene0/mask.mesh", -0.5f, 0.0f, -0.15f, 0.5f, 1.6f, 0.15f},
   };

@@ -26,6 +26,19 @@ std::vector<Texel> checker(Texel a, Texel b) {
   return out;
 }
 
+// A bright ring on black: where a glowing symbol lights up.
+std::vector<Texel> ring() {
+  std::vector<Texel> out(kSize * kSize);
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x) {
+      const float dx = x + 0.5f - kSize * 0.5f, dy = y + 0.5f - kSize * 0.5f;
+      const float r = std::sqrt(dx * dx + dy * dy);
+      const bool lit = r > kSize * 0.25f && r < kSize * 0.42f;
+      out[y * kSize + x] = lit ? Texel{255, 220, 120, 255} : Texel{0, 0, 0, 255};
+    }
+  return out;
+}
+
 // A tangent-space normal (z up, unit length) from its x and y, encoded as a texel.
 Texel normalTexel(float nx, float ny) {
   const float nz = std::sqrt(std::max(0.0f, 1.0f - nx * nx - ny * ny));
@@ -136,6 +149,8 @@ int main(int argc, char** argv) {
       {"gordi_s", solid({60, 60, 60, 255})},
       {"gordi_vivo_d", checker({150, 70, 40, 255}, {120, 52, 30, 255})},
       {"gordi_vivo_e", veins()},
+      // The smash platforms' symbol: a bright ring that glows through their surface.
+      {"mosaicos_symbol", ring()},
       // The masks: weathered stone with a carved face, whose eyes and mouth glow gold.
       {"masks_d", maskFace({140, 132, 120, 255}, {40, 36, 32, 255})},
       {"masks_e", maskFace({0, 0, 0, 255}, {255, 210, 90, 255})},

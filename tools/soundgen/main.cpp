@@ -178,6 +178,16 @@ std::vector<Entry> entries() {
                }});
   e.push_back({"change", [] { Samples s = sweep(kRate, 0.3f, 300.0f, 900.0f, 0.4f); envelope(s, kRate, 0.01f, 0.1f); return s; }});
   e.push_back({"platform_up", [] { Samples s = sweep(kRate, 1.0f, 80.0f, 160.0f, 0.5f); envelope(s, kRate, 0.1f, 0.3f); return s; }});
+  // The level's mechanisms: a rising platform's grind and halt, a symbol's glow, the air jet's rush.
+  e.push_back({"plataforma_loop", [] { Samples s = noise(kRate, 2.0f, 0.04f, 0.35f, 41); envelope(s, kRate, 0.02f, 0.02f); return s; }});
+  e.push_back({"plataforma_stop", [] { return hit(1.6f, 42u); }});
+  e.push_back({"glow_symbol", [] { Samples s = tone(kRate, 1.0f, 990.0f, 0.3f, 3); envelope(s, kRate, 0.2f, 0.6f); return s; }});
+  e.push_back({"airjet", [] {
+                 Samples s = noise(kRate, 3.0f, 0.3f, 0.35f, 43);
+                 swell(s, 3.0f, 0.3f);
+                 envelope(s, kRate, 0.02f, 0.02f);
+                 return s;
+               }});
   e.push_back({"wakeUp", [] { Samples s = sweep(kRate, 0.8f, 60.0f, 200.0f, 0.5f); envelope(s, kRate, 0.2f, 0.2f); return s; }});
   // The main camera's cues: a checkpoint chime, a stone door, four whispers and the final chimes.
   e.push_back({"checkpoint1", [] { Samples s = tone(kRate, 1.2f, 660.0f, 0.4f, 3); envelope(s, kRate, 0.01f, 0.8f); return s; }});
@@ -217,10 +227,17 @@ std::vector<Entry> entries() {
   e.push_back({"hun/hun_swing", [] { Samples s = noise(kRate, 0.25f, 0.7f, 0.5f, 13); mixInto(s, sweep(kRate, 0.25f, 900, 300, 0.2f), 0); envelope(s, kRate, 0.05f, 0.15f); return s; }});
   e.push_back({"hun/hun_jump", [] { Samples s = sweep(kRate, 0.2f, 200, 400, 0.4f); decay(s, kRate, 0.01f); return s; }});
   e.push_back({"hun/hun_land", [] { return step(0.8f, 14); }});
-  e.push_back({"hun/hun_charge_loop", [] { Samples s = tone(kRate, 1.0f, 110.0f, 0.3f, 3); envelope(s, kRate, 0.01f, 0.01f); return s; }});
-  e.push_back({"hun/hun_charge_cancel", [] { Samples s = sweep(kRate, 0.3f, 300, 100, 0.4f); decay(s, kRate, 0.01f); return s; }});
+  // The charged blows' loop and its cancel: the characters' code stops "recharge" and plays
+  // "recharge_cancel" by these names.
+  e.push_back({"hun/recharge", [] { Samples s = tone(kRate, 1.0f, 110.0f, 0.3f, 3); envelope(s, kRate, 0.01f, 0.01f); return s; }});
+  e.push_back({"hun/recharge_cancel", [] { Samples s = sweep(kRate, 0.3f, 300, 100, 0.4f); decay(s, kRate, 0.01f); return s; }});
   e.push_back({"po/po_breath", [] { Samples s = noise(kRate, 0.5f, 0.3f, 0.2f, 15); envelope(s, kRate, 0.2f, 0.25f); return s; }});
   e.push_back({"po/po_swing", [] { Samples s = noise(kRate, 0.2f, 0.8f, 0.45f, 16); envelope(s, kRate, 0.04f, 0.12f); return s; }});
+  e.push_back({"po/recharge", [] { Samples s = tone(kRate, 1.0f, 330.0f, 0.2f, 2); mixInto(s, tone(kRate, 1.0f, 495.0f, 0.12f), 0); envelope(s, kRate, 0.01f, 0.01f); return s; }});
+  e.push_back({"po/recharge_cancel", [] { Samples s = sweep(kRate, 0.25f, 700, 250, 0.35f); decay(s, kRate, 0.01f); return s; }});
+  // The guardians' blows and their steps on stone.
+  e.push_back({"enemy/guardian_swing", [] { Samples s = noise(kRate, 0.4f, 0.5f, 0.6f, 17); mixInto(s, sweep(kRate, 0.4f, 400, 120, 0.3f), 0); envelope(s, kRate, 0.08f, 0.25f); return s; }});
+  e.push_back({"enemy/guardian_slam", [] { Samples s = sweep(kRate, 0.6f, 160, 40, 0.6f); mixInto(s, noise(kRate, 0.3f, 0.3f, 0.4f, 18), 0); decay(s, kRate, 0.03f); return s; }});
   e.push_back({"po/po_invisible", [] { Samples s = sweep(kRate, 0.8f, 1200, 400, 0.3f); envelope(s, kRate, 0.05f, 0.5f); return s; }});
 
   // The menu: its jingle, its music and the two option clicks.

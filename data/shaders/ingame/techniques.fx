@@ -12,6 +12,7 @@
 #include "trails.fx"
 #include "invisibility.fx"
 #include "enemy.fx"
+#include "glow.fx"
 #include "masks.fx"
 
 [common]

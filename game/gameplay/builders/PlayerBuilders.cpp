@@ -24,6 +24,9 @@
 #include "game/gameplay/RadialForces.h"
 #include "game/gameplay/RevealerController.h"
 #include "game/gameplay/SmashComp.h"
+#include "game/gameplay/mechanisms/PhysicsDataCollector.h"
+#include "game/gameplay/mechanisms/PhysicsEntityControllerComp.h"
+#include "game/gameplay/mechanisms/PlayerParticleControllerComp.h"
 #include "game/physics/ColliderComp.h"
 #include "game/physics/KinematicCharacterRigidbodyComp.h"
 #include "game/physics/RagdollComp.h"
@@ -183,7 +186,9 @@ void PlayerBuilder::beginEntity(Entity* entity) {
   }
   entity->addComponent(collider);
   entity->addComponent(new KinematicCharacterRigidbodyComp);
-  // The particle controller, the physics data collector and the life effect join here with their work.
+  entity->addComponent(new PlayerParticleControllerComp);
+  entity->addComponent(new PhysicsDataCollector);
+  // The life effect joins here with the render effects.
   entity->addComponent(new RadialForces);
   // The HDR scene, mirror-zone and fade-in controllers join here with the render effects.
   SoundComp* sounds = new SoundComp("playerSounds");
@@ -193,7 +198,7 @@ void PlayerBuilder::beginEntity(Entity* entity) {
 
 void KinematicPlayerBuilder::beginEntity(Entity* entity) {
   entity->setTag("player");
-  // The physics entity controller joins here with its work.
+  entity->addComponent(new PhysicsEntityControllerComp);
   entity->addComponent(new ColliderComp);
   entity->addComponent(new KinematicCharacterRigidbodyComp);
   entity->addComponent(new SmashComp);

@@ -8,6 +8,7 @@
 #include "game/gameplay/builders/FireflyBuilder.h"
 #include "game/gameplay/builders/LevelControlBuilders.h"
 #include "game/gameplay/builders/LevelFlowBuilders.h"
+#include "game/gameplay/builders/MechanismBuilders.h"
 #include "game/gameplay/builders/PlayerBuilders.h"
 
 namespace {
@@ -24,8 +25,8 @@ void registerTemplateTable() {
   registerEnemyBuilders();
   registerFireflyBuilder();
   registerLevelFlowBuilders();
+  registerMechanismBuilders();
   registerLevelControlBuilders();
-  // Templates served by the plain builder plus their component; the smash-platform
-  // manager's row joins as its component lands.
+  // Templates served by the plain builder plus their component.
   XMLSceneParser::registerComponentTemplate("mirror_manager", {&makeComponent<MirrorManager>});
 }

@@ -307,6 +307,19 @@ TEST_F(Guardian, AttackDrawsFollowTheirWeightsFromAFixedStart) {
   EXPECT_EQ(picks["clawsAttack"] + picks["punchAttack"] + picks["bellyAttack"], 60);
 }
 
+TEST_F(Guardian, AHolderWhoseLifeIsGoneLeavesItsSlotTheNextFrame) {
+  BTGuardian* a = makeGuardian("a", Vector3(-1.5f, 0.05f, 0));
+  wake(a);
+  const int aId = static_cast<int>(a->getOwnerId());
+  for (float life : {150.0f, 0.5f, 0.0f, -20.0f}) {
+    player->attackerSlots = {aId, -1, -1};
+    a->life = life;
+    player->update();
+    EXPECT_EQ(player->attackerSlots[0], life > 0.0f ? aId : -1) << life;
+  }
+  a->life = 150.0f;
+}
+
 TEST_F(Guardian, ASlotHolderHandsItsSlotToAGuardianThatAskedForOne) {
   BTGuardian* a = makeGuardian("a", Vector3(-1.5f, 0.05f, 0));
   BTGuardian* b = makeGuardian("b", Vector3(1.5f, 0.05f, 0));

@@ -111,7 +111,7 @@ class CurveFile : public SerializerWrapper {
 };
 
 TEST(TimeCurve, XmlRoundTripAndAbsentAttributes) {
-  const std::string path = ::testing::TempDir() + "curve_round_trip.xml";
+  const std::string path = ::testing::TempDir() + std::to_string(getpid()) + "_curve_round_trip.xml";
   CurveFile out;
   out.four = curveWith(8.0f, 0.25f, {{0.0f, 0.0f}, {0.1f, 1.0f}, {0.35f, -0.35f}, {1.0f, 0.0f}});
   out.four.strengths[5] = {0.7f, 9.0f};  // not stored: four keys only

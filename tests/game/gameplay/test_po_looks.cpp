@@ -200,6 +200,27 @@ TEST_F(PoLooks, PoHasSixNeckBallsAroundHerAndTheLightFollowsTheHead) {
   EXPECT_EQ(lamp->getPosition(), p->getPosition());
 }
 
+TEST_F(PoLooks, NeckBallsSitAtTheNeckAfterThePhysicsStepMovesThePlayer) {
+  Entity* player = new Entity;
+  player->setTag("player");
+  player->setPosition(Vector3(3.0f, 0.0f, 4.0f));
+  add(player);
+  Entity* p = po(true);
+  EntityManager::get().findPlayer();
+  initAll();
+  std::vector<Entity*> balls;
+  EntityManager::get().getEntitiesByTag(balls, "po_ball");
+  ASSERT_EQ(balls.size(), 6u);
+  // A fall of 5 units in one (slow) frame's physics step, after the balls were placed.
+  GameplayManager::get().update();
+  const Vector3 fall(0.0f, -5.0f, 0.0f);
+  player->setPosition(player->getPosition() + fall);
+  p->setPosition(p->getPosition() + fall);
+  GameplayManager::get().lateUpdate();
+  // (the circle leans over her chest, a few hundredths up or down)
+  for (Entity* b : balls) EXPECT_NEAR(b->getPosition().y - p->getPosition().y, 0.0f, 0.1f) << b->getName();
+}
+
 // The frame (1/8 s each) at which each ball is first lit after a reset and a countdown.
 std::vector<int> lightingFrames(const std::vector<Entity*>& balls, int maxFrames,
                                 const std::function<void(int)>& frame) {

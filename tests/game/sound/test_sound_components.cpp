@@ -202,6 +202,32 @@ TEST_F(SoundComponents, AnimationSoundsFireOncePerRunOfTheirAnimation) {
   AnimationManager::get().clear();
 }
 
+TEST_F(SoundComponents, EveryCharactersAnimationSoundIsShipped) {
+  // The code plays "recharge" and "recharge_cancel" by name; the guardians have a list too.
+  const struct {
+    const char* tag;
+    std::set<std::string> mustList;
+  } cases[] = {
+      {"hun", {"recharge", "recharge_cancel"}},
+      {"po", {"recharge", "recharge_cancel"}},
+      {"enemy", {"guardian_swing"}},
+  };
+  for (const auto& c : cases) {
+    const std::string folder = std::string("data/audio/") + c.tag + "/";
+    XMLAnimationsSoundsParser parser;
+    ASSERT_TRUE(parser.xmlParseFile(folder + "params.xml")) << folder;
+    std::set<std::string> listed;
+    for (const AnimationSound& a : parser.sounds) {
+      listed.insert(a.sound);
+      if (!a.cancelSound.empty()) listed.insert(a.cancelSound);
+    }
+    for (const std::string& name : c.mustList) EXPECT_TRUE(listed.count(name)) << c.tag << ": " << name;
+    if (!std::ifstream("data/audio/hun/hun_breath.wav").good()) continue;  // sounds not generated
+    for (const std::string& name : listed)
+      EXPECT_TRUE(std::ifstream(folder + name + ".wav").good()) << folder << name << ".wav";
+  }
+}
+
 TEST_F(SoundComponents, MenuPlayerClicksOverlapMusicDoesNotAndDisabledMeansFrozen) {
   MenuSoundPlayer menu;
   menu.setFolder(folder);

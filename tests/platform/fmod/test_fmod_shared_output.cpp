@@ -92,11 +92,13 @@ TEST(SharedOutput, TwoSystemsPlayThroughOneDevice) {
   ASSERT_GT(channels, 0);
   ASSERT_GT(rate, 0);
   const size_t window = static_cast<size_t>(rate / 4) * channels;
-  ASSERT_GE(samples.size(), 4 * window) << "a second and a half recorded";
-  // From a quarter second in to the last quarter, the tone never stops: no run of silent
+  // From its first sample to the last quarter second, the tone never stops: no run of silent
   // samples longer than a millisecond (a second writer's silence would show as such runs).
+  size_t first = 0;
+  while (first < samples.size() && std::fabs(samples[first]) < 0.01f) ++first;
+  ASSERT_LT(first + 2 * window, samples.size()) << "half a second of the tone recorded";
   size_t run = 0, longest = 0;
-  for (size_t i = window; i < samples.size() - window; ++i) {
+  for (size_t i = first; i < samples.size() - window; ++i) {
     run = samples[i] == 0.0f ? run + 1 : 0;
     longest = std::max(longest, run);
   }

@@ -1,0 +1,3 @@
+#include "max_plugin/VertexNormalsControl.h"
+
+VertexNormalsControl::VertexNormalsControl() : enabled_(true) {}
