@@ -85,27 +85,27 @@ void AIMovementGuardian::idle() {
   desiredVelocity = Vector3(0, 0, 0);
 }
 
-void AIMovementGuardian::run() {
-  eased_ = true;
-  if (transform == nullptr) return;
+Vector3 AIMovementGuardian::runDirection() const {
   Vector3 d = transform->getFront();
   if (sideStepAngle != 0.0f) {
     d.rotateY(sideStepAngle);
     d *= kSideStepBoost;
-    sideStepAngle = 0.0f;
   }
-  desiredVelocity = d * (dt() * speed);
+  return d;
+}
+
+void AIMovementGuardian::run() {
+  eased_ = true;
+  if (transform == nullptr) return;
+  desiredVelocity = runDirection() * (dt() * speed);
+  sideStepAngle = 0.0f;
 }
 
 void AIMovementGuardian::runJumping() {
   eased_ = true;
   if (transform == nullptr) return;
-  Vector3 d = transform->getFront();
-  if (sideStepAngle != 0.0f) {
-    d.rotateY(sideStepAngle);
-    d *= kSideStepBoost;
-  }
-  desiredVelocity = d * (dt() * kJumpRunSpeed);
+  // The side step stays for every step of the jump.
+  desiredVelocity = runDirection() * (dt() * kJumpRunSpeed);
 }
 
 void AIMovementGuardian::runAttack() {

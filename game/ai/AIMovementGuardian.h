@@ -48,6 +48,8 @@ class AIMovementGuardian : public aicontroller {
   void reactToForce();
 
   void applyVelocity();
+  // The front, turned and lengthened by a pending side step (which it leaves pending).
+  Vector3 runDirection() const;
   void turnToPlayer();
   void orbit(float side);
   float dt() const;

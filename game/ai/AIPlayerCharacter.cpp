@@ -234,3 +234,138 @@ void AIPlayerCharacter::dying() {
   ragdoll->setRecoveryEnabled(false);
   ragdoll->activateRagdoll(damageDir);
 }
+
+void AIPlayerCharacter::registerStates() {
+  resetState();
+  addSharedStates();
+  addOwnStates();
+  changeState("idle");
+}
+
+void AIPlayerCharacter::activate() {
+  aicontroller::activate();
+  changeState(raceMode ? "idleRace" : "idle");
+}
+
+void AIPlayerCharacter::resetSharedFields() {
+  chargeTime = 0.0f;
+  jumpGravity = 15.15f;
+  jumpSpeed = 9.3f;
+  nextQueued = false;
+  effectSpawned = false;
+  warMode = false;
+  raceMode = false;
+  blocked = false;
+  raceInput = -1;
+  turnAngle = 0.0f;
+  idleActionIndex = -1;
+  idleTime = 0.0f;
+  ragdollActivated = false;
+}
+
+void AIPlayerCharacter::addSharedStates() {
+  typedef AIPlayerCharacter C;
+  const struct {
+    const char* name;
+    void (C::*handler)();
+  } kStates[] = {
+      {"idle", &C::idle},
+      {"idleWar", &C::idleWar},
+      {"run", &C::run},
+      {"jump", &C::jump},
+      {"jumpAscend", &C::jumpAscend},
+      {"jumpTop", &C::jumpTop},
+      {"jumpDescend", &C::jumpDescend},
+      {"jumpX2", &C::jumpX2},
+      {"jumpX2Ascend", &C::jumpX2Ascend},
+      {"jumpX2Top", &C::jumpX2Top},
+      {"jumpX2Descend", &C::jumpX2Descend},
+      {"landing", &C::landing},
+      {"comboIni", &C::comboIni},
+      {"combo", &C::combo},
+      {"idleRotate", &C::idleRotate},
+      {"processImpact", &C::processImpact},
+      {"jumpAscendAirjet", &C::jumpAscendAirjet},
+      {"idleAirjet", &C::idleAirjet},
+      {"idleRace", &C::idleRace},
+      {"runRace", &C::runRace},
+      {"lowFrontImpact", &C::lowFrontImpact},
+      {"lowBackImpact", &C::lowBackImpact},
+      {"highFrontImpact", &C::highFrontImpact},
+      {"highBackImpact", &C::highBackImpact},
+      {"dying", &C::dying},
+  };
+  for (const auto& s : kStates) addState(s.name, s.handler);
+}
+
+void AIPlayerCharacter::enterIdle() {
+  if (idleEntered) return;
+  idleEntered = true;
+  idleTime = 0.0f;
+}
+
+bool AIPlayerCharacter::standInWarStance() {
+  busy = blocked = false;
+  if (!warMode) {
+    if (!movementInput() && animation != nullptr) animation->playAction("backToIdle");
+    changeState("idle");
+    return false;
+  }
+  if (animation != nullptr) animation->playCycle("idleWar");
+  return true;
+}
+
+bool AIPlayerCharacter::keepRunning() {
+  busy = blocked = false;
+  if (!movementInput()) {
+    stopRunning(warMode ? "idleWar" : "idle");
+    return false;
+  }
+  if (animation != nullptr) animation->playCycle("run");
+  return true;
+}
+
+void AIPlayerCharacter::stopRunning(const char* state) {
+  leftStepDone = rightStepDone = false;
+  if (steps != nullptr) steps->playReposition();
+  changeState(state);
+}
+
+void AIPlayerCharacter::startFalling() {
+  if (animation != nullptr) animation->playCycle("jumpDescend");
+  if (sound != nullptr) sound->stopAllSounds();
+  changeState("jumpDescend");
+}
+
+void AIPlayerCharacter::playAttack() {
+  if (animation != nullptr) {
+    animation->playAction(currentAttack);
+    animation->stopCycle(0.1f);
+  }
+  changeState("combo");
+}
+
+bool AIPlayerCharacter::afterAttack() {
+  chargeTime = 0.0f;
+  animation->playCycle("idleWar");
+  blocked = false;
+  focusEnemy = nullptr;
+  if (!animation->isActionRunning(currentAttack)) {
+    attacks->resetSteles(currentAttack);
+    nextQueued = busy = false;
+    changeState("idleWar");
+    return true;
+  }
+  if (nextQueued) {
+    attacks->resetSteles(currentAttack);
+    attacks->resetColliders(currentAttack);
+    animation->playAction(attacks->getComboType(pendingAttack) == 3 ? "recharge" : pendingAttack, true);
+    nextQueued = busy = false;
+    changeState("comboIni");
+  } else if (interruptByMovement(currentAttack)) {
+    attacks->resetSteles(currentAttack);
+    attacks->resetColliders(currentAttack);
+    blocked = false;
+  }
+  return false;
+}

@@ -30,6 +30,10 @@ class AIPlayerCharacter : public aicontroller {
   void onSceneReset() override;
   /// The fields to their start values, and the look-ups of the own and the player's components.
   virtual void resetState() = 0;
+  /// Resets, adds the shared states and the character's own, then enters "idle".
+  void registerStates() override;
+  /// Enabled again: enters "idle" ("idleRace" in race mode).
+  void activate() override;
 
   /// A hit ("processImpact"): refused while blocked, else the state of the message's name.
   bool onMessage(const std::string& name, EventParams* params) override;
@@ -108,8 +112,58 @@ class AIPlayerCharacter : public aicontroller {
   bool interruptByMovement(const std::string& action);
   /// The reaction of "processImpact" to damageType; types without a reaction go back to standing.
   void reactToHit();
+  /// The start values of the fields both characters reset alike.
+  void resetSharedFields();
+  /// The states of the character alone.
+  virtual void addOwnStates() = 0;
+  /// Adds the states both characters have: those below, each played the character's own way,
+  /// the four impacts and "dying".
+  void addSharedStates();
+  // The states both characters have.
+  virtual void idle() = 0;
+  virtual void idleWar() = 0;
+  virtual void run() = 0;
+  virtual void jump() = 0;
+  virtual void jumpAscend() = 0;
+  virtual void jumpTop() = 0;
+  virtual void jumpDescend() = 0;
+  virtual void jumpX2() = 0;
+  virtual void jumpX2Ascend() = 0;
+  virtual void jumpX2Top() = 0;
+  virtual void jumpX2Descend() = 0;
+  virtual void landing() = 0;
+  virtual void comboIni() = 0;
+  virtual void combo() = 0;
+  virtual void idleRotate() = 0;
+  virtual void processImpact() = 0;
+  virtual void jumpAscendAirjet() = 0;
+  virtual void idleAirjet() = 0;
+  virtual void idleRace() = 0;
+  virtual void runRace() = 0;
   /// The rule of the four impact states.
   void impactState(const std::string& action);
+  void lowFrontImpact() { impactState("lowFrontImpact"); }
+  void lowBackImpact() { impactState("lowBackImpact"); }
+  void highFrontImpact() { impactState("highFrontImpact"); }
+  void highBackImpact() { impactState("highBackImpact"); }
+  /// Starts the idle bookkeeping on the first frame of a stay in an idle state.
+  void enterIdle();
+  /// Out of any action; without warMode "idle" follows (with "backToIdle" when standing) and
+  /// false is returned, else the stance's cycle plays and true is returned.
+  bool standInWarStance();
+  /// Out of any action; without movement input the run ends for the stance (false), else the
+  /// run cycle plays (true).
+  bool keepRunning();
+  /// The run ends: both footsteps due again, a repositioning step sounds, then the state.
+  void stopRunning(const char* state);
+  /// A fall: the descent cycle, every sound stopped, "jumpDescend".
+  void startFalling();
+  /// The current attack's action replaces the cycle; "combo".
+  void playAttack();
+  /// Once the current attack's action stopped playing: the stance's cycle, no blocking, no enemy
+  /// to face; then "idleWar" when the action ran out (true), the queued attack ("comboIni"), or
+  /// a run when movement cuts the tail short.
+  bool afterAttack();
   /// The ragdoll takes over once, pushed along damageDir, with no getting up.
   void dying();
 

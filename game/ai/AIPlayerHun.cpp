@@ -30,71 +30,19 @@ constexpr float kTwoPi = 6.2831853f;
 AIPlayerHun::AIPlayerHun() = default;
 
 void AIPlayerHun::resetState() {
-  chargeTime = 0.0f;
+  resetSharedFields();
   timeSinceSmash = 10.0f;
   textureRestoreDelay = 10.0f;
-  jumpGravity = 15.15f;
-  jumpSpeed = 9.3f;
-  nextQueued = false;
-  effectSpawned = false;
-  warMode = false;
-  raceMode = false;
-  blocked = false;
-  raceInput = -1;
-  turnAngle = 0.0f;
-  idleActionIndex = -1;
-  idleTime = 0.0f;
-  ragdollActivated = false;
   lookUpComponents();
 }
 
-void AIPlayerHun::registerStates() {
-  resetState();
-  typedef AIPlayerHun H;
-  const struct {
-    const char* name;
-    void (H::*handler)();
-  } kStates[] = {
-      {"idle", &H::idle},
-      {"idleWar", &H::idleWar},
-      {"run", &H::run},
-      {"jump", &H::jump},
-      {"jumpAscend", &H::jumpAscend},
-      {"jumpTop", &H::jumpTop},
-      {"jumpDescend", &H::jumpDescend},
-      {"jumpX2", &H::jumpX2},
-      {"jumpX2Ascend", &H::jumpX2Ascend},
-      {"jumpX2Top", &H::jumpX2Top},
-      {"jumpX2Descend", &H::jumpX2Descend},
-      {"landing", &H::landing},
-      {"comboIni", &H::comboIni},
-      {"combo", &H::combo},
-      {"dash", &H::dash},
-      {"dashing", &H::dashing},
-      {"smashIni", &H::smashIni},
-      {"smash", &H::smash},
-      {"smashing", &H::smashing},
-      {"endSmash", &H::endSmash},
-      {"idleRotate", &H::idleRotate},
-      {"processImpact", &H::processImpact},
-      {"lowFrontImpact", &H::lowFrontImpact},
-      {"lowBackImpact", &H::lowBackImpact},
-      {"highFrontImpact", &H::highFrontImpact},
-      {"highBackImpact", &H::highBackImpact},
-      {"dying", &H::dying},
-      {"jumpAscendAirjet", &H::jumpAscendAirjet},
-      {"idleAirjet", &H::idleAirjet},
-      {"idleRace", &H::idleRace},
-      {"runRace", &H::runRace},
-  };
-  for (const auto& s : kStates) addState(s.name, s.handler);
-  changeState("idle");
-}
-
-void AIPlayerHun::activate() {
-  aicontroller::activate();
-  changeState("idle");
-  if (raceMode) changeState("idleRace");
+void AIPlayerHun::addOwnStates() {
+  addState("dash", &AIPlayerHun::dash);
+  addState("dashing", &AIPlayerHun::dashing);
+  addState("smashIni", &AIPlayerHun::smashIni);
+  addState("smash", &AIPlayerHun::smash);
+  addState("smashing", &AIPlayerHun::smashing);
+  addState("endSmash", &AIPlayerHun::endSmash);
 }
 
 void AIPlayerHun::deactivate() {
@@ -192,9 +140,7 @@ void AIPlayerHun::update() {
       if (state == airborne) return;
     // A dead hun lies in his ragdoll, which carries the body down: he does not get up to fall.
     if (state == "dying") return;
-    if (animation != nullptr) animation->playCycle("jumpDescend");
-    if (sound != nullptr) sound->stopAllSounds();
-    changeState("jumpDescend");
+    startFalling();
   }
 }
 
@@ -213,10 +159,7 @@ void AIPlayerHun::onHitTaken() {
 
 void AIPlayerHun::idle() {
   busy = blocked = false;
-  if (!idleEntered) {
-    idleEntered = true;
-    idleTime = 0.0f;
-  }
+  enterIdle();
   if (warMode) {
     changeState("idleWar");
     return;
@@ -226,26 +169,13 @@ void AIPlayerHun::idle() {
 }
 
 void AIPlayerHun::idleWar() {
-  busy = blocked = false;
-  if (!warMode) {
-    if (!movementInput() && animation != nullptr) animation->playAction("backToIdle");
-    changeState("idle");
-    return;
-  }
-  if (animation != nullptr) animation->playCycle("idleWar");
+  if (!standInWarStance()) return;
   idleChecks(false);
   chargeTime = 0.0f;
 }
 
 void AIPlayerHun::run() {
-  busy = blocked = false;
-  if (!movementInput()) {
-    leftStepDone = rightStepDone = false;
-    if (steps != nullptr) steps->playReposition();
-    changeState(warMode ? "idleWar" : "idle");
-    return;
-  }
-  if (animation != nullptr) animation->playCycle("run");
+  if (!keepRunning()) return;
   footsteps(0.43f, 0.5f, 0.86f, 0.92f);
   move();
   if (findStartingAttack())
@@ -295,9 +225,7 @@ void AIPlayerHun::jumpTop() {
     changeState("jumpX2");
   } else if (position().y < lastHeight) {
     chargeTime = 0.0f;
-    if (animation != nullptr) animation->playCycle("jumpDescend");
-    if (sound != nullptr) sound->stopAllSounds();
-    changeState("jumpDescend");
+    startFalling();
   }
 }
 
@@ -376,11 +304,6 @@ void AIPlayerHun::processImpact() {
   reactToHit();
 }
 
-void AIPlayerHun::lowFrontImpact() { impactState("lowFrontImpact"); }
-void AIPlayerHun::lowBackImpact() { impactState("lowBackImpact"); }
-void AIPlayerHun::highFrontImpact() { impactState("highFrontImpact"); }
-void AIPlayerHun::highBackImpact() { impactState("highBackImpact"); }
-
 void AIPlayerHun::jumpAscendAirjet() {
   if (body != nullptr) body->setGravity(jumpGravity);
   move();
@@ -400,10 +323,7 @@ void AIPlayerHun::idleAirjet() {
 
 void AIPlayerHun::idleRace() {
   busy = blocked = false;
-  if (!idleEntered) {
-    idleEntered = true;
-    idleTime = 0.0f;
-  }
+  enterIdle();
   if (animation != nullptr) animation->playCycle("idle");
   if (justPressed(CA_JUMP)) changeState("jump");
   const bool forward = held(CA_FORWARD);
@@ -422,9 +342,7 @@ void AIPlayerHun::idleRace() {
 void AIPlayerHun::runRace() {
   busy = blocked = false;
   if (!held(CA_FORWARD) && !held(CA_BACK)) {
-    leftStepDone = rightStepDone = false;
-    if (steps != nullptr) steps->playReposition();
-    changeState(raceMode ? "idleRace" : (warMode ? "idleWar" : "idle"));
+    stopRunning(raceMode ? "idleRace" : (warMode ? "idleWar" : "idle"));
     return;
   }
   if (animation != nullptr) animation->playCycle("run");

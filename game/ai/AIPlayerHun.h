@@ -13,14 +13,10 @@ class AIPlayerHun : public AIPlayerCharacter {
  public:
   AIPlayerHun();
 
-  /// Enabled again: enters "idle" (then "idleRace" in race mode).
-  void activate() override;
   /// Disabled: back to the idle cycle.
   void deactivate() override;
   /// Runs the state, then the timers, idle actions and the fall check.
   void update() override;
-  /// Resets and adds the 31 states, then enters "idle".
-  void registerStates() override;
 
   /// The fields to their start values, and the look-ups of the own and the player's components.
   void resetState() override;
@@ -36,32 +32,30 @@ class AIPlayerHun : public AIPlayerCharacter {
   bool needsTurn() override;
 
  private:
+  /// dash, dashing and the four smash states.
+  void addOwnStates() override;
   // Movement states.
-  void idle();
-  void idleWar();
-  void run();
-  void jump();
-  void jumpAscend();
-  void jumpTop();
-  void jumpDescend();
-  void jumpX2();
-  void jumpX2Ascend();
-  void jumpX2Top();
-  void jumpX2Descend();
-  void landing();
-  void idleRotate();
-  void processImpact();
-  void lowFrontImpact();
-  void lowBackImpact();
-  void highFrontImpact();
-  void highBackImpact();
-  void jumpAscendAirjet();
-  void idleAirjet();
-  void idleRace();
-  void runRace();
+  void idle() override;
+  void idleWar() override;
+  void run() override;
+  void jump() override;
+  void jumpAscend() override;
+  void jumpTop() override;
+  void jumpDescend() override;
+  void jumpX2() override;
+  void jumpX2Ascend() override;
+  void jumpX2Top() override;
+  void jumpX2Descend() override;
+  void landing() override;
+  void idleRotate() override;
+  void processImpact() override;
+  void jumpAscendAirjet() override;
+  void idleAirjet() override;
+  void idleRace() override;
+  void runRace() override;
   // Combat states.
-  void comboIni();
-  void combo();
+  void comboIni() override;
+  void combo() override;
   void dash();
   void dashing();
   void smashIni();

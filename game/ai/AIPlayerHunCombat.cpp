@@ -51,11 +51,7 @@ void AIPlayerHun::comboIni() {
   aimAttack();
   currentAttack = pendingAttack;
   if (attacks != nullptr && attacks->getComboType(currentAttack) == 1) spawnAt("area1", position());
-  if (animation != nullptr) {
-    animation->playAction(currentAttack);
-    animation->stopCycle(0.1f);
-  }
-  changeState("combo");
+  playAttack();
 }
 
 void AIPlayerHun::combo() {
@@ -71,26 +67,7 @@ void AIPlayerHun::combo() {
   findNextAttack(currentAttack, t);
   combatWindow(currentAttack, t);
   if (animation->isActionPlaying(currentAttack)) return;
-  chargeTime = 0.0f;
-  animation->playCycle("idleWar");
-  blocked = false;
-  focusEnemy = nullptr;
-  if (!animation->isActionRunning(currentAttack)) {
-    attacks->resetSteles(currentAttack);
-    pendingAttack.clear();
-    nextQueued = busy = false;
-    changeState("idleWar");
-  } else if (nextQueued) {
-    attacks->resetSteles(currentAttack);
-    attacks->resetColliders(currentAttack);
-    animation->playAction(attacks->getComboType(pendingAttack) == 3 ? "recharge" : pendingAttack, true);
-    nextQueued = busy = false;
-    changeState("comboIni");
-  } else if (interruptByMovement(currentAttack)) {
-    attacks->resetSteles(currentAttack);
-    attacks->resetColliders(currentAttack);
-    blocked = false;
-  }
+  if (afterAttack()) pendingAttack.clear();
 }
 
 void AIPlayerHun::dash() {

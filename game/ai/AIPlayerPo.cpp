@@ -29,7 +29,7 @@ constexpr float kHalfTurn = 2.9670596f;  // 170 degrees: a turn this wide is mad
 AIPlayerPo::AIPlayerPo() = default;
 
 void AIPlayerPo::resetState() {
-  chargeTime = 0.0f;
+  resetSharedFields();
   minHoldTime = 0.1f;
   glideTime = 0.0f;
   maxGlideTime = 3.0f;
@@ -38,74 +38,27 @@ void AIPlayerPo::resetState() {
   visibleTime = 10.0f;
   invisibleCooldown = 10.0f;
   invisible = false;
-  nextQueued = false;
   revealPending = false;
   revealDelay = 0.0f;
-  jumpGravity = 15.15f;
   glideGravity = 0.25f;
-  jumpSpeed = 9.3f;
   busy = false;
-  blocked = false;
-  warMode = false;
-  raceMode = false;
-  effectSpawned = false;
   leftStepDone = rightStepDone = false;
-  raceInput = -1;
-  turnAngle = 0.0f;
   focusEnemy = nullptr;
-  idleActionIndex = -1;
-  idleTime = 0.0f;
-  ragdollActivated = false;
   jumpHeldBefore_ = 0.0f;
   lookUpComponents();
 }
 
-void AIPlayerPo::registerStates() {
-  resetState();
-  typedef AIPlayerPo P;
-  const struct {
-    const char* name;
-    void (P::*handler)();
-  } kStates[] = {
-      {"idle", &P::idle},
-      {"idleWar", &P::idleWar},
-      {"run", &P::run},
-      {"jump", &P::jump},
-      {"jumpAscend", &P::jumpAscend},
-      {"jumpTop", &P::jumpTop},
-      {"jumpDescend", &P::jumpDescend},
-      {"glide", &P::glide},
-      {"jumpX2", &P::jumpX2},
-      {"jumpX2Ascend", &P::jumpX2Ascend},
-      {"jumpX2Top", &P::jumpX2Top},
-      {"jumpX2Descend", &P::jumpX2Descend},
-      {"glideX2", &P::glideX2},
-      {"landing", &P::landing},
-      {"comboIni", &P::comboIni},
-      {"combo", &P::combo},
-      {"specialCombo", &P::specialCombo},
-      {"idleRotate", &P::idleRotate},
-      {"processImpact", &P::processImpact},
-      {"lowFrontImpact", &P::lowFrontImpact},
-      {"lowBackImpact", &P::lowBackImpact},
-      {"highFrontImpact", &P::highFrontImpact},
-      {"highBackImpact", &P::highBackImpact},
-      {"dying", &P::dyingState},
-      {"invisible", &P::invisibleState},
-      {"revealingTheHidden", &P::revealingTheHidden},
-      {"jumpAscendAirjet", &P::jumpAscendAirjet},
-      {"idleAirjet", &P::idleAirjet},
-      {"idleRace", &P::idleRace},
-      {"runRace", &P::runRace},
-      {"walk", &P::walk},
-  };
-  for (const auto& s : kStates) addState(s.name, s.handler);
-  changeState("idle");
+void AIPlayerPo::addOwnStates() {
+  addState("glide", &AIPlayerPo::glide);
+  addState("glideX2", &AIPlayerPo::glideX2);
+  addState("specialCombo", &AIPlayerPo::specialCombo);
+  addState("invisible", &AIPlayerPo::invisibleState);
+  addState("revealingTheHidden", &AIPlayerPo::revealingTheHidden);
+  addState("walk", &AIPlayerPo::walk);
 }
 
 void AIPlayerPo::activate() {
-  aicontroller::activate();
-  changeState("idle");
+  AIPlayerCharacter::activate();
   if (invisible) {
     // Coming back as po ends an invisibility at once; the neck balls are not restarted.
     invisibleTime = 0.0f;
@@ -113,7 +66,6 @@ void AIPlayerPo::activate() {
     visibleTime = 0.0f;
     PoHooks::get().endPoInvisibility(0.0f);
   }
-  if (raceMode) changeState("idleRace");
 }
 
 void AIPlayerPo::deactivate() {
@@ -146,9 +98,7 @@ void AIPlayerPo::update() {
   const std::string state = getState();
   for (const char* keep : kKeepCourse)
     if (state == keep) return;
-  if (animation != nullptr) animation->playCycle("jumpDescend");
-  if (sound != nullptr) sound->stopAllSounds();
-  changeState("jumpDescend");
+  startFalling();
 }
 
 void AIPlayerPo::updateAbilityTimers() {
@@ -272,10 +222,7 @@ void AIPlayerPo::moveFromStanding() {
 
 void AIPlayerPo::idle() {
   busy = blocked = false;
-  if (!idleEntered) {
-    idleEntered = true;
-    idleTime = 0.0f;
-  }
+  enterIdle();
   if (warMode) {
     changeState("idleWar");
     return;
@@ -300,13 +247,7 @@ void AIPlayerPo::idle() {
 }
 
 void AIPlayerPo::idleWar() {
-  busy = blocked = false;
-  if (!warMode) {
-    if (!movementInput() && animation != nullptr) animation->playAction("backToIdle");
-    changeState("idle");
-    return;
-  }
-  if (animation != nullptr) animation->playCycle("idleWar");
+  if (!standInWarStance()) return;
   // A jump here can still be replaced by any of the later inputs of the same frame.
   if (justPressed(CA_JUMP)) leaveIdle("jump");
   if (findStartingAttack()) {
@@ -325,14 +266,7 @@ void AIPlayerPo::idleWar() {
 }
 
 void AIPlayerPo::run() {
-  busy = blocked = false;
-  if (!movementInput()) {
-    leftStepDone = rightStepDone = false;
-    if (steps != nullptr) steps->playReposition();
-    changeState(warMode ? "idleWar" : "idle");
-    return;
-  }
-  if (animation != nullptr) animation->playCycle("run");
+  if (!keepRunning()) return;
   footsteps(0.2f, 0.3f, 0.6f, 0.7f);
   move(true, false);
   if (findStartingAttack()) {
@@ -395,10 +329,7 @@ void AIPlayerPo::landing() {
 
 void AIPlayerPo::idleRace() {
   busy = false;
-  if (!idleEntered) {
-    idleEntered = true;
-    idleTime = 0.0f;
-  }
+  enterIdle();
   if (animation != nullptr) animation->playCycle("idle");
   const bool forward = held(CA_FORWARD);
   const bool back = held(CA_BACK);
@@ -424,15 +355,10 @@ void AIPlayerPo::runRace() {
     if (animation != nullptr) animation->playCycle("run");
     footsteps(0.2f, 0.3f, 0.6f, 0.7f);
     move(true, false);
-    if (!justPressed(CA_JUMP)) return;
-    leftStepDone = rightStepDone = false;
-    if (steps != nullptr) steps->playReposition();
-    changeState("jump");
+    if (justPressed(CA_JUMP)) stopRunning("jump");
     return;
   }
-  leftStepDone = rightStepDone = false;
-  if (steps != nullptr) steps->playReposition();
-  changeState(raceMode ? "idleRace" : (warMode ? "idleWar" : "idle"));
+  stopRunning(raceMode ? "idleRace" : (warMode ? "idleWar" : "idle"));
 }
 
 void AIPlayerPo::onHitTaken() {
@@ -450,11 +376,6 @@ void AIPlayerPo::processImpact() {
   reactToHit();
 }
 
-void AIPlayerPo::lowFrontImpact() { impactState("lowFrontImpact"); }
-void AIPlayerPo::lowBackImpact() { impactState("lowBackImpact"); }
-void AIPlayerPo::highFrontImpact() { impactState("highFrontImpact"); }
-void AIPlayerPo::highBackImpact() { impactState("highBackImpact"); }
-void AIPlayerPo::dyingState() { dying(); }
 
 void AIPlayerPo::invisibleState() {
   becomeInvisible();

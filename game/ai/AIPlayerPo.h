@@ -20,8 +20,6 @@ class AIPlayerPo : public AIPlayerCharacter {
   void update() override;
   /// Remembers the height, then enters the state (air jets and level scripts ask this way).
   void requestState(const std::string& name) override;
-  /// Resets and adds the 31 states, then enters "idle".
-  void registerStates() override;
 
   /// The fields to their start values, and the look-ups of the own and the player's components.
   void resetState() override;
@@ -52,37 +50,34 @@ class AIPlayerPo : public AIPlayerCharacter {
   bool needsTurn() override;
 
  private:
+  /// The glides, the special attack, the two abilities and the walk.
+  void addOwnStates() override;
   // Ground, race and hit states.
-  void idle();
-  void idleWar();
-  void run();
+  void idle() override;
+  void idleWar() override;
+  void run() override;
   void walk();
-  void idleRotate();
-  void landing();
-  void idleRace();
-  void runRace();
-  void processImpact();
-  void lowFrontImpact();
-  void lowBackImpact();
-  void highFrontImpact();
-  void highBackImpact();
-  void dyingState();
+  void idleRotate() override;
+  void landing() override;
+  void idleRace() override;
+  void runRace() override;
+  void processImpact() override;
   // Air states.
-  void jump();
-  void jumpAscend();
-  void jumpTop();
-  void jumpDescend();
+  void jump() override;
+  void jumpAscend() override;
+  void jumpTop() override;
+  void jumpDescend() override;
   void glide();
-  void jumpX2();
-  void jumpX2Ascend();
-  void jumpX2Top();
-  void jumpX2Descend();
+  void jumpX2() override;
+  void jumpX2Ascend() override;
+  void jumpX2Top() override;
+  void jumpX2Descend() override;
   void glideX2();
-  void jumpAscendAirjet();
-  void idleAirjet();
+  void jumpAscendAirjet() override;
+  void idleAirjet() override;
   // Attack states.
-  void comboIni();
-  void combo();
+  void comboIni() override;
+  void combo() override;
   void specialCombo();
   // Ability states.
   void invisibleState();

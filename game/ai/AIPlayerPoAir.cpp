@@ -225,11 +225,7 @@ void AIPlayerPo::comboIni() {
     return;
   }
   if (comboType == 1) spawnAt("area1", position());
-  if (animation != nullptr) {
-    animation->playAction(currentAttack);
-    animation->stopCycle(0.1f);
-  }
-  changeState("combo");
+  playAttack();
 }
 
 void AIPlayerPo::combo() {
@@ -249,28 +245,7 @@ void AIPlayerPo::combo() {
     if (canMove) move(true, false);
     return;
   }
-  chargeTime = 0.0f;
-  animation->playCycle("idleWar");
-  blocked = false;
-  focusEnemy = nullptr;
-  if (!animation->isActionRunning(currentAttack)) {
-    attacks->resetSteles(currentAttack);
-    nextQueued = busy = false;
-    currentAttack.clear();
-    changeState("idleWar");
-  } else if (!nextQueued) {
-    if (interruptByMovement(currentAttack)) {
-      attacks->resetSteles(currentAttack);
-      attacks->resetColliders(currentAttack);
-      blocked = false;
-    }
-  } else {
-    attacks->resetSteles(currentAttack);
-    attacks->resetColliders(currentAttack);
-    animation->playAction(attacks->getComboType(pendingAttack) == 3 ? "recharge" : pendingAttack, true);
-    changeState("comboIni");
-    nextQueued = busy = false;
-  }
+  if (afterAttack()) currentAttack.clear();
 }
 
 void AIPlayerPo::specialCombo() {
@@ -284,12 +259,8 @@ void AIPlayerPo::specialCombo() {
   Entity* enemy = AIManager::get().getEnemyInFront();
   if (chargeTime >= kFullCharge && enemy != nullptr) {
     teleportBehind(enemy);
-    if (animation != nullptr) {
-      animation->playAction(currentAttack);
-      animation->stopCycle(0.1f);
-    }
     chargeTime = 0.0f;
-    changeState("combo");
+    playAttack();
   } else {
     nextQueued = busy = blocked = false;
     if (animation != nullptr) animation->stopAction("recharge", 0.1f);

@@ -1,5 +1,6 @@
 #include "game/render/CubeMap.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "game/core/CameraComp.h"
@@ -51,6 +52,7 @@ void CubeMap::resetParameters() {
   hiddenSet.clear();
   for (int i = 0; i < kFaces; ++i) facesOff[i] = facesAlwaysOn[i] = false;
   needsFullRender = true;
+  nextFullFace = 0;
 }
 
 void CubeMap::releaseResources() {
@@ -150,7 +152,7 @@ void CubeMap::bindFace(int face) {
   if (host && cubeTexture) host->device()->SetRenderTarget(0, cubeTexture->surfaceAt(UINT(face), 0));
 }
 
-void CubeMap::update() {
+void CubeMap::capture(int fullFaces) {
   IRenderFrameHost* host = IRenderFrameHost::current();
   if (host == nullptr || cubeTexture == nullptr || cubeCamera == nullptr) return;
   Device* device = host->device();
@@ -175,15 +177,20 @@ void CubeMap::update() {
   Config& cfg = Config::get();
   const int xres = cfg.x_res, yres = cfg.y_res;
   cfg.x_res = cfg.y_res = textureSize;
+  const bool full = needsFullRender;
+  const int fullEnd = std::min(kFaces, nextFullFace + std::max(fullFaces, 1));
   for (int face = 0; face < kFaces; ++face) {
+    const bool due = full ? face >= nextFullFace && face < fullEnd : isFaceDue(face, viewCamera);
+    if (!due) continue;
     currentFace = face;
     orientCamera(face);
     host->refreshCameraParams();
-    if (needsFullRender)
+    if (full)
       renderFaceFull(face);
-    else if (isFaceDue(face, viewCamera))
+    else
       renderFaceIncremental(face);
   }
+  if (full) nextFullFace = fullEnd;
 
   deferred.restoreDefaults();
   cfg.x_res = xres;
@@ -197,7 +204,10 @@ void CubeMap::update() {
   if (savedTarget) savedTarget->Release();
   if (savedDepth) savedDepth->Release();
   for (unsigned id : hiddenSet) host->includeEntity(id);
-  needsFullRender = false;
+  if (full && nextFullFace >= kFaces) {
+    needsFullRender = false;
+    nextFullFace = 0;
+  }
 }
 
 void CubeMap::renderDebug() {

@@ -54,7 +54,12 @@ class CubeMap : public Component {
   virtual void clearFaces();
 
   /// Captures the due faces now (every face when a full render is pending).
-  void update() override;
+  void update() override { capture(kFaces); }
+  /// Captures the due faces, at most `fullFaces` of a pending full render (it goes on where
+  /// it stopped at the next call, so a full capture can be spread over frames).
+  void capture(int fullFaces);
+  /// Whether a full render is pending or under way.
+  bool isCapturing() const { return needsFullRender; }
   /// Recomputes the influence box and its world copy.
   void updateBounds();
   /// Recomputes the cube camera's projection.
@@ -104,7 +109,8 @@ class CubeMap : public Component {
   std::set<unsigned> hiddenSet;      ///< Entities hidden during a capture (always the owner).
   bool facesOff[kFaces] = {};        ///< Never rendered incrementally.
   bool facesAlwaysOn[kFaces] = {};   ///< Rendered on every incremental update.
-  bool needsFullRender = true;       ///< The next update renders every face.
+  bool needsFullRender = true;       ///< The next updates render every face.
+  int nextFullFace = 0;              ///< The face a pending full render goes on from.
 
  protected:
   /// Effect handles the kinds send every face, refreshed when the effect is rebuilt.

@@ -54,6 +54,7 @@ CubeMap* CubeMapManager::createCubeMap(int type) {
 void CubeMapManager::init() {
   subscribeSceneLoaded();
   forceFull = true;
+  capturing = false;
   enabled = true;
   callback_ = nullptr;
   IRenderFrameHost* host = IRenderFrameHost::current();
@@ -88,13 +89,22 @@ void CubeMapManager::update(int frameCount) {
   if (callback_) callback_->beforeUpdate();
   IRenderFrameHost* host = IRenderFrameHost::current();
   CameraComp* view = host ? host->getCamera() : nullptr;
+  // The capture after a load takes one face of each map a frame (six frames, while the
+  // reflections are still off), so the level's first frame does not wait for every face.
+  if (forceFull) capturing = true;
+  bool stillCapturing = false;
   for (size_t i = 0; i < cubeMaps_.size(); ++i) {
     CubeMap* cm = cubeMaps_[i];
-    if (forceFull) cm->update();
-    if (cm->dynamic && cm->isActive() && cm->isInRange(view)) cm->update();
+    if (capturing && cm->isCapturing()) {
+      cm->capture(1);
+      stillCapturing = stillCapturing || cm->isCapturing();
+    } else if (cm->dynamic && cm->isActive() && cm->isInRange(view)) {
+      cm->update();
+    }
   }
   if (callback_) callback_->afterUpdate();
   forceFull = false;
+  capturing = stillCapturing;
 }
 
 void CubeMapManager::clear() {

@@ -23,7 +23,8 @@ class CubeMapManager {
   static CubeMap* createCubeMap(int type);
   /// Boot: force-full and enabled on, no callback, the shared 768 x 768 depth surface.
   void init();
-  /// Per frame: skybox parameters, then the forced and the due dynamic cube maps.
+  /// Per frame: skybox parameters, then a face of each map still in the forced capture, and
+  /// the due dynamic cube maps.
   void update(int frameCount);
   /// Scene unload: forgets every cube map, deletes those read from the file, releases the depth surface.
   void clear();
@@ -57,8 +58,10 @@ class CubeMapManager {
   ICubeMapManagerCallback* getCallback() const { return callback_; }
   /// Whether updates run.
   bool enabled = true;
-  /// The next update captures every cube map fully.
+  /// The next updates capture every cube map fully, one face of each a frame.
   bool forceFull = true;
+  /// The capture forceFull started is under way.
+  bool capturing = false;
   /// The script switch "cubeMapDebug".
   bool cubeMapDebug = false;
   /// The file the cube maps were read from.

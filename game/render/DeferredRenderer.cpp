@@ -180,11 +180,9 @@ void DeferredRenderer::init(unsigned width, unsigned height) {
   if (!refreshHandles()) return;
   release();
   createSet(screenSet, width, height);
-  createSet(cubeSet, kCubeSetSize, kCubeSetSize);
   selectGBufferSet(false);
   device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0, 1.0f, 0);
   for (int i = 0; i < kGBufferCount + 1; ++i) fill(screenSet[i], 0);
-  for (int i = 0; i < kGBufferCount; ++i) fill(cubeSet[i], 0);
 }
 
 void DeferredRenderer::release() {
@@ -195,6 +193,12 @@ void DeferredRenderer::release() {
 }
 
 void DeferredRenderer::selectGBufferSet(bool cube) {
+  // The cube set (four 768 x 768 targets and a half-float one) is made when a cube map
+  // first captures, not for every level that has none.
+  if (cube && cubeSet[0].texture == nullptr && refreshHandles()) {
+    createSet(cubeSet, kCubeSetSize, kCubeSetSize);
+    for (int i = 0; i < kGBufferCount; ++i) fill(cubeSet[i], 0);
+  }
   DeferredTarget* set = cube ? cubeSet : screenSet;
   for (int i = 0; i < kGBufferCount; ++i) gBuffer[i] = &set[i];
   lightAccumulation = &set[kGBufferCount];

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <memory>
+#include <vector>
 
 #include "game/core/Log.h"
 #include "game/render/InstanceBatchList.h"
@@ -36,20 +38,21 @@ const D3DVERTEXELEMENT9 kVegetationElements[] = {
     {0, 48, D3DDECLTYPE_FLOAT4, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TEXCOORD, 3},
     D3DDECL_END()};
 
-// Instanced vegetation: the vegetation vertex in stream 0 and, in stream 1, one
-// world matrix per instance as four rows.
-const D3DVERTEXELEMENT9 kInstancingElements[] = {
-    {0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0},
-    {0, 12, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_NORMAL, 0},
-    {0, 24, D3DDECLTYPE_FLOAT2, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TEXCOORD, 0},
-    {0, 32, D3DDECLTYPE_FLOAT2, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TEXCOORD, 1},
-    {0, 40, D3DDECLTYPE_FLOAT2, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TEXCOORD, 2},
-    {0, 48, D3DDECLTYPE_FLOAT4, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TEXCOORD, 3},
+// One world matrix per instance as four rows, in stream 1.
+const D3DVERTEXELEMENT9 kInstanceMatrixElements[] = {
     {1, 0, D3DDECLTYPE_FLOAT4, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 1},
     {1, 16, D3DDECLTYPE_FLOAT4, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TEXCOORD, 4},
     {1, 32, D3DDECLTYPE_FLOAT4, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TEXCOORD, 5},
     {1, 48, D3DDECLTYPE_FLOAT4, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TEXCOORD, 6},
     D3DDECL_END()};
+
+// Instanced vegetation: the vegetation vertex (without its end mark) in stream 0, then the
+// instance's matrix.
+const std::vector<D3DVERTEXELEMENT9> kInstancingElements = [] {
+  std::vector<D3DVERTEXELEMENT9> elements(std::begin(kVegetationElements), std::end(kVegetationElements) - 1);
+  elements.insert(elements.end(), std::begin(kInstanceMatrixElements), std::end(kInstanceMatrixElements));
+  return elements;
+}();
 constexpr UINT kInstanceBytes = 64;
 
 }  // namespace
@@ -297,7 +300,7 @@ void EffectRenderBackend::drawInstanced(const Mesh& mesh, const D3DXMATRIX* worl
       FAILED(device_->CreateVertexBuffer(InstanceBatchList::kCapacity * kInstanceBytes, D3DUSAGE_DYNAMIC, 0,
                                          D3DPOOL_DEFAULT, &instances_)))
     instances_ = nullptr;
-  if (instancingDecl_ == nullptr && FAILED(device_->CreateVertexDeclaration(kInstancingElements, &instancingDecl_)))
+  if (instancingDecl_ == nullptr && FAILED(device_->CreateVertexDeclaration(kInstancingElements.data(), &instancingDecl_)))
     instancingDecl_ = nullptr;
   if (instances_ == nullptr || instancingDecl_ == nullptr) return;
   void* p = nullptr;

@@ -45,6 +45,7 @@ void ReflectedEntityCubeMap::setRenderScene(bool flag) {
   renderScene_ = flag;
   if (cubeTexture != nullptr) createFaceTargets();  // only once resources exist
   needsFullRender = true;
+  nextFullFace = 0;
 }
 
 void ReflectedEntityCubeMap::onSceneLoaded() {

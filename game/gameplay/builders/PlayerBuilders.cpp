@@ -96,6 +96,20 @@ AnimationComp* attachAnimatedBody(Entity* entity, const char* model, const char*
   mesh->setRenderStage(stage);
   return animation;
 }
+
+// The character's ragdoll, off until a "force" event throws the body into it, and
+// its controller, which gets the character up into "idle".
+void attachRagdoll(Entity* entity, const char* name) {
+  RagdollComp* ragdoll = new RagdollComp;
+  ragdoll->setRagdollName(name);
+  ragdoll->deactivate();
+  entity->addComponent(ragdoll);
+  RagdollControllerComp* ragdollController = new RagdollControllerComp;
+  ragdollController->setRagdollOnForce(true);
+  ragdollController->setRecoverAnimation("idle");
+  ragdollController->deactivate();
+  entity->addComponent(ragdollController);
+}
 }  // namespace
 
 void playerCapsuleFromBounds(const AABB& bounds, float& radius, float& height, Vector3& offset) {
@@ -118,16 +132,8 @@ void HunBuilder::beginEntity(Entity* entity) {
 
 void HunBuilder::endEntity(Entity* entity) {
   attachAnimatedBody(entity, "hun", "tech_deferred_gbuffer_player_skin", 2);
-  RagdollComp* ragdoll = new RagdollComp;
-  ragdoll->setRagdollName("hun");
-  ragdoll->deactivate();
-  entity->addComponent(ragdoll);
-  // A "force" event throws him into the ragdoll, and so does his death; he gets up into "idle".
-  RagdollControllerComp* ragdollController = new RagdollControllerComp;
-  ragdollController->setRagdollOnForce(true);
-  ragdollController->setRecoverAnimation("idle");
-  ragdollController->deactivate();
-  entity->addComponent(ragdollController);
+  // A "force" event throws him into the ragdoll, and so does his death.
+  attachRagdoll(entity, "hun");
   // The skin's pre-render step joins here with the render effects.
   addCharacterSounds(entity, "hun");
 }
@@ -143,16 +149,8 @@ void PoBuilder::beginEntity(Entity* entity) {
 void PoBuilder::endEntity(Entity* entity) {
   attachAnimatedBody(entity, "po", "tech_deferred_gbuffer_po_skin", 3);
   attachPoLook(entity);
-  RagdollComp* ragdoll = new RagdollComp;
-  ragdoll->setRagdollName("po");
-  ragdoll->deactivate();
-  entity->addComponent(ragdoll);
-  // A "force" event throws her into the ragdoll; she gets up into "idle".
-  RagdollControllerComp* ragdollController = new RagdollControllerComp;
-  ragdollController->setRagdollOnForce(true);
-  ragdollController->setRecoverAnimation("idle");
-  ragdollController->deactivate();
-  entity->addComponent(ragdollController);
+  // A "force" event throws her into the ragdoll.
+  attachRagdoll(entity, "po");
   addCharacterSounds(entity, "po")->addSound("po_invisible", 0, "data/audio/po/", false);
 }
 

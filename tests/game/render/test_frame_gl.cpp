@@ -370,7 +370,7 @@ TEST_F(FrameGL, AMirrorShowsWhatItsCubeMapCapturedOnTheSideItFaces) {
   dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
   GameTimer::get().frameCount = 100;  // past the frames in which reflections stay off
   loaded();
-  frame();
+  for (int f = 0; f < CubeMap::kFaces; ++f) frame();  // the capture takes a face a frame
   // Seen from the south, the face turned south-east reflects the east, the south-west one the west.
   const D3DCOLOR east = at(D3DXVECTOR3(0.6f, 1.2f, 0.8f)), west = at(D3DXVECTOR3(-0.6f, 1.2f, 0.8f));
   EXPECT_GT(int((east >> 16) & 0xFF), int((east >> 8) & 0xFF) + 100) << std::hex << east;

@@ -153,7 +153,12 @@ TEST_F(CubeMaps, CaptureFillsAllSixFaces) {
   ASSERT_NE(cm->getTexture(), nullptr);
   for (int f = 0; f < 6; ++f) EXPECT_EQ(gfxtest::argbAt(cm->getTexture()->surfaceAt(f, 0), 10, 10), CubeMap::kClearColour);
   const DeferredTarget* screenGBuffer = DeferredRenderer::get().getGBuffer(0);
+  // The capture after a load takes one face a frame: after the first, face 0 only.
   CubeMapManager::get().update(0);
+  EXPECT_TRUE(cm->isCapturing());
+  EXPECT_EQ(gfxtest::argbAt(cm->getTexture()->surfaceAt(1, 0), 384, 384), CubeMap::kClearColour);
+  for (int frame = 1; frame < 6; ++frame) CubeMapManager::get().update(frame);
+  EXPECT_FALSE(cm->isCapturing());
   for (int f = 0; f < 6; ++f)
     EXPECT_NE(gfxtest::argbAt(cm->getTexture()->surfaceAt(f, 0), 384, 384), CubeMap::kClearColour) << "face " << f;
   // Looking down (face 3) sees the lit ground; looking up (face 2) sees nothing drawn.
