@@ -13,12 +13,23 @@ D3DXHANDLE EffectHandle::get(Effect* effect) {
   return handle_;
 }
 
+namespace {
+PassObserver g_observer = nullptr;
+void* g_observerUser = nullptr;
+}  // namespace
+
 Effect* postEffect() { return mainEffect; }
+
+void setPassObserver(PassObserver observer, void* user) {
+  g_observer = observer;
+  g_observerUser = user;
+}
 
 bool drawFullScreen(Effect* effect, D3DXHANDLE technique, int width, int height) {
   if (effect == nullptr || technique == nullptr || FAILED(effect->SetTechnique(technique))) return false;
   UINT passes = 0;
   if (FAILED(effect->Begin(&passes, 0))) return false;
+  if (g_observer != nullptr) g_observer(technique, width, height, g_observerUser);
   for (UINT p = 0; p < passes; ++p) {
     effect->BeginPass(p);
     drawScreenQuad(D3DXVECTOR2(-1, -1), D3DXVECTOR2(1, 1), float(width), float(height));
@@ -43,4 +54,13 @@ void targetSizeOf(const RenderTexture* target, int* width, int* height) {
   const Config& cfg = Config::get();
   *width = cfg.x_res > 0 ? cfg.x_res : 1;
   *height = cfg.y_res > 0 ? cfg.y_res : 1;
+}
+
+bool drawIntoTarget(Effect* effect, D3DXHANDLE technique, RenderTexture* destination) {
+  int w = 0, h = 0;
+  targetSizeOf(destination, &w, &h);
+  if (destination != nullptr) destination->begin();
+  const bool drawn = drawFullScreen(effect, technique, w, h);
+  if (destination != nullptr) destination->end();
+  return drawn;
 }

@@ -34,3 +34,11 @@ bool drawFullScreen(Effect* effect, D3DXHANDLE technique, int width, int height)
 bool drawFullScreen(Effect* effect, D3DXHANDLE technique);
 /// Width and height of the target, or the configured screen size for null (or an empty target).
 void targetSizeOf(const RenderTexture* target, int* width, int* height);
+/// Begins destination, runs the technique over it at its size and ends it; null destination:
+/// the bound target at the screen size. False when nothing was drawn.
+bool drawIntoTarget(Effect* effect, D3DXHANDLE technique, RenderTexture* destination);
+
+/// Told of every technique a full-screen draw runs, with its size (a test records a frame's passes).
+typedef void (*PassObserver)(D3DXHANDLE technique, int width, int height, void* user);
+/// Installs the observer (null removes it).
+void setPassObserver(PassObserver observer, void* user);

@@ -1,37 +1,99 @@
 #pragma once
-// The HDR stage of the post-processing chain. Of its passes only the fog exists so
-// far: it fogs the lit frame with the G-buffer's depth before the components run.
-// The tone-mapping and god-ray settings are read at boot for the passes to come;
-// bright pass, bloom, luminance adaptation, tone mapping and god rays join this class.
+// The HDR stage of the post-processing chain: turns the lit high-dynamic-range frame
+// into the displayable picture. In one run it lays the soft shadows, the ambient
+// occlusion and the fog over the lit frame, applies the depth of field, extracts
+// and blooms the bright parts, measures the scene's luminance (64 -> 16 -> 4 -> 1)
+// and adapts to it over time, and tone-maps through the film curve with bloom,
+// god rays and vignetting into the target.
+#include "game/postprocess/Bloom.h"
+#include "game/postprocess/DOF.h"
 #include "game/postprocess/Fog.h"
-#include "game/postprocess/GODRaysRenderProperties.h"
+#include "game/postprocess/GodRays.h"
 #include "game/postprocess/HDRProperties.h"
+#include "game/postprocess/SSAO.h"
+#include "game/postprocess/Shadows.h"
+#include "game/postprocess/Vigneting.h"
+#include "game/render/RenderTexture.h"
 
-class RenderTexture;
+class Texture;
 
 class HdrPostProcessChain {
  public:
   /// Leaves the properties registry.
   ~HdrPostProcessChain();
-  /// Loads the fog (data/render/fog.xml), "hdr" (data/render/hdr.xml) and "god_rays" (data/render/god_rays.xml).
+  /// Level boot: every target at the configured screen size, the adapted luminance at 0.5333,
+  /// the members' settings files, "debugHDR", "hdr" (data/render/hdr.xml).
   void init();
-  /// Draws source into destination through the chain's passes; false when nothing was drawn
-  /// (no effect or no destination), so the caller keeps reading source.
+  /// Draws source into destination through the stage's passes; false when nothing was drawn
+  /// (no effect, no targets or no destination), so the caller keeps reading source.
   bool run(RenderTexture* source, RenderTexture* destination);
-  /// Forgets the loaded state; the fog is read again at the next init.
-  void reset() {}
+  /// Level unload: releases every target and clears the loaded flags.
+  void reset();
+  /// This frame's ambient occlusion from the bound G-buffer (the deferred renderer asks for it).
+  void generateAmbientOcclusion();
+
   /// The scene fog (the skybox controller and the particles blend its colours).
-  Fog& getFog() { return fog_; }
+  Fog& getFog() { return fog; }
   /// The tone-mapping settings.
-  HDRProperties& getHdrProperties() { return hdrProperties_; }
+  HDRProperties& getHdrProperties() { return hdrProperties; }
   /// The god-ray settings.
-  GODRaysRenderProperties& getGodRaysProperties() { return godRaysProperties_; }
+  GODRaysRenderProperties& getGodRaysProperties() { return godRays.properties; }
+  /// The shadow composition.
+  Shadows& getShadows() { return shadows; }
+  /// The ambient occlusion.
+  SSAO& getSsao() { return ssao; }
+  /// The bloom.
+  Bloom& getBloom() { return bloom; }
+  /// The depth of field.
+  DOF& getDof() { return dof; }
+  /// The god rays.
+  GodRays& getGodRays() { return godRays; }
+  /// The vignetting.
+  Vigneting& getVigneting() { return vigneting; }
+  /// Luminance target i: side 4^i (0 is the 1x1 measurement).
+  RenderTexture& getLuminance(int i) { return luminance[i]; }
+  /// Last frame's adapted luminance (1x1).
+  RenderTexture* getAdaptedPrevious() { return adaptedPrevious; }
+  /// This frame's adapted luminance (1x1).
+  RenderTexture* getAdaptedCurrent() { return adaptedCurrent; }
+  /// The pre-forward pass's output, the stage's working picture.
+  RenderTexture& getSceneCopy() { return sceneCopy; }
+  /// The bright pass's output.
+  RenderTexture& getBrightTarget() { return brightTarget; }
+  /// The quarter-size picture the luminance is measured on.
+  RenderTexture& getLumSource() { return lumSource; }
+
+  bool debugHDR = false;  ///< script switch "debugHDR"; nothing reads it
 
  private:
-  Fog fog_;
-  HDRProperties hdrProperties_;
-  GODRaysRenderProperties godRaysProperties_;
+  void setViewParams();
+  void preForward(RenderTexture* source);
+  void brightPass(RenderTexture* source, RenderTexture* destination);
+  void measureLuminance();
+  void adapt();
+  void finalPass(RenderTexture* source, RenderTexture* destination, RenderTexture* bloomPicture);
+  Texture* filmLut();
+
+  RenderTexture* current = nullptr;
+  RenderTexture luminance[4];
+  RenderTexture adapted[2];
+  RenderTexture* adaptedPrevious = nullptr;
+  RenderTexture* adaptedCurrent = nullptr;
+  RenderTexture sceneCopy;
+  RenderTexture brightTarget;
+  RenderTexture lumSource;
+  // Full size, half float: the depth of field's blurred copy, then the god rays' full-size rays.
+  RenderTexture sharedFull;
+  HDRProperties hdrProperties;
   // The registry keeps a reader-writer per record, so a tuning tool can reload and save it.
-  HDRProperties::HDRPropertiesSerializer hdrEditor_{&hdrProperties_};
-  GODRaysRenderProperties::GODRaysRenderPropertiesSerializer godRaysEditor_{&godRaysProperties_};
+  HDRProperties::HDRPropertiesSerializer hdrEditor{&hdrProperties};
+  Shadows shadows;
+  SSAO ssao;
+  Fog fog;
+  GodRays godRays;
+  Bloom bloom;
+  Vigneting vigneting;
+  DOF dof;
+  Texture* lut = nullptr;
+  unsigned lutReleaseCount = ~0u;
 };

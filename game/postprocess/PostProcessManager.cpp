@@ -45,6 +45,7 @@ PostProcessManager& PostProcessManager::get() {
 
 void PostProcessManager::installIntoFrame() {
   RenderManager::setPostProcessPass([](RenderTexture& finished) { PostProcessManager::get().render(&finished); });
+  RenderManager::setAmbientOcclusionPass([] { PostProcessManager::get().getHdrChain().generateAmbientOcclusion(); });
   Fog::installCubeMapFog();
 }
 

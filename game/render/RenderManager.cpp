@@ -39,6 +39,16 @@ void RenderManager::setParamRegistrar(RegisterParam registrar) { g_registrar = r
 void RenderManager::setPostProcessPass(PostProcessPass pass) { g_postProcess = pass; }
 
 namespace {
+void (*g_ambientOcclusion)() = nullptr;
+}  // namespace
+
+void RenderManager::setAmbientOcclusionPass(void (*pass)()) { g_ambientOcclusion = pass; }
+
+void RenderManager::generateAmbientOcclusion() {
+  if (g_ambientOcclusion != nullptr) g_ambientOcclusion();
+}
+
+namespace {
 std::vector<RenderManager::ForwardStep>& forwardSteps() {
   static std::vector<RenderManager::ForwardStep> steps;
   return steps;

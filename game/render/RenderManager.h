@@ -42,6 +42,8 @@ class RenderManager : public IRenderFrameHost, public IRenderCallback {
   static RenderManager& get();
   /// Installs the post-processing chain the frame ends with (null: the finished frame is copied).
   static void setPostProcessPass(PostProcessPass pass);
+  /// Installs what draws the ambient occlusion after the G-buffer pass (null: none is drawn).
+  static void setAmbientOcclusionPass(void (*pass)());
   /// Installs where init registers its script switches (null: not registered).
   static void setParamRegistrar(RegisterParam registrar);
   /// A drawing step after the forward list, into the frame being lit and with its depth (trails).
@@ -150,6 +152,8 @@ class RenderManager : public IRenderFrameHost, public IRenderCallback {
   Effect* effect() override { return effect_; }
   /// Sends the current camera's globals.
   void refreshCameraParams() override { setCameraShaderParams(); }
+  /// Runs the installed ambient-occlusion pass.
+  void generateAmbientOcclusion() override;
   /// Draws layer i of every scene.
   void drawGBufferLayer(int layer) override { drawGBufferStageLayer(layer); }
   /// Registered components of layer i over every scene.

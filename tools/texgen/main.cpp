@@ -114,5 +114,22 @@ int main(int argc, char** argv) {
     const float v = n1[size_t(y * 2) * 128 + size_t(x * 2)];
     return Rgba{clamp8(90 + 80 * v), clamp8(80 + 60 * v), clamp8(70 + 50 * v), 255};
   });
+  // The film curve of the tone mapping. Entry x / 255 is a position on the log-encoded
+  // exposure scale (code x / 255 * 1023, 444 at the reference grey 0.18, 0.45 / 0.002 codes
+  // per decade: hdr.xml's defaults); the curve turns it back into linear light, keeps it as
+  // it is up to 0.6 and rolls the highlights off towards 1 instead of clipping them.
+  // Every row is the same.
+  ok &= write(folder, "FilmLut", 256, [](int x, int) {
+    const float linear = 0.18f * std::pow(10.0f, (float(x) / 255.0f * 1023.0f - 444.0f) * 0.002f / 0.45f);
+    const float v = linear <= 0.6f ? linear : 0.6f + 0.4f * (1.0f - std::exp(-(linear - 0.6f) / 0.4f));
+    const uint8_t c = clamp8(v * 255.0f);
+    return Rgba{c, c, c, 255};
+  });
+  // Sixteen directions in the screen plane, tiled every 4 pixels by the ambient occlusion
+  // to turn its sample kernel: red and green hold the direction at 0.5 + 0.5 * (cos, sin).
+  ok &= write(folder, "dssdo_noise", 4, [&](int, int) {
+    const float a = float(rng.next() % 3600) * (6.2831853f / 3600.0f);
+    return Rgba{clamp8((0.5f + 0.5f * std::cos(a)) * 255.0f), clamp8((0.5f + 0.5f * std::sin(a)) * 255.0f), 0, 255};
+  });
   return ok ? 0 : 1;
 }

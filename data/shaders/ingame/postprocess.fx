@@ -91,6 +91,17 @@ vec3 pp_applyFog(vec3 rgb, vec3 worldPos) {
   return mix(mix(rgb, fog_color_h, f), fog_color_y, fy);
 }
 
+// The sixteen offsets form a grid one texel apart: the filtered fetch halfway between the
+// diagonal corners of each 2x2 quarter averages its four taps, so four fetches do.
+vec4 pp_box4x4(sampler2D tex, vec2 uv) {
+  vec4 sum = vec4(0.0);
+  for (int q = 0; q < 4; ++q) {
+    int first = (q / 2) * 8 + (q % 2) * 2;
+    sum += texture(tex, uv + 0.5 * (sample_offsets[first] + sample_offsets[first + 5]));
+  }
+  return sum * 0.25;
+}
+
 [sampler texture_radial_diffuse]
 AddressU = CLAMP
 AddressV = CLAMP
@@ -319,9 +330,7 @@ void main() {
 [fragment pp_fs_blur4x4]
 in vec2 v_uv;
 void main() {
-  vec4 sum = vec4(0.0);
-  for (int i = 0; i < 16; ++i) sum += texture(texture_hdr_color, v_uv + sample_offsets[i]);
-  oColor0 = sum * 0.0625;
+  oColor0 = pp_box4x4(texture_hdr_color, v_uv);
 }
 
 [technique tech_gaussian_blur]

@@ -90,4 +90,5 @@ pass p0
 
 // The post-processing passes close the file; they read the uniforms declared above.
 #include "postprocess.fx"
+#include "hdr.fx"
 #include "menu.fx"

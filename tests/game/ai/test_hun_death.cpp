@@ -2,7 +2,7 @@
 // their own templates: a lethal blow throws his ragdoll once, he lies in it
 // while the death watch waits, and the respawn at the checkpoint puts him back
 // on his feet, animation-driven, where the player stands; the next death
-// throws it again.
+// throws it again. The same real hun also shows his blocked window over a long frame.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -166,6 +166,31 @@ TEST_F(HunDeath, TheBlowThrowsHisRagdollOnceAndTheRespawnPutsHimBackStanding) {
   dieAndComeBack(start);
   // A second death throws the ragdoll again.
   dieAndComeBack(start);
+}
+
+
+// The blocked window of an attack is two checks, not one or the other: a frame whose
+// time passes both the window's start and its end leaves him unblocked.
+TEST_F(HunDeath, AFramePastBothEndsOfTheBlockedWindowLeavesHimUnblocked) {
+  player->getComponent<AIPlayer>()->changeState("changeToHun");
+  ASSERT_TRUE(runUntil([&] { return hunController->getState() == "idle"; }, 30));
+  frames(20);
+  hunController->pendingAttack = "attack1";  // blocked from 0.05 s to 0.3 s
+  hunController->changeState("comboIni");
+  ASSERT_TRUE(runUntil([&] { return hunController->getState() == "combo"; }, 3));
+  ASSERT_FALSE(hunController->blocked);
+  // One long frame carries the attack from before its window to past it.
+  GameTimer::get().delta = 0.32f;
+  for (Entity* e : EntityManager::get().getEntities())
+    if (auto* a = e->getComponent<AnimationComp>(); a != nullptr && a->isActive()) a->update();
+  AnimationComp* animation = hun->getComponent<AnimationComp>();
+  ASSERT_NE(animation, nullptr);
+  const float t = animation->getAnimationTime("attack1");
+  ASSERT_GT(t, 0.3f);
+  ASSERT_TRUE(animation->isActionPlaying("attack1"));
+  AIManager::get().update();
+  EXPECT_EQ(hunController->getState(), "combo");
+  EXPECT_FALSE(hunController->blocked) << "at " << t;
 }
 
 }  // namespace

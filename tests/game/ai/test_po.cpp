@@ -1,7 +1,8 @@
 // Po's controller on a real Bullet world with scripted keys: the jump, glide
 // and double-jump rules, the attack from the air, the teleport behind an enemy
 // (stopped by a wall), the invisibility and reveal timers with the calls they
-// make, the hit messages, and the character switch of the player controller.
+// make, the hit messages, and the character switch of the player controller;
+// hun's impact reactions and the charge a smash needs.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -562,6 +563,88 @@ TEST_F(SwitchTest, PoTimersRunWhileHunIsActiveAndOnlyAVisiblePoIsSeen) {
   for (int i = 0; i < 300 && po->invisible; ++i) playerFrame();
   EXPECT_FALSE(po->invisible);
   EXPECT_EQ(hooks.calls.back(), "balls 10.0");
+}
+
+
+// Hun on the same body, switched in by the player controller.
+class HunTest : public SwitchTest {
+ protected:
+  void SetUp() override {
+    SwitchTest::SetUp();
+    controller->changeState("changeToHun");
+    for (int i = 0; i < 3; ++i) playerFrame();
+    ASSERT_EQ(controller->getState(), "hun");
+    ASSERT_EQ(hun->getState(), "idle");
+  }
+};
+
+TEST_F(HunTest, ImpactsReactByTypeAndBySideAndABlockedHunRefusesThem) {
+  // He faces +z: a blow travelling towards -z came from in front.
+  const struct {
+    int damageType;
+    Vector3 dir;
+    const char* state;
+    bool blocked;
+  } cases[] = {
+      {1, Vector3(0, 0, -1), "lowFrontImpact", false},     {1, Vector3(0.6f, 0, -0.8f), "lowFrontImpact", false},
+      {1, Vector3(0, 0, 1), "lowBackImpact", false},       {1, Vector3(-0.6f, 0, 0.8f), "lowBackImpact", false},
+      {2, Vector3(0, 0, -1), "highFrontImpact", true},     {2, Vector3(-0.6f, 0, -0.8f), "highFrontImpact", true},
+      {2, Vector3(0, 0, 1), "highBackImpact", true},       {2, Vector3(0.6f, 0, 0.8f), "highBackImpact", true},
+  };
+  for (const auto& c : cases) {
+    hun->onSceneReset();
+    playerFrame();
+    ASSERT_FALSE(hun->blocked);
+    EventParams hit;
+    hit["damageType"] = c.damageType;
+    hit["damageDir"] = c.dir;
+    ASSERT_TRUE(hun->onMessage("processImpact", &hit));
+    EXPECT_TRUE(hun->busy);
+    hun->update();
+    EXPECT_EQ(hun->getState(), c.state) << c.damageType << " " << c.dir.x << "," << c.dir.z;
+    EXPECT_EQ(hun->blocked, c.blocked) << c.state;
+    // Blocked, the next blow is refused: only its direction is kept.
+    hun->blocked = true;
+    EventParams again;
+    again["damageType"] = 3 - c.damageType;
+    again["damageDir"] = Vector3(1, 0, 0);
+    EXPECT_FALSE(hun->onMessage("processImpact", &again));
+    EXPECT_EQ(hun->damageType, c.damageType);
+    EXPECT_EQ(hun->getState(), c.state);
+    EXPECT_FLOAT_EQ(hun->damageDir.x, 1.0f);
+  }
+}
+
+TEST_F(HunTest, ASmashNeedsOneAndAHalfSecondsOfCharge) {
+  const struct {
+    float lastFrame;  // the release frame's own delta, after 1.25 s of charge
+    const char* state;
+    bool busy;
+  } cases[] = {
+      {0.25f, "smashing", true},
+      {0.24f, "idleWar", false},
+  };
+  for (const auto& c : cases) {
+    hun->onSceneReset();
+    playerFrame();
+    std::vector<std::string> started;
+    EventDispatcher::get().subscribe(EventNames::SMASH_START, [&](Event&) { started.push_back("smash"); },
+                                     listenerKey(&started));
+    key('Q', true);
+    for (int i = 0; i < 4 && hun->getState() != "smash"; ++i) playerFrame();
+    ASSERT_EQ(hun->getState(), "smash");
+    hun->chargeTime = 1.25f;
+    key('Q', false);
+    GameTimer::get().delta = c.lastFrame;
+    InputManager::get().update(kStep);
+    hun->update();
+    GameTimer::get().delta = kStep;
+    EXPECT_EQ(hun->getState(), c.state) << c.lastFrame;
+    EXPECT_EQ(hun->busy, c.busy) << c.lastFrame;
+    EXPECT_EQ(started.size(), c.busy ? 1u : 0u) << c.lastFrame;
+    EXPECT_FLOAT_EQ(hun->chargeTime, 0.0f);
+    EventDispatcher::get().unsubscribe(EventNames::SMASH_START, listenerKey(&started));
+  }
 }
 
 }  // namespace

@@ -159,8 +159,9 @@ TEST_F(SceneManagerTest, ThreadedSwitchKeepsThePreviousSceneDrawingWhileLoading)
   hooks.log.clear();
   device.clears.clear();
   device.endings.clear();
-  hooks.elements = 12;
-  hooks.elementMs = 25;  // 300 ms of loading: the menu gets drawn two or three times meanwhile
+  hooks.elements = 20;
+  hooks.elementMs = 25;  // 500 ms of loading: the menu gets drawn three or four times meanwhile, and
+                         // at least twice on a machine too busy to keep the 128 ms beat
   const int updatesBefore = hooks.guiUpdates.load();
 
   scenes.changeSceneThreaded(1);

@@ -49,6 +49,7 @@ class ChainGL : public PostGL {
     PostProcessManager& m = PostProcessManager::get();
     m.reset();
     m.getSwapTarget().create(kW, kH, D3DFMT_A16B16G16R16F, D3DFMT_UNKNOWN);
+    m.getHdrChain().init();
     scene = target(D3DFMT_A16B16G16R16F);
   }
   RecordingComp* add(const std::string& name, bool draws, bool active = true) {
@@ -78,7 +79,7 @@ TEST_F(ChainGL, ComponentsRunInNameOrderAndPingPongOnlyWhenTheyDraw) {
   add("FinalWhiteFadein", true, false);
   m.render(scene);
 
-  // The fog stage drew the scene into the swap target, so the components start from it.
+  // The HDR stage drew the scene into the swap target, so the components start from it.
   const std::vector<Visit> expected = {
       {"BlackFadein", swap.texture, scene->surface},
       {"cinematic_post_process", scene->texture, swap.surface},
@@ -95,7 +96,7 @@ TEST_F(ChainGL, ComponentsRunInNameOrderAndPingPongOnlyWhenTheyDraw) {
   EXPECT_EQ(m.getSource(), scene);
 }
 
-TEST_F(ChainGL, WithNoComponentActiveTheAntiAliasingReadsTheFogStagesPicture) {
+TEST_F(ChainGL, WithNoComponentActiveTheAntiAliasingReadsTheHdrStagesPicture) {
   add("radial_blur", true, false);
   PostProcessManager::get().render(scene);
   EXPECT_TRUE(log.empty());

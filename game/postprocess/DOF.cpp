@@ -1,0 +1,105 @@
+#include "game/postprocess/DOF.h"
+
+#include <algorithm>
+
+#include "game/core/Config.h"
+#include "game/core/PropertiesRegistry.h"
+#include "game/postprocess/EffectHandle.h"
+
+namespace {
+struct DofHandles {
+  EffectHandle minD{"dof_minDistance"}, maxD{"dof_maxDistance"}, expF{"dof_exponencialFactor"}, factor{"dofFactor"},
+      blured{"texture_blured"}, diffuse{"texture_diffuse"}, tech{"tech_DOF", true};
+};
+DofHandles& handles() {
+  static DofHandles h;
+  return h;
+}
+}  // namespace
+
+DOF::DOF() {
+  blur.rho = 8.0f;
+  blur.technique = "tech_gaussian_blur";
+}
+
+DOF::~DOF() { PropertiesRegistry::get().remove(this); }
+
+void DOF::init() { init(Config::get().x_res, Config::get().y_res); }
+
+void DOF::init(int w, int h, RenderTexture* shared) {
+  width = w;
+  height = h;
+  reset();
+  if (w > 0 && h > 0) {
+    quarterA_.create(std::max(w / 4, 1), std::max(h / 4, 1), D3DFMT_A16B16G16R16F, D3DFMT_UNKNOWN);
+    quarterB_.create(std::max(w / 4, 1), std::max(h / 4, 1), D3DFMT_A16B16G16R16F, D3DFMT_UNKNOWN);
+    if (shared == nullptr) ownBlurred_.create(w, h, D3DFMT_A16B16G16R16F, D3DFMT_UNKNOWN);
+  }
+  blurred_ = shared != nullptr ? shared : &ownBlurred_;
+  PropertiesRegistry::get().add("dof", this);
+  SerializerWrapper::load("data/render/dof.xml");
+  dofLoaded_ = true;
+}
+
+void DOF::reset() {
+  quarterA_.release();
+  quarterB_.release();
+  ownBlurred_.release();
+  blurred_ = &ownBlurred_;
+}
+
+void DOF::onStartElement(const std::string& elem, const AttributeMap& atts) {
+  if (elem != "properties") return;
+  exponencialFactor = atts.getFloat("exponencialFactor", 5.0f);
+  minDistance = atts.getFloat("minDistance", 75.0f);
+  maxDistance = atts.getFloat("maxDistance", 250.0f);
+  blur.technique = atts.getString("technique", "tech_dof_generate");
+}
+
+void DOF::save(const std::string& path) {
+  std::string name = path.empty() ? fileName : path;
+  if (name.empty()) name = "data/render/dof.xml";
+  openFile(name);
+  openElement("dof", false);
+  openElement("properties", true);
+  writeFloat("exponencialFactor", exponencialFactor);
+  writeFloat("minDistance", minDistance);
+  writeFloat("maxDistance", maxDistance);
+  writeString("technique", blur.technique);
+  closeElement();
+  closeElement();
+  closeFile();
+}
+
+void DOF::setShaderParams() {
+  Effect* fx = postEffect();
+  if (fx == nullptr) return;
+  DofHandles& h = handles();
+  fx->SetFloat(h.minD.get(fx), minDistance);
+  fx->SetFloat(h.maxD.get(fx), maxDistance);
+  fx->SetFloat(h.expF.get(fx), exponencialFactor);
+  fx->SetFloat(h.factor.get(fx), dofFactor);
+  fx->SetTexture(h.blured.get(fx), blurred_->getTexture());
+}
+
+void DOF::generate(RenderTexture* picture) {
+  if (postEffect() == nullptr || picture == nullptr || quarterA_.surface == nullptr) return;
+  RenderTextureUtils& utils = RenderTextureUtils::get();
+  const TexelOffsetParams& offsets = utils.texel4x4;
+  utils.downsampleWith4x4(picture, &quarterA_, offsets);
+  utils.blur(&quarterA_, &quarterB_, blur);
+  // Scaling back up keeps the file's texel offsets: under GL's pixel centres they are what
+  // centres the 4x4 taps on the quarter picture (a zero offset would shift it by half a tap).
+  utils.downsampleWith4x4(&quarterB_, blurred_, offsets);
+  dofFactor = std::min(dofFactor + 1.0f, 1.0f);
+}
+
+void DOF::apply(RenderTexture* picture, RenderTexture* output) {
+  Effect* fx = postEffect();
+  if (fx == nullptr || picture == nullptr) return;
+  setShaderParams();
+  DofHandles& h = handles();
+  fx->SetTexture(h.diffuse.get(fx), picture->getTexture());
+  fx->CommitChanges();
+  drawIntoTarget(fx, h.tech.get(fx), output);
+}

@@ -1,0 +1,36 @@
+# Sourced by the scripts that run the real program under Xvfb.
+# run_game_on_xvfb <width> <height> <env assignments...> -- <program>: starts an X
+# server on a display it picks itself (-displayfd) and waits until it is up, runs the
+# program there, and leaves its output in $out and its status in $status. When the
+# program could not reach that server ("x11 not available": with several servers
+# starting and stopping side by side, a new one may take the number of one still
+# going away), it is tried again on a fresh server, up to three times.
+xvfb_pid=
+stop_xvfb() {
+  [ -n "$xvfb_pid" ] && { kill "$xvfb_pid"; wait "$xvfb_pid"; } 2>/dev/null
+  xvfb_pid=
+}
+run_game_on_xvfb() {
+  w=$1
+  h=$2
+  shift 2
+  for attempt in 1 2 3; do
+    stop_xvfb
+    rm -f "$PWD/.display"
+    Xvfb -displayfd 3 -screen 0 "${w}x${h}x24" -nolisten tcp 3>"$PWD/.display" 2>"$PWD/.xvfb.log" &
+    xvfb_pid=$!
+    i=0
+    while [ ! -s "$PWD/.display" ] && kill -0 "$xvfb_pid" 2>/dev/null && [ $i -lt 300 ]; do sleep 0.1; i=$((i + 1)); done
+    display=$(head -n 1 "$PWD/.display")
+    if [ -z "$display" ]; then
+      cat "$PWD/.xvfb.log"
+      out="the X server did not start"
+      status=1
+      continue
+    fi
+    out=$(env DISPLAY=":$display" SDL_VIDEODRIVER=x11 "$@" 2>&1)
+    status=$?
+    echo "$out" | grep -q "x11 not available" || break
+  done
+  stop_xvfb
+}
