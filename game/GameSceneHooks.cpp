@@ -7,6 +7,8 @@
 #include "game/ai/GameAssistenceComp.h"
 #include "game/animation/AnimationManager.h"
 #include "game/core/Application.h"
+#include "game/core/DemoGame.h"
+#include "game/particles/ParticleDevice.h"
 #include "game/core/CameraComp.h"
 #include "game/core/Config.h"
 #include "game/core/Entity.h"
@@ -148,6 +150,7 @@ void GameSceneHooks::releaseGraphics() {
   TextureManager::get().releaseAll();
   MenuController::get().forgetTextures();
   ParticleTextureManager::get().releaseAll();
+  D3DParticleDevice::get().releaseDeviceObjects();
 }
 
 void GameSceneHooks::levelBoot() {
@@ -242,7 +245,10 @@ void GameSceneHooks::setupCameras() {
 }
 
 void GameSceneHooks::levelOnLoaded(IScene&) {
-  LogicManager::get().doString("load_player()");
+  // A level whose script did not load has no player and none of its logic: the
+  // title comes back (or, with nobody watching, the run ends with an error status).
+  const bool scriptLoaded = LogicManager::get().isScriptLoaded();
+  if (scriptLoaded) LogicManager::get().doString("load_player()");
   setupCameras();
   if (d3dDevice != nullptr) {
     d3dDevice->SetRenderState(D3DRS_CULLMODE, D3DCULL_CW);
@@ -264,6 +270,18 @@ void GameSceneHooks::levelOnLoaded(IScene&) {
   EntityManager::get().addEntity(assist);
   platform::srand(static_cast<unsigned>(GameTimer::get().getTime()));
   PostProcessManager::get().onLevelLoaded();
+  if (!scriptLoaded) refuseLevel();
+}
+
+void GameSceneHooks::refuseLevel() {
+  const std::string text = "level \"" + SceneManager::get().getCurrentSceneName() +
+                           "\" is not played: its script did not load (see the error above)";
+  if (Application::isUnattended()) {
+    Application::endWithError(text);
+    return;
+  }
+  Log::error("%s; back to the title", text.c_str());
+  SceneManager::get().changeScene(DemoGame::kMenuScene);
 }
 
 void GameSceneHooks::levelUpdate() {

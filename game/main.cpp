@@ -14,6 +14,8 @@
 #include "game/core/DemoGame.h"
 #include "game/logic/LogicController.h"
 #include "game/logic/TextInputBuffer.h"
+#include "game/menu/MenuController.h"
+#include "platform/base/StopSignals.h"
 #include "platform/window/MessageBox.h"
 #include "platform/base/Clock.h"
 #include "platform/window/InputScript.h"
@@ -75,9 +77,17 @@ void registerControlSwitch(const std::string& name, bool* value) {
   LogicController::get().registerPersistentParam(name, value);
 }
 
+// Ctrl+C or a kill ends the game as the menu's "Quit" does, writing what it writes.
+void onStopSignal() {
+  MenuController& menu = MenuController::get();
+  if (menu.initialized) menu.closeGame();
+}
+
 }  // namespace
 
 int main() {
+  platform::installStopSignals();
+  Application::hooks.onStopSignal = &onStopSignal;
   Application::maxFrames = maxFramesFromEnvironment();
   GameSceneHooks::installApplicationHooks(Application::hooks);
   Application::hooks.onChar = &typed;

@@ -11,6 +11,7 @@
 #include "game/core/Profiler.h"
 #include "game/core/RenderDevice.h"
 #include "game/core/RenderMutex.h"
+#include "platform/base/StopSignals.h"
 #include "platform/window/Keyboard.h"
 #include "platform/window/MessageBox.h"
 #include "platform/window/MessageQueue.h"
@@ -21,6 +22,7 @@ int Application::width = 0;
 int Application::height = 0;
 bool Application::fullscreen = false;
 bool Application::quit = false;
+int Application::exitStatus = 0;
 IRenderDevice* Application::device = nullptr;
 ApplicationHooks Application::hooks;
 Game* Application::game = nullptr;
@@ -30,7 +32,9 @@ long Application::framesRun = 0;
 
 void Application::readConfig() {
   Config& config = Config::get();
-  config.load(Config::kDefaultPath);
+  if (!config.load(Config::kDefaultPath) && SerializerWrapper::isDamagedFile(Config::kDefaultPath))
+    Log::error("%s; the settings read before the fault are used, and the file is not written back",
+               config.describeFault().c_str());
   width = config.x_res;
   height = config.y_res;
   fullscreen = config.fullscreen;
@@ -132,9 +136,18 @@ void Application::runFrame() {
   if (maxFrames > 0 && framesRun >= maxFrames) quit = true;
 }
 
+void Application::endWithError(const std::string& text) {
+  platform::MessageBox::show(kCaption, text);
+  exitStatus = 1;
+  quit = true;
+}
+
+bool Application::isUnattended() { return platform::MessageBox::isUnattended(); }
+
 int Application::run(Game& g) {
   game = &g;
   quit = false;
+  exitStatus = 0;
   framesRun = 0;
   platform::Window::registerClass(kWindowClass, &Application::wndProc);
   readConfig();
@@ -161,6 +174,11 @@ int Application::run(Game& g) {
   platform::WindowMessage msg;
   long preparedFrame = -1;
   for (;;) {
+    if (platform::stopRequested()) {
+      platform::clearStopRequest();
+      if (hooks.onStopSignal) hooks.onStopSignal();
+      quit = true;
+    }
     if (quit) break;
     // Held "3" recompiles the shared effect from its source on every pass.
     if (platform::Keyboard::isKeyDown(kReloadKey) && hooks.loadEffects) hooks.loadEffects(false);
@@ -182,5 +200,5 @@ int Application::run(Game& g) {
   platform::MessageQueue::clear();
   platform::Window::unregisterClass(kWindowClass);
   game = nullptr;
-  return 0;
+  return exitStatus;
 }

@@ -29,6 +29,8 @@ struct ApplicationHooks {
   void (*onChar)(char c) = nullptr;
   /// Runs once before frame `frame` (counted from 0); the messages it posts are handled before that frame.
   void (*beforeFrame)(long frame) = nullptr;
+  /// Asked once when a stop signal (SIGINT, SIGTERM) arrives: ends the game as its quit does; null: just quit.
+  void (*onStopSignal)() = nullptr;
 };
 
 /// The application record and the entry sequence.
@@ -50,6 +52,7 @@ class Application {
   static int height;  ///< back-buffer and client height in pixels
   static bool fullscreen;  ///< full-screen flag from the configuration
   static bool quit;  ///< set by the menu's close command; ends the loop
+  static int exitStatus;  ///< what run() returns: 0, or 1 after endWithError
   static IRenderDevice* device;  ///< the graphics device, null until created
   static ApplicationHooks hooks;  ///< plugged-in pieces of other libraries
   static Game* game;  ///< the game object run by run()
@@ -72,6 +75,10 @@ class Application {
   static intptr_t wndProc(platform::Window& window, uint32_t message, uintptr_t wParam, intptr_t lParam);
   /// The whole program: 0 after a normal end, 1 (with a message) when the window or device cannot be made.
   static int run(Game& game);
+  /// Ends the run with status 1 after showing text (on standard error when nobody can click a box).
+  static void endWithError(const std::string& text);
+  /// Whether nobody is there to answer (a scripted or frame-limited run): errors end the run instead of waiting.
+  static bool isUnattended();
   /// One frame: timer, input, game update, profiler end of frame, game render.
   static void runFrame();
 };

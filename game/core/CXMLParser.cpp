@@ -83,6 +83,8 @@ bool CXMLParser::xmlParseFile(const std::string& path) {
 
 bool CXMLParser::xmlParseStream(std::istream& in, const char* name) {
   errorText.clear();
+  errorReason.clear();
+  errorLine = 0;
   ParseContext ctx{this, XML_ParserCreate(nullptr), AttributeMap(), std::string(), std::string()};
   if (!ctx.parser) {
     errorText = "XML Parser error 'out of memory' creating the parser";
@@ -108,9 +110,11 @@ bool CXMLParser::xmlParseStream(std::istream& in, const char* name) {
 
   if (!ok) {
     const char* what = ctx.failure.empty() ? XML_ErrorString(XML_GetErrorCode(ctx.parser)) : ctx.failure.c_str();
+    errorReason = what;
+    errorLine = static_cast<int>(XML_GetCurrentLineNumber(ctx.parser));
     char text[512];
     std::snprintf(text, sizeof(text), "XML Parser error '%s' at line %d when processing input stream( %s )\n",
-                  what, static_cast<int>(XML_GetCurrentLineNumber(ctx.parser)), name ? name : "<UNNAMED>");
+                  what, errorLine, name ? name : "<UNNAMED>");
     errorText = text;
   }
   XML_ParserFree(ctx.parser);

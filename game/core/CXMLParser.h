@@ -26,7 +26,13 @@ class CXMLParser {
   bool xmlParseStream(std::istream& in, const char* name);
   /// Text of the last failure; empty after a successful stream parse.
   const std::string& getErrorText() const { return errorText; }
+  /// The parser's reason for the last malformed document, without place or name.
+  const std::string& getErrorReason() const { return errorReason; }
+  /// The line of the last malformed document's fault (0 when none).
+  int getErrorLine() const { return errorLine; }
 
  protected:
   std::string errorText;  ///< Text of the last failure.
+  std::string errorReason;  ///< The reason part of errorText for a malformed document.
+  int errorLine = 0;  ///< The line of that fault.
 };

@@ -1,8 +1,8 @@
 #include "game/core/CubeTextureCache.h"
 
 CubeTextureCache& CubeTextureCache::get() {
-  static CubeTextureCache instance;
-  return instance;
+  static CubeTextureCache* const instance = new CubeTextureCache;  // never destroyed: see Singleton.h
+  return *instance;
 }
 
 BaseTexture* CubeTextureCache::load(const std::string& name) const {

@@ -16,8 +16,8 @@ EntityManager& EntityManager::get() {
   // at exit may still unsubscribe from the level's bus.
   static EventDispatcher& bus = EventDispatcher::get();
   (void)bus;
-  static EntityManager instance;
-  return instance;
+  static EntityManager* const instance = new EntityManager;  // never destroyed: see Singleton.h
+  return *instance;
 }
 
 EntityManager::EntityManager() {

@@ -21,9 +21,9 @@ void callAll(ListenerList& list, Event& event) {
 }  // namespace
 
 EventDispatcher& EventDispatcher::get() {
-  static EventDispatcher instance;
-  instance.scriptHook_ = true;
-  return instance;
+  static EventDispatcher* const instance = new EventDispatcher;  // never destroyed: see Singleton.h
+  instance->scriptHook_ = true;
+  return *instance;
 }
 
 EventDispatcher::EventDispatcher() = default;

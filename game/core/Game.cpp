@@ -8,7 +8,9 @@
 
 Game::Game() { SceneManager::get().init(); }
 
-Game::~Game() { SceneManager::get().shutdown(); }
+// The scenes end in end(), the run's explicit shutdown; a game object destroyed
+// at exit (after an exit() call mid-level) must not reach the managers from here.
+Game::~Game() = default;
 
 void Game::onStartElement(const std::string& elem, const AttributeMap& atts) {
   if (elem != "properties") return;

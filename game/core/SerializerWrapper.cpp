@@ -2,10 +2,42 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <map>
+#include <mutex>
 
 #include "game/core/Log.h"
 #include "game/core/XmlText.h"
 #include "platform/base/AtomicFile.h"
+
+namespace {
+
+// Files that exist but did not read: whatever object saves to one of them next
+// holds only part of it (or the defaults), so writing would cut the file down.
+// Kept for the whole run, since the object that saves is often not the one
+// that loaded (the menu writes its screens through a fresh handler).
+// Each with the fault that stopped its reading ("line N: reason").
+std::mutex g_damagedMutex;
+std::map<std::string, std::string> g_damagedFiles;
+
+void markDamaged(const std::string& path, bool damaged, const std::string& fault) {
+  std::lock_guard<std::mutex> lock(g_damagedMutex);
+  if (damaged)
+    g_damagedFiles[path] = fault;
+  else
+    g_damagedFiles.erase(path);
+}
+
+}  // namespace
+
+bool SerializerWrapper::isDamagedFile(const std::string& path) {
+  std::lock_guard<std::mutex> lock(g_damagedMutex);
+  return g_damagedFiles.count(path) != 0;
+}
+
+std::string SerializerWrapper::describeFault() const {
+  return fileName + ":" + std::to_string(errorLine) + ": " + (errorReason.empty() ? errorText : errorReason);
+}
 
 void SerializerWrapper::onText(const std::string&) {}
 
@@ -23,6 +55,17 @@ bool SerializerWrapper::closeFile() {
   writing_ = false;
   const std::string text = out_.str();
   out_.str(std::string());
+  {
+    std::unique_lock<std::mutex> lock(g_damagedMutex);
+    const auto damaged = g_damagedFiles.find(fileName);
+    if (damaged != g_damagedFiles.end()) {
+      const std::string fault = damaged->second;
+      lock.unlock();
+      Log::error("%s: not written: it did not read when loaded (%s), and writing it would lose what was not read",
+                 fileName.c_str(), fault.c_str());
+      return false;
+    }
+  }
   platform::AtomicFile file;
   const bool ok = file.open(fileName) && file.write(text.data(), text.size()) == text.size() && file.commit();
   if (!ok) Log::error("%s: could not write the file; the previous version is kept", fileName.c_str());
@@ -37,6 +80,11 @@ bool SerializerWrapper::load(const std::string& name) {
   loaded = false;
   if (!name.empty()) fileName = name;
   loaded = xmlParseFile(fileName);
+  // A missing file is the first run's case: it is written fresh. One that exists
+  // and does not read is a person's to mend, and is never written over.
+  // Callers report a failed read in their own terms (what stands in for the file).
+  const bool damaged = !loaded && std::ifstream(fileName, std::ios::binary).is_open();
+  markDamaged(fileName, damaged, "line " + std::to_string(errorLine) + ": " + errorReason);
   if (loaded) {
     Log::dbg("XML loaded %s\n", fileName.c_str());
   } else {

@@ -26,13 +26,15 @@ class SerializerWrapper : public CXMLParser {
 
   /// Stores the name and starts a new output for it; always true (failures surface at closeFile).
   virtual bool openFile(const std::string& name);
-  /// Writes the output to the file; false, reported to the log, when it could not be written.
+  /// Writes the output to the file; false, reported to the log, when it could not be written
+  /// or the file did not read when loaded.
   virtual bool closeFile();
   /// The output stream, for subclasses writing what the typed writers do not cover.
   virtual std::ostream& getStream();
   /// Stores the file name used by load("") and by saves without a name.
   virtual void setFileName(const std::string& name);
-  /// Parses name (or the stored name when empty) and sets the loaded flag to the result.
+  /// Parses name (or the stored name when empty) and sets the loaded flag to the result;
+  /// a file that exists and does not read is never written back (closeFile says so).
   virtual bool load(const std::string& name);
   /// Writes the object's values to its file.
   virtual void save(const std::string& name) = 0;
@@ -63,6 +65,11 @@ class SerializerWrapper : public CXMLParser {
   void writeBool(const std::string& name, bool value);
   /// name="value" and a blank, the 8-bit value escaped and encoded as UTF-8.
   void writeString(const std::string& name, const std::string& value);
+
+  /// Whether path exists but failed its last load in this run: such a file is never written back.
+  static bool isDamagedFile(const std::string& path);
+  /// "file:line: reason" for the last failed load.
+  std::string describeFault() const;
 
   /// Float text that reads back to the same float: %g with 6 digits, more only when needed.
   static std::string formatFloat(float value);

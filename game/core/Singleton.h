@@ -5,25 +5,27 @@
 //   class SoundManager : public Singleton<SoundManager> { ... };
 //   SoundManager::get().update();
 //
-// Singleton<T>::get builds T in static storage on its first call; the C++
-// runtime then destroys it at exit in the reverse order of construction, so a
-// manager first used late in play is destroyed first, before the globals that
-// were built before main. PersistentSingleton<T> is never destroyed (the input
-// state and the control settings, which may be read while others shut down).
+// Singleton<T>::get builds T on its first call and never destroys it: managers
+// end in one stated order at shutdown (the game's end unloads its scenes, which
+// clear every manager), never by the order of static destruction, which follows
+// first use and would let a manager's destructor reach one already gone. A
+// program that calls exit() anywhere, a level running, then still ends. The
+// other managers' accessors keep the same rule. PersistentSingleton<T> is the
+// same, in static storage (the input state and the control settings).
 //
 // Globals that must exist before main (the game object, the render manager,
 // the particle-system manager) belong in one translation unit, defined in the
 // start-up order, because C++ fixes no order across translation units.
 #include <new>
 
-/// Accessor giving one T built on first use and destroyed at exit.
+/// Accessor giving one T built on first use and never destroyed.
 template <class T>
 class Singleton {
  public:
   /// The one instance, built on the first call.
   static T& get() {
-    static T instance;
-    return instance;
+    static T* const instance = new T();
+    return *instance;
   }
 
  protected:

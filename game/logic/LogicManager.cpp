@@ -57,8 +57,9 @@ void LogicManager::boot(const std::string& scene) {
   script.reset();  // the previous level's state goes with its objects
   script = std::make_unique<SLB::Script>(&registry);
   script->setErrorReporter(&reportScriptError);
-  script->doFile(dataFolder + scene + ".lua");
-  script->doFile(dataFolder + "LogicController.lua");
+  const bool levelRead = script->doFile(dataFolder + scene + ".lua");
+  const bool controllerRead = script->doFile(dataFolder + "LogicController.lua");
+  scriptLoaded = levelRead && controllerRead;
 }
 
 void LogicManager::onBoot() { boot(SceneManager::get().getCurrentSceneName()); }

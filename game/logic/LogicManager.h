@@ -31,6 +31,8 @@ class LogicManager : public Singleton<LogicManager> {
   void boot(const std::string& sceneName);
   /// Boots the level of the scene manager's current scene (the scene's call before its managers boot).
   void onBoot();
+  /// Whether both of the last boot's script files ran to their end (false before any boot).
+  bool isScriptLoaded() const { return scriptLoaded; }
   /// Runs Lua text in the level's state; false when it failed or no level has booted.
   bool doString(const std::string& code);
   /// The event hook for callers holding an event's parts: calls `name` or `name_type`,
@@ -56,4 +58,5 @@ class LogicManager : public Singleton<LogicManager> {
   std::string dataFolder = "data/LUA/";
   std::string hookName;  // reused for every event: no allocation per call
   bool ownsHooks = false;
+  bool scriptLoaded = false;
 };

@@ -4,8 +4,8 @@
 #include "game/menu/MenuScriptManager.h"
 
 CommandManager& CommandManager::get() {
-  static CommandManager instance;
-  return instance;
+  static CommandManager* const instance = new CommandManager;  // never destroyed: see Singleton.h
+  return *instance;
 }
 
 CommandManager::CommandManager() { commands.reserve(150); }

@@ -56,8 +56,8 @@ float axisRatio(float a, float b) {
 }  // namespace
 
 MenuController& MenuController::get() {
-  static MenuController instance;
-  return instance;
+  static MenuController* const instance = new MenuController;  // never destroyed: see Singleton.h
+  return *instance;
 }
 
 MenuController::MenuController() {
@@ -79,7 +79,12 @@ void MenuController::run(const std::string& name) {
 void MenuController::init() {
   if (initialized) return;
   if (withSounds) soundPlayer = &startMenuSounds();
-  MenuScriptManager::get().registerClasses(scriptFile);
+  // Without its script the menu takes no key and can start nothing: the run ends
+  // instead of showing a title nobody can leave.
+  if (!MenuScriptManager::get().registerClasses(scriptFile)) {
+    Application::endWithError("the menu script " + scriptFile + " did not load (see the error above); the game cannot go on");
+    return;
+  }
   loadMenu();
   run("menu_onInit");
   const Config& config = Config::get();
@@ -185,7 +190,12 @@ bool MenuController::saveMenu() {
 
 bool MenuController::loadMenu() {
   ScreenFileHandler handler(this);
-  return handler.load(screensFile);
+  if (handler.load(screensFile)) return true;
+  // A missing file is the defaults' case; a damaged one is kept as it is for a person to mend.
+  if (SerializerWrapper::isDamagedFile(screensFile))
+    Log::error("%s; the menu shows what was read before the fault, and the file is not written back",
+               handler.describeFault().c_str());
+  return false;
 }
 
 void MenuController::closeGame() {

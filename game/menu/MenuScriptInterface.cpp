@@ -16,8 +16,8 @@ MenuController& menu() { return MenuController::get(); }
 }  // namespace
 
 MenuScriptInterface& MenuScriptInterface::get() {
-  static MenuScriptInterface instance;
-  return instance;
+  static MenuScriptInterface* const instance = new MenuScriptInterface;  // never destroyed: see Singleton.h
+  return *instance;
 }
 
 void MenuScriptInterface::setEnabledGameEvents(bool flag) {

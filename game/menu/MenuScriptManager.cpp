@@ -16,8 +16,8 @@ void reportMenuError(const std::string& text) { Log::error("menu script: %s", te
 }  // namespace
 
 MenuScriptManager& MenuScriptManager::get() {
-  static MenuScriptManager instance;
-  return instance;
+  static MenuScriptManager* const instance = new MenuScriptManager;  // never destroyed: see Singleton.h
+  return *instance;
 }
 
 const std::string& MenuScriptManager::getLastError() const {
@@ -38,7 +38,7 @@ void MenuScriptManager::callWithText(const char* name, const std::string& argume
   script->callFunction(name, argument);
 }
 
-void MenuScriptManager::registerClasses(const std::string& scriptFile) {
+bool MenuScriptManager::registerClasses(const std::string& scriptFile) {
   using MSI = MenuScriptInterface;
   SLB::Class<MSI>(registry, "MenuScriptController")
       .property("clearOnScreenChange", &MSI::clearOnScreenChange)
@@ -129,5 +129,5 @@ void MenuScriptManager::registerClasses(const std::string& scriptFile) {
 
   script = std::make_unique<SLB::Script>(&registry);
   script->setErrorReporter(&reportMenuError);
-  script->doFile(scriptFile);
+  return script->doFile(scriptFile);
 }

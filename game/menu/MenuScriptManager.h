@@ -12,8 +12,8 @@ class MenuScriptManager {
  public:
   static MenuScriptManager& get();
 
-  /// Registers the menu's four classes, makes the script and runs the script file.
-  void registerClasses(const std::string& scriptFile);
+  /// Registers the menu's four classes, makes the script and runs the script file; false when the file did not run.
+  bool registerClasses(const std::string& scriptFile);
   /// Runs text in the menu script; nothing before registerClasses.
   void doString(const std::string& text);
   /// Calls the global function `name` with one text argument, passed as a value (never compiled).

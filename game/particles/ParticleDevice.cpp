@@ -102,6 +102,28 @@ D3DParticleDevice& D3DParticleDevice::get() {
 
 D3DParticleDevice::~D3DParticleDevice() { delete impl_; }
 
+void D3DParticleDevice::releaseDeviceObjects() {
+  if (impl_ == nullptr) return;
+  // Objects of an earlier device went with it; only the current one's are released.
+  if (impl_->deviceSerial == serialOf(d3dDevice) && impl_->device != nullptr) {
+    for (auto& entry : impl_->meshes) {
+      if (entry.second.vertices != nullptr) entry.second.vertices->Release();
+      if (entry.second.indices != nullptr) entry.second.indices->Release();
+    }
+    if (impl_->decl != nullptr) impl_->decl->Release();
+  }
+  impl_->meshes.clear();
+  impl_->decl = nullptr;
+}
+
+int D3DParticleDevice::heldObjects() const {
+  if (impl_ == nullptr) return 0;
+  int n = impl_->decl != nullptr ? 1 : 0;
+  for (const auto& entry : impl_->meshes)
+    n += (entry.second.vertices != nullptr ? 1 : 0) + (entry.second.indices != nullptr ? 1 : 0);
+  return n;
+}
+
 D3DParticleDevice::Impl* D3DParticleDevice::impl() {
   if (impl_ == nullptr) impl_ = new Impl;
   impl_->sync();

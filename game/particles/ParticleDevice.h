@@ -80,6 +80,11 @@ class D3DParticleDevice : public ParticleDevice {
   void setStreamFrequency(int stream, unsigned setting) override;
   void drawMesh(const Mesh& mesh) override;
 
+  /// Releases the mesh copies and the declaration made on the current graphics device (before it goes).
+  void releaseDeviceObjects();
+  /// Mesh buffers and declarations held now.
+  int heldObjects() const;
+
   /// The one device for the game.
   static D3DParticleDevice& get();
 

@@ -39,8 +39,8 @@ const EffectEntity kEffectEntities[] = {{"radial_blur", &attach<RadialBlur>},
 }  // namespace
 
 PostProcessManager& PostProcessManager::get() {
-  static PostProcessManager instance;
-  return instance;
+  static PostProcessManager* const instance = new PostProcessManager;  // never destroyed: see Singleton.h
+  return *instance;
 }
 
 void PostProcessManager::installIntoFrame() {

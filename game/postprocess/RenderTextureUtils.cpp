@@ -39,8 +39,8 @@ void drawInto(Effect* fx, D3DXHANDLE technique, RenderTexture* destination) {
 }  // namespace
 
 RenderTextureUtils& RenderTextureUtils::get() {
-  static RenderTextureUtils instance;
-  return instance;
+  static RenderTextureUtils* const instance = new RenderTextureUtils;  // never destroyed: see Singleton.h
+  return *instance;
 }
 
 RenderTextureUtils::RenderTextureUtils() {

@@ -1,8 +1,8 @@
 #include "game/render/MaterialIdRegistry.h"
 
 MaterialIdRegistry& MaterialIdRegistry::get() {
-  static MaterialIdRegistry instance;
-  return instance;
+  static MaterialIdRegistry* const instance = new MaterialIdRegistry;  // never destroyed: see Singleton.h
+  return *instance;
 }
 
 int MaterialIdRegistry::getId(const std::string& name) {

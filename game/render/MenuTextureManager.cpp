@@ -1,8 +1,8 @@
 #include "game/render/MenuTextureManager.h"
 
 MenuTextureManager& MenuTextureManager::get() {
-  static MenuTextureManager instance;
-  return instance;
+  static MenuTextureManager* const instance = new MenuTextureManager;  // never destroyed: see Singleton.h
+  return *instance;
 }
 
 MenuTextureManager::MenuTextureManager() { addSearchPath(root); }

@@ -6,8 +6,8 @@
 #include "game/render/Mesh.h"
 
 MeshManager& MeshManager::get() {
-  static MeshManager instance;
-  return instance;
+  static MeshManager* const instance = new MeshManager;  // never destroyed: see Singleton.h
+  return *instance;
 }
 
 MeshManager::~MeshManager() {

@@ -1,8 +1,8 @@
 #include "game/render/ParticleTextureManager.h"
 
 ParticleTextureManager& ParticleTextureManager::get() {
-  static ParticleTextureManager instance;
-  return instance;
+  static ParticleTextureManager* const instance = new ParticleTextureManager;  // never destroyed: see Singleton.h
+  return *instance;
 }
 
 ParticleTextureManager::ParticleTextureManager() { registerPaths(); }

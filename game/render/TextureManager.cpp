@@ -1,8 +1,8 @@
 #include "game/render/TextureManager.h"
 
 TextureManager& TextureManager::get() {
-  static TextureManager instance;
-  return instance;
+  static TextureManager* const instance = new TextureManager;  // never destroyed: see Singleton.h
+  return *instance;
 }
 
 TextureManager::TextureManager() { addSearchPath(root); }

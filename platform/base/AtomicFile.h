@@ -9,6 +9,9 @@ namespace platform {
 /// new ones: bytes go to a temporary file beside the target, and commit()
 /// syncs it, renames it over the target and syncs the folder. A crash or a
 /// failed write leaves the old file, and no file named like the target's kind.
+/// The temporary file is unnamed while it is written where the file system
+/// allows (O_TMPFILE); temporary files that a killed writer left behind are
+/// removed at the next open in their folder.
 class AtomicFile {
  public:
   AtomicFile() = default;

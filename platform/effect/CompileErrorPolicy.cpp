@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include "platform/window/MessageBox.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,7 +38,8 @@ bool CompileErrorPolicy::hasDisplay() {
 
 CompileErrorPolicy::Action CompileErrorPolicy::defaultHandler(const std::string& path, const std::string& text) {
   const std::string message = text.empty() ? path + ": the effect could not be created" : text;
-  if (hasDisplay() &&
+  // An unattended run has nobody to fix the file and press OK: a retry would loop.
+  if (!platform::MessageBox::isUnattended() && hasDisplay() &&
       SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Error compiling FX", message.c_str(), nullptr) == 0)
     return Retry;
   std::fprintf(stderr, "Error compiling FX %s:\n%s\n", path.c_str(), message.c_str());

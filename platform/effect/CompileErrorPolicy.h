@@ -16,7 +16,7 @@ class CompileErrorPolicy {
   static Action report(const std::string& path, const std::string& text);
   /// Installs a handler; an empty one restores the default.
   static void setHandler(Handler h);
-  /// The default: message box and Retry with a display, else stderr and exit(1).
+  /// The default: message box and Retry with a display and someone to answer, else stderr and exit(1).
   static Action defaultHandler(const std::string& path, const std::string& text);
   /// Whether a person can see a message box (a real video driver and a display).
   static bool hasDisplay();

@@ -22,11 +22,20 @@ bool readFile(const std::string& path, std::string* out) {
   return true;
 }
 
+// Where a line of the expanded text came from: an index into the files seen and a line there.
+struct LineOrigin {
+  size_t file;
+  int line;
+};
+
 // Replaces each line `#include "name.fx"` by that file's text, looked up beside
 // the including file; a file already included is not repeated, so nested
-// includes cannot loop. Line numbers in later messages count the expanded text.
+// includes cannot loop. origins gets one entry per expanded line, so messages
+// about the expanded text can name the file and line that hold the fault.
 bool expandIncludes(const std::string& text, const std::string& path, std::vector<std::string>& seen,
-                    std::string* out, std::string* error) {
+                    std::vector<LineOrigin>& origins, std::string* out, std::string* error) {
+  size_t fileIndex = 0;
+  while (fileIndex < seen.size() && seen[fileIndex] != path) ++fileIndex;
   const size_t slash = path.find_last_of('/');
   const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
   std::istringstream in(text);
@@ -38,6 +47,7 @@ bool expandIncludes(const std::string& text, const std::string& path, std::vecto
     if (a == std::string::npos || line.compare(a, 8, "#include") != 0) {
       *out += line;
       *out += '\n';
+      origins.push_back({fileIndex, lineNo});
       continue;
     }
     const size_t q1 = line.find('"', a + 8), q2 = q1 == std::string::npos ? q1 : line.find('"', q1 + 1);
@@ -55,9 +65,25 @@ bool expandIncludes(const std::string& text, const std::string& path, std::vecto
       *error = path + ":" + std::to_string(lineNo) + ": cannot open the included file " + child;
       return false;
     }
-    if (!expandIncludes(data, child, seen, out, error)) return false;
+    if (!expandIncludes(data, child, seen, origins, out, error)) return false;
   }
   return true;
+}
+
+// "path:N: why" about line N of the expanded text becomes "file:line: why" for the line's own file.
+std::string placeInSource(const std::string& message, const std::string& path, const std::vector<std::string>& seen,
+                          const std::vector<LineOrigin>& origins) {
+  const std::string prefix = path + ":";
+  if (message.compare(0, prefix.size(), prefix) != 0) return message;
+  size_t end = prefix.size();
+  long n = 0;
+  while (end < message.size() && message[end] >= '0' && message[end] <= '9' && n < 100000000)
+    n = n * 10 + (message[end++] - '0');
+  if (end == prefix.size() || end >= message.size() || message[end] != ':' || n < 1 ||
+      static_cast<size_t>(n) > origins.size())
+    return message;
+  const LineOrigin& o = origins[static_cast<size_t>(n - 1)];
+  return seen[o.file] + ":" + std::to_string(o.line) + message.substr(end);
 }
 
 // Bounds-checked reader of the precompiled form.
@@ -94,6 +120,33 @@ bool endsWith(const std::string& s, const char* suffix) {
   const size_t n = std::strlen(suffix);
   return s.size() >= n && s.compare(s.size() - n, n, suffix) == 0;
 }
+// The stages carry "#line" marks of the expanded text, so the compiler's
+// "0:N(column): ..." lines name expanded line N: each becomes "file:line(column): ...".
+std::string placeCompilerLines(const std::string& log, const std::vector<std::string>& seen,
+                               const std::vector<LineOrigin>& origins) {
+  std::string out;
+  std::istringstream in(log);
+  std::string line;
+  bool first = true;
+  while (std::getline(in, line)) {
+    if (!first) out += '\n';
+    first = false;
+    size_t at = line.find("0:");
+    size_t end = at == std::string::npos ? at : at + 2;
+    long n = 0;
+    while (end != std::string::npos && end < line.size() && line[end] >= '0' && line[end] <= '9' && n < 100000000)
+      n = n * 10 + (line[end++] - '0');
+    if (at == std::string::npos || end == at + 2 || end >= line.size() || line[end] != '(' || n < 1 ||
+        static_cast<size_t>(n) > origins.size()) {
+      out += line;
+      continue;
+    }
+    const LineOrigin& o = origins[static_cast<size_t>(n - 1)];
+    out += line.substr(0, at) + seen[o.file] + ":" + std::to_string(o.line) + line.substr(end);
+  }
+  return out;
+}
+
 }  // namespace
 
 HRESULT EffectFactory::createFromFile(Device* device, const std::string& path, Effect** out, TextBuffer** errors) {
@@ -128,11 +181,12 @@ HRESULT EffectFactory::createFromFile(Device* device, const std::string& path, E
   // Includes are expanded in the precompiled form's text as well, whoever wrote it.
   std::string expanded, why;
   std::vector<std::string> seen{path};
-  if (!expandIncludes(text, path, seen, &expanded, &why)) return fail(why);
+  std::vector<LineOrigin> origins;
+  if (!expandIncludes(text, path, seen, origins, &expanded, &why)) return fail(why);
   EffectSource source;
-  if (!EffectSource::parse(expanded, path, &source, &why)) return fail(why);
+  if (!EffectSource::parse(expanded, path, &source, &why)) return fail(placeInSource(why, path, seen, origins));
   Effect* e = Effect::build(device, source, path, compiled ? &binaries : nullptr, &why);
-  if (!e) return fail(why);
+  if (!e) return fail(placeCompilerLines(why, seen, origins));
   *out = e;
   return D3D_OK;
 }

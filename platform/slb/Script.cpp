@@ -1,6 +1,7 @@
 #include "platform/slb/Script.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/slb/Manager.h"
 
@@ -50,6 +51,22 @@ int usingTable(lua_State* L) {
   return 0;
 }
 
+// Instructions between two looks at the budget: rare enough to cost nothing.
+constexpr int kHookStep = 10000;
+
+// load, text only: a precompiled chunk can break the interpreter's memory safety.
+// The original load is the upvalue; an env argument is passed on only when given.
+int loadText(lua_State* L) {
+  const int args = lua_gettop(L) >= 4 ? 4 : 3;
+  lua_settop(L, args);
+  lua_pushliteral(L, "t");
+  lua_replace(L, 3);
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_insert(L, 1);
+  lua_call(L, args, LUA_MULTRET);
+  return lua_gettop(L);
+}
+
 }  // namespace
 
 Script::Script(const Manager* manager_) : manager(manager_) {
@@ -57,13 +74,90 @@ Script::Script(const Manager* manager_) : manager(manager_) {
 }
 
 Script::~Script() {
-  if (state) lua_close(state);
+  if (!state) return;
+  lua_sethook(state, nullptr, 0, 0);  // finalizers run however the last run ended
+  lua_close(state);
+}
+
+void* Script::allocate(void* ud, void* block, size_t oldSize, size_t newSize) {
+  Limits* limits = static_cast<Limits*>(ud);
+  const size_t old = block ? oldSize : 0;  // without a block, oldSize names the object's type
+  if (newSize == 0) {
+    std::free(block);
+    limits->memoryUsed -= old;
+    return nullptr;
+  }
+  if (newSize > old && newSize - old > limits->memoryCap - limits->memoryUsed) {
+    limits->memoryRefused = true;
+    return nullptr;
+  }
+  void* grown = std::realloc(block, newSize);
+  if (!grown) {
+    limits->memoryRefused = true;
+    return nullptr;
+  }
+  limits->memoryUsed = limits->memoryUsed - old + newSize;
+  return grown;
+}
+
+void Script::countHook(lua_State* L, lua_Debug*) {
+  void* ud = nullptr;
+  lua_getallocf(L, &ud);
+  Limits* limits = static_cast<Limits*>(ud);
+  limits->spent += kHookStep;
+  if (limits->spent < limits->budget && !limits->budgetExceeded) return;
+  // From now on every instruction fails, so a pcall inside the script cannot swallow the stop.
+  limits->budgetExceeded = true;
+  lua_sethook(L, &countHook, LUA_MASKCOUNT, 1);
+  luaL_error(L, "script stopped: it ran over its budget of %d instructions", static_cast<int>(
+      limits->budget < 0x7fffffff ? limits->budget : 0x7fffffff));
+}
+
+void Script::endRun() {
+  lua_sethook(state, nullptr, 0, 0);
+  // What a stopped run held and no longer reaches is given back now, not at some later step.
+  if (limits.memoryRefused) lua_gc(state, LUA_GCCOLLECT, 0);
+}
+
+void Script::startRun() {
+  limits.spent = 0;
+  limits.budgetExceeded = false;
+  limits.memoryRefused = false;
+  lua_sethook(state, &countHook, LUA_MASKCOUNT, kHookStep);
+}
+
+std::string Script::failureText(int status) {
+  lua_State* L = state;
+  std::string text;
+  if (status == LUA_ERRMEM || (limits.memoryRefused && status != LUA_OK && !limits.budgetExceeded)) {
+    char line[96];
+    std::snprintf(line, sizeof(line), "script stopped: it ran over its memory limit of %zu KB",
+                  limits.memoryCap >> 10);
+    text = line;
+  } else {
+    text = lua_tostring(L, -1) ? lua_tostring(L, -1) : "error without a message";
+  }
+  lua_pop(L, 1);
+  return text;
 }
 
 // Runs inside a protected call, so a failure while opening is an ordinary error.
 int Script::openState(lua_State* L) {
   const Manager* manager = static_cast<const Manager*>(lua_touserdata(L, 1));
-  luaL_openlibs(L);
+  static const luaL_Reg kLibraries[] = {
+      {"_G", luaopen_base}, {LUA_STRLIBNAME, luaopen_string}, {LUA_TABLIBNAME, luaopen_table},
+      {LUA_MATHLIBNAME, luaopen_math}};
+  for (const luaL_Reg& lib : kLibraries) {
+    luaL_requiref(L, lib.name, lib.func, 1);
+    lua_pop(L, 1);
+  }
+  lua_pushnil(L);
+  lua_setglobal(L, "dofile");
+  lua_pushnil(L);
+  lua_setglobal(L, "loadfile");
+  lua_getglobal(L, "load");
+  lua_pushcclosure(L, &loadText, 1);
+  lua_setglobal(L, "load");
   lua_newtable(L);
   const int slb = lua_gettop(L);
   lua_pushcfunction(L, &usingTable);
@@ -79,11 +173,15 @@ int Script::openState(lua_State* L) {
 
 lua_State* Script::getState() {
   if (state) return state;
-  lua_State* L = luaL_newstate();
+  lua_State* L = lua_newstate(&allocate, &limits);
   if (!L) {
     storeError("cannot open a Lua state (out of memory)");
     return nullptr;
   }
+  lua_atpanic(L, [](lua_State* P) -> int {
+    std::fprintf(stderr, "lua: unprotected error: %s\n", lua_tostring(P, -1) ? lua_tostring(P, -1) : "?");
+    std::abort();
+  });
   lua_pushcfunction(L, &openState);
   lua_pushlightuserdata(L, const_cast<Manager*>(manager));
   if (lua_pcall(L, 1, 0, 0) != LUA_OK) {
@@ -112,11 +210,10 @@ bool Script::run(int loadStatus) {
   lua_pushcfunction(L, &traceback);
   lua_insert(L, -2);
   const int handler = lua_gettop(L) - 1;
+  startRun();
   const int status = lua_pcall(L, 0, 0, handler);
-  if (status != LUA_OK) {
-    storeError(lua_tostring(L, -1) ? lua_tostring(L, -1) : "error without a message");
-    lua_pop(L, 1);
-  }
+  if (status != LUA_OK) storeError(failureText(status));
+  endRun();
   lua_remove(L, handler);
   return status == LUA_OK;
 }
@@ -171,10 +268,11 @@ Script::CallResult Script::call(const char* name, const std::string* text, const
     lua_pushnumber(L, *number);
     ++args;
   }
+  startRun();
   const int status = lua_pcall(L, args, 1, handler);
   CallResult result = CallResult::Done;
   if (status != LUA_OK) {
-    storeError(lua_tostring(L, -1) ? lua_tostring(L, -1) : "error without a message");
+    storeError(failureText(status));
     result = CallResult::Failed;
   } else if (!lua_toboolean(L, -1)) {
     // Handlers are optional: a script defines only the events it cares about, so a missing
@@ -182,6 +280,7 @@ Script::CallResult Script::call(const char* name, const std::string* text, const
     result = CallResult::Missing;
   }
   lua_settop(L, handler - 1);
+  endRun();
   return result;
 }
 

@@ -1,9 +1,14 @@
 #pragma once
 // One Lua state with the classes of a Manager. The state is opened on first use
-// with all standard libraries, the global table "SLB" (the classes, and
+// with only the libraries game scripts need (base without dofile and loadfile,
+// string, table, math: scripts come with data, so they reach no files, no
+// processes and no other modules), the global table "SLB" (the classes, and
 // "using" to copy a table's fields into the globals) and a "print" that writes
 // to standard output. Every run is a protected call: an error never leaves
 // this class; it is kept as the last error (with a traceback) and reported.
+// Each run is bounded: a call that executes more than its instruction budget,
+// or a state that asks for more than its memory limit, is stopped with an
+// error and the program goes on.
 #include <functional>
 #include <string>
 
@@ -43,6 +48,13 @@ class Script {
   /// The same with one number argument.
   CallResult callFunction(const char* name, double argument);
 
+  /// Instructions one run (a file, a string or a call) may execute before it is stopped.
+  void setInstructionBudget(long long instructions) { limits.budget = instructions; }
+  /// Bytes the state may hold; an allocation past it fails as Lua's out-of-memory error.
+  void setMemoryLimit(size_t bytes) { limits.memoryCap = bytes; }
+  /// Bytes the state holds now.
+  size_t getMemoryInUse() const { return limits.memoryUsed; }
+
   /// The text of the last error, empty when none happened yet.
   const std::string& getLastError() const { return lastError; }
   /// Forgets the last error.
@@ -56,6 +68,28 @@ class Script {
   void storeError(std::string text);
   static int openState(lua_State* L);
   static int callByName(lua_State* L);
+  static int openBoundedState(lua_State* L);
+  static void* allocate(void* ud, void* block, size_t oldSize, size_t newSize);
+  static void countHook(lua_State* L, lua_Debug* ar);
+  void startRun();
+  void endRun();
+  std::string failureText(int status);
+
+ public:
+  /// The defaults: enough for a level's boot and any frame's handler many times over.
+  static constexpr long long kDefaultInstructionBudget = 50'000'000;
+  static constexpr size_t kDefaultMemoryLimit = size_t{64} << 20;
+
+ private:
+  struct Limits {
+    long long budget = kDefaultInstructionBudget;
+    long long spent = 0;
+    size_t memoryCap = kDefaultMemoryLimit;
+    size_t memoryUsed = 0;
+    bool memoryRefused = false;  // an allocation failed during the current run
+    bool budgetExceeded = false;
+  };
+  Limits limits;
 
   const Manager* manager;
   lua_State* state = nullptr;

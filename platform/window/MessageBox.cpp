@@ -13,6 +13,8 @@ bool g_unattended = false;
 
 void MessageBox::setUnattended(bool on) { g_unattended = on; }
 
+bool MessageBox::isUnattended() { return g_unattended; }
+
 bool MessageBox::isHeadless() {
   if (g_unattended) return true;
   if (!SDL_WasInit(SDL_INIT_VIDEO)) {

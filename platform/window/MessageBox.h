@@ -14,6 +14,8 @@ public:
   static bool isHeadless();
   /// An unattended run (a scripted or frame-limited one) prints its messages even with a display.
   static void setUnattended(bool on);
+  /// Whether setUnattended(true) was called: nobody is there to answer.
+  static bool isUnattended();
 };
 
 } // namespace platform

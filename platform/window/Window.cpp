@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 
 namespace platform {
 
@@ -66,6 +67,20 @@ Window* Window::create(const WindowDesc& desc) {
     return nullptr;
   }
   if (!SdlSession::acquireVideo()) return nullptr;
+  // SDL falls back to a driver that shows nothing when no display answers; a
+  // game nobody can see would run unseen forever. Only a run that asks for such
+  // a driver by name (tests, scripted runs) gets one.
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (SdlSession::isHeadless() && !(asked && driver && SDL_strcasecmp(asked, driver) == 0)) {
+    const char* display = std::getenv("DISPLAY");
+    std::fprintf(stderr,
+                 "window: no display: none could be opened (DISPLAY=%s); set SDL_VIDEODRIVER=offscreen to run "
+                 "without one\n",
+                 display && *display ? display : "unset");
+    SdlSession::releaseVideo();
+    return nullptr;
+  }
 
   // The device layer creates a GL 4.5 core context on this window; the
   // framebuffer attributes must be chosen before the window exists.

@@ -3,6 +3,9 @@
 // frames, draws its scenery, and unloads to nothing.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
@@ -222,6 +225,21 @@ TEST_F(LevelRun, SampleLevelLoadsRunsDrawsAndUnloads) {
   EXPECT_TRUE(entities.getEntities().empty());
   EXPECT_EQ(physics.getWorld(), nullptr);
   EXPECT_EQ(hooks.getActiveCamera(), nullptr);
+}
+
+// Xlib calls exit() when the display goes away: with a level running, the
+// process must still end (no manager torn down by static destruction's order).
+TEST_F(LevelRun, ExitWithTheLevelRunningEndsTheProcess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        SceneManager::get().changeScene(kLevel);
+        for (int i = 0; i < 5; ++i) frame();
+        if (SceneManager::get().getCurrentIndex() != kLevel) std::_Exit(4);
+        alarm(60);  // a spinning exit ends by this signal instead of the expected status
+        std::exit(3);
+      },
+      ::testing::ExitedWithCode(3), "");
 }
 
 TEST_F(LevelRun, LevelReloadsCleanly) {

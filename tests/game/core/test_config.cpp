@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -73,6 +75,32 @@ TEST(Config, SaveReadsBackTheSameSettings) {
   Config in;
   ASSERT_TRUE(in.xmlParseFile(path)) << in.getErrorText();
   expectValues(in, {true, 1920, 1080, false, 3, "en"}, "round trip");
+  std::remove(path.c_str());
+}
+
+// The configuration is written at every settings change: a damaged file keeps
+// what it holds (and is named with its line), a missing one is written fresh.
+TEST(Config, ADamagedFileIsNeverWrittenOverAMissingOneIsWritten) {
+  const std::string path = "/tmp/nerith_config_damaged_" + std::to_string(getpid()) + ".xml";
+  const std::string damaged = "<config>\n\t<screen x_res=\"800\" />\n\t<mouse inverted=\n</config>\n";
+  { std::ofstream(path) << damaged; }
+  Config cfg;
+  EXPECT_FALSE(cfg.load(path));
+  EXPECT_EQ(cfg.getErrorLine(), 4);  // where the stray "<" stands
+  EXPECT_TRUE(Config::isDamagedFile(path));
+  cfg.save("");
+  std::ifstream back(path);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(back), std::istreambuf_iterator<char>()), damaged);
+
+  std::remove(path.c_str());
+  Config fresh;
+  EXPECT_FALSE(fresh.load(path));
+  EXPECT_FALSE(Config::isDamagedFile(path));
+  fresh.x_res = 640;
+  fresh.save("");
+  Config in;
+  ASSERT_TRUE(in.load(path)) << in.getErrorText();
+  EXPECT_EQ(in.x_res, 640);
   std::remove(path.c_str());
 }
 

@@ -47,7 +47,9 @@ struct GlobalLike {
   bool active = false;
 } g_global;
 
-TEST(Singletons, ExitDestroysLatestFirstThenGlobalsAndNeverThePersistentOnes) {
+// Managers end in the game's stated order, never by static destruction: exit()
+// destroys the globals only, and none of them finds a manager gone.
+TEST(Singletons, ExitDestroysGlobalsButNeverAManager) {
   g_logPath = "/tmp/nerith_exit_order_" + std::to_string(getpid());
   std::remove(g_logPath.c_str());
   EXPECT_EXIT(
@@ -63,7 +65,7 @@ TEST(Singletons, ExitDestroysLatestFirstThenGlobalsAndNeverThePersistentOnes) {
       ::testing::ExitedWithCode(0), "");
   std::ifstream in(g_logPath);
   const std::string order((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(order, "~Late ~Middle ~Early ~Global ");
+  EXPECT_EQ(order, "~Global ");
   std::remove(g_logPath.c_str());
 }
 

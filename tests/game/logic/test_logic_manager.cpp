@@ -23,7 +23,10 @@ TEST_F(LogicManagerTest, EveryBootMakesAFreshState) {
   ASSERT_EQ(host.getLastError(), "");
   EXPECT_TRUE(host.doString("extra = 1"));
   EXPECT_EQ(eval("runs"), "1");
-  EXPECT_EQ(eval("controller_loaded"), "true");  // both files ran, in order
+  EXPECT_EQ(eval("type(playSound)"), "function");  // both files ran, in order
+  EXPECT_TRUE(host.isScriptLoaded());
+  // A level file reaches no files, processes or modules.
+  EXPECT_EQ(eval("type(os) .. type(io) .. type(require) .. type(dofile)"), "nilnilnilnil");
   host.boot("testlevel");
   EXPECT_EQ(eval("extra"), "nil");
   EXPECT_EQ(eval("runs"), "1");  // the level file ran again from the top
@@ -58,7 +61,8 @@ TEST_F(LogicManagerTest, EventHookNamesTheFunction) {
 TEST_F(LogicManagerTest, ScriptErrorsAreStoredReportedAndTheGameGoesOn) {
   LogicManager& host = LogicManager::get();
   host.boot("missing_level");  // no level file: the controller file still runs
-  EXPECT_EQ(eval("controller_loaded"), "true");
+  EXPECT_EQ(eval("type(playSound)"), "function");
+  EXPECT_FALSE(host.isScriptLoaded());  // and the level is not played
   EXPECT_TRUE(std::any_of(logLines().begin(), logLines().end(), [](const std::string& line) {
     return line.find("missing_level.lua") != std::string::npos;
   }));

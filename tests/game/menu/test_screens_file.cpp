@@ -85,4 +85,26 @@ TEST_F(ScreensFileTest, AnUnwritablePathIsReportedAndTheOldFileStays) {
   EXPECT_EQ(quits, 1);
 }
 
+// A screens file that does not read holds more than the menu got from it: a quit
+// must leave it as it is, until it is mended and reads again.
+TEST_F(ScreensFileTest, ADamagedFileSurvivesAQuitUnchanged) {
+  std::string damaged = readFile("data/menu/screens/nerith.xml");
+  ASSERT_GT(damaged.size(), 977u);
+  damaged.replace(961, 16, std::string(16, '\0'));
+  writeFile(dir + "/nerith.xml", damaged);
+  MenuController& c = MenuController::get();
+  EXPECT_FALSE(c.loadMenu());
+  c.closeGame();
+  EXPECT_EQ(quits, 1);
+  EXPECT_EQ(readFile(dir + "/nerith.xml"), damaged);
+
+  // Mended, it reads and is written again.
+  const std::string sample = readFile("data/menu/screens/nerith.xml");
+  writeFile(dir + "/nerith.xml", sample);
+  ASSERT_TRUE(c.loadMenu());
+  c.definitions.resize(1);
+  ASSERT_TRUE(c.saveMenu());
+  EXPECT_NE(readFile(dir + "/nerith.xml"), sample);
+}
+
 }  // namespace

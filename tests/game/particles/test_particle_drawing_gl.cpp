@@ -229,5 +229,13 @@ TEST_F(ParticleDrawingGL, AMeshParticleDrawsItsMesh) {
   EXPECT_EQ(batch.frames[0].ranges[0].mesh->getHeader().vertexCount, 12u);
   EXPECT_GT(luma(gfxtest::argbAt(back, kSize / 2, kSize / 2)), 100);
   EXPECT_EQ(luma(gfxtest::argbAt(back, 4, 4)), 0);
+
+  // Before the device goes, the mesh's copies and the declaration are given back.
+  D3DParticleDevice& particles = D3DParticleDevice::get();
+  EXPECT_GE(particles.heldObjects(), 3);
+  particles.releaseDeviceObjects();
+  EXPECT_EQ(particles.heldObjects(), 0);
+  drawBatch(batch);  // and made again on the next use
+  EXPECT_GT(luma(gfxtest::argbAt(back, kSize / 2, kSize / 2)), 100);
 }
 }  // namespace

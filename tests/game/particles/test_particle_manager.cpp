@@ -1,12 +1,15 @@
 // The particle manager with the groups of tests/data/particles/: groups started
 // by name, their trip back to the pool, stop and restart by name, and group
-// starts asked for from inside the parallel update.
+// starts asked for from inside the parallel update, and which groups the camera culls.
 #include <gtest/gtest.h>
 
 #include "game/particles/ParticleGroupComp.h"
 #include "game/particles/ParticleGroupLibrary.h"
 #include "game/particles/ParticleSystemManager.h"
+#include "game/core/CameraComp.h"
+#include "game/core/Entity.h"
 #include "game/core/TransformComp.h"
+#include "game/render/RenderManager.h"
 #include "tests/game/particles/ParticleManagerTest.h"
 #include "tests/game/particles/ParticleTestClock.h"
 
@@ -91,6 +94,40 @@ TEST_F(ParticleManager, ClearForgetsEverythingAndInitRunsAgain) {
   frame();
   EXPECT_EQ(again->name, "Checkpoint");  // slot 0 reloaded under the new name
   EXPECT_TRUE(manager.isGroupActive("Checkpoint"));
+}
+
+TEST_F(ParticleManager, GroupsFartherThan400OrOutOfViewAreCulledUnlessScreenStageOrFollowingThePlayer) {
+  Entity cameraEntity;
+  CameraComp* camera = new CameraComp;
+  cameraEntity.addComponent(camera);
+  camera->setPerspective(D3DX_PI / 2, 1.0f, 0.1f, 2000.0f);
+  camera->lookAt(Vector3(0, 0, 0), Vector3(0, 0, 1), Vector3(0, 1, 0));
+  RenderManager::get().setCamera(camera);
+  const struct {
+    Vector3 at;
+    int stage;
+    bool followPlayer;
+    bool mobile;
+    bool inView;
+  } cases[] = {
+      {Vector3(0, 0, 399), 0, false, false, true},  {Vector3(0, 0, 401), 0, false, false, false},
+      {Vector3(0, 0, 401), 3, false, false, true},  {Vector3(0, 0, 401), 0, true, false, true},
+      {Vector3(0, 0, -20), 0, false, false, false}, {Vector3(0, 0, -20), 3, false, false, true},
+      {Vector3(0, 0, -20), 0, true, false, true},   {Vector3(0, 0, -20), 0, false, true, true},
+  };
+  for (const auto& c : cases) {
+    ParticleGroupComp* g = manager.spawnGroup("fire", true, c.at, kIdentity);
+    ASSERT_NE(g, nullptr);
+    g->renderStage = c.stage;
+    g->followPlayer = c.followPlayer;  // no player here: it stays where it is
+    g->isMobile = c.mobile;            // spawned groups move, so they are never culled
+    frame();  // it starts
+    EXPECT_EQ(g->inView, c.inView) << c.at.z << " stage " << c.stage << " follow " << c.followPlayer
+                                   << " mobile " << c.mobile;
+    manager.releaseGroup(g);
+    frame();
+  }
+  RenderManager::get().setCamera(nullptr);
 }
 
 }  // namespace

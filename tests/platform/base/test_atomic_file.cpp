@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -75,7 +77,7 @@ TEST_F(AtomicFileTest, TemporaryNameHoldsNothingOfTheTarget) {
     EXPECT_EQ(e.name.find("xml"), std::string::npos) << e.name;
     EXPECT_EQ(e.name.find("file"), std::string::npos) << e.name;
   }
-  EXPECT_EQ(temporary, 1);
+  EXPECT_LE(temporary, 1);  // none where the file system offers unnamed files
   EXPECT_TRUE(f.commit());
   EXPECT_EQ(entries(), 1);
 
@@ -83,6 +85,37 @@ TEST_F(AtomicFileTest, TemporaryNameHoldsNothingOfTheTarget) {
   EXPECT_EQ(readAll(target_), "whole");
   EXPECT_FALSE(platform::writeFileAtomically(dir_ + "/missing/file.xml", "x", 1));
   EXPECT_EQ(entries(), 1);
+}
+
+// A save killed while it writes leaves the old file and no temporary file; one
+// left by a writer killed in the instant between naming and renaming goes at the
+// next write in the folder, but never another live writer's.
+TEST_F(AtomicFileTest, KilledWritersLeaveNoTemporaryFiles) {
+  const pid_t writer = fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    platform::AtomicFile f;
+    if (f.open(target_)) f.write("half", 4);
+    raise(SIGKILL);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(writer, &status, 0), writer);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(readAll(target_), "old");
+  EXPECT_EQ(entries(), 1);
+
+  const std::string dead = dir_ + "/.nerith-save-" + std::to_string(writer) + "-0";  // reaped above: gone
+  const std::string older = dir_ + "/.nerith-save-Ab3xYz";                            // a name without a process
+  const std::string live = dir_ + "/.nerith-save-" + std::to_string(getppid()) + "-0";
+  const std::string own = dir_ + "/.nerith-save-" + std::to_string(getpid()) + "-7";
+  for (const std::string& p : {dead, older, live, own}) std::ofstream(p) << "left";
+  ASSERT_TRUE(platform::writeFileAtomically(target_, "new", 3));
+  EXPECT_EQ(readAll(target_), "new");
+  EXPECT_FALSE(std::ifstream(dead).good());
+  EXPECT_FALSE(std::ifstream(older).good());
+  EXPECT_TRUE(std::ifstream(live).good());
+  EXPECT_TRUE(std::ifstream(own).good());
 }
 
 }  // namespace

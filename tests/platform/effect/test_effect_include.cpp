@@ -100,6 +100,30 @@ TEST_F(EffectInclude, MissingIncludeIsRefusedWithItsLine) {
   EXPECT_EQ(fx, nullptr);
 }
 
+// A fault inside an included file is named by that file and its own line, both
+// for the effect's sections and for the shader compiler's messages.
+TEST_F(EffectInclude, AFaultInAnIncludedFileNamesThatFileAndLine) {
+  struct Case {
+    const char* lit;   // parts/lit.fx
+    const char* where;  // expected in the message
+  };
+  const Case cases[] = {
+      {"[common]\nuniform float tint;\n[technique t]\npass p0\n  vertex = vs_quad\n  bogus_state = 1\n",
+       "parts/lit.fx:6: unknown render state"},
+      {"[common]\nuniform float tint;\n\n[fragment fs_lit]\nvoid main() { oColor0 = vec4(undeclared); }\n"
+       "[technique tech_lit]\npass p0\n  vertex = vs_quad\n  fragment = fs_lit\n",
+       "parts/lit.fx:5("},
+  };
+  for (const Case& c : cases) {
+    write("parts/lit.fx", c.lit);
+    std::string error;
+    EXPECT_TRUE(FAILED(load(write("main.fx", kMain), &error)));
+    EXPECT_NE(error.find(c.where), std::string::npos) << error;
+    if (fx) fx->Release();
+    fx = nullptr;
+  }
+}
+
 TEST_F(EffectInclude, IncludeWithoutQuotedNameIsRefused) {
   std::string error;
   EXPECT_TRUE(FAILED(load(write("main.fx", "[common]\n#include nowhere.fx\n"), &error)));

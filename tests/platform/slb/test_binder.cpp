@@ -261,4 +261,52 @@ TEST_F(BinderTest, RegistrationRepeatsAndEachScriptHasItsOwnState) {
   EXPECT_EQ(probe.i, 5);
 }
 
+TEST_F(BinderTest, ScriptsReachNoFilesProcessesOrModules) {
+  // What a script from a data file can touch: nothing outside the state.
+  for (const char* name : {"os", "io", "require", "package", "dofile", "loadfile", "debug", "coroutine"})
+    EXPECT_EQ(global(name), "nil") << name;
+  for (const char* name : {"string", "table", "math", "pairs", "pcall", "setmetatable", "load", "tostring"})
+    EXPECT_NE(global(name), "nil") << name;
+  EXPECT_EQ(run("r = string.format('%d', math.floor(2.5)) .. table.concat({'a', 'b'})"), "");
+  EXPECT_EQ(global("r"), "2ab");
+  // load still compiles text, with and without an environment, and never a precompiled chunk.
+  EXPECT_EQ(run("r = load('return 7')() + load('return x', 'c', 't', {x = 1})()"), "");
+  EXPECT_EQ(global("r"), "8");
+  EXPECT_EQ(run("local f, e = load(string.dump(function() end)) r = e"), "");
+  EXPECT_NE(global("r"), "nil");
+}
+
+TEST_F(BinderTest, RunawayScriptsAreStoppedAndTheStateGoesOn) {
+  script.setInstructionBudget(2'000'000);
+  script.setMemoryLimit(size_t{16} << 20);
+  ASSERT_EQ(run("calls = 0 function tick() calls = calls + 1 end "
+                "function spin() while true do end end "
+                "function shielded() while true do pcall(function() while true do end end) end end "
+                "function bomb() local t = {} while true do t[#t + 1] = string.rep('x', 1000000) .. #t end end "
+                "function hoard() kept = {} while true do kept[#kept + 1] = string.rep('y', 1000000) .. #kept end end"),
+            "");
+  struct Case {
+    const char* function;
+    const char* part;
+  };
+  const Case cases[] = {
+      {"spin", "ran over its budget"},
+      {"shielded", "ran over its budget"},  // a pcall inside the script does not swallow the stop
+      {"bomb", "ran over its memory limit"},
+      {"hoard", "ran over its memory limit"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(script.callFunction(c.function), SLB::Script::CallResult::Failed) << c.function;
+    EXPECT_NE(script.getLastError().find(c.part), std::string::npos) << c.function << ": " << script.getLastError();
+    // The next frame's call runs with a fresh budget.
+    EXPECT_EQ(script.callFunction("tick"), SLB::Script::CallResult::Done) << c.function << ": " << script.getLastError();
+    EXPECT_LE(script.getMemoryInUse(), size_t{16} << 20);
+  }
+  EXPECT_EQ(global("calls"), "4");
+  // A file or string that runs away at its top level is stopped the same way.
+  EXPECT_NE(run("while true do end").find("ran over its budget"), std::string::npos);
+  EXPECT_EQ(run("kept = nil collectgarbage() ok = 1"), "");
+  EXPECT_EQ(global("ok"), "1");
+}
+
 }  // namespace

@@ -1,0 +1,112 @@
+#!/bin/sh
+# The real program where things go wrong, each case in its own data tree of links
+# to the repository's folders (so nothing written lands in the repository):
+#   level_script_unattended  a level script that never ends its first run is
+#                            stopped; with nobody watching the run ends with status 1
+#   level_script_title       a level script that does not compile sends the player
+#                            back to the title (SIGTERM then ends the run as "Quit")
+#   menu_script              a menu script that does not load ends the run with status 1
+#   stop_signal              SIGINT in the running level (started from the title)
+#                            ends it promptly, status 0, with the screens file
+#                            written as "Quit" writes it
+#   no_display               no display and no driver asked for: status 1, "no display"
+# Usage: faults.sh <game> <source dir> <case>
+game=$1
+src=$2
+case=$3
+d=$(mktemp -d) || exit 1
+trap 'rm -rf "$d"' EXIT
+mkdir "$d/data" "$d/data/menu" "$d/data/LUA"
+for f in "$src"/data/*; do
+  case "${f##*/}" in menu | config.xml | demo.xml | LUA) ;; *) ln -s "$f" "$d/data/" ;; esac
+done
+for f in "$src"/data/menu/*; do [ "${f##*/}" = screens ] || [ "${f##*/}" = script ] || ln -s "$f" "$d/data/menu/"; done
+mkdir "$d/data/menu/script"
+for f in "$src"/data/menu/script/*; do ln -s "$f" "$d/data/menu/script/"; done
+for f in "$src"/data/LUA/*; do ln -s "$f" "$d/data/LUA/"; done
+cp -r "$src/data/menu/screens" "$d/data/menu/"
+sed 's/x_res="[0-9]*" y_res="[0-9]*"/x_res="160" y_res="96"/' "$src/data/config.xml" > "$d/data/config.xml"
+first=0
+screens="$d/data/menu/screens/nerith.xml"
+before=$(stat -c %i "$screens")
+fail() { echo "$case: $*"; exit 1; }
+
+# Runs the game in the background, output to $d/out; waits for a line matching $1 (up to $2 s).
+start() { (cd "$d" && exec "$game" > "$d/out" 2>&1) & pid=$!; }
+await() {
+  n=0
+  until grep -q "$1" "$d/out"; do
+    kill -0 $pid 2>/dev/null || { cat "$d/out"; fail "the program ended before \"$1\""; }
+    n=$((n + 1)); [ $n -le $(($2 * 10)) ] || { kill -9 $pid; cat "$d/out"; fail "no \"$1\" within $2 s"; }
+    sleep 0.1
+  done
+}
+# Sends signal $1 and waits up to $2 s for the end; sets status.
+stop() {
+  kill -"$1" $pid
+  n=0
+  while kill -0 $pid 2>/dev/null; do
+    n=$((n + 1)); [ $n -le $(($2 * 10)) ] || { kill -9 $pid; cat "$d/out"; fail "still running $2 s after SIG$1"; }
+    sleep 0.1
+  done
+  wait $pid; status=$?
+  cat "$d/out"
+}
+level_first() { printf '<game>\n\t<properties firstScene="1" />\n</game>\n' > "$d/data/demo.xml"; }
+# replace_script <path under data/> <text>
+replace_script() { rm "$d/data/$1"; printf '%s\n' "$2" > "$d/data/$1"; }
+ln -s "$src/data/demo.xml" "$d/data/demo.xml"
+
+case $case in
+level_script_unattended)
+  rm "$d/data/demo.xml"; level_first
+  replace_script LUA/scene0.lua 'while true do end'
+  out=$(cd "$d" && NERITH_MAX_FRAMES=40 "$game" 2>&1); status=$?
+  echo "$out"
+  [ $status -eq 1 ] || fail "status $status, expected 1"
+  echo "$out" | grep -q 'ran over its budget' || fail "the endless loop was not reported"
+  echo "$out" | grep -q 'level "scene0" is not played: its script did not load' || fail "the refusal was not reported"
+  ;;
+level_script_title)
+  rm "$d/data/demo.xml"; level_first
+  replace_script LUA/scene0.lua 'function load_player( end'
+  # The title's menu says when it stands (its init runs after the screens file is read).
+  menu="$d/data/menu/script/menuController.lua"
+  rm "$menu"
+  cat "$src/data/menu/script/menuController.lua" > "$menu"
+  printf '%s\n' 'local init = menu_onInit' 'function menu_onInit() init() print("title ready") end' >> "$menu"
+  start
+  await 'back to the title' 300
+  await 'title ready' 300
+  stop TERM 60
+  [ $status -eq 0 ] || fail "status $status, expected 0"
+  [ "$(stat -c %i "$screens")" != "$before" ] || fail "the title's quit did not write the screens file"
+  ;;
+menu_script)
+  replace_script menu/script/menuController.lua 'function menu_onInit() end x = = 1'
+  out=$(cd "$d" && NERITH_MAX_FRAMES=20 "$game" 2>&1); status=$?
+  echo "$out"
+  [ $status -eq 1 ] || fail "status $status, expected 1"
+  echo "$out" | grep -q 'menu script data/menu/script/menuController.lua did not load' || fail "the refusal was not reported"
+  cmp -s "$screens" "$src/data/menu/screens/nerith.xml" || fail "the screens file changed"
+  ;;
+stop_signal)
+  # The pause menu (the game's "Quit") belongs to the title's menu: start there and press Start.
+  printf '30 Return down\n31 Return up\n' > "$d/start.input"
+  export NERITH_INPUT_SCRIPT="$d/start.input"
+  start
+  await 'scene0: loaded' 300
+  stop INT 30
+  [ $status -eq 0 ] || fail "status $status, expected 0"
+  [ "$(stat -c %i "$screens")" != "$before" ] || fail "SIGINT did not write the screens file as Quit does"
+  cmp "$screens" "$src/data/menu/screens/nerith.xml" || fail "the written screens file differs from the one read"
+  ;;
+no_display)
+  out=$(cd "$d" && env -u SDL_VIDEODRIVER -u WAYLAND_DISPLAY DISPLAY=:93 NERITH_MAX_FRAMES=5 "$game" 2>&1); status=$?
+  echo "$out"
+  [ $status -eq 1 ] || fail "status $status, expected 1"
+  echo "$out" | grep -q 'no display' || fail "no \"no display\" message"
+  ;;
+*) fail "unknown case" ;;
+esac
+echo "$case: passed"
