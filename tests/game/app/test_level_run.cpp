@@ -199,6 +199,8 @@ TEST_F(LevelRun, SampleLevelLoadsRunsDrawsAndUnloads) {
   // has spots brighter than without them (and only they can make it brighter,
   // the level fading in from white).
   ParticleSystemManager& particles = ParticleSystemManager::get();
+  // Seen from the player's camera, which stands still, not from the opening flight.
+  scenes.getCurrentScene()->setCamera("mainCamera");
   CameraComp* eye = hooks.getActiveCamera();
   particles.spawnGroup("Checkpoint", true, eye->getPosition() + eye->front * 4.0f, D3DXQUATERNION(0, 0, 0, 1));
   for (int i = 0; i < 10; ++i) frame();
