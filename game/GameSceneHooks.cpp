@@ -31,6 +31,7 @@
 #include "game/gameplay/ProjectileManager.h"
 #include "game/gameplay/RagdollTestBuilder.h"
 #include "game/gameplay/SceneBuilders.h"
+#include "game/gameplay/cameras/FreeCamera.h"
 #include "game/logic/InputKeyState.h"
 #include "game/logic/LogicController.h"
 #include "game/logic/LogicManager.h"
@@ -182,6 +183,7 @@ void GameSceneHooks::levelBoot() {
   ScriptHooks::registerParam("profilerEnabled", &Profiler::get().enabled);
   ScriptHooks::registerParam("animInfo", &animation.animInfo());
   ScriptHooks::registerParam("animEnabled", &animation.animEnabled());
+  ScriptHooks::registerParam("freeCamera", &FreeCamera::get().shown);
   // The water render callback is made here.
   LightManager& lights = LightManager::get();
   lights.init();
@@ -267,6 +269,7 @@ void GameSceneHooks::levelOnLoaded(IScene&) {
     d3dDevice->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_LINEAR);
   }
   EntityManager::get().findPlayer();
+  FreeCamera::get().create(activeCamera_, EntityManager::get().getPlayerTransform());
   // Helper textures kept resident, and the assist entity with the help prompts.
   TextureManager::get().getTexture("noise", true);
   TextureManager::get().getTexture("distortion_texture", true);
@@ -300,6 +303,8 @@ void GameSceneHooks::levelUpdate() {
   LogicController::get().update();
   AnimationManager::get().update();
   GameplayManager::get().update();
+  // The free camera's switch: shown, or the view given back.
+  if (CameraComp* view = FreeCamera::get().viewChange(activeCamera_)) useCamera(view);
   DemoRenderManager::get().update();
   LightManager::get().update();
   GuiManager::get().update();
@@ -353,6 +358,7 @@ void GameSceneHooks::levelUnload() {
   // The dispatcher goes before the entities so no listener of a deleted component survives.
   EventDispatcher::get().clear();
   EntityManager::get().clear();
+  FreeCamera::get().clear();
   activeCamera_ = nullptr;
   debugCamera_ = nullptr;
 }

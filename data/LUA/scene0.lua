@@ -25,10 +25,12 @@ function scene_loaded()
 end
 
 -- A short opening sequence: each command waits for the one before it.
+-- Between the pillars a short accent sweeps round to look at the player; its
+-- end gives the view back (see the cameras below).
 local function intro_sequence()
 	lc.executeOnCascade = true
 	lc:set("commandOn", false)
-	lc:wait(1.5)
+	lc:activateAccentCamera("intro_accent", "player", 1.5)
 	lc:set("commandOn", true)
 	lc.executeOnCascade = false
 end
@@ -169,4 +171,39 @@ local smash_before_looks = smash
 function smash()
 	smash_before_looks()
 	fx:enableRadialBlur(Location())
+end
+
+-- Cameras. The level opens with a flight from over the arena down to behind the
+-- player (the player's first move ends it early); its end hands the view to the
+-- third-person camera. When the arena's fight is over, its camera circles the
+-- arena, shaking, before the view goes back.
+function play_opening_flight()
+	lc:activateSplineCamera("opening_camera", "opening_flight", 10)
+end
+
+function cinematic_ended_opening_camera()
+	lc:changeActualCameraTo("mainCamera")
+	print("scene0: the opening flight ended")
+end
+
+function cinematic_ended_intro_accent()
+	lc:changeActualCameraTo("mainCamera")
+end
+
+local loaded_before_cameras = scene_loaded
+function scene_loaded()
+	loaded_before_cameras()
+	play_opening_flight()
+end
+
+local combat_ended_before_cameras = combat_ended_arena
+function combat_ended_arena()
+	combat_ended_before_cameras()
+	lc.executeOnCascade = true
+	lc:play("arena_camera")
+	lc:changeActualCameraTo("arena_camera")
+	lc:pushStateTo("arena_camera", "earthquake")
+	lc:wait(6)
+	lc:changeActualCameraTo("mainCamera")
+	lc.executeOnCascade = false
 end

@@ -263,3 +263,9 @@ bool AIPlayer::hasFreeAttackerSlot() const {
 bool AIPlayer::hasAttacker(int entityId) const {
   return std::find(attackerSlots.begin(), attackerSlots.end(), entityId) != attackerSlots.end();
 }
+
+std::string AIPlayer::getActivePlayerName() const {
+  std::string state = getState();
+  if (state != "po" && state != "hun") state.clear();
+  return state;
+}

@@ -47,6 +47,8 @@ class AIPlayer : public aicontroller {
   void pauseActiveAnimation(float seconds);
   /// Asks for a switch of character (ignored while the active one is busy or a switch is under way).
   void requestSwitch();
+  /// The controlled character's name: the state when it is "po" or "hun", else empty (mid-switch).
+  std::string getActivePlayerName() const;
 
   /// Puts the entity id into the first empty slot; false when none is empty.
   bool takeAttackerSlot(int entityId);

@@ -15,7 +15,7 @@ void DemoGame::boot() {
                  "scene0_particles", "scene0_fabricks", "scene0_foliage", "scene0_rocks",  "scene0_vasijas",
                  "scene0_po",       "scene0_arena",     "scene0_firefly", "scene0_mirror",
                  "scene0_flow",     "scene0_mechanisms",
-                 "scene0_looks"};
+                 "scene0_looks",      "scene0_cameras"};
   scenes.addScene(level);
 
   // A settings file naming a scene that does not exist would leave the screen empty forever.

@@ -13,6 +13,7 @@
 #include "game/core/XMLSceneParser.h"
 #include "game/gameplay/LevelLookBuilders.h"
 #include "game/gameplay/builders/TemplateTable.h"
+#include "game/gameplay/cameras/CollisionCameraComponent.h"
 #include "game/physics/ColliderComp.h"
 #include "game/physics/CollisionMeshCache.h"
 #include "game/physics/DynamicRigidbodyComp.h"
@@ -73,8 +74,9 @@ void TriggerBuilder::beginEntity(Entity* entity) {
 void DynamicRigidbodyBuilder::beginEntity(Entity* entity) { addColliderAndBody(entity, 1.0f); }
 
 void CameraBuilder::beginEntity(Entity* entity) {
-  // The collision camera component joins here once it exists.
   entity->addComponent(new CameraComp);
+  // Pulled in front of whatever stands between it and what it looks at.
+  entity->addComponent(new CollisionCameraComponent);
 }
 
 void CameraBuilder::endEntity(Entity* entity) {

@@ -6,6 +6,7 @@
 #include "game/ai/AIPlayer.h"
 #include "game/ai/CharacterMovements.h"
 #include "game/ai/DemoSceneVictoryCondComp.h"
+#include "game/ai/bt.h"
 #include "game/animation/AnimationComp.h"
 #include "game/animation/RigidAnimationComp.h"
 #include "game/core/Application.h"

@@ -168,6 +168,18 @@ class LogicController : public Singleton<LogicController> {
   /// "mainCamera" entity's position, looking at the entity named target, made the active
   /// camera. Nothing when either entity is missing.
   void activateFollowCamera(const std::string& camera, const std::string& target, float seconds);
+  /// Cascading, seconds being the entry's wait: a new script camera named camera at the
+  /// "mainCamera" entity's position makes an accent of seconds towards the entity named target
+  /// (beside the player when target is "player") and becomes the active camera.
+  void activateAccentCamera(const std::string& camera, const std::string& target, float seconds);
+  /// Cascading, seconds being the entry's wait: a new script camera named camera flies the
+  /// spline of the named entity in seconds and becomes the active camera; for "mainCamera" the
+  /// third-person camera follows the spline instead. Nothing when the spline entity is missing.
+  void activateSplineCamera(const std::string& camera, const std::string& spline, float seconds);
+  /// The third-person camera's pitch, in degrees.
+  void changeCameraPitch(float degrees);
+  /// Gives the named entity a cinematic camera controller of its own (idle on its transform).
+  void addCinematicCameraController(const std::string& name);
   /// The respawn point of the level's death watch becomes the first named entity's position with the
   /// second's rotation, and the checkpoints near the player light; a missing name is reported once.
   void activateCheckPoint(const std::string& positionEntity, const std::string& rotationEntity);
@@ -176,7 +188,8 @@ class LogicController : public Singleton<LogicController> {
   /// The nearest platform not yet risen, seen from the named rising platform, rises (reported once when missing).
   void activateRisePlatform(const std::string& name);
   /// Cascading: "player" asks its movement controller and then its player controller for the state;
-  /// any other name asks the AI manager (controller and tree) of that entity. A missing entity is reported once.
+  /// any other name asks the AI manager (controller and tree) of that entity. A missing entity is reported once;
+  /// a state that no controller or tree of the entity has throws (a Lua error for the calling script).
   void pushStateTo(const std::string& entity, const std::string& state);
   /// Plays the sound of the named sound component (cascading).
   void playSound(const std::string& component, const std::string& sound);

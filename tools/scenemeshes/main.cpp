@@ -32,6 +32,8 @@ int main(int argc, char** argv) {
       {"scene0/skybox.mesh", -1.0f, -1.0f, -1.0f, 1.0f, 1.0f, 1.0f},
       // The cloud plane high over the level.
       {"scene0/cloud_plane.mesh", -40.0f, 0.0f, -40.0f, 40.0f, 0.05f, 40.0f},
+      // A stone stele carved with a face, facing +z: the masks beside the wisps' path.
+      {"scene0/mask.mesh", -0.5f, 0.0f, -0.15f, 0.5f, 1.6f, 0.15f},
   };
   for (const Box& b : boxes)
     if (!BoxMeshWriter::write(root + b.file, b.x0, b.y0, b.z0, b.x1, b.y1, b.z1)) return 1;

@@ -130,6 +130,20 @@ std::vector<Texel> dissolveMask(int seed) {
   return out;
 }
 
+// A mask's face: two eyes and a mouth cut in the stone (rows count from the top).
+// In the stone map they are dark hollows; in the glow map they alone shine.
+std::vector<Texel> maskFace(Texel stone, Texel hollow) {
+  std::vector<Texel> out(kSize * kSize, stone);
+  auto cut = [&](int x0, int y0, int x1, int y1) {
+    for (int y = y0; y <= y1; ++y)
+      for (int x = x0; x <= x1; ++x) out[y * kSize + x] = hollow;
+  };
+  cut(3, 5, 6, 7);    // left eye
+  cut(9, 5, 12, 7);   // right eye
+  cut(5, 11, 10, 12); // mouth
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -174,6 +188,9 @@ int main(int argc, char** argv) {
       {"hun_e", solid({0, 0, 0, 255})},
       {"po_mask", dissolveMask(1)},
       {"hun_mask", dissolveMask(2)},
+      // The masks: weathered stone with a carved face, whose eyes and mouth glow gold.
+      {"masks_d", maskFace({140, 132, 120, 255}, {40, 36, 32, 255})},
+      {"masks_e", maskFace({0, 0, 0, 255}, {255, 210, 90, 255})},
   };
   for (const Named& t : textures) {
     if (!tga::write(dir + t.name + ".tga", kSize, kSize, t.texels)) {

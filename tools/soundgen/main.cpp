@@ -162,6 +162,13 @@ std::vector<Entry> entries() {
                  return s;
                }});
   e.push_back({"crackle", [] { return crackle(); }});
+  // A wisp's dark self fading out: a breathy fall.
+  e.push_back({"fadeout_shadow", [] {
+                 Samples s = noise(kRate, 1.2f, 0.3f, 0.3f, 41);
+                 mixInto(s, sweep(kRate, 1.2f, 500.0f, 120.0f, 0.25f), 0);
+                 envelope(s, kRate, 0.05f, 0.8f);
+                 return s;
+               }});
   // The firefly's hum: a faint high shimmer that pulses, made to loop.
   e.push_back({"fireflies", [] {
                  Samples s = tone(kRate, 2.0f, 1760.0f, 0.08f, 1);

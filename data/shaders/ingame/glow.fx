@@ -6,7 +6,10 @@
 // Included by techniques.fx after scene_techniques.fx.
 
 [common]
+#ifndef NERITH_GLOW_INTENSITY
+#define NERITH_GLOW_INTENSITY
 uniform float smashplat_glow_intensity;
+#endif
 
 [fragment glow_fs_platform]
 in vec2 v_uv;

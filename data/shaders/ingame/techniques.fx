@@ -15,6 +15,7 @@
 #include "enemy.fx"
 #include "glow.fx"
 #include "looks.fx"
+#include "masks.fx"
 
 [common]
 uniform mat4 prev_world;

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "game/ai/XMLSplineParser.h"
+#include "game/animation/RigidAnimationComp.h"
 #include "game/animation/SplineComp.h"
 #include "game/core/Application.h"
 #include "game/core/CameraComp.h"
@@ -10,6 +11,7 @@
 #include "game/core/Entity.h"
 #include "game/core/Log.h"
 #include "game/core/XMLSceneParser.h"
+#include "game/gameplay/cameras/CinematicCameraControllerComp.h"
 #include "game/gameplay/cameras/CollisionCameraComponent.h"
 #include "game/gameplay/cameras/ThirdPCameraController.h"
 #include "game/sound/SoundComp.h"
@@ -44,6 +46,34 @@ void MainCameraBuilder::beginEntity(Entity* entity) {
   entity->addComponent(sounds);
 }
 
+void CameraRigidAnimBuilder::beginEntity(Entity* entity) {
+  // The tag lets the parser hand this builder the object's properties.
+  entity->setTag("camera");
+  entity->addComponent(new CameraComp);
+  entity->addComponent(new CinematicCameraControllerComp);
+}
+
+void CameraRigidAnimBuilder::setCameraProperties(float fovDegrees, float nearDistance, float farDistance) {
+  fov = fovDegrees;
+  znear = nearDistance;
+  zfar = farDistance;
+}
+
+void CameraRigidAnimBuilder::endEntity(Entity* entity) {
+  CameraComp* camera = entity->getComponent<CameraComp>();
+  if (camera == nullptr) return;
+  const Vector3 eye = entity->getPosition();
+  const Vector3 front = entity->getTransform()->getFront();
+  camera->setPerspective(fov * 0.017453292f, aspectRatio(), znear, zfar);
+  camera->lookAt(eye, eye + front * 0.5f, Vector3(0, 1, 0));
+  RigidAnimationComp* track = new RigidAnimationComp;
+  track->load(entity->getName());
+  track->setUsePhysicsBody(true);
+  track->setRepeats(false);
+  track->setAutoPlay(false);
+  entity->addComponent(track);
+}
+
 void SplineBuilder::beginEntity(Entity* entity) {
   entity->setTag("spline");
   SplineComp* spline = new SplineComp;
@@ -55,5 +85,6 @@ void SplineBuilder::beginEntity(Entity* entity) {
 
 void registerCameraBuilders() {
   XMLSceneParser::registerBuilder("mainCamera", &make<MainCameraBuilder>);
+  XMLSceneParser::registerBuilder("camera_rigidanim", &make<CameraRigidAnimBuilder>);
   XMLSceneParser::registerBuilder("spline", &make<SplineBuilder>);
 }

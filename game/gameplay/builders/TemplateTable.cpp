@@ -6,6 +6,7 @@
 #include "game/gameplay/PoLook.h"
 #include "game/gameplay/builders/CameraBuilders.h"
 #include "game/gameplay/builders/FireflyBuilder.h"
+#include "game/gameplay/builders/LevelControlBuilders.h"
 #include "game/gameplay/builders/LevelFlowBuilders.h"
 #include "game/gameplay/builders/MechanismBuilders.h"
 #include "game/gameplay/builders/PlayerBuilders.h"
@@ -27,7 +28,7 @@ void registerTemplateTable() {
   registerLevelFlowBuilders();
   registerMechanismBuilders();
   registerVisualBuilders();
-  // Templates served by the plain builder plus their component; the checkpoint, game
-  // handler, smash-platform manager and mask manager rows join as their components land.
+  registerLevelControlBuilders();
+  // Templates served by the plain builder plus their component.
   XMLSceneParser::registerComponentTemplate("mirror_manager", {&makeComponent<MirrorManager>});
 }

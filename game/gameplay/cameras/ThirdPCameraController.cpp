@@ -1,5 +1,6 @@
 #include "game/gameplay/cameras/ThirdPCameraController.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "game/animation/SplineComp.h"
@@ -89,6 +90,11 @@ void ThirdPCameraController::reset() {
   distancePerRadian = (4.3f - 3.7f) / 1.3962633907794952f;
 }
 
+void ThirdPCameraController::onSceneLoaded() {
+  Entity* wispsEntity = EntityManager::get().getEntityByTag("wispsController");
+  wisps = wispsEntity ? wispsEntity->getTransform() : nullptr;
+}
+
 void ThirdPCameraController::onSceneReset() { reset(); }
 
 void ThirdPCameraController::update() {
@@ -118,6 +124,22 @@ void ThirdPCameraController::pitchRotate(float angle) {
   Vector3 rotated;
   offset.transformCoord(rotated, m);
   offset = rotated;
+}
+
+void ThirdPCameraController::setPitch(float radians) {
+  pitchAngle = radians;
+  if (target == nullptr) return;
+  // The eye swings up or down around the target at its distance, keeping its side.
+  const float goal = std::min(std::max(radians, minElevation), maxElevation);
+  const Vector3 t = targetPosition();
+  const Vector3 d = eye - t;
+  const float length = d.length();
+  const float across = std::sqrt(d.x * d.x + d.z * d.z);
+  if (!(length > 0.0f) || !(across > 0.0f)) return;
+  const Vector3 side(d.x / across, 0.0f, d.z / across);
+  eye = t + side * (length * std::cos(goal)) + Vector3(0.0f, length * std::sin(goal), 0.0f);
+  offset = eye - focus;
+  lookAtTarget();
 }
 
 void ThirdPCameraController::yawRotate(float angle) { offset.rotateY(angle); }

@@ -23,6 +23,8 @@ class ThirdPCameraController : public aicontroller {
 
   /// Camera, gameplay manager, collision, wisps, events, inverted look, reset, states.
   void init() override;
+  /// Finds the wisps again: a level may build them after its camera.
+  void onSceneLoaded() override;
   /// reset.
   void onSceneReset() override;
   /// Runs the current state.
@@ -38,6 +40,8 @@ class ThirdPCameraController : public aicontroller {
   void setSpline(const std::string& entityName);
   /// Turns behind the target when it faces more than 8 degrees away.
   void alignToPlayer();
+  /// A script's pitch (radians): kept as the pitch angle, and the eye turned to it within the limits.
+  void setPitch(float radians);
   /// Distances, pitch and limits back to their start values.
   void reset();
   /// The elevation of the eye above the target position, radians.
@@ -72,6 +76,7 @@ class ThirdPCameraController : public aicontroller {
   float maxDistance = 4.3f;
   float distancePerRadian = (4.3f - 3.7f) / 1.3962633907794952f;
   bool invertedLook = false;
+  float pitchAngle = 0.0f;                  ///< The pitch a script asked for, radians.
 
  private:
   void freeControl();

@@ -141,9 +141,14 @@ TEST_F(HeroPlay, RunsJumpsDoubleJumpsAndLands) {
   playHun();
   EXPECT_EQ(player->getComponent<AIPlayer>()->getState(), "hun");
   const Vector3 start = player->getPosition();
+  // The level's opening flight is still on; his first step ends it behind him.
+  const Entity* flight = EntityManager::get().getEntityByName("opening_camera");
+  ASSERT_NE(flight, nullptr);
+  EXPECT_EQ(hooks.getActiveCamera(), flight->getComponent<CameraComp>());
 
   key('W', true);
   ASSERT_TRUE(runUntil([&] { return state() == "run"; }, 10));
+  EXPECT_EQ(hooks.getActiveCamera(), EntityManager::get().getEntityByName("mainCamera")->getComponent<CameraComp>());
   frames(30);
   const Vector3 ran = player->getPosition();
   // A second of running covers several units (a tenth of a second at walking pace, then full speed).

@@ -33,6 +33,7 @@
 #include "game/core/Event.h"
 #include "game/core/EventDispatcher.h"
 #include "game/core/GameTimer.h"
+#include "game/gameplay/cameras/FreeCamera.h"
 #include "game/physics/BulletPhysicsManager.h"
 #include "game/physics/DynamicRigidbodyComp.h"
 #include "game/physics/PhysicBodyComp.h"
@@ -135,14 +136,15 @@ TEST_F(LevelRun, SampleLevelLoadsRunsDrawsAndUnloads) {
   EXPECT_GT(physics.getTotalTime(), 0.0f);
   ASSERT_NE(hooks.getActiveCamera(), nullptr);
   EXPECT_EQ(RenderManager::get().getCamera(), hooks.getActiveCamera());
-  // The level is seen through the player's camera, and that camera's frustum holds
-  // the player it follows (a stale frustum culled everything small).
-  EXPECT_EQ(hooks.getActiveCamera(), entities.getEntityByName("mainCamera")->getComponent<CameraComp>());
+  // The level opens with its flight; the player's camera meanwhile follows the player,
+  // and its frustum holds the player (a stale frustum culled everything small).
+  ASSERT_NE(entities.getEntityByName("opening_camera"), nullptr);
+  EXPECT_EQ(hooks.getActiveCamera(), entities.getEntityByName("opening_camera")->getComponent<CameraComp>());
   Entity* player = entities.getEntityByName("player");
   ASSERT_NE(player, nullptr);
   AABB around;
   around.setMinMax(player->getPosition() - Vector3(0.5f, 0.0f, 0.5f), player->getPosition() + Vector3(0.5f, 1.8f, 0.5f));
-  EXPECT_TRUE(hooks.getActiveCamera()->isVisible(around));
+  EXPECT_TRUE(entities.getEntityByName("mainCamera")->getComponent<CameraComp>()->isVisible(around));
 
   // The level's templates were built by their builders: the ground and both pillars are
   // bodies in the world, the crate is simulated, the trigger volume waits by the pillars.
@@ -197,6 +199,8 @@ TEST_F(LevelRun, SampleLevelLoadsRunsDrawsAndUnloads) {
   // has spots brighter than without them (and only they can make it brighter,
   // the level fading in from white).
   ParticleSystemManager& particles = ParticleSystemManager::get();
+  // Seen from the player's camera, which stands still, not from the opening flight.
+  scenes.getCurrentScene()->setCamera("mainCamera");
   CameraComp* eye = hooks.getActiveCamera();
   particles.spawnGroup("Checkpoint", true, eye->getPosition() + eye->front * 4.0f, D3DXQUATERNION(0, 0, 0, 1));
   for (int i = 0; i < 10; ++i) frame();
@@ -276,6 +280,38 @@ TEST_F(LevelRun, ScriptsSwitchTheActiveCameraByEntityName) {
   EXPECT_EQ(RenderManager::get().getCamera(), cinematic);
   EXPECT_EQ(AnimationManager::get().getCamera(), holder);
   frame();  // draws from the new camera without trouble
+}
+
+TEST_F(LevelRun, TheLevelOpensWithItsFlightAndEndsItBehindThePlayer) {
+  SceneManager& scenes = SceneManager::get();
+  scenes.changeScene(kLevel);
+  for (int i = 0; i < 3; ++i) frame();
+  EntityManager& entities = EntityManager::get();
+  Entity* flight = entities.getEntityByName("opening_camera");
+  ASSERT_NE(flight, nullptr);
+  CameraComp* flightLens = flight->getComponent<CameraComp>();
+  EXPECT_EQ(hooks.getActiveCamera(), flightLens);
+  EXPECT_LT(flight->getPosition().z, -20.0f) << "it starts over the arena";
+  // Eight times as fast: the flight's ten seconds are scaled game time.
+  GameTimer::get().timeScale = 8.0f;
+  CameraComp* mainLens = entities.getEntityByName("mainCamera")->getComponent<CameraComp>();
+  for (int i = 0; i < 600 && hooks.getActiveCamera() != mainLens; ++i) frame();
+  GameTimer::get().timeScale = 1.0f;
+  ASSERT_EQ(hooks.getActiveCamera(), mainLens) << "the flight's end hands the view to the player's camera";
+  EXPECT_EQ(flight->getPosition(), Vector3(-4, 2.2f, -4)) << "the flight holds its last point";
+  const Entity* player = entities.getEntityByName("player");
+  const Vector3 toCamera = mainLens->getPosition() - player->getPosition();
+  EXPECT_LT(toCamera.dot(player->getTransform()->getFront()), 0.0f) << "behind the player";
+
+  // The free camera's switch shows it and gives the view back.
+  FreeCamera& free = FreeCamera::get();
+  ASSERT_NE(free.getCamera(), nullptr);
+  free.shown = true;
+  frame();
+  EXPECT_EQ(hooks.getActiveCamera(), free.getCamera());
+  free.shown = false;
+  frame();
+  EXPECT_EQ(hooks.getActiveCamera(), mainLens);
 }
 
 TEST_F(LevelRun, LevelIsHeard) {

@@ -24,7 +24,7 @@ TEST(DemoGameTest, BootRegistersTheMenuAndTheLevelAndRequestsTheFirst) {
             (std::vector<std::string>{"scene0", "scene0_collision", "scene0_extra", "scene0_lights", "scene0_logic",
                                       "scene0_particles", "scene0_fabricks", "scene0_foliage", "scene0_rocks",
                                       "scene0_vasijas", "scene0_po", "scene0_arena", "scene0_firefly", "scene0_mirror",
-                                      "scene0_flow", "scene0_mechanisms", "scene0_looks"}));
+                                      "scene0_flow", "scene0_mechanisms", "scene0_looks", "scene0_cameras"}));
   EXPECT_EQ(scenes.getFirstScene(), demo.firstScene);
   scenes.update();  // the request made at boot loads the first scene in the first frame
   EXPECT_EQ(scenes.getCurrentIndex(), demo.firstScene);

@@ -127,7 +127,7 @@ TEST_F(LogicManagerTest, ShippedLevelScriptsRunCleanly) {
   host.boot("scene0");
   EXPECT_EQ(host.getLastError(), "");
   EXPECT_EQ(LogicController::get().getLocation("bridge_entry"), Vector3(12.5f, 2, -4));
-  EXPECT_EQ(LogicController::get().getShortCuts().size(), 6u);
+  EXPECT_EQ(LogicController::get().getShortCuts().size(), 7u);
   EXPECT_TRUE(host.doString("load_player()")) << host.getLastError();
   const char* events[][2] = {{"scene_loaded", ""}, {"trigger_first_enter", "trigger_intro"},
                              {"trigger_first_enter", "trigger_cave"}, {"trigger_enter", "trigger_bridge"},
