@@ -248,7 +248,9 @@ TEST_F(MaskGlow, NearbyPlayerStartsAGlowThatRisesHoldsFallsAndRests) {
     at(s.t);
     EXPECT_NEAR(reactor->intensity, s.intensity, 0.06f) << s.t;
     EXPECT_EQ(reactor->getState(), s.state) << s.t;
-    if (++frames == 1) EXPECT_EQ(flashes(), 1) << "the start flashes the eyes";
+    if (++frames == 1) {
+      EXPECT_EQ(flashes(), 1) << "the start flashes the eyes";
+    }
   }
   EXPECT_EQ(flashes(), 2) << "and so does the next start";
   EXPECT_NEAR(reactor->targetDistance, 8.0f, 1e-5f);

@@ -168,14 +168,18 @@ TEST_F(LogicEffectsApiTest, RenderEffectsReachTheirComponentsAndDoNothingWithout
     const int before = k.effect >= 0 ? effect(k.effect)->starts : 0;
     run(k.code);
     EXPECT_TRUE(calls().empty()) << k.code;
-    if (k.effect >= 0) EXPECT_EQ(effect(k.effect)->starts, before + 1) << k.code;
+    if (k.effect >= 0) {
+      EXPECT_EQ(effect(k.effect)->starts, before + 1) << k.code;
+    }
   }
   addPlayerAndSky();
   for (const Case& k : cases) {
     calls().clear();
     run(k.code);
     EXPECT_EQ(calls().empty() ? std::string() : calls().back(), k.call) << k.code;
-    if (k.effect >= 0) EXPECT_FLOAT_EQ(effect(k.effect)->lastDuration, k.duration) << k.code;
+    if (k.effect >= 0) {
+      EXPECT_FLOAT_EQ(effect(k.effect)->lastDuration, k.duration) << k.code;
+    }
   }
   // The blur is centred on the player, whatever the script passes.
   run("local l = Location() l:create(1, 2, 3) fx:enableRadialBlur(l)");
