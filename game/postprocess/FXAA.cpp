@@ -28,7 +28,7 @@ bool FXAA::render(RenderTexture* source, RenderTexture* target) {
 
 void FXAA::onStartElement(const std::string& elem, const AttributeMap& atts) {
   if (elem != "properties") return;
-  skipAcceleartion = int(atts.getFloat("skipAcceleartion", 1.0f));
+  skipAcceleartion = atts.getFloatAsInt("skipAcceleartion", 1);
   searchThreshold = atts.getFloat("searchThreshold", 0.25f);
 }
 

@@ -45,7 +45,7 @@ void CubemapsFileHandler::onStartElement(const std::string& elem, const Attribut
     cm->aspect = atts.getFloat("aspectRatio", cm->aspect);
     cm->znear = atts.getFloat("zNear", cm->znear);
     cm->zfar = atts.getFloat("zFar", cm->zfar);
-    cm->cameraType = int(atts.getFloat("cameraType", 1.0f));
+    cm->cameraType = atts.getFloatAsInt("cameraType", 1);
     cm->activationDistance = atts.getFloat("activacionDistance", cm->activationDistance);
     open_ = last_ = cm;
     nextFace_ = 0;
