@@ -121,10 +121,10 @@ std::vector<Texel> lifeSymbols(Texel colour) {
 
 // A dissolve mask: a value per texel that the shader compares with the fade, in a
 // scrambled order so the figure forms in grains.
-std::vector<Texel> dissolveMask(int seed) {
+std::vector<Texel> grainOrder(int variant) {
   std::vector<Texel> out(kSize * kSize);
   for (int i = 0; i < kSize * kSize; ++i) {
-    const uint8_t v = static_cast<uint8_t>((i * 97 + seed * 31 + (i / kSize) * 13) % 256);
+    const uint8_t v = static_cast<uint8_t>((i * 97 + variant * 31 + (i / kSize) * 13) % 256);
     out[i] = {v, v, v, 255};
   }
   return out;
@@ -186,8 +186,8 @@ int main(int argc, char** argv) {
       {"hun_d", solid({185, 95, 55, 255})},  // his own skin, as the clay he is built with
       {"hun_d_life", lifeSymbols({255, 170, 60, 255})},
       {"hun_e", solid({0, 0, 0, 255})},
-      {"po_mask", dissolveMask(1)},
-      {"hun_mask", dissolveMask(2)},
+      {"po_mask", grainOrder(1)},
+      {"hun_mask", grainOrder(2)},
       // The masks: weathered stone with a carved face, whose eyes and mouth glow gold.
       {"masks_d", maskFace({140, 132, 120, 255}, {40, 36, 32, 255})},
       {"masks_e", maskFace({0, 0, 0, 255}, {255, 210, 90, 255})},
