@@ -746,6 +746,13 @@ std::unordered_map<uint32_t, std::unique_ptr<SystemImpl>>& systems() {
 }
 uint32_t g_nextSystemId = 1;
 
+// A process that exits with systems still open closes them first: OpenAL's own
+// clean-up runs after every exit handler and would pull its locks from under a
+// refill thread still mixing.
+void closeAllAtExit() {
+  for (auto& entry : systems()) entry.second->close();
+}
+
 SystemImpl* find(uint32_t id) {
   if (id == 0) return nullptr;
   auto it = systems().find(id);
@@ -762,6 +769,9 @@ void setLoopbackOutput(int sampleRate) { g_loopbackRate = std::max(0, sampleRate
 
 FMOD_RESULT System::init(int maxChannels, FMOD_INITFLAGS, void*) {
   FMOD_IMPL_OR_INVALID(id_);
+  // Registered after OpenAL was loaded, so it runs before OpenAL's own clean-up.
+  static const bool closesAtExit = std::atexit(closeAllAtExit) == 0;
+  (void)closesAtExit;
   return impl->init(maxChannels);
 }
 FMOD_RESULT System::close() {
