@@ -64,6 +64,8 @@
 #include "game/sound/SoundManager.h"
 #include "platform/base/Random.h"
 #include "platform/d3d9/Device.h"
+#include "platform/d3d9/Surface.h"
+#include "platform/d3d9/Texture.h"
 
 namespace {
 
@@ -102,6 +104,26 @@ void releaseEffectsHook() {
   if (g_graphicsHooks.releaseEffects) g_graphicsHooks.releaseEffects();
 }
 
+// Compiling the shared effect takes seconds with an empty shader cache, and the title's first
+// frame comes after it: meanwhile the window shows the title's background, copied straight to
+// the back buffer (no effect needed). The menu keeps the texture for its own title screen.
+void showFirstImageHook() {
+  if (d3dDevice == nullptr) return;
+  lockRenderMutex();
+  MenuTextureManager& textures = MenuTextureManager::get();
+  textures.addSubfolders(textures.root);
+  Texture* image = textures.getTexture("title_bg", false);
+  Surface* from = nullptr;
+  Surface* back = nullptr;
+  if (image != nullptr && SUCCEEDED(image->GetSurfaceLevel(0, &from)) &&
+      SUCCEEDED(d3dDevice->GetBackBuffer(0, 0, 0, &back)) &&
+      SUCCEEDED(d3dDevice->StretchRect(from, nullptr, back, nullptr, D3DTEXF_LINEAR)))
+    d3dDevice->Present(nullptr, nullptr, nullptr, nullptr);
+  if (back) back->Release();
+  if (from) from->Release();
+  unlockRenderMutex();
+}
+
 // The frame loop hands the GL context back after every frame, and the device
 // adapter is already gone from the frame loop here: make it current directly.
 void releaseDeviceHook(IRenderDevice* device) {
@@ -127,6 +149,7 @@ void GameSceneHooks::installApplicationHooks(ApplicationHooks& hooks) {
   hooks.releaseDevice = &releaseDeviceHook;
   hooks.loadEffects = &loadEffectsHook;
   hooks.releaseEffects = &releaseEffectsHook;
+  hooks.showFirstImage = &showFirstImageHook;
 }
 
 void GameSceneHooks::installEffectBackend() {

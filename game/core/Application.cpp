@@ -169,6 +169,7 @@ int Application::run(Game& g) {
     return 1;
   }
   window->show();
+  if (hooks.showFirstImage) hooks.showFirstImage();
   if (hooks.loadEffects) hooks.loadEffects(true);
 
   platform::WindowMessage msg;

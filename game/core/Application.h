@@ -21,6 +21,9 @@ struct ApplicationHooks {
                                  std::string* error) = nullptr;
   /// Releases what createDevice made (debug font, overlays and effects go first through releaseEffects).
   void (*releaseDevice)(IRenderDevice* device) = nullptr;
+  /// Puts a first picture on the window as soon as it shows, before the shared effect compiles
+  /// (seconds with an empty shader cache) and the first scene loads.
+  void (*showFirstImage)() = nullptr;
   /// Compiles the shared effect "ingame/techniques"; `allowCompiled` permits the cached .compfx.
   void (*loadEffects)(bool allowCompiled) = nullptr;
   /// Releases the debug font, the overlay list and the effects.

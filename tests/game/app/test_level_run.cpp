@@ -257,6 +257,29 @@ TEST_F(LevelRun, LevelReloadsCleanly) {
   EXPECT_GT(pixelsOtherThan(kClear), 0);
 }
 
+// Before the shared effect compiles, the window already shows the title's background, the
+// right way up: the golden name near the top, the dark hills along the bottom.
+TEST_F(LevelRun, TheTitleBackgroundIsShownBeforeTheEffectCompiles) {
+  ApplicationHooks hooks;
+  GameSceneHooks::installApplicationHooks(hooks);
+  ASSERT_NE(hooks.showFirstImage, nullptr);
+  d3dDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+  hooks.showFirstImage();
+  Surface* back = nullptr;
+  ASSERT_EQ(d3dDevice->GetBackBuffer(0, 0, 0, &back), D3D_OK);
+  const D3DCOLOR name = gfxtest::argbAt(back, kWidth / 2, kHeight * 19 / 100);
+  const D3DCOLOR sky = gfxtest::argbAt(back, 4, 4);
+  const D3DCOLOR hills = gfxtest::argbAt(back, kWidth / 2, kHeight - 2);
+  back->Release();
+  auto red = [](D3DCOLOR c) { return int((c >> 16) & 0xFF); };
+  auto blue = [](D3DCOLOR c) { return int(c & 0xFF); };
+  EXPECT_GT(red(name), 150) << std::hex << name;
+  EXPECT_GT(red(name), blue(name) + 60) << std::hex << name;
+  EXPECT_GT(blue(sky), red(sky)) << std::hex << sky;
+  EXPECT_GT(blue(sky), 30) << std::hex << sky;
+  EXPECT_LT(red(hills) + blue(hills), 40) << std::hex << hills;
+}
+
 TEST_F(LevelRun, ScriptsSwitchTheActiveCameraByEntityName) {
   SceneManager& scenes = SceneManager::get();
   scenes.changeScene(kLevel);
