@@ -84,11 +84,18 @@ void RenderList::finalise() {
   cullIndex_.build();
 }
 
+namespace {
+bool g_drawAll = false;
+}
+
+void RenderList::setDrawAll(bool on) { g_drawAll = on; }
+bool RenderList::drawsAll() { return g_drawAll; }
+
 void RenderList::gatherVisible(const RenderItemPool& store, RenderItemPool& visible) const {
   visible.clear();
   for (size_t i = 0; i < store.size(); ++i) {
     const RenderItem& it = store[i];
-    if (it.record->stamp == visibleStamp_ && it.component->isActive()) visible.append(it);
+    if ((g_drawAll || it.record->stamp == visibleStamp_) && it.component->isActive()) visible.append(it);
   }
   visible.sort();
 }
@@ -159,21 +166,26 @@ void RenderList::drawStatic(RenderBackend& fx) {
       group = it.group;
       mesh->bind(group, fx);
     }
-    const char* wanted = (farProxyEnabled_ && it.far) ? MeshRenderComp::kTechGBufferDummy : it.technique;
-    if (wanted != technique) {
-      fx.setTechnique(wanted);
-      technique = wanted;
+    const bool proxy = farProxyEnabled_ && it.far;
+    // Drawing all, a far item also draws with its own technique first, for a later frame that
+    // sees it near; the proxy then draws over it at the same depth, so the image is the same.
+    for (int round = proxy && g_drawAll ? 0 : 1; round < 2; ++round) {
+      const char* wanted = proxy && round == 1 ? MeshRenderComp::kTechGBufferDummy : it.technique;
+      if (wanted != technique) {
+        fx.setTechnique(wanted);
+        technique = wanted;
+      }
+      if (it.preRender != nullptr) it.preRender->preRender();
+      fx.setWorld(it.transform->getMatrix());
+      fx.commit();
+      const int passes = fx.beginTechnique();
+      for (int p = 0; p < passes; ++p) {
+        fx.beginPass(p);
+        mesh->drawBoundGroup(group, fx);
+        fx.endPass();
+      }
+      fx.endTechnique();
     }
-    if (it.preRender != nullptr) it.preRender->preRender();
-    fx.setWorld(it.transform->getMatrix());
-    fx.commit();
-    const int passes = fx.beginTechnique();
-    for (int p = 0; p < passes; ++p) {
-      fx.beginPass(p);
-      mesh->drawBoundGroup(group, fx);
-      fx.endPass();
-    }
-    fx.endTechnique();
   }
 }
 

@@ -31,6 +31,11 @@ class RenderList {
   void finalise();
   /// Culls against the camera and rebuilds this frame's visible lists (sorted), marking far static items.
   void prepare(const CameraComp* camera);
+  /// While on, every list's prepare takes each active item whatever the camera sees. The frame
+  /// after a load draws so: llvmpipe builds the shader state of every material's technique
+  /// then, not in the frames a player watches (items out of view add no pixels).
+  static void setDrawAll(bool on);
+  static bool drawsAll();
   /// Draws the visible static items (vegetation instanced).
   void drawStatic(RenderBackend& fx);
   /// Draws the visible skinned items through their animation components.

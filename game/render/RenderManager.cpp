@@ -207,6 +207,7 @@ void RenderManager::drawSkinnedCasters() {
 
 void RenderManager::onSceneLoaded(Event&) {
   for (auto& s : scenes_) s->finalise();
+  drawAllNextFrame_ = true;
 }
 
 void RenderManager::onSetWorld(const D3DXMATRIX& world) {
@@ -319,6 +320,9 @@ void RenderManager::render() {
   static Profile* const forward = Profiler::get().getEntry("render: forward");
   static Profile* const post = Profiler::get().getEntry("render: post-process");
   currentRenderCallback = this;
+  const bool drawAll = drawAllNextFrame_;
+  drawAllNextFrame_ = false;
+  RenderList::setDrawAll(drawAll);
   setCameraShaderParams();
   {
     const ProfileScope timed(shadows);
@@ -364,5 +368,6 @@ void RenderManager::render() {
     else
       drawTextureFullScreen(finished.texture, "tech_image2d");
   }
+  RenderList::setDrawAll(false);
   currentRenderCallback = nullptr;
 }

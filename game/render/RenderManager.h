@@ -215,4 +215,5 @@ class RenderManager : public IRenderFrameHost, public IRenderCallback {
   Device* device_ = nullptr;
   Effect* effect_ = nullptr;
   bool subscribed_ = false;
+  bool drawAllNextFrame_ = false;  // the first frame after a load draws every item (RenderList::setDrawAll)
 };
