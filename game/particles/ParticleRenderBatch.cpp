@@ -7,6 +7,7 @@
 #include "game/core/TransformComp.h"
 #include "game/particles/ParticleGroupComp.h"
 #include "game/particles/ParticleGroupEntry.h"
+#include "game/render/RenderList.h"
 #include "game/render/RenderManager.h"
 
 namespace {
@@ -74,8 +75,29 @@ void ParticleRenderBatch::sortByDistance() {
   }
 }
 
+void ParticleRenderBatch::drawEachSystemOnce() {
+  int names = 0;
+  for (int i = 0; i < drawList.count; ++i) names += drawList.items[static_cast<size_t>(i)].count > 0 ? 1 : 0;
+  if (names == 0) return;
+  ParticleInstanceFrame warm;
+  warm.setCapacity(names);
+  for (int i = 0; i < drawList.count; ++i) {
+    const ParticleBatchItem& item = drawList.items[static_cast<size_t>(i)];
+    if (item.count <= 0 || item.entries[0].system == nullptr) continue;
+    const ParticleInstance empty{};
+    warm.instances.append(&empty, 1);
+    warm.addRange(1, *item.entries[0].system);
+  }
+  warm.upload();
+  warm.draw();
+  warm.release();
+}
+
 void ParticleRenderBatch::render() {
   if (frames.empty()) return;
+  // The ring draws what was filled two frames ago: after a load the first particles would
+  // otherwise build their shader states in the third frame, a player's.
+  if (RenderList::drawsAll()) drawEachSystemOnce();
   ParticleInstanceFrame& fill = frames[static_cast<size_t>(currentFrame)];
   if (depthSorted) {
     sortByDistance();

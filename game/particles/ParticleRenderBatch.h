@@ -50,6 +50,10 @@ class ParticleRenderBatch {
   void clear();
   /// Orders sortedEntries farthest from the camera first (bubble passes, stable).
   void sortByDistance();
+  /// Draws one empty particle (no size, no pixel) of each system name listed: llvmpipe builds
+  /// the shader state of each system's technique and texture then, in the frame after a load,
+  /// not in the first frame that shows its particles.
+  void drawEachSystemOnce();
 
   bool depthSorted = false;
   int frameCount = 3;
