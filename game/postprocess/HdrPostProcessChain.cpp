@@ -67,22 +67,26 @@ void HdrPostProcessChain::init() {
   adaptedPrevious = &adapted[0];
   adaptedCurrent = &adapted[1];
   if (d3dDevice != nullptr && w > 0 && h > 0) {
-    sceneCopy.create(w, h, D3DFMT_A16B16G16R16F, D3DFMT_UNKNOWN);
+    // The passes that read the picture smaller read this half-size copy; the final pass reads
+    // the lit frame itself and lays the same shadows and fog over it as it goes.
+    sceneCopy.create(std::max(w / 2, 1), std::max(h / 2, 1), D3DFMT_A16B16G16R16F, D3DFMT_UNKNOWN);
     for (RenderTexture& a : adapted) {
       a.create(1, 1, D3DFMT_A16B16G16R16F, D3DFMT_UNKNOWN);
       a.clearToColor(kAdaptedStart);
     }
     lumSource.create(std::max(w / 4, 1), std::max(h / 4, 1), D3DFMT_A16B16G16R16F, D3DFMT_UNKNOWN);
     for (int i = 0, side = 1; i < 4; ++i, side *= 4) luminance[i].create(side, side, D3DFMT_A16B16G16R16F, D3DFMT_UNKNOWN);
-    brightTarget.create(w, h, D3DFMT_A8R8G8B8, D3DFMT_UNKNOWN);
-    sharedFull.create(w, h, D3DFMT_A16B16G16R16F, D3DFMT_UNKNOWN);
   }
   ssao.init();
   shadows.init();
   fog.load();
-  dof.init(w, h, &sharedFull);
+  dof.init(w, h);
   bloom.init(float(w), float(h));
-  godRays.init(w, h, &sharedFull);
+  // The bright pass draws at the bloom's first level: what it keeps is blurred there anyway.
+  const RenderTexture& firstLevel = bloom.layer(0, 1);
+  if (d3dDevice != nullptr && firstLevel.width > 0 && firstLevel.height > 0)
+    brightTarget.create(firstLevel.width, firstLevel.height, D3DFMT_A8R8G8B8, D3DFMT_UNKNOWN);
+  godRays.init(w, h);
   vigneting.load();
   ScriptHooks::registerParam("debugHDR", &debugHDR);
   PropertiesRegistry::get().add("hdr", &hdrEditor);
@@ -97,7 +101,6 @@ void HdrPostProcessChain::reset() {
   brightTarget.release();
   for (RenderTexture& t : adapted) t.release();
   adaptedPrevious = adaptedCurrent = nullptr;
-  sharedFull.release();
   ssao.reset();
   shadows.reset();
   dof.reset();
@@ -167,9 +170,14 @@ void HdrPostProcessChain::preForward(RenderTexture* source) {
 void HdrPostProcessChain::brightPass(RenderTexture* source, RenderTexture* destination) {
   Effect* fx = postEffect();
   ChainHandles& h = handles();
-  float w = 0, hh = 0, offsets[16][2];
-  RenderTextureUtils::targetSize(destination, &w, &hh);
-  RenderTextureUtils::offsets4x4(w, hh, 0.0f, 0.0f, offsets);
+  // The 4x4 screen pixels around the target's texel: offsets in screen pixels, centred on the
+  // texel when the target is smaller than the screen. From the half-size copy these are four
+  // filtered taps half a texel off the centre, weighing its texels 1/4, 1/2, 1/4 each way.
+  float w = 0, hh = 0, dw = 0, dh = 0, offsets[16][2];
+  RenderTextureUtils::targetSize(nullptr, &w, &hh);
+  RenderTextureUtils::targetSize(destination, &dw, &dh);
+  const float centre = dw < w || dh < hh ? 0.5f : 0.0f;
+  RenderTextureUtils::offsets4x4(w, hh, centre, centre, offsets);
   fx->SetValue(h.offsets.get(fx), offsets, sizeof offsets);
   fx->SetTexture(h.hdrColor.get(fx), source->getTexture());
   fx->SetTexture(h.luminance.get(fx), adaptedCurrent->getTexture());
@@ -238,12 +246,10 @@ void HdrPostProcessChain::finalPass(RenderTexture* source, RenderTexture* destin
   bool rays = false;
   if (Config::get().graphicQuality > 0) {
     const ProfileScope timed(profiles().godRays);
-    rays = godRays.generate(source);
-    if (rays) godRays.setCompositeParams();
+    rays = godRays.generate(&sceneCopy);
   }
-  // The rays' full-size target doubles as the depth of field's blurred copy, so a frame
-  // without rays must not add what it holds.
-  if (!rays) fx->SetFloat(h.rayFactor.get(fx), 0.0f);
+  // The pass reads the ray target every frame; a frame without rays adds it times 0.
+  godRays.setCompositeParams(rays);
   vigneting.setShaderParams();
   fx->CommitChanges();
   const ProfileScope timed(profiles().final);
@@ -259,21 +265,13 @@ bool HdrPostProcessChain::run(RenderTexture* source, RenderTexture* destination)
   preForward(source);
   current = &sceneCopy;
 
-  // The depth of field cannot draw into the picture it reads: a pooled target takes the result.
+  // The depth of field's quarter-size blurred copy; the bright and final passes blend it in
+  // by depth as they read the picture, so the sharp picture is never copied.
   RenderTextureUtils& utils = RenderTextureUtils::get();
-  RenderTexture* focused = nullptr;
   {
     const ProfileScope timed(profiles().dof);
-    dof.setShaderParams();
     dof.generate(current);
-    focused = utils.getTemporaryTarget(D3DFMT_A16B16G16R16F, sceneCopy.width, sceneCopy.height);
-    if (focused != nullptr) {
-      dof.apply(current, focused);
-      current = focused;
-    } else {
-      Log::errorOnce("dof-pool", "depth of field: no temporary %dx%d target left in the pool; the pass is skipped",
-                     sceneCopy.width, sceneCopy.height);
-    }
+    dof.setShaderParams();
   }
 
   RenderTexture* bloomPicture = nullptr;
@@ -284,12 +282,11 @@ bool HdrPostProcessChain::run(RenderTexture* source, RenderTexture* destination)
   }
   if (hdrProperties.enableUpdateLuminance) {
     const ProfileScope timed(profiles().luminance);
-    utils.downsample4x4(current, &lumSource);
+    utils.downsample2x2(current, &lumSource);
     measureLuminance();
     adapt();
   }
-  finalPass(current, destination, bloomPicture);
+  finalPass(source, destination, bloomPicture);
   bloom.endFrame();
-  if (focused != nullptr) utils.releaseTemporaryTarget(focused);
   return true;
 }
