@@ -8,8 +8,11 @@
 // (its plain copy instead); "post" is the difference the chain makes.
 // BENCH_PROFILE=1 also prints the game's profiler report (the "profilerEnabled" entries);
 // BENCH_PROFILE=device makes each entry wait for the device, so it shows the device's time.
-//   SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null build/bench/level/bench_level_frame 
+// BENCH_FRAMES=n times n frames a series instead of 300, BENCH_SIZE=WxH draws at another size
+// (a quick look on a busy machine; the main thread's CPU hardly depends on the size).
+//   SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null build/bench/level/bench_level_frame
 #include <algorithm>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -28,7 +31,7 @@
 
 namespace {
 
-constexpr int kWidth = 1280, kHeight = 720;
+int g_width = 1280, g_height = 720;
 
 levelbench::Level* g_level = nullptr;
 benchpass::SixteenTapPass* g_pass = nullptr;
@@ -39,7 +42,14 @@ uint32_t frameClock() { return static_cast<uint32_t>(1000 + g_frame * 1000 / 60)
 bool ready() {
   if (g_level) return g_level->inLevel();
   g_level = new levelbench::Level;  // lives to the end, as in LevelBench.h
-  if (!g_level->open(kWidth, kHeight)) return false;
+  if (const char* size = std::getenv("BENCH_SIZE")) {
+    int w = 0, h = 0;
+    if (std::sscanf(size, "%dx%d", &w, &h) == 2 && w >= 16 && h >= 16 && w <= 4096 && h <= 4096) {
+      g_width = w;
+      g_height = h;
+    }
+  }
+  if (!g_level->open(g_width, g_height)) return false;
   platform::setClockSource(&frameClock);
   g_pass = new benchpass::SixteenTapPass;
   if (!g_pass->open(d3dDevice)) return false;
@@ -88,7 +98,11 @@ void percentiles(benchmark::State& state, const char* name, const std::vector<do
   state.counters[n + "_max"] = 1e3 * percentile(v, 1.0);
 }
 
-constexpr int kFrames = 300;
+int frameCount() {
+  const char* n = std::getenv("BENCH_FRAMES");
+  const long v = n ? std::strtol(n, nullptr, 10) : 0;
+  return v >= 10 && v <= 100000 ? int(v) : 300;
+}
 
 // kFrames frames of the level, then kFrames with the post-processing chain replaced by its
 // plain copy ("lit"); the reference pass's median is taken before, between and after, and
@@ -98,6 +112,7 @@ void BM_LevelFrame(benchmark::State& state) {
     state.SkipWithError("the level did not load (device, effect or data missing)");
     return;
   }
+  const int kFrames = frameCount();
   for (int i = 0; i < 3; ++i) timedFrame();  // past the load's first frames
   std::vector<double> passes;
   const auto passSample = [&] {
