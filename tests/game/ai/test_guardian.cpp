@@ -11,6 +11,7 @@
 #include "game/ai/AIManager.h"
 #include "game/ai/AIMovementGuardian.h"
 #include "game/ai/AIPlayer.h"
+#include "game/ai/AIPlayerPo.h"
 #include "game/ai/AttacksComp.h"
 #include "game/ai/BTGuardian.h"
 #include "game/ai/RagdollControllerComp.h"
@@ -656,6 +657,116 @@ TEST_F(Guardian, HunsAndPosBlowsReachItsBody) {
       frame();
       g->life = 150.0f;
     }
+  }
+}
+
+TEST_F(Guardian, WalksBackToItsPostWhenThePlayerLeaves) {
+  BTGuardian* g = makeGuardian("g", Vector3(0, 0.05f, 0));
+  wake(g);
+  const Vector3 post = g->getOwner()->getPosition();
+  const Vector3 front = g->getOwner()->getTransform()->getFront();
+  // Drawn away from its post, turned aside, and the player gone beyond its sight.
+  auto* body = g->getOwner()->getComponent<DynamicCharacterRigidbodyComp>();
+  body->setPosition(Vector3(3.0f, 0.05f, 4.0f));
+  body->rotateYaw(1.2f);
+  placePlayer(g, 60.0f, 0.0f);
+  frames(1);  // the body's new place reaches its entity
+  ASSERT_TRUE(g->holdsSlot());
+  std::vector<std::string> seen;
+  float waited = 0.0f;
+  for (int i = 0; i < 60 * 20 && !(seen.size() > 1 && g->getCurrentActionName() == "idle"); ++i) {
+    frame();
+    const std::string& a = g->getCurrentActionName();
+    if (seen.empty() || seen.back() != a) seen.push_back(a);
+    if (a == "wait") waited += kDt;
+  }
+  const std::vector<std::string> expected = {"freeSlot",  "wait", "rotateToGate", "moveToGate",
+                                             "rotateToInitialFront", "idle"};
+  EXPECT_EQ(seen, expected);
+  EXPECT_FALSE(g->holdsSlot());
+  EXPECT_NEAR(waited, 1.5f, 2 * kDt) << "it waits a second and a half before it turns back";
+  EXPECT_LT(g->getOwner()->getPosition().distanceXZ(post), 0.5f);
+  EXPECT_GT(g->getOwner()->getTransform()->getFront().dot(front), 0.999f) << "facing the way it stood";
+}
+
+TEST_F(Guardian, WandersWhileThePlayerIsHiddenAndStrikesOnceWhenHitByHer) {
+  BTGuardian* g = makeGuardian("g", Vector3(0, 0.05f, 0));
+  wake(g);
+  placePlayer(g, 2.0f, 0.0f);
+  // Po invisible: the player is there but not seen.
+  AIPlayerPo hidden;
+  hidden.invisible = true;
+  player->registerStates();
+  player->changeState("po");
+  player->po = &hidden;
+  ASSERT_FALSE(player->isVisible());
+  const std::set<std::string> wandering = {"setRandomTime", "move", "rotateLeft", "rotateRight", "stay"};
+  std::set<std::string> seen;
+  for (int i = 0; i < 60 * 12; ++i) {
+    placePlayer(g, 2.0f, 0.0f);
+    frame();
+    seen.insert(g->getCurrentActionName());
+  }
+  for (const std::string& a : seen) EXPECT_TRUE(wandering.count(a)) << a << " while the player is hidden";
+  EXPECT_GE(seen.size(), 3u) << ::testing::PrintToString(seen);
+
+  // Her blow: the guardian reacts, turns to it and answers with one blow of its own.
+  EventParams p;
+  p["damage"] = 10;
+  p["damageType"] = 1;
+  p["damageDir"] = Vector3(0, 0, -1);
+  ASSERT_TRUE(AIManager::get().sendMessage(static_cast<int>(g->getOwnerId()), "processImpact", &p));
+  std::vector<std::string> after;
+  int blows = 0;
+  for (int i = 0; i < 60 * 6; ++i) {
+    placePlayer(g, 2.0f, 0.0f);
+    frame();
+    const std::string& a = g->getCurrentActionName();
+    if (after.empty() || after.back() != a) {
+      after.push_back(a);
+      blows += a == "attack_A" || a == "attack_B" || a == "attack_C";
+    }
+  }
+  EXPECT_EQ(blows, 1) << ::testing::PrintToString(after);
+  EXPECT_NE(std::find(after.begin(), after.end(), "rotateToImpactOnReaction"), after.end());
+  EXPECT_TRUE(wandering.count(after.back())) << "then it wanders again: " << ::testing::PrintToString(after);
+  player->po = nullptr;
+}
+
+TEST_F(Guardian, TheTokenHolderOfTwoCrowdingGuardiansOrbitsAwayFromTheOther) {
+  // Two slot holders facing the player from either side: their facings differ by less than
+  // the side-step angle (90 to 108 degrees), so the first to decide takes "enemyRotate" and
+  // orbits away from the other; the other attacks or closes in as usual.
+  const struct {
+    const char* what;
+    float side;  // the other guardian two units beside this one, to its left (+1) or right (-1)
+    const char* movement;
+  } cases[] = {
+      {"the other to its right", -1.0f, "orbitLeft"},
+      {"the other to its left", 1.0f, "orbitRight"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    BTGuardian* g = makeGuardian("g", Vector3(0, 0.05f, 0));
+    const Vector3 beside = g->getOwner()->getTransform()->getLeft() * (2.0f * c.side);
+    BTGuardian* other = makeGuardian("other", Vector3(0, 0.05f, 0) + beside);
+    wake(g);
+    wake(other);
+    AIManager::get().attackSlots["enemyRotate"] = -1;
+    player->attackerSlots = {static_cast<int>(g->getOwnerId()), static_cast<int>(other->getOwnerId()), -1};
+    // The player ahead of both, so that each faces about the same way.
+    playerEntity->getTransform()->setPosition(Vector3(0, 0.05f, 0) + beside * 0.5f +
+                                              g->getOwner()->getTransform()->getFront() * 3.0f);
+    g->timeSinceShield = other->timeSinceShield = 0.0f;
+    g->update();
+    EXPECT_EQ(g->getCurrentActionName(), "rotateByEnemy");
+    EXPECT_EQ(g->movementRequest, c.movement);
+    EXPECT_EQ(AIManager::get().getAttackSlot("enemyRotate"), static_cast<int>(g->getOwnerId()));
+    other->update();
+    EXPECT_NE(other->getCurrentActionName(), "rotateByEnemy") << "one token: only its holder steps aside";
+    EntityManager::get().removeEntity(g->getOwner());
+    EntityManager::get().removeEntity(other->getOwner());
+    frame();
   }
 }
 
