@@ -253,55 +253,21 @@ HRESULT CPavexVideoRenderer::SetDevice(ID3D11Device* device, ID3D11DeviceContext
 }
 
 // The getters hand out the stored pointer without a reference (see PavexVR.h).
-
-HRESULT CPavexVideoRenderer::GetDevice(IDirect3DDevice9** out) {
+template <class T>
+HRESULT CPavexVideoRenderer::handOut(T** out, T* const& stored) {
   if (IsBadWritePtr(out, sizeof(void*))) return E_POINTER;
   CAutoLock lock(&m_RendererLock);
-  *out = d3d9_.device;
+  *out = stored;
   return S_OK;
 }
 
-HRESULT CPavexVideoRenderer::GetTexture(IDirect3DTexture9** out) {
-  if (IsBadWritePtr(out, sizeof(void*))) return E_POINTER;
-  CAutoLock lock(&m_RendererLock);
-  *out = d3d9_.renderTarget;
-  return S_OK;
-}
-
-HRESULT CPavexVideoRenderer::GetDevice(ID3D10Device** out) {
-  if (IsBadWritePtr(out, sizeof(void*))) return E_POINTER;
-  CAutoLock lock(&m_RendererLock);
-  *out = d3d10_.device;
-  return S_OK;
-}
-
-HRESULT CPavexVideoRenderer::GetShaderResourceView(ID3D10ShaderResourceView** out) {
-  if (IsBadWritePtr(out, sizeof(void*))) return E_POINTER;
-  CAutoLock lock(&m_RendererLock);
-  *out = d3d10_.view;
-  return S_OK;
-}
-
-HRESULT CPavexVideoRenderer::GetDevice(ID3D11Device** out) {
-  if (IsBadWritePtr(out, sizeof(void*))) return E_POINTER;
-  CAutoLock lock(&m_RendererLock);
-  *out = d3d11_.device;
-  return S_OK;
-}
-
-HRESULT CPavexVideoRenderer::GetDeviceContext(ID3D11DeviceContext** out) {
-  if (IsBadWritePtr(out, sizeof(void*))) return E_POINTER;
-  CAutoLock lock(&m_RendererLock);
-  *out = d3d11_.context;
-  return S_OK;
-}
-
-HRESULT CPavexVideoRenderer::GetShaderResourceView(ID3D11ShaderResourceView** out) {
-  if (IsBadWritePtr(out, sizeof(void*))) return E_POINTER;
-  CAutoLock lock(&m_RendererLock);
-  *out = d3d11_.view;
-  return S_OK;
-}
+HRESULT CPavexVideoRenderer::GetDevice(IDirect3DDevice9** out) { return handOut(out, d3d9_.device); }
+HRESULT CPavexVideoRenderer::GetTexture(IDirect3DTexture9** out) { return handOut(out, d3d9_.renderTarget); }
+HRESULT CPavexVideoRenderer::GetDevice(ID3D10Device** out) { return handOut(out, d3d10_.device); }
+HRESULT CPavexVideoRenderer::GetShaderResourceView(ID3D10ShaderResourceView** out) { return handOut(out, d3d10_.view); }
+HRESULT CPavexVideoRenderer::GetDevice(ID3D11Device** out) { return handOut(out, d3d11_.device); }
+HRESULT CPavexVideoRenderer::GetDeviceContext(ID3D11DeviceContext** out) { return handOut(out, d3d11_.context); }
+HRESULT CPavexVideoRenderer::GetShaderResourceView(ID3D11ShaderResourceView** out) { return handOut(out, d3d11_.view); }
 
 HRESULT CPavexVideoRenderer::OnLostDevice() {
   CAutoLock interfaceLock(&m_InterfaceLock);

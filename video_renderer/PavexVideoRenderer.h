@@ -78,6 +78,10 @@ class CPavexVideoRenderer : public CBaseRenderer,
     void releaseAll();
   };
 
+  // Hands out a stored pointer, read under the renderer lock, without a reference.
+  template <class T>
+  HRESULT handOut(T** out, T* const& stored);
+
   // The rest run with the renderer lock held.
   void releaseDeviceObjectsLocked();
   HRESULT CreateTextures();

@@ -55,6 +55,8 @@ class Level {
     lockRenderMutex();
     Application::width = w;
     Application::height = h;
+    // The player's settings as the game reads them (the quality switches among them), at the bench's size.
+    Config::get().load(Config::kDefaultPath);
     Config::get().x_res = w;
     Config::get().y_res = h;
     GameSceneHooks::installGlobals();

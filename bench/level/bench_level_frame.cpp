@@ -8,10 +8,15 @@
 // (its plain copy instead); "post" is the difference the chain makes.
 // BENCH_PROFILE=1 also prints the game's profiler report (the "profilerEnabled" entries);
 // BENCH_PROFILE=device makes each entry wait for the device, so it shows the device's time.
+// BENCH_PASSES=1 also times the device per full-screen pass (each waited for), medians over
+// frames, in ms and in reference passes; BENCH_FRAMES=N runs N frames per series instead of 300.
 //   SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null build/bench/level/bench_level_frame 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
+#include <map>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,6 +27,7 @@
 #include "bench/level/LevelBench.h"
 #include "game/core/InputManager.h"
 #include "game/core/GameTimer.h"
+#include "game/postprocess/EffectHandle.h"
 #include "game/render/DeferredRenderer.h"
 #include "game/render/RenderManager.h"
 #include "platform/base/Clock.h"
@@ -51,6 +57,10 @@ struct FrameTimes {
   double cpu = 0, updateCpu = 0, renderCpu = 0, wall = 0, drawWall = 0;
 };
 
+// Called between the frame's update and its drawing (the per-pass timer starts there).
+void (*g_beforeRender)(void*) = nullptr;
+void* g_beforeRenderUser = nullptr;
+
 // One frame as Application::runFrame runs it, timed in parts.
 FrameTimes timedFrame() {
   FrameTimes t;
@@ -60,6 +70,7 @@ FrameTimes timedFrame() {
   timer.update();
   InputManager::get().update(timer.delta);
   g_level->update();
+  if (g_beforeRender != nullptr) g_beforeRender(g_beforeRenderUser);
   const double cpu1 = levelbench::threadCpu(), wall1 = levelbench::now();
   g_level->render();
   const double cpu2 = levelbench::threadCpu();
@@ -88,7 +99,63 @@ void percentiles(benchmark::State& state, const char* name, const std::vector<do
   state.counters[n + "_max"] = 1e3 * percentile(v, 1.0);
 }
 
-constexpr int kFrames = 300;
+int framesPerSeries() {
+  const char* n = std::getenv("BENCH_FRAMES");
+  return n != nullptr && std::atoi(n) > 0 ? std::atoi(n) : 300;
+}
+
+// The device's time per full-screen pass: every pass is waited for before and after, so each
+// segment between two waits is one pass (named technique@WxH) or the work between passes.
+struct PassTimer {
+  std::map<D3DXHANDLE, std::string> names;
+  std::map<std::string, std::vector<double>> perFrame;  // a label's seconds in each frame
+  std::map<std::string, double> frame;
+  std::string label = "scene (no full-screen pass)";
+  double start = 0;
+
+  void nameTechniques() {
+    const std::regex technique(R"(^\[technique\s+(\S+)\])");
+    for (const char* file : {"deferred_lighting", "scene_techniques", "postprocess", "hdr", "techniques", "sky",
+                             "particles", "menu", "looks", "glow"}) {
+      std::ifstream in(std::string("data/shaders/ingame/") + file + ".fx");
+      std::string line;
+      std::smatch m;
+      while (std::getline(in, line))
+        if (std::regex_search(line, m, technique))
+          if (D3DXHANDLE h = mainEffect->GetTechniqueByName(m[1].str().c_str())) names[h] = m[1].str();
+    }
+  }
+  void mark(const std::string& next) {
+    glFinish();
+    const double t = levelbench::now();
+    frame[label] += t - start;
+    label = next;
+    start = t;
+  }
+  void beginFrame() {
+    glFinish();
+    frame.clear();
+    label = "scene (no full-screen pass)";
+    start = levelbench::now();
+  }
+  void endFrame() {
+    mark(label);
+    for (const auto& e : frame) {
+      std::vector<double>& v = perFrame[e.first];
+      v.resize(size_t(frames), 0.0);  // 0 in the frames before the label first appeared
+      v.push_back(e.second);
+    }
+    ++frames;
+  }
+  int frames = 0;
+  static void onBegin(D3DXHANDLE technique, int w, int h, void* user) {
+    auto* self = static_cast<PassTimer*>(user);
+    const auto it = self->names.find(technique);
+    self->mark((it == self->names.end() ? std::string("?") : it->second) + "@" + std::to_string(w) + "x" +
+               std::to_string(h));
+  }
+  static void onEnd(D3DXHANDLE, int, int, void* user) { static_cast<PassTimer*>(user)->mark("between passes"); }
+};
 
 // kFrames frames of the level, then kFrames with the post-processing chain replaced by its
 // plain copy ("lit"); the reference pass's median is taken before, between and after, and
@@ -98,6 +165,7 @@ void BM_LevelFrame(benchmark::State& state) {
     state.SkipWithError("the level did not load (device, effect or data missing)");
     return;
   }
+  const int kFrames = framesPerSeries();
   for (int i = 0; i < 3; ++i) timedFrame();  // past the load's first frames
   std::vector<double> passes;
   const auto passSample = [&] {
@@ -143,6 +211,35 @@ void BM_LevelFrame(benchmark::State& state) {
   // What the post-processing chain adds to the frame: the medians' difference.
   state.counters["post_per_pass16"] = pass > 0 ? (median(draw) - median(litDraw)) / pass : 0;
   state.counters["post_cpu_ms"] = 1e3 * (median(cpu) - median(litCpu));
+  if (std::getenv("BENCH_PASSES")) {
+    PassTimer timer;
+    timer.nameTechniques();
+    setPassObserver(&PassTimer::onBegin, &timer);
+    setPassEndObserver(&PassTimer::onEnd, &timer);
+    g_beforeRender = [](void* t) { static_cast<PassTimer*>(t)->beginFrame(); };
+    g_beforeRenderUser = &timer;
+    for (int i = 0; i < std::min(kFrames, 30); ++i) {
+      timedFrame();
+      timer.endFrame();
+    }
+    g_beforeRender = nullptr;
+    setPassObserver(nullptr, nullptr);
+    setPassEndObserver(nullptr, nullptr);
+    std::vector<std::pair<std::string, double>> rows;
+    double total = 0;
+    for (const auto& e : timer.perFrame) {
+      // A label missing from some frames counts 0 there.
+      std::vector<double> v = e.second;
+      v.resize(size_t(timer.frames), 0.0);
+      rows.push_back({e.first, median(v)});
+      total += median(v);
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    std::fprintf(stderr, "device time per pass, median of frames (reference pass %.2f ms):\n", 1e3 * pass);
+    for (const auto& r : rows)
+      std::fprintf(stderr, "  %-52s %7.2f ms %6.2f\n", r.first.c_str(), 1e3 * r.second, r.second / pass);
+    std::fprintf(stderr, "  %-52s %7.2f ms %6.2f\n", "sum", 1e3 * total, total / pass);
+  }
   if (std::getenv("BENCH_PROFILE")) {
     // The entries keep whole milliseconds, so one report (10 frames) is coarse on a frame
     // of a few ms; the mean of kReports reports is finer.

@@ -144,10 +144,17 @@ RenderTexture* Bloom::render(RenderTexture* bright) {
   fx->SetFloat(handles().scale.get(fx), float(bloom_scale));
   RenderTextureUtils& utils = RenderTextureUtils::get();
   // Level 3 scales from level 2's unblurred picture; levels 1 and 2 from the picture above.
+  // A bright picture already at the first level's size (the HDR stage draws it so) is
+  // blurred as it is.
   RenderTexture* from = bright;
   for (int level = 0; level < kLevels; ++level) {
     RenderTexture* v = &layers_[level][0];
     RenderTexture* hz = &layers_[level][1];
+    if (level == 0 && bright->width == hz->width && bright->height == hz->height) {
+      utils.blur(bright, &layers_[level][2], blurParamsDownscale[level]);
+      from = &layers_[level][2];
+      continue;
+    }
     scalePass(from, v, 0.0f, 1.0f);
     scalePass(v, hz, 1.0f, 0.0f);
     utils.blur(hz, &layers_[level][2], blurParamsDownscale[level]);

@@ -26,16 +26,14 @@ DOF::~DOF() { PropertiesRegistry::get().remove(this); }
 
 void DOF::init() { init(Config::get().x_res, Config::get().y_res); }
 
-void DOF::init(int w, int h, RenderTexture* shared) {
+void DOF::init(int w, int h) {
   width = w;
   height = h;
   reset();
   if (w > 0 && h > 0) {
     quarterA_.create(std::max(w / 4, 1), std::max(h / 4, 1), D3DFMT_A16B16G16R16F, D3DFMT_UNKNOWN);
     quarterB_.create(std::max(w / 4, 1), std::max(h / 4, 1), D3DFMT_A16B16G16R16F, D3DFMT_UNKNOWN);
-    if (shared == nullptr) ownBlurred_.create(w, h, D3DFMT_A16B16G16R16F, D3DFMT_UNKNOWN);
   }
-  blurred_ = shared != nullptr ? shared : &ownBlurred_;
   PropertiesRegistry::get().add("dof", this);
   SerializerWrapper::load("data/render/dof.xml");
   dofLoaded_ = true;
@@ -44,8 +42,6 @@ void DOF::init(int w, int h, RenderTexture* shared) {
 void DOF::reset() {
   quarterA_.release();
   quarterB_.release();
-  ownBlurred_.release();
-  blurred_ = &ownBlurred_;
 }
 
 void DOF::onStartElement(const std::string& elem, const AttributeMap& atts) {
@@ -79,7 +75,7 @@ void DOF::setShaderParams() {
   fx->SetFloat(h.maxD.get(fx), maxDistance);
   fx->SetFloat(h.expF.get(fx), exponencialFactor);
   fx->SetFloat(h.factor.get(fx), dofFactor);
-  fx->SetTexture(h.blured.get(fx), blurred_->getTexture());
+  fx->SetTexture(h.blured.get(fx), quarterB_.getTexture());
 }
 
 void DOF::generate(RenderTexture* picture) {
@@ -88,9 +84,6 @@ void DOF::generate(RenderTexture* picture) {
   const TexelOffsetParams& offsets = utils.texel4x4;
   utils.downsampleWith4x4(picture, &quarterA_, offsets);
   utils.blur(&quarterA_, &quarterB_, blur);
-  // Scaling back up keeps the file's texel offsets: under GL's pixel centres they are what
-  // centres the 4x4 taps on the quarter picture (a zero offset would shift it by half a tap).
-  utils.downsampleWith4x4(&quarterB_, blurred_, offsets);
   dofFactor = std::min(dofFactor + 1.0f, 1.0f);
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// Depth of field: a blurred copy of the HDR stage's picture (made at a quarter of its
-// size and filtered back up), blended in by distance from the eye: sharp before
-// minDistance, fully blurred from maxDistance on. Settings: data/render/dof.xml.
+// Depth of field: a blurred copy of the HDR stage's picture, made and kept at a quarter
+// of its size (the passes that blend it in read it through a 4x4 box of filtered taps),
+// blended in by distance from the eye: sharp before minDistance, fully blurred from
+// maxDistance on. Settings: data/render/dof.xml.
 #include <string>
 
 #include "game/core/SerializerWrapper.h"
@@ -14,17 +15,17 @@ class DOF : public IPostProcessComp, public SerializerWrapper {
   DOF();
   /// Leaves the properties registry.
   ~DOF() override;
-  /// Stores the size, creates the two quarter targets and the blurred one (unless shared is
-  /// given, a full-size half-float target whose use does not overlap this one's),
-  /// registers as "dof", reads data/render/dof.xml and marks loaded.
-  void init(int width, int height, RenderTexture* shared = nullptr);
+  /// Stores the size, creates the two quarter targets, registers as "dof", reads
+  /// data/render/dof.xml and marks loaded.
+  void init(int width, int height);
   /// init with the configured screen size.
   void init() override;
-  /// Sends the distances, the factor and "texture_blured".
+  /// Sends the distances, the factor and "texture_blured" (the quarter-size blurred copy).
   void setShaderParams();
   /// The blurred copy of picture; dofFactor steps towards 1.
   void generate(RenderTexture* picture);
-  /// Blends picture and its blurred copy by depth ("tech_DOF") into output.
+  /// Blends picture and its blurred copy by depth ("tech_DOF") into output. (The HDR stage
+  /// blends them in its bright and final passes instead of a pass of its own.)
   void apply(RenderTexture* picture, RenderTexture* output);
   /// Draws nothing: the HDR stage runs it.
   bool render(RenderTexture*, RenderTexture*) override { return false; }
@@ -33,8 +34,8 @@ class DOF : public IPostProcessComp, public SerializerWrapper {
   void reset();
   /// Whether init has run.
   bool isDofLoaded() const { return dofLoaded_; }
-  /// The blurred copy.
-  RenderTexture* getBlurred() { return blurred_; }
+  /// The blurred copy (a quarter of the picture's size).
+  RenderTexture* getBlurred() { return &quarterB_; }
 
   /// Reads "properties": a missing attribute goes back to 5, 75, 250 and "tech_dof_generate".
   void onStartElement(const std::string& elem, const AttributeMap& atts) override;
@@ -52,6 +53,5 @@ class DOF : public IPostProcessComp, public SerializerWrapper {
 
  private:
   bool dofLoaded_ = false;
-  RenderTexture quarterA_, quarterB_, ownBlurred_;
-  RenderTexture* blurred_ = &ownBlurred_;
+  RenderTexture quarterA_, quarterB_;
 };

@@ -16,6 +16,8 @@ D3DXHANDLE EffectHandle::get(Effect* effect) {
 namespace {
 PassObserver g_observer = nullptr;
 void* g_observerUser = nullptr;
+PassObserver g_endObserver = nullptr;
+void* g_endObserverUser = nullptr;
 }  // namespace
 
 Effect* postEffect() { return mainEffect; }
@@ -23,6 +25,11 @@ Effect* postEffect() { return mainEffect; }
 void setPassObserver(PassObserver observer, void* user) {
   g_observer = observer;
   g_observerUser = user;
+}
+
+void setPassEndObserver(PassObserver observer, void* user) {
+  g_endObserver = observer;
+  g_endObserverUser = user;
 }
 
 bool drawFullScreen(Effect* effect, D3DXHANDLE technique, int width, int height) {
@@ -36,6 +43,7 @@ bool drawFullScreen(Effect* effect, D3DXHANDLE technique, int width, int height)
     effect->EndPass();
   }
   effect->End();
+  if (g_endObserver != nullptr) g_endObserver(technique, width, height, g_endObserverUser);
   return passes > 0;
 }
 

@@ -42,3 +42,5 @@ bool drawIntoTarget(Effect* effect, D3DXHANDLE technique, RenderTexture* destina
 typedef void (*PassObserver)(D3DXHANDLE technique, int width, int height, void* user);
 /// Installs the observer (null removes it).
 void setPassObserver(PassObserver observer, void* user);
+/// Told after each full-screen draw has been issued (a benchmark times the device per pass).
+void setPassEndObserver(PassObserver observer, void* user);

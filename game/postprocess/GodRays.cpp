@@ -30,16 +30,16 @@ GodRays::~GodRays() { PropertiesRegistry::get().remove(&editor_); }
 
 void GodRays::init() { init(Config::get().x_res, Config::get().y_res); }
 
-void GodRays::init(int w, int h, RenderTexture* shared) {
+void GodRays::init(int w, int h) {
   width = w;
   height = h;
   reset();
   if (w > 0 && h > 0) {
     mask_.create(std::max(w / 2, 1), std::max(h / 2, 1), D3DFMT_A16B16G16R16F, D3DFMT_UNKNOWN);
-    rays_.create(std::max(w / 2, 1), std::max(h / 2, 1), D3DFMT_A16B16G16R16F, D3DFMT_UNKNOWN);
-    if (shared == nullptr) ownFull_.create(w, h, D3DFMT_A16B16G16R16F, D3DFMT_UNKNOWN);
+    // The final pass reads it every frame, times 0 when no rays were drawn: it starts black.
+    if (rays_.create(std::max(w / 4, 1), std::max(h / 4, 1), D3DFMT_A16B16G16R16F, D3DFMT_UNKNOWN))
+      rays_.clearToColor(0);
   }
-  full_ = shared != nullptr ? shared : &ownFull_;
   PropertiesRegistry::get().add("god_rays", &editor_);
   properties.load("data/render/god_rays.xml");
   godRaysLoaded_ = true;
@@ -48,8 +48,6 @@ void GodRays::init(int w, int h, RenderTexture* shared) {
 void GodRays::reset() {
   mask_.release();
   rays_.release();
-  ownFull_.release();
-  full_ = &ownFull_;
 }
 
 bool GodRays::setShaderParams() {
@@ -82,7 +80,7 @@ bool GodRays::setShaderParams() {
 
 bool GodRays::generate(RenderTexture* picture) {
   Effect* fx = postEffect();
-  if (fx == nullptr || picture == nullptr || mask_.surface == nullptr) return false;
+  if (fx == nullptr || picture == nullptr || mask_.surface == nullptr || currentFactor() <= 0.0f) return false;
   GodRayHandles& h = handles();
   fx->SetTexture(h.scene.get(fx), picture->getTexture());
   if (!setShaderParams()) return false;
@@ -91,7 +89,6 @@ bool GodRays::generate(RenderTexture* picture) {
   fx->SetTexture(h.mask.get(fx), mask_.getTexture());
   fx->CommitChanges();
   drawIntoTarget(fx, h.techRays.get(fx), &rays_);
-  RenderTextureUtils::get().downsample2x2(&rays_, full_);
   return true;
 }
 
@@ -102,14 +99,19 @@ float GodRays::rayFactor(const Vector3& lightDirection, const Vector3& cameraFro
   return std::min(f * f / maxAttenuation, 1.0f);
 }
 
-void GodRays::setCompositeParams() {
-  Effect* fx = postEffect();
+float GodRays::currentFactor() const {
   const LightComp* light = LightManager::get().getMainLight();
   const CameraComp* camera = RenderManager::get().getCamera();
-  if (fx == nullptr || light == nullptr || camera == nullptr) return;
+  if (light == nullptr || camera == nullptr) return 0.0f;
+  return rayFactor(light->getDirection(), camera->front, properties.maxAttenuation);
+}
+
+void GodRays::setCompositeParams(bool drawn) {
+  Effect* fx = postEffect();
+  if (fx == nullptr) return;
   GodRayHandles& h = handles();
-  fx->SetFloat(h.factor.get(fx), rayFactor(light->getDirection(), camera->front, properties.maxAttenuation));
-  fx->SetTexture(h.generated.get(fx), full_->getTexture());
+  fx->SetFloat(h.factor.get(fx), drawn ? currentFactor() : 0.0f);
+  fx->SetTexture(h.generated.get(fx), rays_.getTexture());
 }
 
 bool GodRays::render(RenderTexture* source, RenderTexture* target) {

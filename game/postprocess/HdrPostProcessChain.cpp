@@ -74,15 +74,17 @@ void HdrPostProcessChain::init() {
     }
     lumSource.create(std::max(w / 4, 1), std::max(h / 4, 1), D3DFMT_A16B16G16R16F, D3DFMT_UNKNOWN);
     for (int i = 0, side = 1; i < 4; ++i, side *= 4) luminance[i].create(side, side, D3DFMT_A16B16G16R16F, D3DFMT_UNKNOWN);
-    brightTarget.create(w, h, D3DFMT_A8R8G8B8, D3DFMT_UNKNOWN);
-    sharedFull.create(w, h, D3DFMT_A16B16G16R16F, D3DFMT_UNKNOWN);
   }
   ssao.init();
   shadows.init();
   fog.load();
-  dof.init(w, h, &sharedFull);
+  dof.init(w, h);
   bloom.init(float(w), float(h));
-  godRays.init(w, h, &sharedFull);
+  // The bright pass draws at the bloom's first level: what it keeps is blurred there anyway.
+  const RenderTexture& firstLevel = bloom.layer(0, 1);
+  if (d3dDevice != nullptr && firstLevel.width > 0 && firstLevel.height > 0)
+    brightTarget.create(firstLevel.width, firstLevel.height, D3DFMT_A8R8G8B8, D3DFMT_UNKNOWN);
+  godRays.init(w, h);
   vigneting.load();
   ScriptHooks::registerParam("debugHDR", &debugHDR);
   PropertiesRegistry::get().add("hdr", &hdrEditor);
@@ -97,7 +99,6 @@ void HdrPostProcessChain::reset() {
   brightTarget.release();
   for (RenderTexture& t : adapted) t.release();
   adaptedPrevious = adaptedCurrent = nullptr;
-  sharedFull.release();
   ssao.reset();
   shadows.reset();
   dof.reset();
@@ -168,8 +169,12 @@ void HdrPostProcessChain::brightPass(RenderTexture* source, RenderTexture* desti
   Effect* fx = postEffect();
   ChainHandles& h = handles();
   float w = 0, hh = 0, offsets[16][2];
-  RenderTextureUtils::targetSize(destination, &w, &hh);
-  RenderTextureUtils::offsets4x4(w, hh, 0.0f, 0.0f, offsets);
+  RenderTextureUtils::targetSize(source, &w, &hh);
+  // On a smaller target the taps are centred on its texel: the 4x4 source texels under it.
+  float dw = 0, dh = 0;
+  RenderTextureUtils::targetSize(destination, &dw, &dh);
+  const float centre = dw < w || dh < hh ? 0.5f : 0.0f;
+  RenderTextureUtils::offsets4x4(w, hh, centre, centre, offsets);
   fx->SetValue(h.offsets.get(fx), offsets, sizeof offsets);
   fx->SetTexture(h.hdrColor.get(fx), source->getTexture());
   fx->SetTexture(h.luminance.get(fx), adaptedCurrent->getTexture());
@@ -239,11 +244,9 @@ void HdrPostProcessChain::finalPass(RenderTexture* source, RenderTexture* destin
   if (Config::get().graphicQuality > 0) {
     const ProfileScope timed(profiles().godRays);
     rays = godRays.generate(source);
-    if (rays) godRays.setCompositeParams();
   }
-  // The rays' full-size target doubles as the depth of field's blurred copy, so a frame
-  // without rays must not add what it holds.
-  if (!rays) fx->SetFloat(h.rayFactor.get(fx), 0.0f);
+  // The pass reads the ray target every frame; a frame without rays adds it times 0.
+  godRays.setCompositeParams(rays);
   vigneting.setShaderParams();
   fx->CommitChanges();
   const ProfileScope timed(profiles().final);
@@ -259,21 +262,13 @@ bool HdrPostProcessChain::run(RenderTexture* source, RenderTexture* destination)
   preForward(source);
   current = &sceneCopy;
 
-  // The depth of field cannot draw into the picture it reads: a pooled target takes the result.
+  // The depth of field's quarter-size blurred copy; the bright and final passes blend it in
+  // by depth as they read the picture, so the sharp picture is never copied.
   RenderTextureUtils& utils = RenderTextureUtils::get();
-  RenderTexture* focused = nullptr;
   {
     const ProfileScope timed(profiles().dof);
-    dof.setShaderParams();
     dof.generate(current);
-    focused = utils.getTemporaryTarget(D3DFMT_A16B16G16R16F, sceneCopy.width, sceneCopy.height);
-    if (focused != nullptr) {
-      dof.apply(current, focused);
-      current = focused;
-    } else {
-      Log::errorOnce("dof-pool", "depth of field: no temporary %dx%d target left in the pool; the pass is skipped",
-                     sceneCopy.width, sceneCopy.height);
-    }
+    dof.setShaderParams();
   }
 
   RenderTexture* bloomPicture = nullptr;
@@ -290,6 +285,5 @@ bool HdrPostProcessChain::run(RenderTexture* source, RenderTexture* destination)
   }
   finalPass(current, destination, bloomPicture);
   bloom.endFrame();
-  if (focused != nullptr) utils.releaseTemporaryTarget(focused);
   return true;
 }

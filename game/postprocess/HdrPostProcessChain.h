@@ -4,7 +4,11 @@
 // occlusion and the fog over the lit frame, applies the depth of field, extracts
 // and blooms the bright parts, measures the scene's luminance (64 -> 16 -> 4 -> 1)
 // and adapts to it over time, and tone-maps through the film curve with bloom,
-// god rays and vignetting into the target.
+// god rays and vignetting into the target. Only two passes draw at the screen's size
+// (the pre-forward and the final pass); what is soft is drawn smaller: the shadow
+// picture and the bright pass at half size, the depth of field's blur at a quarter
+// (blended in by the bright and final passes as they read the picture), the god rays
+// at half and a quarter.
 #include "game/postprocess/Bloom.h"
 #include "game/postprocess/DOF.h"
 #include "game/postprocess/Fog.h"
@@ -82,8 +86,6 @@ class HdrPostProcessChain {
   RenderTexture sceneCopy;
   RenderTexture brightTarget;
   RenderTexture lumSource;
-  // Full size, half float: the depth of field's blurred copy, then the god rays' full-size rays.
-  RenderTexture sharedFull;
   HDRProperties hdrProperties;
   // The registry keeps a reader-writer per record, so a tuning tool can reload and save it.
   HDRProperties::HDRPropertiesSerializer hdrEditor{&hdrProperties};

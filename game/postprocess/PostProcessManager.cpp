@@ -68,7 +68,9 @@ void PostProcessManager::init() {
   const Config& cfg = Config::get();
   swapTarget.release();
   if (d3dDevice != nullptr && cfg.x_res > 0 && cfg.y_res > 0) {
-    swapTarget.create(cfg.x_res, cfg.y_res, D3DFMT_A16B16G16R16F, D3DFMT_UNKNOWN);
+    // It holds the tone-mapped picture and what the effects after the HDR stage make of it:
+    // 8 bits a channel, as on the screen.
+    swapTarget.create(cfg.x_res, cfg.y_res, D3DFMT_A8R8G8B8, D3DFMT_UNKNOWN);
     swapTarget.clear();
   }
   RenderTextureUtils::get().load();

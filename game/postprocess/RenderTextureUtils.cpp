@@ -181,7 +181,7 @@ void RenderTextureUtils::downsampleWith2x2(RenderTexture* source, RenderTexture*
   downsample(source, destination, params, false);
 }
 
-bool RenderTextureUtils::blur(RenderTexture* source, RenderTexture* destination, const BlurParams& p) {
+bool RenderTextureUtils::blur(RenderTexture* source, RenderTexture* destination, const BlurParams& p, float spacing) {
   Effect* fx = postEffect();
   if (fx == nullptr || source == nullptr) return false;
   UtilsHandles& h = handles();
@@ -190,7 +190,11 @@ bool RenderTextureUtils::blur(RenderTexture* source, RenderTexture* destination,
   float sw = 0, sh = 0, dw = 0, dh = 0;
   targetSize(source, &sw, &sh);
   targetSize(destination, &dw, &dh);
-  RenderTexture* temp = getTemporaryTarget(D3DFMT_A16B16G16R16F, int(dw), int(dh));
+  // An 8-bit picture blurs through an 8-bit intermediate: half the bytes, and the driver's
+  // fast path for filtering it.
+  const D3DFORMAT format = destination != nullptr && destination->format == D3DFMT_A8R8G8B8 ? D3DFMT_A8R8G8B8
+                                                                                             : D3DFMT_A16B16G16R16F;
+  RenderTexture* temp = getTemporaryTarget(format, int(dw), int(dh));
   if (temp == nullptr) {
     Log::errorOnce("blur-pool", "blur: no temporary %dx%d target left in the pool; the blur pass is skipped",
                    int(dw), int(dh));
@@ -198,14 +202,14 @@ bool RenderTextureUtils::blur(RenderTexture* source, RenderTexture* destination,
   }
   const D3DXHANDLE technique = techniqueHandle(fx, p.technique);
   BlurKernel k;
-  computeKernel(sw, sh, 1.0f, 0.0f, p, &k);
+  computeKernel(sw, sh, spacing, 0.0f, p, &k);
   fx->SetValue(h.offsets.get(fx), k.offsets, sizeof k.offsets);
   fx->SetValue(h.weights.get(fx), k.weights, sizeof k.weights);
   fx->SetTexture(h.hdrColor.get(fx), source->getTexture());
   fx->CommitChanges();
   drawInto(fx, technique, temp);
 
-  computeKernel(dw, dh, 0.0f, 1.0f, p, &k);
+  computeKernel(dw, dh, 0.0f, spacing, p, &k);
   fx->SetValue(h.offsets.get(fx), k.offsets, sizeof k.offsets);
   fx->SetValue(h.weights.get(fx), k.weights, sizeof k.weights);
   fx->SetTexture(h.hdrColor.get(fx), temp->getTexture());
@@ -216,13 +220,14 @@ bool RenderTextureUtils::blur(RenderTexture* source, RenderTexture* destination,
   return true;
 }
 
-bool RenderTextureUtils::bilateralBlur(RenderTexture* source, RenderTexture* destination, const BilateralParams& p) {
+bool RenderTextureUtils::bilateralBlur(RenderTexture* source, RenderTexture* destination, const BilateralParams& p,
+                                       float spacing) {
   Effect* fx = postEffect();
   if (fx == nullptr) return false;
   UtilsHandles& h = handles();
   fx->SetFloat(h.closeness.get(fx), p.closenessScale);
   fx->SetFloat(h.objectType.get(fx), p.objectTypeFactor);
-  return blur(source, destination, p);
+  return blur(source, destination, p, spacing);
 }
 
 void RenderTextureUtils::handOut(RenderTexture* t) {

@@ -80,11 +80,13 @@ class RenderTextureUtils : public SerializerWrapper {
   void downsample4x4(RenderTexture* source, RenderTexture* destination) { downsampleWith4x4(source, destination, texel4x4); }
   /// downsampleWith2x2 with the settings' texel2x2.
   void downsample2x2(RenderTexture* source, RenderTexture* destination) { downsampleWith2x2(source, destination, texel2x2); }
-  /// Separable blur of source into destination (the bound target when null); false when skipped
-  /// (no effect, or no temporary target could be had).
-  bool blur(RenderTexture* source, RenderTexture* destination, const BlurParams& params);
+  /// Separable blur of source into destination (the bound target when null; may be source);
+  /// spacing scales the distance between taps (in texels). False when skipped (no effect, or no
+  /// temporary target could be had). The intermediate pass keeps the destination's format.
+  bool blur(RenderTexture* source, RenderTexture* destination, const BlurParams& params, float spacing = 1.0f);
   /// "closenessScale" and "objectTypeFactor", then blur.
-  bool bilateralBlur(RenderTexture* source, RenderTexture* destination, const BilateralParams& params);
+  bool bilateralBlur(RenderTexture* source, RenderTexture* destination, const BilateralParams& params,
+                     float spacing = 1.0f);
 
   /// A pooled target of the format and size (negative: the screen's), or null when ten are out
   /// or the pool is full with none of that kind free.

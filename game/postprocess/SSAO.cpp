@@ -50,7 +50,9 @@ void SSAO::init() {
   noisewh = 4.0f;
   const Config& cfg = Config::get();
   result_.release();
-  if (cfg.x_res > 0 && cfg.y_res > 0 && result_.create(cfg.x_res, cfg.y_res, D3DFMT_A8R8G8B8, D3DFMT_UNKNOWN))
+  // The occlusion is soft and read by the half-size shadow picture: it is drawn at that size.
+  if (cfg.x_res > 0 && cfg.y_res > 0 &&
+      result_.create(std::max(cfg.x_res / 2, 1), std::max(cfg.y_res / 2, 1), D3DFMT_A8R8G8B8, D3DFMT_UNKNOWN))
     result_.clearToColor(0xFFFFFFFFu);
   SerializerWrapper::load("data/render/ssao.xml");
   noise_ = TextureManager::get().getTexture("dssdo_noise", true);

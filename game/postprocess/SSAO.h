@@ -3,7 +3,8 @@
 // vectors around each normal, turned per pixel by a tiled noise texture, counts the
 // samples hidden behind the stored depth. The deferred renderer asks for it after
 // its G-buffer pass when the graphic quality is above 1; the HDR stage binds the
-// result every frame (white, no occlusion, when it was not generated).
+// result every frame (white, no occlusion, when it was not generated). Drawn at half the
+// screen's size, the size of the shadow picture that carries it.
 // Settings and kernel: data/render/ssao.xml.
 #include <string>
 

@@ -47,6 +47,8 @@ bool ScreenFade::render(RenderTexture* source, RenderTexture* target) {
   if (fader.value == 1.0f || source == nullptr) return false;
   fader.update(GameTimer::get().delta);
   strenght.evaluate(fader.value);
+  // At no strength the fade would copy the picture unchanged: the chain goes on with source.
+  if (strenght.value <= 0.0f) return false;
   draw(source, target, strenght.value);
   return true;
 }

@@ -1,5 +1,7 @@
 #include "game/postprocess/Shadows.h"
 
+#include <algorithm>
+
 #include "game/core/Config.h"
 #include "game/core/Log.h"
 #include "game/core/PropertiesRegistry.h"
@@ -34,7 +36,8 @@ void Shadows::init() {
   width = cfg.x_res;
   height = cfg.y_res;
   shadowScene_.release();
-  if (width > 0 && height > 0) shadowScene_.create(width, height, D3DFMT_A8R8G8B8, D3DFMT_UNKNOWN);
+  if (width > 0 && height > 0)
+    shadowScene_.create(std::max(width / 2, 1), std::max(height / 2, 1), D3DFMT_A8R8G8B8, D3DFMT_UNKNOWN);
   SerializerWrapper::load("data/render/shadows.xml");
   PropertiesRegistry::get().add("shadows", this);
 }
@@ -85,18 +88,10 @@ bool Shadows::generate() {
   if (fx == nullptr || shadowScene_.surface == nullptr) return false;
   setShaderParams();
   fx->CommitChanges();
-  RenderTextureUtils& utils = RenderTextureUtils::get();
-  RenderTexture* temp = utils.getTemporaryTarget(D3DFMT_A8R8G8B8, shadowScene_.width, shadowScene_.height);
   drawIntoTarget(fx, handles().tech.get(fx), &shadowScene_);
-  if (temp == nullptr) {
-    Log::errorOnce("shadows-pool", "shadows: no temporary %dx%d target left in the pool; the shadows are not softened",
-                   shadowScene_.width, shadowScene_.height);
-    return false;
-  }
-  utils.bilateralBlur(&shadowScene_, temp, blur);
-  utils.bilateralBlur(temp, &shadowScene_, blur);
-  utils.releaseTemporaryTarget(temp);
-  return true;
+  // Two blurs at screen size spread the shadow as far as one at half size whose taps lie
+  // 1/sqrt(2) texels apart: the same softness for a quarter of the pixels, drawn once.
+  return RenderTextureUtils::get().bilateralBlur(&shadowScene_, &shadowScene_, blur, 0.70710678f);
 }
 
 void Shadows::bind() {

@@ -1,7 +1,8 @@
 #pragma once
 // The soft shadow picture the HDR stage's pre-forward pass lays over the lit frame:
-// the sun's visibility and the ambient occlusion drawn at screen size, softened by
-// two depth-aware blurs. Settings: data/render/shadows.xml.
+// the sun's visibility and the ambient occlusion, both soft and low in detail, drawn
+// at half the screen's size and softened by a depth-aware blur; the pre-forward pass
+// scales it up along the depth edges. Settings: data/render/shadows.xml.
 #include <string>
 
 #include "game/core/SerializerWrapper.h"
@@ -41,7 +42,7 @@ class Shadows : public SerializerWrapper {
   float min_character_self_shadow_intensity = 0.35f;  ///< floor where a character shades itself (not in the file)
   float shadow_contrast_reference = 0.0f;             ///< visibility taken as full shadow
   float shadow_contrast_power = 1.0f;                 ///< exponent sharpening the penumbra
-  BilateralParams blur;                               ///< the two softening blurs (not in the file)
+  BilateralParams blur;                               ///< the softening blur (not in the file)
   float shadow_color[3] = {1.0f, 1.0f, 1.0f};         ///< tint of full shadow
 
  private:

@@ -82,7 +82,6 @@ bool Smaa::run(RenderTexture* source, RenderTexture* target) {
   d3dDevice->Clear(0, nullptr, D3DCLEAR_STENCIL, 0, 1.0f, 0);
 
   edges_.begin();
-  edges_.clear();
   d3dDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
   fx->SetFloat(h.threshold.get(fx), threshold);
   fx->SetFloat(h.steps.get(fx), maxSearchSteps);
@@ -94,7 +93,7 @@ bool Smaa::run(RenderTexture* source, RenderTexture* target) {
   edges_.end();
 
   blend_.begin();
-  blend_.clear();
+  // Pixels without an edge are not drawn by the weight pass: they keep this 0.
   d3dDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
   fx->SetTexture(h.edges.get(fx), edges_.getTexture());
   fx->SetTexture(h.area.get(fx), areaTex_);

@@ -2,6 +2,9 @@
 // The debug text font (ID3DXFont): ASCII glyphs baked from a TrueType file with
 // stb_truetype into one texture, drawn as pre-transformed quads. The face name
 // asked for is only a wish; DejaVu Sans Mono is what a Debian machine has.
+// stb_truetype trusts every offset in the file, so the tables it will follow for
+// these glyphs are walked against the file's size first: a damaged font is
+// refused with the reason, never read out of bounds.
 #include <string>
 #include <vector>
 
@@ -9,6 +12,20 @@
 
 class Font : public Unknown {
  public:
+  struct Glyph {
+    float x0, y0, x1, y1;  // atlas texels
+    float xoff, yoff, advance;
+  };
+  /// The glyphs of ASCII 32..127 baked without a device: a square alpha atlas and their places in it.
+  struct Baked {
+    int size = 0;
+    std::vector<unsigned char> alpha;
+    Glyph glyphs[96] = {};
+  };
+  /// Checks a TrueType file's bytes and bakes them at a pixel height (1..128); false with the
+  /// reason, prefixed by name, when the file is not a font or is damaged.
+  static bool bake(const std::vector<unsigned char>& ttf, int height, const std::string& name, Baked* out,
+                   std::string* error);
   /// Bakes the font at a pixel height from a .ttf file; null with a reason on failure.
   static Font* create(Device* device, int height, const std::string& ttfPath, std::string* error);
   /// Draws text (count -1 = up to the terminator) in the rectangle from its top-left,
@@ -21,10 +38,6 @@ class Font : public Unknown {
   ~Font() override;
 
  private:
-  struct Glyph {
-    float x0, y0, x1, y1;  // atlas texels
-    float xoff, yoff, advance;
-  };
   struct Vertex {
     float x, y, z, rhw;
     D3DCOLOR color;

@@ -115,6 +115,68 @@ HRESULT answer(Iface* self, REFIID riid, void** ppv, std::initializer_list<IID> 
   return E_NOINTERFACE;
 }
 
+// A shader-resource view of one texture; both APIs' views are this shape.
+template <class Iface, class Texture, class Resource, class Desc, const IID& kIid>
+class View : public Iface, RefCount {
+ public:
+  View(Texture* texture, const Desc& desc) : texture_(texture), desc_(desc) { texture_->AddRef(); }
+  HRESULT QueryInterface(REFIID riid, void** ppv) override {
+    return answer<Iface>(this, riid, ppv, {IID_IUnknown, kIid});
+  }
+  ULONG AddRef() override { return addRef(); }
+  ULONG Release() override { return release(this); }
+  void GetResource(Resource** r) override {
+    if (!r) return;
+    *r = texture_;
+    texture_->AddRef();
+  }
+  void GetDesc(Desc* d) override {
+    if (d) *d = desc_;
+  }
+
+ private:
+  virtual ~View() { texture_->Release(); }
+  friend class RefCount;
+  Texture* texture_;
+  Desc desc_;
+};
+
+template <class Texture, class Iface, class Desc, class Initial>
+HRESULT createTexture(const Desc* d, const Initial* initial, UINT align, Iface** out) {
+  if (!d || !out) return E_INVALIDARG;
+  *out = nullptr;
+  auto* t = new Texture();
+  const HRESULT hr = t->store.init(d->Width, d->Height, d->MipLevels, d->ArraySize, d->Format, d->SampleDesc, d->Usage,
+                                   d->BindFlags, d->CPUAccessFlags, align, initial ? initial->pSysMem : nullptr,
+                                   initial ? initial->SysMemPitch : 0);
+  if (FAILED(hr)) {
+    t->Release();
+    return hr;
+  }
+  *out = t;
+  return S_OK;
+}
+
+// Views cover the whole single-level texture, in its own format; the texture must be bound for shading.
+template <class ViewT, class Texture, class Resource, class Desc, class Iface>
+HRESULT createView(Resource* resource, const Desc* desc, UINT shaderResourceBind, Iface** out) {
+  if (!out) return E_INVALIDARG;
+  *out = nullptr;
+  auto* t = dynamic_cast<Texture*>(resource);
+  if (!t || !(t->store.bind & shaderResourceBind)) return E_INVALIDARG;
+  using Dimension = decltype(Desc::ViewDimension);
+  const Dimension texture2D = Dimension(4);  // the same value in both APIs
+  Desc v{t->store.format, texture2D, {0, 1}};
+  if (desc) {
+    if (desc->Format != t->store.format || desc->ViewDimension != texture2D || desc->Texture2D.MostDetailedMip != 0 ||
+        desc->Texture2D.MipLevels != 1)
+      return E_INVALIDARG;
+    v = *desc;
+  }
+  *out = new ViewT(t, v);
+  return S_OK;
+}
+
 // ---------------------------------------------------------------- Direct3D 10
 
 class Texture10 : public ID3D10Texture2D, RefCount {
@@ -140,31 +202,8 @@ class Texture10 : public ID3D10Texture2D, RefCount {
   friend class RefCount;
 };
 
-class View10 : public ID3D10ShaderResourceView, RefCount {
- public:
-  View10(Texture10* texture, const D3D10_SHADER_RESOURCE_VIEW_DESC& desc) : texture_(texture), desc_(desc) {
-    texture_->AddRef();
-  }
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    return answer<ID3D10ShaderResourceView>(this, riid, ppv, {IID_IUnknown, IID_ID3D10ShaderResourceView});
-  }
-  ULONG AddRef() override { return addRef(); }
-  ULONG Release() override { return release(this); }
-  void GetResource(ID3D10Resource** r) override {
-    if (!r) return;
-    *r = texture_;
-    texture_->AddRef();
-  }
-  void GetDesc(D3D10_SHADER_RESOURCE_VIEW_DESC* d) override {
-    if (d) *d = desc_;
-  }
-
- private:
-  virtual ~View10() { texture_->Release(); }
-  friend class RefCount;
-  Texture10* texture_;
-  D3D10_SHADER_RESOURCE_VIEW_DESC desc_;
-};
+using View10 = View<ID3D10ShaderResourceView, Texture10, ID3D10Resource, D3D10_SHADER_RESOURCE_VIEW_DESC,
+                    IID_ID3D10ShaderResourceView>;
 
 class Device10 : public ID3D10Device, RefCount {
  public:
@@ -181,34 +220,11 @@ class Device10 : public ID3D10Device, RefCount {
   }
   HRESULT CreateTexture2D(const D3D10_TEXTURE2D_DESC* d, const D3D10_SUBRESOURCE_DATA* initial,
                           ID3D10Texture2D** out) override {
-    if (!d || !out) return E_INVALIDARG;
-    *out = nullptr;
-    auto* t = new Texture10();
-    const HRESULT hr = t->store.init(d->Width, d->Height, d->MipLevels, d->ArraySize, d->Format, d->SampleDesc,
-                                     d->Usage, d->BindFlags, d->CPUAccessFlags, align_,
-                                     initial ? initial->pSysMem : nullptr, initial ? initial->SysMemPitch : 0);
-    if (FAILED(hr)) {
-      t->Release();
-      return hr;
-    }
-    *out = t;
-    return S_OK;
+    return createTexture<Texture10>(d, initial, align_, out);
   }
   HRESULT CreateShaderResourceView(ID3D10Resource* resource, const D3D10_SHADER_RESOURCE_VIEW_DESC* desc,
                                    ID3D10ShaderResourceView** out) override {
-    if (!out) return E_INVALIDARG;
-    *out = nullptr;
-    auto* t = dynamic_cast<Texture10*>(resource);
-    if (!t || !(t->store.bind & D3D10_BIND_SHADER_RESOURCE)) return E_INVALIDARG;
-    D3D10_SHADER_RESOURCE_VIEW_DESC v{t->store.format, D3D10_SRV_DIMENSION_TEXTURE2D, {0, 1}};
-    if (desc) {
-      if (desc->Format != t->store.format || desc->ViewDimension != D3D10_SRV_DIMENSION_TEXTURE2D ||
-          desc->Texture2D.MostDetailedMip != 0 || desc->Texture2D.MipLevels != 1)
-        return E_INVALIDARG;
-      v = *desc;
-    }
-    *out = new View10(t, v);
-    return S_OK;
+    return createView<View10, Texture10>(resource, desc, D3D10_BIND_SHADER_RESOURCE, out);
   }
 
  private:
@@ -237,31 +253,8 @@ class Texture11 : public ID3D11Texture2D, RefCount {
   friend class RefCount;
 };
 
-class View11 : public ID3D11ShaderResourceView, RefCount {
- public:
-  View11(Texture11* texture, const D3D11_SHADER_RESOURCE_VIEW_DESC& desc) : texture_(texture), desc_(desc) {
-    texture_->AddRef();
-  }
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    return answer<ID3D11ShaderResourceView>(this, riid, ppv, {IID_IUnknown, IID_ID3D11ShaderResourceView});
-  }
-  ULONG AddRef() override { return addRef(); }
-  ULONG Release() override { return release(this); }
-  void GetResource(ID3D11Resource** r) override {
-    if (!r) return;
-    *r = texture_;
-    texture_->AddRef();
-  }
-  void GetDesc(D3D11_SHADER_RESOURCE_VIEW_DESC* d) override {
-    if (d) *d = desc_;
-  }
-
- private:
-  virtual ~View11() { texture_->Release(); }
-  friend class RefCount;
-  Texture11* texture_;
-  D3D11_SHADER_RESOURCE_VIEW_DESC desc_;
-};
+using View11 = View<ID3D11ShaderResourceView, Texture11, ID3D11Resource, D3D11_SHADER_RESOURCE_VIEW_DESC,
+                    IID_ID3D11ShaderResourceView>;
 
 class Context11 : public ID3D11DeviceContext, RefCount {
  public:
@@ -302,34 +295,11 @@ class Device11 : public ID3D11Device, RefCount {
   ULONG Release() override { return release(this); }
   HRESULT CreateTexture2D(const D3D11_TEXTURE2D_DESC* d, const D3D11_SUBRESOURCE_DATA* initial,
                           ID3D11Texture2D** out) override {
-    if (!d || !out) return E_INVALIDARG;
-    *out = nullptr;
-    auto* t = new Texture11();
-    const HRESULT hr = t->store.init(d->Width, d->Height, d->MipLevels, d->ArraySize, d->Format, d->SampleDesc,
-                                     d->Usage, d->BindFlags, d->CPUAccessFlags, align_,
-                                     initial ? initial->pSysMem : nullptr, initial ? initial->SysMemPitch : 0);
-    if (FAILED(hr)) {
-      t->Release();
-      return hr;
-    }
-    *out = t;
-    return S_OK;
+    return createTexture<Texture11>(d, initial, align_, out);
   }
   HRESULT CreateShaderResourceView(ID3D11Resource* resource, const D3D11_SHADER_RESOURCE_VIEW_DESC* desc,
                                    ID3D11ShaderResourceView** out) override {
-    if (!out) return E_INVALIDARG;
-    *out = nullptr;
-    auto* t = dynamic_cast<Texture11*>(resource);
-    if (!t || !(t->store.bind & D3D11_BIND_SHADER_RESOURCE)) return E_INVALIDARG;
-    D3D11_SHADER_RESOURCE_VIEW_DESC v{t->store.format, D3D11_SRV_DIMENSION_TEXTURE2D, {0, 1}};
-    if (desc) {
-      if (desc->Format != t->store.format || desc->ViewDimension != D3D11_SRV_DIMENSION_TEXTURE2D ||
-          desc->Texture2D.MostDetailedMip != 0 || desc->Texture2D.MipLevels != 1)
-        return E_INVALIDARG;
-      v = *desc;
-    }
-    *out = new View11(t, v);
-    return S_OK;
+    return createView<View11, Texture11>(resource, desc, D3D11_BIND_SHADER_RESOURCE, out);
   }
   void GetImmediateContext(ID3D11DeviceContext** out) override {
     if (!out) return;

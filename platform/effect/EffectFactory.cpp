@@ -22,11 +22,7 @@ bool readFile(const std::string& path, std::string* out) {
   return true;
 }
 
-// Where a line of the expanded text came from: an index into the files seen and a line there.
-struct LineOrigin {
-  size_t file;
-  int line;
-};
+using LineOrigin = EffectFactory::LineOrigin;
 
 // Replaces each line `#include "name.fx"` by that file's text, looked up beside
 // the including file; a file already included is not repeated, so nested
@@ -149,6 +145,37 @@ std::string placeCompilerLines(const std::string& log, const std::vector<std::st
 
 }  // namespace
 
+bool EffectFactory::prepare(const std::string& data, const std::string& path, Prepared* out, std::string* error) {
+  auto fail = [&](const std::string& why) {
+    *error = why;
+    return false;
+  };
+  *out = Prepared();
+  std::string text = data;
+  out->compiled = endsWith(path, ".compfx");
+  if (out->compiled) {
+    if (data.size() < 8 || std::memcmp(data.data(), kMagic, 4) != 0)
+      return fail(path + ": not a precompiled effect (bad signature)");
+    Reader r(data);
+    uint32_t magic, version, count;
+    if (!r.u32(&magic) || !r.u32(&version) || version != kVersion) return fail(path + ": unsupported version");
+    if (!r.bytes(&text) || !r.bytes(&out->renderer) || !r.u32(&count)) return fail(path + ": truncated file");
+    for (uint32_t i = 0; i < count; ++i) {
+      std::string key, blob;
+      if (!r.bytes(&key) || !r.bytes(&blob)) return fail(path + ": truncated file");
+      out->binaries.emplace_back(key, std::vector<uint8_t>(blob.begin(), blob.end()));
+    }
+    if (!r.done()) return fail(path + ": unexpected bytes after the last program");
+  }
+  // Includes are expanded in the precompiled form's text as well, whoever wrote it.
+  std::string expanded, why;
+  out->files = {path};
+  if (!expandIncludes(text, path, out->files, out->origins, &expanded, &why)) return fail(why);
+  if (!EffectSource::parse(expanded, path, &out->source, &why))
+    return fail(placeInSource(why, path, out->files, out->origins));
+  return true;
+}
+
 HRESULT EffectFactory::createFromFile(Device* device, const std::string& path, Effect** out, TextBuffer** errors) {
   if (errors) *errors = nullptr;
   if (!out || !device) return D3DERR_INVALIDCALL;
@@ -157,36 +184,14 @@ HRESULT EffectFactory::createFromFile(Device* device, const std::string& path, E
     if (errors) *errors = TextBuffer::create(why);
     return D3DXERR_INVALIDDATA;
   };
-  std::string data;
+  std::string data, why;
   if (!readFile(path, &data)) return fail(path + ": cannot open the file");
-  std::string text = data;
-  std::vector<std::pair<std::string, std::vector<uint8_t>>> binaries;
-  const bool compiled = endsWith(path, ".compfx");
-  if (compiled) {
-    if (data.size() < 8 || std::memcmp(data.data(), kMagic, 4) != 0)
-      return fail(path + ": not a precompiled effect (bad signature)");
-    Reader r(data);
-    uint32_t magic, version, count;
-    std::string renderer;
-    if (!r.u32(&magic) || !r.u32(&version) || version != kVersion) return fail(path + ": unsupported version");
-    if (!r.bytes(&text) || !r.bytes(&renderer) || !r.u32(&count)) return fail(path + ": truncated file");
-    const bool sameDriver = renderer == device->rendererString();
-    for (uint32_t i = 0; i < count; ++i) {
-      std::string key, blob;
-      if (!r.bytes(&key) || !r.bytes(&blob)) return fail(path + ": truncated file");
-      if (sameDriver) binaries.emplace_back(key, std::vector<uint8_t>(blob.begin(), blob.end()));
-    }
-    if (!r.done()) return fail(path + ": unexpected bytes after the last program");
-  }
-  // Includes are expanded in the precompiled form's text as well, whoever wrote it.
-  std::string expanded, why;
-  std::vector<std::string> seen{path};
-  std::vector<LineOrigin> origins;
-  if (!expandIncludes(text, path, seen, origins, &expanded, &why)) return fail(why);
-  EffectSource source;
-  if (!EffectSource::parse(expanded, path, &source, &why)) return fail(placeInSource(why, path, seen, origins));
-  Effect* e = Effect::build(device, source, path, compiled ? &binaries : nullptr, &why);
-  if (!e) return fail(placeCompilerLines(why, seen, origins));
+  Prepared p;
+  if (!prepare(data, path, &p, &why)) return fail(why);
+  // Binaries of another driver would be refused anyway: the text is compiled instead.
+  if (p.renderer != device->rendererString()) p.binaries.clear();
+  Effect* e = Effect::build(device, p.source, path, p.compiled ? &p.binaries : nullptr, &why);
+  if (!e) return fail(placeCompilerLines(why, p.files, p.origins));
   *out = e;
   return D3D_OK;
 }

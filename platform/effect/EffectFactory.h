@@ -4,12 +4,33 @@
 // offers a binary format, each program's binary for that driver; binaries that
 // the running driver refuses are ignored and the text is compiled instead.
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/effect/Effect.h"
+#include "platform/effect/EffectSource.h"
 #include "platform/effect/TextBuffer.h"
 
 class EffectFactory {
  public:
+  /// What a file holds before anything reaches the driver: the parsed effect and,
+  /// from a ".compfx", the driver it was written for and that driver's program binaries.
+  /// Where a line of the expanded text came from: an index into the files read and a line there.
+  struct LineOrigin {
+    size_t file;
+    int line;
+  };
+  struct Prepared {
+    EffectSource source;
+    bool compiled = false;
+    std::string renderer;
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> binaries;
+    std::vector<std::string> files;  // the file itself, then its includes in the order read
+    std::vector<LineOrigin> origins;  // one per line of the expanded text
+  };
+  /// Reads a file's bytes as the file at path (".compfx" or effect text), expands its
+  /// includes and parses it; false with the reason and the file and line that hold it.
+  static bool prepare(const std::string& data, const std::string& path, Prepared* out, std::string* error);
   /// Creates an effect from a file; on failure *errors (when given) gets the reason with the path.
   static HRESULT createFromFile(Device* device, const std::string& path, Effect** out, TextBuffer** errors);
   /// Writes the precompiled form of an effect built from source text (temporary file, then rename).

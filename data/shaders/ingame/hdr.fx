@@ -88,6 +88,30 @@ vec3 hdr_filmCode(vec3 x) {
   return clamp(code / 1023.0, 0.0, 1.0);
 }
 
+// The depth of field's blurred copy at uv: its quarter-size picture through a 4x4 box, four
+// filtered taps one texel off the centre each way.
+vec4 hdr_blurredAt(vec2 uv) {
+  vec2 texel = 1.0 / vec2(textureSize(texture_blured, 0));
+  return 0.25 * (texture(texture_blured, uv - texel) + texture(texture_blured, uv + vec2(texel.x, -texel.y)) +
+                 texture(texture_blured, uv + vec2(-texel.x, texel.y)) + texture(texture_blured, uv + texel));
+}
+
+// The blurred copy's share at a depth fraction: none before dof_minDistance (world units from
+// the eye), all from dof_maxDistance, faster at first for a larger exponencialFactor.
+float hdr_dofShare(float depth) {
+  float dist = min(depth, 1.0) * camera_zfar;
+  float t = clamp((dist - dof_minDistance) / max(dof_maxDistance - dof_minDistance, 1e-3), 0.0, 1.0);
+  float e = max(dof_exponencialFactor, 1e-3);
+  float k = (1.0 - exp(-e * t)) / (1.0 - exp(-e));
+  return clamp(k * dofFactor, 0.0, 1.0);
+}
+
+// The picture at uv with the depth of field laid over it.
+vec4 hdr_focused(vec4 c, vec2 uv) {
+  float share = hdr_dofShare(pp_depthAt(uv));
+  return share > 0.0 ? mix(c, hdr_blurredAt(uv), share) : c;
+}
+
 [sampler texture_ssao]
 AddressU = CLAMP
 AddressV = CLAMP
@@ -218,11 +242,13 @@ pass p0
   AlphaBlendEnable = FALSE
 
 // ---- shadow scene: r = the sun's visibility from the shadow atlas, g = ambient occlusion,
-// b = 1 where something was drawn; blurred afterwards with depth-aware taps.
+// b = 1 where something was drawn; blurred afterwards with depth-aware taps. Drawn smaller
+// than the G-buffer: each texel reads the G-buffer texel pp_depthAt reads at its centre.
 [fragment hdr_fs_generate_shadow_scene]
 in vec2 v_uv;
 void main() {
-  ivec2 px = ivec2(gl_FragCoord.xy);
+  ivec2 gsize = textureSize(texture_normal_gbuffer, 0);
+  ivec2 px = clamp(ivec2(v_uv * vec2(gsize)), ivec2(0), gsize - 1);
   DlSurface s = dl_readSurface(px);
   if (!s.drawn) {
     oColor0 = vec4(1.0, 1.0, 0.0, 1.0);
@@ -246,6 +272,30 @@ pass p0
 // shadow_color, sharpened around shadow_contrast_reference, and lays the occlusion over all.
 [fragment hdr_fs_pre_forward]
 in vec2 v_uv;
+// The smaller shadow picture at a screen pixel of the given depth: the four texels around it,
+// weighted as bilinear filtering would and again by how close their depth lies to the pixel's,
+// so neither shadow nor occlusion bleeds over a depth edge.
+vec3 hdr_shadowSceneAt(vec2 uv, float depth) {
+  vec2 size = vec2(textureSize(texture_shadow_scene, 0));
+  vec2 f = uv * size - 0.5;
+  vec2 base = floor(f);
+  vec2 t = f - base;
+  ivec2 last = ivec2(size) - 1;
+  vec3 sum = vec3(0.0);
+  float total = 0.0;
+  for (int i = 0; i < 4; ++i) {
+    ivec2 o = ivec2(i & 1, i >> 1);
+    ivec2 p = clamp(ivec2(base) + o, ivec2(0), last);
+    vec2 b = mix(1.0 - t, t, vec2(o));
+    float d = pp_depthAt((vec2(p) + 0.5) / size);
+    // Within a few percent of the pixel's depth a texel counts fully; beyond, it fades out.
+    float near = clamp(2.0 - abs(min(d, 1.0) - depth) / (0.02 * depth + 1e-4), 0.0, 1.0);
+    float w = b.x * b.y * (near + 1e-3);
+    sum += w * texelFetch(texture_shadow_scene, p, 0).rgb;
+    total += w;
+  }
+  return sum / total;
+}
 void main() {
   vec4 c = texture(texture_diffuse, v_uv);
   float depth = pp_depthAt(v_uv);
@@ -253,7 +303,7 @@ void main() {
     oColor0 = c;
     return;
   }
-  vec3 sh = texture(texture_shadow_scene, v_uv).rgb;
+  vec3 sh = hdr_shadowSceneAt(v_uv, depth);
   float ref = clamp(shadow_contrast_reference, 0.0, 0.99);
   float vis = pow(clamp((sh.r - ref) / (1.0 - ref), 0.0, 1.0), max(shadow_contrast_power, 0.01));
   vis = max(vis, min_shadow_intensity);
@@ -272,17 +322,12 @@ pass p0
   AlphaBlendEnable = FALSE
 
 // ---- depth of field: the picture blends into its blurred copy from dof_minDistance to
-// dof_maxDistance (world units from the eye), faster at first for a larger exponencialFactor.
+// dof_maxDistance (world units from the eye). The HDR stage blends it in its bright and final
+// passes (hdr_focused); this pass is the same blend on its own.
 [fragment hdr_fs_dof]
 in vec2 v_uv;
 void main() {
-  vec4 c = texture(texture_diffuse, v_uv);
-  vec4 b = texture(texture_blured, v_uv);
-  float dist = min(pp_depthAt(v_uv), 1.0) * camera_zfar;
-  float t = clamp((dist - dof_minDistance) / max(dof_maxDistance - dof_minDistance, 1e-3), 0.0, 1.0);
-  float e = max(dof_exponencialFactor, 1e-3);
-  float k = (1.0 - exp(-e * t)) / (1.0 - exp(-e));
-  oColor0 = mix(c, b, clamp(k * dofFactor, 0.0, 1.0));
+  oColor0 = hdr_focused(texture(texture_diffuse, v_uv), v_uv);
 }
 
 [technique tech_DOF]
@@ -304,12 +349,12 @@ pass p0
   CullMode = NONE
   AlphaBlendEnable = FALSE
 
-// ---- bright pass: the 4x4 average exposed by last frame's adaptation, what lies above
-// the threshold, compressed by the offset into 0..1
+// ---- bright pass: the 4x4 average (the depth of field over it) exposed by last frame's
+// adaptation, what lies above the threshold, compressed by the offset into 0..1
 [fragment hdr_fs_bright_pass]
 in vec2 v_uv;
 void main() {
-  vec3 avg = pp_box4x4(texture_hdr_color, v_uv).rgb;
+  vec3 avg = hdr_focused(pp_box4x4(texture_hdr_color, v_uv), v_uv).rgb;
   float adapted = texture(texture_luminance, vec2(0.5)).r;
   vec3 exposed = avg * g_middleGray / (adapted + 0.001);
   vec3 bright = max(exposed - bright_pass_threshold, 0.0);
@@ -525,12 +570,12 @@ pass p0
   CullMode = NONE
   AlphaBlendEnable = FALSE
 
-// ---- final pass: exposure by the adapted luminance, the film curve per channel, then
-// bloom, god rays and the vignette towards vigneting_color
+// ---- final pass: the depth of field, exposure by the adapted luminance, the film curve per
+// channel, then bloom, god rays and the vignette towards vigneting_color
 [fragment hdr_fs_final_scene_pass]
 in vec2 v_uv;
 void main() {
-  vec4 c = texture(texture_diffuse, v_uv);
+  vec4 c = hdr_focused(texture(texture_diffuse, v_uv), v_uv);
   float adapted = clamp(texture(texture_luminance, vec2(0.5)).r, minLuminance, maxLuminance);
   vec3 exposed = c.rgb * scaleLum * g_middleGray / max(adapted, 1e-4);
   vec3 code = hdr_filmCode(exposed);

@@ -391,10 +391,9 @@ void main() {
   float left = smaaDelta(c, smaaColor(p + ivec2(-1, 0)));
   float top = smaaDelta(c, smaaColor(p + ivec2(0, -1)));
   vec2 edges = step(vec2(threshld), vec2(left, top));
-  if (edges.x + edges.y == 0.0) {
-    oColor0 = vec4(0.0);
-    return;
-  }
+  // No edge: the cleared target already says so, and the stencil stays unmarked, so the
+  // weight pass skips the pixel.
+  if (edges.x + edges.y == 0.0) discard;
   // Local contrast adaptation: an edge much weaker than its strongest neighbour is a
   // side effect of that one and is dropped.
   float right = smaaDelta(c, smaaColor(p + ivec2(1, 0)));
@@ -574,6 +573,8 @@ void main() {
   }
 }
 
+// The edge pass marks its edge pixels in the stencil (cleared before it), and the weight
+// pass, the costly one, runs only there.
 [technique ColorEdgeDetection]
 pass p0
   vertex = pp_vs_quad
@@ -582,6 +583,11 @@ pass p0
   ZWriteEnable = FALSE
   CullMode = NONE
   AlphaBlendEnable = FALSE
+  StencilEnable = TRUE
+  StencilFunc = ALWAYS
+  StencilRef = 1
+  StencilPass = REPLACE
+  StencilWriteMask = 255
 
 [technique BlendWeightCalculation]
 pass p0
@@ -591,6 +597,11 @@ pass p0
   ZWriteEnable = FALSE
   CullMode = NONE
   AlphaBlendEnable = FALSE
+  StencilEnable = TRUE
+  StencilFunc = EQUAL
+  StencilRef = 1
+  StencilMask = 255
+  StencilPass = KEEP
 
 [technique NeighborhoodBlending]
 pass p0

@@ -12,9 +12,7 @@ command -v Xvfb >/dev/null 2>&1 || { echo "air jet: no Xvfb; skipped"; exit 77; 
 d=$(mktemp -d) || exit 1
 . "$src/tests/game/app/xvfb_game.sh"
 trap 'stop_xvfb; rm -rf "$d"' EXIT
-mkdir "$d/data"
-for f in "$src"/data/*; do [ "${f##*/}" = config.xml ] || ln -s "$f" "$d/data/"; done
-sed 's/x_res="[0-9]*" y_res="[0-9]*"/x_res="160" y_res="96"/' "$src/data/config.xml" > "$d/data/config.xml"
+game_data_at "$src" "$d" 160 96
 cd "$d" || exit 1
 run_game_on_xvfb 160 96 NERITH_INPUT_SCRIPT="$src/tests/game/app/airjet_ride.input" NERITH_MAX_FRAMES=600 "$game"
 echo "$out"

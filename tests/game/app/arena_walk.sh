@@ -21,9 +21,7 @@ command -v Xvfb >/dev/null 2>&1 || { echo "arena $mode: no Xvfb; skipped"; exit 
 d=$(mktemp -d) || exit 1
 . "$src/tests/game/app/xvfb_game.sh"
 trap 'stop_xvfb; rm -rf "$d"' EXIT
-mkdir "$d/data"
-for f in "$src"/data/*; do [ "${f##*/}" = config.xml ] || ln -s "$f" "$d/data/"; done
-sed 's/x_res="[0-9]*" y_res="[0-9]*"/x_res="160" y_res="96"/' "$src/data/config.xml" > "$d/data/config.xml"
+game_data_at "$src" "$d" 160 96
 cd "$d" || exit 1
 run_game_on_xvfb 160 96 NERITH_INPUT_SCRIPT="$src/tests/game/app/arena_walk.input" NERITH_MAX_FRAMES=$frames "$game"
 echo "$out"

@@ -10,9 +10,8 @@ game=$1
 src=$2
 d=$(mktemp -d) || exit 1
 trap 'rm -rf "$d"' EXIT
-mkdir "$d/data"
-for f in "$src"/data/*; do [ "${f##*/}" = config.xml ] || ln -s "$f" "$d/data/"; done
-sed 's/x_res="[0-9]*" y_res="[0-9]*"/x_res="320" y_res="192"/' "$src/data/config.xml" > "$d/data/config.xml"
+. "$src/tests/game/app/xvfb_game.sh"
+game_data_at "$src" "$d" 320 192
 cd "$d" || exit 1
 out=$(NERITH_INPUT_SCRIPT="$src/tests/game/app/po_switch.input" NERITH_MAX_FRAMES=148 "$game" 2>&1)
 status=$?

@@ -5,6 +5,15 @@
 # program could not reach that server ("x11 not available": with several servers
 # starting and stopping side by side, a new one may take the number of one still
 # going away), it is tried again on a fresh server, up to three times.
+# game_data_at <source dir> <folder> <width> <height>: <folder>/data holds links to
+# every entry of the sample data but config.xml, and a config.xml asking for that
+# window size (a level frame at full size costs about a second on the software
+# renderer).
+game_data_at() {
+  mkdir -p "$2/data"
+  for f in "$1"/data/*; do [ "${f##*/}" = config.xml ] || ln -s "$f" "$2/data/"; done
+  sed "s/x_res=\"[0-9]*\" y_res=\"[0-9]*\"/x_res=\"$3\" y_res=\"$4\"/" "$1/data/config.xml" > "$2/data/config.xml"
+}
 xvfb_pid=
 stop_xvfb() {
   [ -n "$xvfb_pid" ] && { kill "$xvfb_pid"; wait "$xvfb_pid"; } 2>/dev/null

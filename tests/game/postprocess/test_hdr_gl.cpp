@@ -84,10 +84,10 @@ class HdrGL : public PostGL {
     setFloats("ray_dir_ctes", {2.0f, 1.0f});
     setFloat("camera_zfar", zfar);
   }
-  // The view ray through pixel (x, y) of that camera (z = -1).
-  static void ray(int x, int y, float* rx, float* ry) {
-    *rx = ((float(x) + 0.5f) / float(kW) * 2.0f - 1.0f) * 2.0f;
-    *ry = 1.0f - (float(y) + 0.5f) / float(kH) * 2.0f;
+  // The view ray through pixel (x, y) of that camera (z = -1) on a w x h screen.
+  static void ray(int x, int y, float* rx, float* ry, int w = kW, int h = kH) {
+    *rx = ((float(x) + 0.5f) / float(w) * 2.0f - 1.0f) * 2.0f;
+    *ry = 1.0f - (float(y) + 0.5f) / float(h) * 2.0f;
   }
   // A depth fraction packed as the G-buffer keeps it (four 8-bit channels, r first).
   static uint32_t packDepth(float d) {
@@ -181,20 +181,31 @@ TEST_F(HdrGL, ABrightSpotBloomsAndADimOneDoesNot) {
 }
 
 TEST_F(HdrGL, AmbientOcclusionDarkensTheInsideCornerAndLeavesTheFlatFloor) {
-  // A floor at y = -1 meeting a wall at z = -4 (rows 9 and 10 hold the corner).
+  // The occlusion is drawn at half the screen's size: on a screen (and G-buffer) of twice the
+  // fixture's size it comes out at the fixture's.
+  const int w = 2 * kW, h = 2 * kH;
+  Config::get().x_res = w;
+  Config::get().y_res = h;
+  chain->getSsao().reset();
+  chain->getSsao().init();
+  // A floor at y = -1 meeting a wall at z = -4 (rows 8 to 10 of the result hold the corner).
   lookDownMinusZ(20.0f);
-  RenderTexture* gDepth = picture([&](int x, int y) {
-    float rx, ry;
-    ray(x, y, &rx, &ry);
-    const float floorT = ry < 0.0f ? -1.0f / ry : 1e9f;
-    return packDepth(std::min(floorT, 4.0f) / 20.0f);
-  });
-  RenderTexture* gNormal = picture([&](int x, int y) {
-    float rx, ry;
-    ray(x, y, &rx, &ry);
-    const bool floor = ry < 0.0f && -1.0f / ry < 4.0f;
-    return floor ? 0xFF80FF80u : 0xFF8080FFu;  // (0, 1, 0) or (0, 0, 1), packed
-  });
+  RenderTexture* gDepth = picture(
+      [&](int x, int y) {
+        float rx, ry;
+        ray(x, y, &rx, &ry, w, h);
+        const float floorT = ry < 0.0f ? -1.0f / ry : 1e9f;
+        return packDepth(std::min(floorT, 4.0f) / 20.0f);
+      },
+      w, h);
+  RenderTexture* gNormal = picture(
+      [&](int x, int y) {
+        float rx, ry;
+        ray(x, y, &rx, &ry, w, h);
+        const bool floor = ry < 0.0f && -1.0f / ry < 4.0f;
+        return floor ? 0xFF80FF80u : 0xFF8080FFu;  // (0, 1, 0) or (0, 0, 1), packed
+      },
+      w, h);
   setTexture("texture_world_pos_gbuffer", gDepth);
   setTexture("texture_normal_gbuffer", gNormal);
   SSAO& ssao = chain->getSsao();
@@ -210,6 +221,7 @@ TEST_F(HdrGL, AmbientOcclusionDarkensTheInsideCornerAndLeavesTheFlatFloor) {
     ssao.kernelWeights[i] = 1.0f - scale;
   }
   RenderTexture* result = ssao.generate();
+  ASSERT_EQ(result->width, kW);
   auto ao = [&](int y) {
     int sum = 0;
     for (int x = 12; x < 20; ++x) sum += int((gfxtest::argbAt(result->surface, x, y) >> 16) & 0xFF);
@@ -218,7 +230,7 @@ TEST_F(HdrGL, AmbientOcclusionDarkensTheInsideCornerAndLeavesTheFlatFloor) {
   EXPECT_GT(ao(15), 0.9f) << "the open floor is occluded";
   EXPECT_GT(ao(2), 0.9f) << "the open wall is occluded";
   EXPECT_LT(ao(10), ao(15) - 0.1f) << "the corner is not darker than the floor";
-  EXPECT_LT(ao(9), ao(2) - 0.1f);
+  EXPECT_LT(std::min(ao(8), ao(9)), ao(2) - 0.1f) << "the wall at the corner is not darker than the open wall";
 }
 
 TEST_F(HdrGL, DepthOfFieldBlursWhatIsFarAndKeepsTheFocusSharp) {
@@ -292,19 +304,19 @@ TEST_F(HdrGL, TheStageRunsItsPassesInOrderIntoTheirTargets) {
       &log);
   RenderTexture* adaptedBefore = chain->getAdaptedCurrent();
   ASSERT_TRUE(chain->run(scene, out));
-  // 32 x 16: bloom levels of 16 x 8, 8 x 4 and 4 x 2; the luminance source 8 x 4.
+  // 32 x 16: the shadow picture 16 x 8; the depth of field's blur 8 x 4, blended in by the
+  // bright and final passes; the bright pass at the first bloom level's 16 x 8, the levels
+  // 16 x 8, 8 x 4 and 4 x 2; the luminance source 8 x 4.
   const std::vector<std::pair<std::string, std::pair<int, int>>> expected = {
-      {"tech_generate_shadow_scene", {32, 16}},
-      {"tech_bilateral_blur", {32, 16}}, {"tech_bilateral_blur", {32, 16}},
-      {"tech_bilateral_blur", {32, 16}}, {"tech_bilateral_blur", {32, 16}},
+      {"tech_generate_shadow_scene", {16, 8}},
+      {"tech_bilateral_blur", {16, 8}}, {"tech_bilateral_blur", {16, 8}},
       {"tech_pre_forward_filter_final_pass", {32, 16}},
       {"tech_blur4x4", {8, 4}}, {"tech_dof_generate", {8, 4}}, {"tech_dof_generate", {8, 4}},
-      {"tech_blur4x4", {32, 16}}, {"tech_DOF", {32, 16}},
-      {"tech_BrightPassFilter", {32, 16}},
-      {"tech_scale2x", {32, 8}}, {"tech_scale2x", {16, 8}}, {"tech_gaussian_blur", {16, 8}}, {"tech_gaussian_blur", {16, 8}},
+      {"tech_BrightPassFilter", {16, 8}},
+      {"tech_gaussian_blur", {16, 8}}, {"tech_gaussian_blur", {16, 8}},
       {"tech_scale2x", {16, 4}}, {"tech_scale2x", {8, 4}}, {"tech_gaussian_blur", {8, 4}}, {"tech_gaussian_blur", {8, 4}},
       {"tech_scale2x", {8, 2}}, {"tech_scale2x", {4, 2}}, {"tech_gaussian_blur", {4, 2}}, {"tech_gaussian_blur", {4, 2}},
-      {"tech_merge_bloom_layer", {8, 4}}, {"tech_merge_bloom_layer", {16, 8}}, {"tech_merge_bloom_layer", {32, 16}},
+      {"tech_merge_bloom_layer", {8, 4}}, {"tech_merge_bloom_layer", {16, 8}}, {"tech_merge_bloom_layer", {16, 8}},
       {"tech_blur4x4", {8, 4}},
       {"techSampleAvgLum", {64, 64}}, {"tech_ResampleAvgLum", {16, 16}}, {"tech_ResampleAvgLum", {4, 4}},
       {"tech_ResampleAvgLumExp", {1, 1}}, {"tech_CalculateAdaptedLum", {1, 1}},
@@ -322,7 +334,7 @@ TEST_F(HdrGL, TheStageRunsItsPassesInOrderIntoTheirTargets) {
   }
   EXPECT_EQ(log[index("tech_pre_forward_filter_final_pass")].bound, chain->getSceneCopy().surface);
   EXPECT_EQ(log[index("tech_BrightPassFilter")].bound, chain->getBrightTarget().surface);
-  EXPECT_EQ(log[index("tech_blur4x4", 2)].bound, chain->getLumSource().surface);
+  EXPECT_EQ(log[index("tech_blur4x4", 1)].bound, chain->getLumSource().surface);
   EXPECT_EQ(log[index("techSampleAvgLum")].bound, chain->getLuminance(3).surface);
   EXPECT_EQ(log[index("tech_ResampleAvgLumExp")].bound, chain->getLuminance(0).surface);
   EXPECT_EQ(log[index("tech_FinalScenePass")].bound, out->surface);
@@ -352,13 +364,13 @@ TEST_F(HdrGL, TheStageRunsItsPassesInOrderIntoTheirTargets) {
   const std::string said = testing::internal::GetCapturedStderr();
   for (RenderTexture* t : held) pool.releaseTemporaryTarget(t);
   ASSERT_EQ(pool.getInUseCount(), 0);
-  EXPECT_EQ(index("tech_DOF"), log.size());
+  EXPECT_EQ(index("tech_dof_generate"), log.size());
   EXPECT_EQ(index("tech_bilateral_blur"), log.size());
   EXPECT_EQ(log.back().name, "tech_FinalScenePass");
   EXPECT_EQ(log.back().bound, out->surface);
-  const std::string dofMessage = "depth of field: no temporary";
-  ASSERT_NE(said.find(dofMessage), std::string::npos) << said;
-  EXPECT_EQ(said.find(dofMessage, said.find(dofMessage) + 1), std::string::npos) << said;
+  const std::string blurMessage = "blur: no temporary";
+  ASSERT_NE(said.find(blurMessage), std::string::npos) << said;
+  EXPECT_EQ(said.find(blurMessage, said.find(blurMessage) + 1), std::string::npos) << said;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,18 @@ namespace {
 const int kRate = 44100;
 
 // Names carry the process id: other test programs (and other checkouts) may write beside us.
-std::string scratch(const std::string& name) { return testing::TempDir() + std::to_string(getpid()) + "_" + name; }
+// What was written goes when the program ends.
+struct ScratchFiles {
+  std::vector<std::string> paths;
+  ~ScratchFiles() {
+    for (const std::string& path : paths) std::remove(path.c_str());
+  }
+} g_scratchFiles;
+
+std::string scratch(const std::string& name) {
+  g_scratchFiles.paths.push_back(testing::TempDir() + std::to_string(getpid()) + "_" + name);
+  return g_scratchFiles.paths.back();
+}
 
 std::string writeFile(const std::string& name, const soundgen::Samples& samples, int rate = kRate) {
   const std::string path = scratch(name);
