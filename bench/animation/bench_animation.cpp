@@ -1,7 +1,7 @@
 // 200 characters of 30 bones, animated once per frame through the animation
 // manager's parallel loop at 1, 2, 4 and every thread: skinned as the game does it
-// (bone palettes for the shader), skinned on the processor, and Cal3D's own mixer
-// in the same run as the baseline of each.
+// (posed and their bone palettes for the shader filled in the loop), skinned on the
+// processor, and Cal3D's own mixer in the same run as the baseline of each.
 
 #include <benchmark/benchmark.h>
 
@@ -99,8 +99,8 @@ enum class Skinning { Gpu, Cpu };
 
 // One character: a model of either mixer, blended walk plus an action. Skinned on the
 // processor into its own buffer inside the parallel loop, or, as the game draws its
-// characters, left to the shader: the update poses the skeleton and the frame's drawing
-// fills each character's bone palette on the main thread.
+// characters, left to the shader: the update poses the skeleton and fills the bone
+// palette the draws upload, both on the loop's worker.
 template <bool GameMixer, Skinning Skin>
 class BenchCharacter : public IAnimationComp
 {
@@ -122,6 +122,8 @@ public:
         m_model->update(0.01f * index);
         if (Skin == Skinning::Cpu)
             m_vertices.resize(kBones * kVerticesPerBone * 3);
+        else if (GameMixer)
+            static_cast<ModelWrapper*>(m_model.get())->setPaletteBones({s.palette});
         else
             m_vertices.resize(MeshConverter::kMaxPaletteBones * 12);
         m_name = "c" + std::to_string(index);
@@ -139,16 +141,19 @@ public:
         if (Skin == Skinning::Cpu) {
             CalSubmesh* sub = m_model->getMesh(shared().mesh)->getSubmesh(0);
             m_model->getPhysique()->calculateVertices(sub, m_vertices.data());
+        } else if (s_fillInUpdate) {
+            fillPalette();
         }
     }
-    // What ModelWrapper::renderSkinned computes for the character's one group before its draw.
+    // Off: the palettes are left to the caller after the loop (how the game filled them before).
+    static bool s_fillInUpdate;
+    // The palette of the character's one group, as the game's components fill it after posing.
     void fillPalette()
     {
-        if (Skin != Skinning::Gpu)
-            return;
         if (GameMixer) {
-            benchmark::DoNotOptimize(
-                static_cast<ModelWrapper*>(m_model.get())->fillSkinningPalette(shared().palette, m_vertices.data()));
+            auto* model = static_cast<ModelWrapper*>(m_model.get());
+            model->updatePalettes();
+            benchmark::DoNotOptimize(model->getPalette(0));
             return;
         }
         // The baseline: the same 3x4 rows copied straight out of Cal3D's bones.
@@ -172,6 +177,9 @@ private:
 };
 
 template <bool GameMixer, Skinning Skin>
+bool BenchCharacter<GameMixer, Skin>::s_fillInUpdate = true;
+
+template <bool GameMixer, Skinning Skin>
 struct Crowd
 {
     std::vector<std::unique_ptr<BenchCharacter<GameMixer, Skin>>> characters;
@@ -190,29 +198,28 @@ struct Crowd
         characters.clear();
         AnimationManager::get().clear();
     }
-    // One game frame of animation: the parallel update, then the palettes the drawing fills.
-    void frame()
+    // One game frame of animation: the parallel update, palettes included.
+    void frame() { AnimationManager::get().update(); }
+    // The same frame with the palettes filled on the calling thread after the loop.
+    void frameFillingAfter()
     {
+        BenchCharacter<GameMixer, Skin>::s_fillInUpdate = false;
         AnimationManager::get().update();
-        if (Skin == Skinning::Gpu)
-            for (auto& c : characters)
-                c->fillPalette();
-    }
-    double secondsPerFrame(int frames)
-    {
-        const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < frames; ++i)
-            frame();
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / frames;
+        for (auto& c : characters)
+            c->fillPalette();
+        BenchCharacter<GameMixer, Skin>::s_fillInUpdate = true;
     }
 };
 
 // The game's crowd and the same crowd on Cal3D's own mixer (the baseline: CalModel's
-// update, and for the shader line the palette rows copied straight from Cal3D's bones),
-// both on one thread and then on the argument's threads (0: every hardware thread),
-// alternating frame by frame so the load of a shared machine hits both alike.
-// speedup is the game crowd's serial over parallel time, goal 0.7 x threads;
-// per_cal3d the game crowd's median frame over the baseline's, at the same threads.
+// update, and for the shader line the palette rows copied straight from Cal3D's bones).
+// Each iteration runs the game crowd's frame on one thread and on the argument's threads
+// (0: every hardware thread), the baseline's on the argument's threads, and for the shader
+// line the game's frame with the palettes filled on the caller after the loop; the order
+// turns each iteration so the load of a shared machine hits every line alike. Medians:
+// speedup is the game crowd's one-thread frame over its frame on the threads, goal
+// 0.7 x threads; per_cal3d the game crowd's frame over the baseline's at the same threads;
+// fill_after_ms the frame with the palettes filled after the loop.
 template <Skinning Skin>
 void BM_Animation(benchmark::State& state)
 {
@@ -237,38 +244,58 @@ void BM_Animation(benchmark::State& state)
         std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
         return v.empty() ? 0.0 : v[v.size() / 2];
     };
-    double serial = 0;
-    {
-        tbb::global_control one(tbb::global_control::max_allowed_parallelism, 1);
-        only(true);
-        crowd.frame();
-        serial = crowd.secondsPerFrame(20);
-    }
+    const auto timed = [](auto&& frame) {
+        const auto start = std::chrono::steady_clock::now();
+        frame();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
     tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
-    std::vector<double> game, base;
+    only(true);
+    crowd.frame();
+    std::vector<double> game, serial, base, after;
+    int turn = 0;
     for (auto _ : state) {
-        only(false);
-        base.push_back(cal3d->secondsPerFrame(1));
-        only(true);
-        const double g = crowd.secondsPerFrame(1);
-        game.push_back(g);
+        double g = 0;
+        for (int k = 0; k < 4; ++k) {
+            switch ((turn + k) % 4) {
+            case 0:
+                only(false);
+                base.push_back(timed([&] { cal3d->frame(); }));
+                only(true);
+                break;
+            case 1: {
+                tbb::global_control one(tbb::global_control::max_allowed_parallelism, 1);
+                serial.push_back(timed([&] { crowd.frame(); }));
+                break;
+            }
+            case 2:
+                g = timed([&] { crowd.frame(); });
+                game.push_back(g);
+                break;
+            case 3:
+                if (Skin == Skinning::Gpu)
+                    after.push_back(timed([&] { crowd.frameFillingAfter(); }));
+                break;
+            }
+        }
+        ++turn;
         state.SetIterationTime(g);
     }
-    AnimationManager::get().clear();
-    for (auto& c : crowd.characters) c->init();  // the crowd's destructor clears the manager
     state.counters["threads"] = threads;
-    state.counters["serial_ms"] = 1e3 * serial;
-    state.counters["speedup"] = median(game) > 0 ? serial / median(game) : 0;
+    state.counters["serial_ms"] = 1e3 * median(serial);
+    state.counters["speedup"] = median(game) > 0 ? median(serial) / median(game) : 0;
     state.counters["goal"] = 0.7 * threads;
     state.counters["cal3d_ms"] = 1e3 * median(base);
     state.counters["per_cal3d"] = median(base) > 0 ? median(game) / median(base) : 0;
+    if (Skin == Skinning::Gpu)
+        state.counters["fill_after_ms"] = 1e3 * median(after);
     state.counters["characters/s"] = benchmark::Counter(kCharacters, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 } // namespace
 
 // Arguments: thread count, 0 = every hardware thread. GpuSkinning is the game's frame
-// (skeletons posed in the parallel loop, bone palettes for the shader); CpuSkinning skins
+// (skeletons posed and bone palettes for the shader filled in the parallel loop); CpuSkinning skins
 // every vertex in the loop. Both against Cal3D's mixer doing the same in the same run.
 BENCHMARK_TEMPLATE(BM_Animation, Skinning::Gpu)->Name("GpuSkinning")->Arg(1)->Arg(2)->Arg(4)->Arg(0)
     ->Unit(benchmark::kMillisecond)->UseManualTime();

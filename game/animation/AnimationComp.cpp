@@ -441,6 +441,8 @@ void AnimationComp::update()
     // After the step: the step rebuilds every bone from the animations and would
     // undo a turn made before it.
     BoneLookAtController::run(m_lookAt);
+    // Here, on the update's worker, rather than on the main thread at each draw.
+    m_model->updatePalettes();
 }
 
 void AnimationComp::applyRootMotion(const RootMotionTrack& track, float dt)

@@ -161,6 +161,8 @@ void BonesAnimationComp::update()
     }
     m_model->update(GameTimer::get().delta);
     BoneLookAtController::run(m_lookAt);
+    // Here, on the update's worker, rather than on the main thread at each draw.
+    m_model->updatePalettes();
 }
 
 void BonesAnimationComp::render()

@@ -25,23 +25,94 @@ void ModelWrapper::renderSkinned(const std::string& meshName)
         m_drawnName = meshName;
         m_drawn[0] = MeshManager::get().getMesh(meshName);
         m_drawn[1] = MeshManager::get().getMesh(meshName + "2");
-        m_palette.assign(MeshConverter::kMaxPaletteBones * 12, 0.0f);
+        layOutPalettes();
     }
+    // The slots follow the drawn groups in order; a mesh whose buffers came since the
+    // layout (or groups that changed) lays them out anew.
+    size_t slot = 0;
+    bool laidOut = true;
+    for (const Mesh* mesh : m_drawn) {
+        if (!mesh || !mesh->hasBuffers())
+            continue;
+        const std::vector<MeshGroup>& groups = mesh->getGroups();
+        for (int g = 0; g < static_cast<int>(groups.size()) && laidOut; ++g) {
+            if (groups[g].indexCount == 0)
+                continue;
+            const int bones = std::min(static_cast<int>(groups[g].boneIds.size()), MeshConverter::kMaxPaletteBones);
+            laidOut = slot < m_slots.size() && m_slots[slot].mesh == mesh && m_slots[slot].group == g &&
+                      m_slots[slot].bones == bones;
+            ++slot;
+        }
+    }
+    if (!laidOut || slot != m_slots.size())
+        layOutPalettes();
+    if (!palettesCurrent())
+        updatePalettes();
+
     RenderBackend& fx = RenderBackend::current();
+    for (const PaletteSlot& s : m_slots) {
+        fx.setFloatArray("bones", m_palettes.data() + size_t(s.firstBone) * 12, s.bones * 12);
+        fx.commit();
+        s.mesh->bind(s.group, fx);
+        s.mesh->drawBoundGroup(s.group, fx);
+    }
+}
+
+void ModelWrapper::layOutPalettes()
+{
+    m_slots.clear();
+    m_paletteBones.clear();
     for (Mesh* mesh : m_drawn) {
         if (!mesh || !mesh->hasBuffers())
             continue;
         const std::vector<MeshGroup>& groups = mesh->getGroups();
-        for (int g = 0; g < static_cast<int>(groups.size()); ++g) {
-            if (groups[g].indexCount == 0)
-                continue; // the other split file holds this submesh's faces
-            const int n = fillSkinningPalette(groups[g].boneIds, m_palette.data());
-            fx.setFloatArray("bones", m_palette.data(), n * 12);
-            fx.commit();
-            mesh->bind(g, fx);
-            mesh->drawBoundGroup(g, fx);
-        }
+        for (int g = 0; g < static_cast<int>(groups.size()); ++g)
+            if (groups[g].indexCount != 0) // else the other split file holds this submesh's faces
+                addSlot(mesh, g, groups[g].boneIds);
     }
+    m_palettes.assign(m_paletteBones.size() * 12, 0.0f);
+    m_palettesFilled = false;
+}
+
+void ModelWrapper::addSlot(Mesh* mesh, int group, const std::vector<uint32_t>& boneIds)
+{
+    const int bones = std::min(static_cast<int>(boneIds.size()), MeshConverter::kMaxPaletteBones);
+    m_slots.push_back(PaletteSlot{mesh, group, static_cast<int>(m_paletteBones.size()), bones});
+    m_paletteBones.insert(m_paletteBones.end(), boneIds.begin(), boneIds.begin() + bones);
+}
+
+void ModelWrapper::setPaletteBones(const std::vector<std::vector<uint32_t>>& palettes)
+{
+    m_drawnName.clear();
+    m_drawn[0] = m_drawn[1] = nullptr;
+    m_slots.clear();
+    m_paletteBones.clear();
+    for (size_t i = 0; i < palettes.size(); ++i)
+        addSlot(nullptr, static_cast<int>(i), palettes[i]);
+    m_palettes.assign(m_paletteBones.size() * 12, 0.0f);
+    m_palettesFilled = false;
+}
+
+void ModelWrapper::updatePalettes()
+{
+    if (m_slots.empty())
+        return;
+    for (const PaletteSlot& s : m_slots)
+        fillSkinningPalette(m_paletteBones.data() + s.firstBone, s.bones, m_palettes.data() + size_t(s.firstBone) * 12);
+    m_paletteState = m_skeletonWrapper->getStateCount();
+    m_palettesFilled = true;
+}
+
+bool ModelWrapper::palettesCurrent() const
+{
+    return m_palettesFilled && m_paletteState == m_skeletonWrapper->getStateCount();
+}
+
+const float* ModelWrapper::getPalette(int i) const
+{
+    if (i < 0 || i >= static_cast<int>(m_slots.size()))
+        return nullptr;
+    return m_palettes.data() + size_t(m_slots[size_t(i)].firstBone) * 12;
 }
 
 ModelWrapper::ModelWrapper(CoreModelWrapper* core)
@@ -89,11 +160,16 @@ void ModelWrapper::getBonePosition(int id, Vector3& out) const
 
 int ModelWrapper::fillSkinningPalette(const std::vector<uint32_t>& boneIds, float* out) const
 {
+    return fillSkinningPalette(boneIds.data(), static_cast<int>(boneIds.size()), out);
+}
+
+int ModelWrapper::fillSkinningPalette(const uint32_t* boneIds, int count, float* out) const
+{
     CalSkeleton* skeleton = getSkeleton();
     if (!skeleton)
         return 0;
     const int boneCount = static_cast<int>(skeleton->getVectorBone().size());
-    const int n = std::min(static_cast<int>(boneIds.size()), MeshConverter::kMaxPaletteBones);
+    const int n = std::min(count, MeshConverter::kMaxPaletteBones);
     for (int i = 0; i < n; ++i) {
         float* row = out + i * 12;
         const int id = static_cast<int>(boneIds[i]);

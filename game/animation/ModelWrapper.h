@@ -52,9 +52,28 @@ public:
     /// so a skinned position is the rows applied to (x, y, z, 1)); at most 64 bones.
     /// Returns the number of bones written.
     int fillSkinningPalette(const std::vector<uint32_t>& boneIds, float* out) const;
+    /// The same for count bone ids.
+    int fillSkinningPalette(const uint32_t* boneIds, int count, float* out) const;
     /// Draws the meshes registered as meshName and meshName + "2" with GPU skinning:
     /// per group, its palette's bone matrices go to the effect's "bones", then the group.
+    /// The palettes are the ones updatePalettes filled from the current pose; when the pose
+    /// changed since (a ragdoll's bodies move the bones after the animation update) or they
+    /// were never filled, the draw fills them first.
     void renderSkinned(const std::string& meshName);
+    /// Fills the bone palettes of the skinned draw from the current pose. The animation update
+    /// calls it on its worker right after posing the skeleton, so the frame's draws (the
+    /// G-buffer's and every shadow split's) only upload them. Nothing before the first draw has
+    /// named the meshes; allocates nothing.
+    void updatePalettes();
+    /// Sets the palettes updatePalettes fills: one per list of core bone ids, at most 64 bones
+    /// each. The skinned draw sets its meshes' groups itself; this is for a draw of one's own.
+    void setPaletteBones(const std::vector<std::vector<uint32_t>>& palettes);
+    /// Number of palettes set.
+    int getPaletteCount() const { return static_cast<int>(m_slots.size()); }
+    /// The rows of palette i as last filled (12 floats a bone), null when out of range.
+    const float* getPalette(int i) const;
+    /// Whether the palettes were filled from the pose the skeleton holds now.
+    bool palettesCurrent() const;
 
     /// Fills pairs of points (6 floats per bone) for debug lines; returns the line count.
     int getBoneLines(std::vector<float>& out) const;
@@ -77,10 +96,27 @@ private:
     std::unique_ptr<SkeletonWrapper> m_skeletonWrapper;
     float m_scale = 1.0f;
     std::unordered_map<std::string, int> m_boneIds;
-    // Looked up once: the meshes drawn by renderSkinned and the palette upload buffer.
+    // One palette of the skinned draw: the group it belongs to (null mesh when set by
+    // setPaletteBones), its bones in m_paletteBones and its rows in m_palettes from firstBone on.
+    struct PaletteSlot
+    {
+        Mesh* mesh;
+        int group;
+        int firstBone;
+        int bones;
+    };
+    void layOutPalettes();
+    void addSlot(Mesh* mesh, int group, const std::vector<uint32_t>& boneIds);
+
+    // Looked up once: the meshes drawn by renderSkinned and their palettes, laid out when the
+    // meshes are named (or their groups change), so a frame only refills them.
     std::string m_drawnName;
     Mesh* m_drawn[2] = {nullptr, nullptr};
-    std::vector<float> m_palette;
+    std::vector<PaletteSlot> m_slots;
+    std::vector<uint32_t> m_paletteBones;
+    std::vector<float> m_palettes;
+    unsigned m_paletteState = 0; // the skeleton's state count when the palettes were filled
+    bool m_palettesFilled = false;
     // Scratch of the debug views, grown as needed and kept between frames.
     std::vector<float> m_softVertices;
     std::vector<CalIndex> m_softFaces;

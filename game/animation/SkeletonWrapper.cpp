@@ -112,6 +112,7 @@ void SkeletonWrapper::calculateState()
 {
     if (!m_skeleton)
         return;
+    ++m_stateCount;
     if (m_markedCount > 0) {
         // Bones without weight fall back to their core pose inside Cal3D's pass:
         // run it once so every unmarked bone holds the relative pose it will use.
@@ -126,6 +127,7 @@ void SkeletonWrapper::calculateBoneState(int id)
     CalBone* bone = getBone(id);
     if (!bone)
         return;
+    ++m_stateCount;
     if (m_markedCount > 0 && m_preorderPos[id] >= 0) {
         bone->calculateState();
         const int first = m_preorderPos[id];

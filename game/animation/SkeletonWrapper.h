@@ -52,6 +52,9 @@ public:
     void calculateState();
     /// The same for one bone and every bone below it (its parent's absolute pose is taken as it is).
     void calculateBoneState(int id);
+    /// Counts the state calculations made through the wrapper: a copy of the pose taken at one
+    /// count is current while the count stays the same.
+    unsigned getStateCount() const { return m_stateCount; }
 
 private:
     void calculateRange(int first, int end);
@@ -72,4 +75,5 @@ private:
     std::vector<CalVector> m_absTranslation;   // scratch of calculateRange
     std::vector<CalQuaternion> m_absRotation;
     int m_markedCount = 0;
+    unsigned m_stateCount = 0;
 };

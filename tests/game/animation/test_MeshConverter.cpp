@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include "game/animation/MeshConverter.h"
 #include "game/animation/ModelWrapper.h"
 #include "game/animation/CoreModelBuilder.h"
+#include "game/render/Mesh.h"
 #include "game/render/MeshManager.h"
 #include "game/render/RenderBackend.h"
 #include "tests/game/animation/TempDir.h"
@@ -261,6 +263,91 @@ TEST(ModelWrapper, SkinnedDrawUploadsEachGroupsPaletteThenDrawsIt)
     // Two groups with faces in the first file, none in the second; palettes of 4 and 2 bones.
     EXPECT_EQ(fxRecord.bonesFloats, (std::vector<int>{48, 24, 48, 24}));
     EXPECT_EQ(fxRecord.draws, 4);
+    MeshManager::get().forgetAll();
+}
+
+struct PaletteRecorder : RenderBackend
+{
+    std::vector<std::vector<float>> uploads;
+    void setFloatArray(const char* name, const float* data, int count) override
+    {
+        if (std::string(name) == "bones")
+            uploads.emplace_back(data, data + count);
+    }
+};
+
+TEST(ModelWrapper, DrawsUploadWhatTheUpdateFilledAndRefillAfterALaterPoseChange)
+{
+    TempDir dir;
+    Fixture fx;
+    ASSERT_TRUE(CalSaver::saveCoreMesh(dir.path + "pk.cmf", fx.core.getCoreMesh(fx.mesh)));
+    CoreModelWrapper core("pk");
+    core.setCoreSkeleton(fx.core.getCoreSkeleton());
+    ASSERT_TRUE(core.loadSplitMeshes("pk", dir.path));
+    ModelWrapper model(&core);
+    model.update(0.0f);
+    EXPECT_EQ(model.getPaletteCount(), 0);
+    model.updatePalettes(); // nothing laid out before the first draw: nothing to fill
+    EXPECT_FALSE(model.palettesCurrent());
+
+    // The rows of the drawn groups' palettes as the pose stands now.
+    std::vector<std::vector<uint32_t>> groups;
+    for (const MeshGroup& g : MeshManager::get().getMesh("pk")->getGroups())
+        if (g.indexCount != 0)
+            groups.push_back(g.boneIds);
+    ASSERT_EQ(groups.size(), 2u);
+    const auto rowsNow = [&] {
+        std::vector<std::vector<float>> rows;
+        for (const auto& bones : groups) {
+            rows.emplace_back(bones.size() * 12);
+            model.fillSkinningPalette(bones, rows.back().data());
+        }
+        return rows;
+    };
+
+    PaletteRecorder record;
+    RenderBackend::install(&record);
+    model.renderSkinned("pk"); // lays the palettes out and fills them itself the first time
+    const std::vector<std::vector<float>> first = rowsNow();
+    EXPECT_EQ(record.uploads, first);
+    EXPECT_TRUE(model.palettesCurrent());
+
+    // The update poses and fills on its worker: the draws upload those rows.
+    model.getMixer()->setRootTransform(CalVector(0, 3, 0), CalQuaternion(0, 0, 0, 1));
+    model.update(0.1f);
+    EXPECT_FALSE(model.palettesCurrent());
+    model.updatePalettes();
+    EXPECT_TRUE(model.palettesCurrent());
+    const std::vector<std::vector<float>> moved = rowsNow();
+    EXPECT_NE(moved, first);
+    EXPECT_EQ(std::vector<float>(model.getPalette(1), model.getPalette(1) + 24), moved[1]);
+    record.uploads.clear();
+    model.renderSkinned("pk");
+    model.renderSkinned("pk"); // a second pass (a shadow split) uploads the same rows
+    EXPECT_EQ(record.uploads, (std::vector<std::vector<float>>{moved[0], moved[1], moved[0], moved[1]}));
+
+    // A ragdoll turns a bone after the update: the next draw fills from that pose.
+    SkeletonWrapper& skeleton = model.getSkeletonWrapper();
+    skeleton.lockState();
+    skeleton.setRotation(1, CalQuaternion(0, 0, 0.38268343f, 0.92387953f));
+    skeleton.calculateState();
+    EXPECT_FALSE(model.palettesCurrent());
+    record.uploads.clear();
+    model.renderSkinned("pk");
+    const std::vector<std::vector<float>> turned = rowsNow();
+    EXPECT_NE(turned, moved);
+    EXPECT_EQ(record.uploads, turned);
+    RenderBackend::install(nullptr);
+
+    EXPECT_EQ(model.getPalette(-1), nullptr);
+    EXPECT_EQ(model.getPalette(2), nullptr);
+    // Palettes of one's own: at most 64 bones each.
+    model.setPaletteBones({std::vector<uint32_t>(70, 1u), {0u, 9u}});
+    model.updatePalettes();
+    ASSERT_EQ(model.getPaletteCount(), 2);
+    EXPECT_EQ(model.getPalette(1) - model.getPalette(0), 64 * 12);
+    const float identity[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0}; // bone 9 does not exist
+    EXPECT_TRUE(std::equal(identity, identity + 12, model.getPalette(1) + 12));
     MeshManager::get().forgetAll();
 }
 
