@@ -1,5 +1,6 @@
 #include "game/GameSceneHooks.h"
 
+#include <malloc.h>
 #include <memory>
 
 #include "game/ai/AIManager.h"
@@ -361,6 +362,10 @@ void GameSceneHooks::levelUnload() {
   FreeCamera::get().clear();
   activeCamera_ = nullptr;
   debugCamera_ = nullptr;
+  // The level's large buffers (render targets, the driver's copies of textures) leave
+  // holes in the allocator's heap that it keeps; without handing them back the
+  // process grows by some megabytes on every title -> level -> title round.
+  malloc_trim(0);
 }
 
 bool GameSceneHooks::levelSetCamera(const std::string& entityName) {

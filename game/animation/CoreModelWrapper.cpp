@@ -48,12 +48,12 @@ bool fileOpens(const std::string& path)
     return true;
 }
 
-// Reads the file into a new render mesh registered under name, whatever the result.
+// The render mesh registered under name, read from the file the first time only:
+// every level load builds its characters again.
 bool defaultLoader(const std::string& name, const std::string& path)
 {
-    Mesh* mesh = new Mesh();
-    const bool ok = MeshManager::get().loadFromFile(path, *mesh);
-    MeshManager::get().addMesh(name, mesh);
+    bool ok = false;
+    MeshManager::get().loadNamed(name, path, &ok);
     return ok;
 }
 

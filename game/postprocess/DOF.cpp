@@ -81,8 +81,11 @@ void DOF::setShaderParams() {
 void DOF::generate(RenderTexture* picture) {
   if (postEffect() == nullptr || picture == nullptr || quarterA_.surface == nullptr) return;
   RenderTextureUtils& utils = RenderTextureUtils::get();
-  const TexelOffsetParams& offsets = utils.texel4x4;
-  utils.downsampleWith4x4(picture, &quarterA_, offsets);
+  // From a picture at twice the quarter's size, 2x2 of its texels make a quarter texel.
+  if (picture->width <= 2 * quarterA_.width && picture->height <= 2 * quarterA_.height)
+    utils.downsample2x2(picture, &quarterA_);
+  else
+    utils.downsample4x4(picture, &quarterA_);
   utils.blur(&quarterA_, &quarterB_, blur);
   dofFactor = std::min(dofFactor + 1.0f, 1.0f);
 }

@@ -1,6 +1,6 @@
 #pragma once
 // Depth of field: a blurred copy of the HDR stage's picture, made and kept at a quarter
-// of its size (the passes that blend it in read it through a 4x4 box of filtered taps),
+// of its size (the passes that blend it in read it filtered up),
 // blended in by distance from the eye: sharp before minDistance, fully blurred from
 // maxDistance on. Settings: data/render/dof.xml.
 #include <string>

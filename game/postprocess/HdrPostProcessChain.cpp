@@ -67,7 +67,9 @@ void HdrPostProcessChain::init() {
   adaptedPrevious = &adapted[0];
   adaptedCurrent = &adapted[1];
   if (d3dDevice != nullptr && w > 0 && h > 0) {
-    sceneCopy.create(w, h, D3DFMT_A16B16G16R16F, D3DFMT_UNKNOWN);
+    // The passes that read the picture smaller read this half-size copy; the final pass reads
+    // the lit frame itself and lays the same shadows and fog over it as it goes.
+    sceneCopy.create(std::max(w / 2, 1), std::max(h / 2, 1), D3DFMT_A16B16G16R16F, D3DFMT_UNKNOWN);
     for (RenderTexture& a : adapted) {
       a.create(1, 1, D3DFMT_A16B16G16R16F, D3DFMT_UNKNOWN);
       a.clearToColor(kAdaptedStart);
@@ -168,10 +170,11 @@ void HdrPostProcessChain::preForward(RenderTexture* source) {
 void HdrPostProcessChain::brightPass(RenderTexture* source, RenderTexture* destination) {
   Effect* fx = postEffect();
   ChainHandles& h = handles();
-  float w = 0, hh = 0, offsets[16][2];
-  RenderTextureUtils::targetSize(source, &w, &hh);
-  // On a smaller target the taps are centred on its texel: the 4x4 source texels under it.
-  float dw = 0, dh = 0;
+  // The 4x4 screen pixels around the target's texel: offsets in screen pixels, centred on the
+  // texel when the target is smaller than the screen. From the half-size copy these are four
+  // filtered taps half a texel off the centre, weighing its texels 1/4, 1/2, 1/4 each way.
+  float w = 0, hh = 0, dw = 0, dh = 0, offsets[16][2];
+  RenderTextureUtils::targetSize(nullptr, &w, &hh);
   RenderTextureUtils::targetSize(destination, &dw, &dh);
   const float centre = dw < w || dh < hh ? 0.5f : 0.0f;
   RenderTextureUtils::offsets4x4(w, hh, centre, centre, offsets);
@@ -243,7 +246,7 @@ void HdrPostProcessChain::finalPass(RenderTexture* source, RenderTexture* destin
   bool rays = false;
   if (Config::get().graphicQuality > 0) {
     const ProfileScope timed(profiles().godRays);
-    rays = godRays.generate(source);
+    rays = godRays.generate(&sceneCopy);
   }
   // The pass reads the ray target every frame; a frame without rays adds it times 0.
   godRays.setCompositeParams(rays);
@@ -279,11 +282,11 @@ bool HdrPostProcessChain::run(RenderTexture* source, RenderTexture* destination)
   }
   if (hdrProperties.enableUpdateLuminance) {
     const ProfileScope timed(profiles().luminance);
-    utils.downsample4x4(current, &lumSource);
+    utils.downsample2x2(current, &lumSource);
     measureLuminance();
     adapt();
   }
-  finalPass(current, destination, bloomPicture);
+  finalPass(source, destination, bloomPicture);
   bloom.endFrame();
   return true;
 }

@@ -34,6 +34,22 @@ void MeshManager::addMesh(const std::string& name, Mesh* mesh) {
   mesh->setName(name);
 }
 
+Mesh* MeshManager::loadNamed(const std::string& name, const std::string& path, bool* ok) {
+  auto it = loadedFrom_.find(name);
+  if (it != loadedFrom_.end() && it->second.path == path) {
+    auto entry = meshes_.find(name);
+    if (entry != meshes_.end() && entry->second == it->second.mesh) {
+      *ok = it->second.ok;
+      return it->second.mesh;
+    }
+  }
+  Mesh* mesh = new Mesh;
+  *ok = loadFromFile(path, *mesh);
+  addMesh(name, mesh);
+  loadedFrom_[name] = {path, mesh, *ok};
+  return mesh;
+}
+
 bool MeshManager::loadFromFile(const std::string& path, Mesh& mesh) {
   FileDataProvider file(path);
   if (!file.isOk()) return false;

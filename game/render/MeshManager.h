@@ -23,6 +23,10 @@ class MeshManager {
   Mesh* getMesh(const std::string& name);
   /// Stores the mesh under the name (replacing the map entry), keeps it in the list and names it.
   void addMesh(const std::string& name, Mesh* mesh);
+  /// The mesh an earlier call read from path under name, else a new mesh read from path and added
+  /// under name (whatever the read gives); *ok tells whether the file read. Each level builds its
+  /// characters anew: they share the first level's meshes instead of adding a copy per load.
+  Mesh* loadNamed(const std::string& name, const std::string& path, bool* ok);
   /// Opens the file and reads it into the mesh; false when it cannot be opened or read.
   bool loadFromFile(const std::string& path, Mesh& mesh);
   /// Sets the scene whose folder data/mesh/<scene>/ is searched first (the scene sets it when it loads).
@@ -36,11 +40,21 @@ class MeshManager {
   /// The meshes registered through addMesh, in order.
   const std::vector<Mesh*>& getAddedMeshes() const { return added_; }
   /// Forgets every map entry (tests; the game never does this).
-  void forgetAll() { meshes_.clear(); added_.clear(); }
+  void forgetAll() {
+    meshes_.clear();
+    added_.clear();
+    loadedFrom_.clear();
+  }
 
  private:
   std::map<std::string, Mesh*> meshes_;
   std::vector<Mesh*> added_;
+  struct Loaded {
+    std::string path;
+    Mesh* mesh;
+    bool ok;
+  };
+  std::map<std::string, Loaded> loadedFrom_;  // by name, what loadNamed read
   std::string sceneName_;
   std::string root_ = "data/mesh/";
 };

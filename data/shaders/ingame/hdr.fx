@@ -88,13 +88,9 @@ vec3 hdr_filmCode(vec3 x) {
   return clamp(code / 1023.0, 0.0, 1.0);
 }
 
-// The depth of field's blurred copy at uv: its quarter-size picture through a 4x4 box, four
-// filtered taps one texel off the centre each way.
-vec4 hdr_blurredAt(vec2 uv) {
-  vec2 texel = 1.0 / vec2(textureSize(texture_blured, 0));
-  return 0.25 * (texture(texture_blured, uv - texel) + texture(texture_blured, uv + vec2(texel.x, -texel.y)) +
-                 texture(texture_blured, uv + vec2(-texel.x, texel.y)) + texture(texture_blured, uv + texel));
-}
+// The depth of field's blurred copy at uv: its quarter-size picture, filtered up (the blur
+// spans several of its texels, so one filtered tap is as smooth as a box of them).
+vec4 hdr_blurredAt(vec2 uv) { return texture(texture_blured, uv); }
 
 // The blurred copy's share at a depth fraction: none before dof_minDistance (world units from
 // the eye), all from dof_maxDistance, faster at first for a larger exponencialFactor.
@@ -106,10 +102,50 @@ float hdr_dofShare(float depth) {
   return clamp(k * dofFactor, 0.0, 1.0);
 }
 
-// The picture at uv with the depth of field laid over it.
-vec4 hdr_focused(vec4 c, vec2 uv) {
-  float share = hdr_dofShare(pp_depthAt(uv));
+// The picture at uv, of the given depth fraction, with the depth of field laid over it.
+vec4 hdr_focused(vec4 c, vec2 uv, float depth) {
+  float share = hdr_dofShare(depth);
   return share > 0.0 ? mix(c, hdr_blurredAt(uv), share) : c;
+}
+vec4 hdr_focused(vec4 c, vec2 uv) { return hdr_focused(c, uv, pp_depthAt(uv)); }
+
+// The smaller shadow picture at a screen pixel of the given depth: the four texels around it,
+// weighted as bilinear filtering would and again by how close their depth lies to the pixel's,
+// so neither shadow nor occlusion bleeds over a depth edge.
+vec3 hdr_shadowSceneAt(vec2 uv, float depth) {
+  vec2 size = vec2(textureSize(texture_shadow_scene, 0));
+  vec2 f = uv * size - 0.5;
+  vec2 base = floor(f);
+  vec2 t = f - base;
+  ivec2 last = ivec2(size) - 1;
+  vec3 sum = vec3(0.0);
+  float total = 0.0;
+  for (int i = 0; i < 4; ++i) {
+    ivec2 o = ivec2(i & 1, i >> 1);
+    ivec2 p = clamp(ivec2(base) + o, ivec2(0), last);
+    vec2 b = mix(1.0 - t, t, vec2(o));
+    float d = pp_depthAt((vec2(p) + 0.5) / size);
+    // Within a few percent of the pixel's depth a texel counts fully; beyond, it fades out.
+    float near = clamp(2.0 - abs(min(d, 1.0) - depth) / (0.02 * depth + 1e-4), 0.0, 1.0);
+    float w = b.x * b.y * (near + 1e-3);
+    sum += w * texelFetch(texture_shadow_scene, p, 0).rgb;
+    total += w;
+  }
+  return sum / total;
+}
+
+// The lit colour of a pixel under its soft shadow tint and occlusion, then the fog. The light
+// pass already darkened the sun's share in shadow; this tints shadows towards shadow_color,
+// sharpened around shadow_contrast_reference, and lays the occlusion over all. The sky
+// (nothing drawn) stays as it is.
+vec3 hdr_preForward(vec3 rgb, vec2 uv, float depth) {
+  if (depth >= 1.0) return rgb;
+  vec3 sh = hdr_shadowSceneAt(uv, depth);
+  float ref = clamp(shadow_contrast_reference, 0.0, 0.99);
+  float vis = pow(clamp((sh.r - ref) / (1.0 - ref), 0.0, 1.0), max(shadow_contrast_power, 0.01));
+  vis = max(vis, min_shadow_intensity);
+  float ao = max(sh.g, min_ao_intensity);
+  return pp_applyFog(rgb * mix(shadow_color, vec3(1.0), vis) * ao, pp_worldPos(uv, depth));
 }
 
 [sampler texture_ssao]
@@ -267,49 +303,16 @@ pass p0
   CullMode = NONE
   AlphaBlendEnable = FALSE
 
-// ---- pre-forward: the lit frame under its soft shadow tint and occlusion, then the fog.
-// The light pass already darkened the sun's share in shadow; this pass tints shadows towards
-// shadow_color, sharpened around shadow_contrast_reference, and lays the occlusion over all.
+// ---- pre-forward: the lit frame under its soft shadow tint and occlusion, then the fog
+// (hdr_preForward), at half size for the passes that read the picture smaller (depth of
+// field, bright pass, luminance, god rays); the final pass does the same at full size as
+// it reads the lit frame.
 [fragment hdr_fs_pre_forward]
 in vec2 v_uv;
-// The smaller shadow picture at a screen pixel of the given depth: the four texels around it,
-// weighted as bilinear filtering would and again by how close their depth lies to the pixel's,
-// so neither shadow nor occlusion bleeds over a depth edge.
-vec3 hdr_shadowSceneAt(vec2 uv, float depth) {
-  vec2 size = vec2(textureSize(texture_shadow_scene, 0));
-  vec2 f = uv * size - 0.5;
-  vec2 base = floor(f);
-  vec2 t = f - base;
-  ivec2 last = ivec2(size) - 1;
-  vec3 sum = vec3(0.0);
-  float total = 0.0;
-  for (int i = 0; i < 4; ++i) {
-    ivec2 o = ivec2(i & 1, i >> 1);
-    ivec2 p = clamp(ivec2(base) + o, ivec2(0), last);
-    vec2 b = mix(1.0 - t, t, vec2(o));
-    float d = pp_depthAt((vec2(p) + 0.5) / size);
-    // Within a few percent of the pixel's depth a texel counts fully; beyond, it fades out.
-    float near = clamp(2.0 - abs(min(d, 1.0) - depth) / (0.02 * depth + 1e-4), 0.0, 1.0);
-    float w = b.x * b.y * (near + 1e-3);
-    sum += w * texelFetch(texture_shadow_scene, p, 0).rgb;
-    total += w;
-  }
-  return sum / total;
-}
 void main() {
+  // A filtered tap at the centre of a half-size texel: the mean of the 2x2 pixels under it.
   vec4 c = texture(texture_diffuse, v_uv);
-  float depth = pp_depthAt(v_uv);
-  if (depth >= 1.0) {
-    oColor0 = c;
-    return;
-  }
-  vec3 sh = hdr_shadowSceneAt(v_uv, depth);
-  float ref = clamp(shadow_contrast_reference, 0.0, 0.99);
-  float vis = pow(clamp((sh.r - ref) / (1.0 - ref), 0.0, 1.0), max(shadow_contrast_power, 0.01));
-  vis = max(vis, min_shadow_intensity);
-  float ao = max(sh.g, min_ao_intensity);
-  vec3 rgb = c.rgb * mix(shadow_color, vec3(1.0), vis) * ao;
-  oColor0 = vec4(pp_applyFog(rgb, pp_worldPos(v_uv, depth)), c.a);
+  oColor0 = vec4(hdr_preForward(c.rgb, v_uv, pp_depthAt(v_uv)), c.a);
 }
 
 [technique tech_pre_forward_filter_final_pass]
@@ -570,12 +573,15 @@ pass p0
   CullMode = NONE
   AlphaBlendEnable = FALSE
 
-// ---- final pass: the depth of field, exposure by the adapted luminance, the film curve per
-// channel, then bloom, god rays and the vignette towards vigneting_color
+// ---- final pass: the lit frame's shadows, occlusion and fog (hdr_preForward), the depth of
+// field, exposure by the adapted luminance, the film curve per channel, then bloom, god rays
+// and the vignette towards vigneting_color
 [fragment hdr_fs_final_scene_pass]
 in vec2 v_uv;
 void main() {
-  vec4 c = hdr_focused(texture(texture_diffuse, v_uv), v_uv);
+  vec4 lit = texture(texture_diffuse, v_uv);
+  float depth = pp_depthAt(v_uv);
+  vec4 c = hdr_focused(vec4(hdr_preForward(lit.rgb, v_uv, depth), lit.a), v_uv, depth);
   float adapted = clamp(texture(texture_luminance, vec2(0.5)).r, minLuminance, maxLuminance);
   vec3 exposed = c.rgb * scaleLum * g_middleGray / max(adapted, 1e-4);
   vec3 code = hdr_filmCode(exposed);

@@ -304,20 +304,20 @@ TEST_F(HdrGL, TheStageRunsItsPassesInOrderIntoTheirTargets) {
       &log);
   RenderTexture* adaptedBefore = chain->getAdaptedCurrent();
   ASSERT_TRUE(chain->run(scene, out));
-  // 32 x 16: the shadow picture 16 x 8; the depth of field's blur 8 x 4, blended in by the
-  // bright and final passes; the bright pass at the first bloom level's 16 x 8, the levels
-  // 16 x 8, 8 x 4 and 4 x 2; the luminance source 8 x 4.
+  // 32 x 16: the shadow picture and the pre-forward copy 16 x 8; the depth of field's blur
+  // 8 x 4, blended in by the bright and final passes; the bright pass at the first bloom
+  // level's 16 x 8, the levels 16 x 8, 8 x 4 and 4 x 2; the luminance source 8 x 4.
   const std::vector<std::pair<std::string, std::pair<int, int>>> expected = {
       {"tech_generate_shadow_scene", {16, 8}},
       {"tech_bilateral_blur", {16, 8}}, {"tech_bilateral_blur", {16, 8}},
-      {"tech_pre_forward_filter_final_pass", {32, 16}},
-      {"tech_blur4x4", {8, 4}}, {"tech_dof_generate", {8, 4}}, {"tech_dof_generate", {8, 4}},
+      {"tech_pre_forward_filter_final_pass", {16, 8}},
+      {"tech_blur2x2", {8, 4}}, {"tech_dof_generate", {8, 4}}, {"tech_dof_generate", {8, 4}},
       {"tech_BrightPassFilter", {16, 8}},
       {"tech_gaussian_blur", {16, 8}}, {"tech_gaussian_blur", {16, 8}},
       {"tech_scale2x", {16, 4}}, {"tech_scale2x", {8, 4}}, {"tech_gaussian_blur", {8, 4}}, {"tech_gaussian_blur", {8, 4}},
       {"tech_scale2x", {8, 2}}, {"tech_scale2x", {4, 2}}, {"tech_gaussian_blur", {4, 2}}, {"tech_gaussian_blur", {4, 2}},
       {"tech_merge_bloom_layer", {8, 4}}, {"tech_merge_bloom_layer", {16, 8}}, {"tech_merge_bloom_layer", {16, 8}},
-      {"tech_blur4x4", {8, 4}},
+      {"tech_blur2x2", {8, 4}},
       {"techSampleAvgLum", {64, 64}}, {"tech_ResampleAvgLum", {16, 16}}, {"tech_ResampleAvgLum", {4, 4}},
       {"tech_ResampleAvgLumExp", {1, 1}}, {"tech_CalculateAdaptedLum", {1, 1}},
       {"tech_FinalScenePass", {32, 16}}};
@@ -334,7 +334,7 @@ TEST_F(HdrGL, TheStageRunsItsPassesInOrderIntoTheirTargets) {
   }
   EXPECT_EQ(log[index("tech_pre_forward_filter_final_pass")].bound, chain->getSceneCopy().surface);
   EXPECT_EQ(log[index("tech_BrightPassFilter")].bound, chain->getBrightTarget().surface);
-  EXPECT_EQ(log[index("tech_blur4x4", 1)].bound, chain->getLumSource().surface);
+  EXPECT_EQ(log[index("tech_blur2x2", 1)].bound, chain->getLumSource().surface);
   EXPECT_EQ(log[index("techSampleAvgLum")].bound, chain->getLuminance(3).surface);
   EXPECT_EQ(log[index("tech_ResampleAvgLumExp")].bound, chain->getLuminance(0).surface);
   EXPECT_EQ(log[index("tech_FinalScenePass")].bound, out->surface);

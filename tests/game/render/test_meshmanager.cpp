@@ -120,6 +120,34 @@ TEST_F(MeshManagerTest, AddMeshReplacesTheEntryAndKeepsTheEarlierInTheList) {
   EXPECT_EQ(g_reads, 0);
 }
 
+// Every level load builds its characters again: the same model file is read once,
+// not once more (with its GPU buffers) per title -> level -> title cycle.
+TEST_F(MeshManagerTest, LoadNamedReadsAFileOnceHoweverOftenLevelsAskForIt) {
+  const std::string hero = root + "default/tree.mesh", other = root + "default/rock.mesh";
+  bool ok = false;
+  Mesh* first = mgr.loadNamed("hero", hero, &ok);
+  EXPECT_TRUE(ok);
+  for (int level = 0; level < 3; ++level) {
+    ok = false;
+    EXPECT_EQ(mgr.loadNamed("hero", hero, &ok), first);
+    EXPECT_TRUE(ok);
+  }
+  EXPECT_EQ(g_reads, 1);
+  EXPECT_EQ(mgr.getAddedMeshes().size(), 1u);
+  EXPECT_EQ(mgr.getMesh("hero"), first);
+  // Another file under the name is read; a file that does not read says so each time it is asked for.
+  Mesh* second = mgr.loadNamed("hero", other, &ok);
+  EXPECT_NE(second, first);
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(g_reads, 2);
+  for (int level = 0; level < 2; ++level) {
+    ok = true;
+    mgr.loadNamed("ghost", root + "missing.mesh", &ok);
+    EXPECT_FALSE(ok);
+  }
+  EXPECT_EQ(mgr.getAddedMeshes().size(), 3u);
+}
+
 TEST_F(MeshManagerTest, ReadsGroupsBonesAndFixedFormat) {
   Mesh* strip = mgr.getMesh("strip");
   ASSERT_TRUE(strip->hasBuffers());
