@@ -15,6 +15,7 @@
 #include <cal3d/cal3d.h>
 #include <tbb/global_control.h>
 #include <tbb/info.h>
+#include <tbb/task_arena.h>
 
 #include "game/animation/AnimationManager.h"
 #include "game/animation/AnimationMixer.h"
@@ -250,6 +251,7 @@ void BM_Animation(benchmark::State& state)
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     };
     tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
+    tbb::task_arena single(1);
     only(true);
     crowd.frame();
     std::vector<double> game, serial, base, after;
@@ -263,11 +265,11 @@ void BM_Animation(benchmark::State& state)
                 base.push_back(timed([&] { cal3d->frame(); }));
                 only(true);
                 break;
-            case 1: {
-                tbb::global_control one(tbb::global_control::max_allowed_parallelism, 1);
-                serial.push_back(timed([&] { crowd.frame(); }));
+            case 1:
+                // An arena of one slot runs the loop on this thread alone; changing the global
+                // limit instead would send the workers to sleep before every parallel frame.
+                serial.push_back(timed([&] { single.execute([&] { crowd.frame(); }); }));
                 break;
-            }
             case 2:
                 g = timed([&] { crowd.frame(); });
                 game.push_back(g);

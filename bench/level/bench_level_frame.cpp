@@ -9,10 +9,13 @@
 // BENCH_PROFILE=1 also prints the game's profiler report (the "profilerEnabled" entries);
 // BENCH_PROFILE=device makes each entry wait for the device, so it shows the device's time.
 // BENCH_PASSES=1 also times the device per full-screen pass (each waited for), medians over
-// frames, in ms and in reference passes; BENCH_FRAMES=N runs N frames per series instead of 300.
+// frames, in ms and in reference passes; BENCH_FRAMES=N runs N frames per series instead of 300;
+// BENCH_SIZE=WxH draws the level at another size (a quick look on a busy machine: the main
+// thread's CPU hardly depends on the size).
 //   SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null build/bench/level/bench_level_frame 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -34,7 +37,7 @@
 
 namespace {
 
-constexpr int kWidth = 1280, kHeight = 720;
+int g_width = 1280, g_height = 720;
 
 levelbench::Level* g_level = nullptr;
 benchpass::SixteenTapPass* g_pass = nullptr;
@@ -45,7 +48,14 @@ uint32_t frameClock() { return static_cast<uint32_t>(1000 + g_frame * 1000 / 60)
 bool ready() {
   if (g_level) return g_level->inLevel();
   g_level = new levelbench::Level;  // lives to the end, as in LevelBench.h
-  if (!g_level->open(kWidth, kHeight)) return false;
+  if (const char* size = std::getenv("BENCH_SIZE")) {
+    int w = 0, h = 0;
+    if (std::sscanf(size, "%dx%d", &w, &h) == 2 && w >= 16 && h >= 16 && w <= 4096 && h <= 4096) {
+      g_width = w;
+      g_height = h;
+    }
+  }
+  if (!g_level->open(g_width, g_height)) return false;
   platform::setClockSource(&frameClock);
   g_pass = new benchpass::SixteenTapPass;
   if (!g_pass->open(d3dDevice)) return false;

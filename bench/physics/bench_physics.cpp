@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -284,10 +285,14 @@ void BM_ThousandBodiesManagerVsBareBullet(benchmark::State& state) {
 }
 BENCHMARK(BM_ThousandBodiesManagerVsBareBullet)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// The copy back to 10,000 entities alone, at 1 thread and at all of them.
+// The copy back to 10,000 entities alone, after a world step on the calling thread as in
+// the game (the step leaves the bodies' lines in that thread's cache), at 1, 2, 4 and 8
+// threads. Every iteration steps and syncs once per thread count, in an order that turns
+// each iteration, so the load of a shared machine hits every count alike. Bodies float
+// without gravity and never sleep, so every object is copied each time. Medians:
+// ms_N the sync at N threads, per_1_N its ratio to one thread (goal: never above 1);
+// split_N the share of syncs at N threads the manager split over the workers.
 void BM_SyncThreads(benchmark::State& state) {
-  const int threads = int(state.range(0));
-  tbb::global_control limit(tbb::global_control::max_allowed_parallelism, size_t(threads));
   std::unique_ptr<CollisionMesh> mesh = makeFloor();
   // Ten scenes' worth of bodies in one world: the manager is built once.
   ManagerScene scene(mesh.get());
@@ -304,13 +309,48 @@ void BM_SyncThreads(benchmark::State& state) {
     e->init();
     extra.push_back(std::move(e));
   }
-  manager.stepFrame(kDt);
-  for (auto _ : state) manager.syncTransforms();
+  btDiscreteDynamicsWorld* world = manager.getWorld();
+  world->setGravity(btVector3(0, 0, 0));
+  for (btCollisionObject* object : manager.getSyncList()) {
+    object->setActivationState(DISABLE_DEACTIVATION);
+    if (btRigidBody* body = btRigidBody::upcast(object)) body->setLinearVelocity(btVector3(0.1f, 0, 0));
+  }
+  const size_t counts[] = {1, 2, 4, 8};
+  std::vector<double> times[4];
+  double splits[4] = {};
+  int turn = 0;
+  for (auto _ : state) {
+    double total = 0;
+    for (int k = 0; k < 4; ++k) {
+      const int which = (turn + k) % 4;
+      world->stepSimulation(kDt, 1, kDt);
+      tbb::global_control limit(tbb::global_control::max_allowed_parallelism, counts[which]);
+      const auto start = std::chrono::steady_clock::now();
+      manager.syncTransforms();
+      const double t = seconds(std::chrono::steady_clock::now() - start);
+      times[which].push_back(t);
+      splits[which] += manager.lastSyncSplit() ? 1.0 : 0.0;
+      total += t;
+    }
+    ++turn;
+    state.SetIterationTime(total);
+  }
+  const auto median = [](std::vector<double> v) {
+    if (v.empty()) return 0.0;
+    std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
+    return v[v.size() / 2];
+  };
+  const double one = median(times[0]);
+  for (int i = 0; i < 4; ++i) {
+    const std::string n = std::to_string(counts[i]);
+    state.counters["ms_" + n] = 1e3 * median(times[i]);
+    if (i > 0) state.counters["per_1_" + n] = one > 0 ? median(times[i]) / one : 0;
+    if (i > 0) state.counters["split_" + n] = times[i].empty() ? 0 : splits[i] / double(times[i].size());
+  }
   state.counters["objects"] = double(manager.getSyncList().size());
-  state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(manager.getSyncList().size()));
   extra.clear();
 }
-BENCHMARK(BM_SyncThreads)->Arg(1)->Arg(2)->Arg(4)->Arg(int(std::thread::hardware_concurrency()))->UseRealTime();
+BENCHMARK(BM_SyncThreads)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 

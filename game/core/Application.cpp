@@ -194,7 +194,11 @@ int Application::run(Game& g) {
     }
   }
 
+  // The scenes' unload releases device objects: it needs the graphics context, which the
+  // frame loop handed back after the last frame, so it takes the render mutex as a frame does.
+  lockRenderMutex();
   g.end();
+  unlockRenderMutex();
   // Ended by the quit flag: the window still stands; take it down so the device is released.
   if (hWnd) hWnd->destroy();
   platform::MessageQueue::clear();

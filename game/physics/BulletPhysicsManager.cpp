@@ -1,6 +1,7 @@
 #include "game/physics/BulletPhysicsManager.h"
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 
 #include <BulletCollision/CollisionDispatch/btGhostObject.h>
@@ -103,19 +104,50 @@ void BulletPhysicsManager::stepFrame(float frameTime) {
   syncTransforms();
 }
 
+bool SyncPlanner::split(size_t threads) {
+  const size_t t = clamp(threads);
+  if (t == 1) return false;
+  // Each way is measured once before any choice.
+  if (cost_[1] == 0.0) return false;
+  if (cost_[t] == 0.0) return true;
+  const bool splitFaster = cost_[t] < cost_[1];
+  return ++syncs_ % kProbeEvery == 0 ? !splitFaster : splitFaster;
+}
+
+void SyncPlanner::record(size_t threads, bool split, size_t count, double seconds) {
+  if (count == 0 || !(seconds >= 0.0)) return;
+  const size_t t = clamp(threads);
+  // The way that looked slower was a try: its sample replaces the old figure, so a change
+  // of load turns the choice at once. The chosen way keeps a moving average over about
+  // four syncs, so one sync held up by the machine does not turn it.
+  const bool tried = t > 1 && cost_[1] != 0.0 && cost_[t] != 0.0 && split != (cost_[t] < cost_[1]);
+  double& cost = cost_[split ? t : 1];
+  const double sample = seconds / double(count);
+  cost = cost == 0.0 || tried ? sample : cost + (sample - cost) * 0.25;
+}
+
 void BulletPhysicsManager::syncTransforms() {
   const size_t count = collectAwake();
   const size_t threads = std::min(size_t(std::max(1, tbb::this_task_arena::max_concurrency())),
                                   tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism));
   const size_t chunk = syncChunkSize(count, threads);
+  syncSplit = false;
   if (count <= chunk) {
     syncRange(0, count);
     return;
   }
-  tbb::parallel_for(
-      tbb::blocked_range<size_t>(0, count, chunk),
-      [this](const tbb::blocked_range<size_t>& range) { syncRange(range.begin(), range.end()); },
-      tbb::simple_partitioner());
+  syncSplit = syncPlanner.split(threads);
+  const auto start = std::chrono::steady_clock::now();
+  if (syncSplit) {
+    tbb::parallel_for(
+        tbb::blocked_range<size_t>(0, count, chunk),
+        [this](const tbb::blocked_range<size_t>& range) { syncRange(range.begin(), range.end()); },
+        tbb::simple_partitioner());
+  } else {
+    syncRange(0, count);
+  }
+  syncPlanner.record(threads, syncSplit, count,
+                     std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
 }
 
 size_t BulletPhysicsManager::collectAwake() {

@@ -18,6 +18,34 @@ class Event;
 class PhysicBodyComp;
 class btGhostPairCallback;
 
+/// Decides, sync by sync, whether a sync big enough to split runs on the calling thread alone
+/// or split over the worker threads, by which of the two has copied an object faster lately on
+/// this machine at that thread count. The copy of one object is a few cache misses; worker
+/// threads asleep since the last frame wake late on a loaded machine, and then the caller has
+/// done most of the work alone by the time they come, so the split only adds their wake-up and
+/// the wait for the last chunk. Measured, a sync never gets slower with more threads. The
+/// slower way is tried again every kProbeEvery syncs, so a change of load is followed.
+class SyncPlanner {
+ public:
+  /// Thread counts kept apart; more count as this many.
+  static constexpr size_t kMaxThreads = 64;
+  /// Syncs between two tries of the way that was slower.
+  static constexpr unsigned kProbeEvery = 32;
+
+  /// Whether the next sync on threads threads (the calling one included) is to be split.
+  bool split(size_t threads);
+  /// Records that a sync of count objects on threads threads took seconds, split or not.
+  void record(size_t threads, bool split, size_t count, double seconds);
+  /// Seconds an object took lately: on the calling thread alone (threads 1) or split over threads; 0 before any.
+  double cost(size_t threads) const { return cost_[clamp(threads)]; }
+
+ private:
+  static size_t clamp(size_t threads) { return threads < 1 ? 1 : (threads > kMaxThreads ? kMaxThreads : threads); }
+
+  double cost_[kMaxThreads + 1] = {};
+  unsigned syncs_ = 0;
+};
+
 /// The physics manager over Bullet; reached through BulletPhysicsManager::get.
 class BulletPhysicsManager : public PhysicsManager, public Singleton<BulletPhysicsManager> {
  public:
@@ -45,8 +73,13 @@ class BulletPhysicsManager : public PhysicsManager, public Singleton<BulletPhysi
   /// Fewest objects one worker of the sync is given.
   static constexpr size_t kMinSyncChunk = 1024;
 
-  /// Copies every awake synced object's transform to its entity, in chunks over the worker threads.
+  /// Copies every awake synced object's transform to its entity: a small world on the calling
+  /// thread, a large one in chunks over the worker threads when that has been the faster way.
   void syncTransforms();
+  /// Whether the last sync was split over the worker threads.
+  bool lastSyncSplit() const { return syncSplit; }
+  /// What decides how a large sync runs.
+  SyncPlanner& getSyncPlanner() { return syncPlanner; }
   /// Objects per chunk of the sync for count awake objects on threads threads: a small world stays on one thread.
   static size_t syncChunkSize(size_t count, size_t threads);
   /// Gathers the synced objects that are awake for the next syncRange calls; returns how many.
@@ -123,6 +156,8 @@ class BulletPhysicsManager : public PhysicsManager, public Singleton<BulletPhysi
   float totalTime = 0.0f;
   std::vector<btCollisionObject*> syncList;
   std::vector<btCollisionObject*> awakeList;  // the sync's scratch: the synced objects awake this frame
+  SyncPlanner syncPlanner;
+  bool syncSplit = false;
   btCollisionDispatcher* dispatcher = nullptr;
   btSequentialImpulseConstraintSolver* solver = nullptr;
   btDefaultCollisionConfiguration* collisionConfiguration = nullptr;

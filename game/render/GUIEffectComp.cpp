@@ -2,6 +2,7 @@
 
 #include "game/render/GUIParamCallback.h"
 #include "game/render/GuiManager.h"
+#include "game/render/RenderUtils.h"
 #include "platform/d3d9/Device.h"
 #include "platform/effect/Effect.h"
 
@@ -87,11 +88,13 @@ void GUIEffectComp::render() {
   effect->SetTechnique(technique_.c_str());
   if (callback_) callback_->applyShaderParams(*effect);
   effect->CommitChanges();
+  ScreenVertex quad[4];
+  for (int i = 0; i < 4; ++i) quad[i] = {quad_[i].x, quad_[i].y, quad_[i].z, quad_[i].u, quad_[i].v};
   UINT passes = 0;
   effect->Begin(&passes, 0);
   for (UINT p = 0; p < passes; ++p) {
     effect->BeginPass(p);
-    device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad_, sizeof(QuadVertex));
+    drawQuadFromBuffer(device, quad);
     effect->EndPass();
   }
   effect->End();

@@ -2,6 +2,7 @@
 
 #include "game/core/Application.h"
 #include "game/render/GraphicsDevice.h"
+#include "game/render/RenderUtils.h"
 
 OverlayQuadList& OverlayQuadList::get() {
   static OverlayQuadList list;
@@ -25,8 +26,7 @@ void OverlayQuadList::render() {
     DWORD cull = D3DCULL_CCW;
     d3dDevice->GetRenderState(D3DRS_CULLMODE, &cull);
     d3dDevice->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-    d3dDevice->SetFVF(D3DFVF_XYZ | D3DFVF_TEX1);
-    d3dDevice->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, q->vertices, sizeof(ScreenVertex));
+    drawQuadFromBuffer(d3dDevice, q->vertices);
     d3dDevice->SetTexture(0, nullptr);
     d3dDevice->SetRenderState(D3DRS_CULLMODE, cull);
     d3dDevice->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);

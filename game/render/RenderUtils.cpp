@@ -1,6 +1,7 @@
 #include "game/render/RenderUtils.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "game/core/Application.h"
@@ -31,6 +32,20 @@ Handles& handles() {
   }
   return h;
 }
+
+// Quads by their vertices, each in a buffer of its own; lookUps counts draws for the
+// least-recently-drawn choice.
+struct QuadSlot {
+  ScreenVertex vertices[4];
+  VertexBuffer* buffer = nullptr;
+  uint64_t lastUse = 0;
+};
+struct QuadCache {
+  QuadSlot slots[kScreenQuadBuffers];
+  uint64_t deviceSerial = 0;
+  uint64_t draws = 0;
+};
+QuadCache g_quads;
 
 float configuredWidth() { return float(Config::get().x_res); }
 float configuredHeight() { return float(Config::get().y_res); }
@@ -77,6 +92,7 @@ bool compileEffect(const char* path) {
 }
 
 void releaseEffects() {
+  releaseScreenQuads();
   if (mainEffect) {
     mainEffect->Release();
     mainEffect = nullptr;
@@ -148,16 +164,62 @@ void drawScreenQuad(const D3DXVECTOR2& min, const D3DXVECTOR2& max, float width,
   if (!d3dDevice) return;
   ScreenVertex v[4];
   buildScreenQuad(min, max, width, height, false, v);
-  d3dDevice->SetFVF(D3DFVF_XYZ | D3DFVF_TEX1);
-  d3dDevice->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(ScreenVertex));
+  drawQuadFromBuffer(d3dDevice, v);
 }
 
 void drawScreenQuadTopDown(const D3DXVECTOR2& min, const D3DXVECTOR2& max, float width, float height) {
   if (!d3dDevice) return;
   ScreenVertex v[4];
   buildScreenQuad(min, max, width, height, true, v);
-  d3dDevice->SetFVF(D3DFVF_XYZ | D3DFVF_TEX1);
-  d3dDevice->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(ScreenVertex));
+  drawQuadFromBuffer(d3dDevice, v);
+}
+
+void drawQuadFromBuffer(Device* device, const ScreenVertex vertices[4]) {
+  if (device == nullptr) return;
+  QuadCache& c = g_quads;
+  if (c.deviceSerial != device->serial()) {
+    // Buffers of an earlier device went with its context: forgotten, never touched.
+    for (QuadSlot& slot : c.slots) slot = QuadSlot();
+    c.deviceSerial = device->serial();
+  }
+  ++c.draws;
+  QuadSlot* found = nullptr;
+  QuadSlot* oldest = &c.slots[0];
+  for (QuadSlot& slot : c.slots) {
+    if (slot.buffer != nullptr && std::memcmp(slot.vertices, vertices, sizeof slot.vertices) == 0) {
+      found = &slot;
+      break;
+    }
+    if (slot.lastUse < oldest->lastUse) oldest = &slot;
+  }
+  if (found == nullptr) {
+    found = oldest;
+    // A buffer that was drawn from is refilled into fresh storage (discard), so no queued draw waits.
+    if (found->buffer == nullptr &&
+        FAILED(device->CreateVertexBuffer(4 * sizeof(ScreenVertex), D3DUSAGE_DYNAMIC, 0, D3DPOOL_DEFAULT,
+                                          &found->buffer)))
+      found->buffer = nullptr;
+    void* p = nullptr;
+    if (found->buffer == nullptr || FAILED(found->buffer->Lock(0, 0, &p, D3DLOCK_DISCARD)) || p == nullptr) {
+      Log::errorOnce("screen quad buffer", "render: the device refused a screen quad's vertex buffer");
+      return;
+    }
+    std::memcpy(p, vertices, 4 * sizeof(ScreenVertex));
+    found->buffer->Unlock();
+    std::memcpy(found->vertices, vertices, sizeof found->vertices);
+  }
+  found->lastUse = c.draws;
+  device->SetFVF(D3DFVF_XYZ | D3DFVF_TEX1);
+  device->SetStreamSourceFreq(0, 1);
+  device->SetStreamSource(0, found->buffer, 0, sizeof(ScreenVertex));
+  device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
+}
+
+void releaseScreenQuads() {
+  for (QuadSlot& slot : g_quads.slots) {
+    if (slot.buffer != nullptr && g_quads.deviceSerial == (d3dDevice ? d3dDevice->serial() : 0)) slot.buffer->Release();
+    slot = QuadSlot();
+  }
 }
 
 void setWorld(const D3DXMATRIX& world) {

@@ -7,6 +7,7 @@
 
 class IRenderCallback;
 class BaseTexture;
+class Device;
 
 /// The shared effect; null until the first loadEffectFile.
 extern Effect* mainEffect;
@@ -47,6 +48,14 @@ void drawScreenQuadTopDown(const D3DXVECTOR2& min, const D3DXVECTOR2& max, float
 /// The four strip vertices drawScreenQuad (topDown false) or drawScreenQuadTopDown draw.
 void buildScreenQuad(const D3DXVECTOR2& min, const D3DXVECTOR2& max, float width, float height, bool topDown,
                      ScreenVertex out[4]);
+
+/// Draws four strip vertices (XYZ | TEX1) with the bound effect pass from a vertex buffer that
+/// holds them, made on their first draw and kept: the same quad drawn every frame uploads nothing.
+/// Up to kScreenQuadBuffers different quads are kept; a new one takes the least recently drawn's buffer.
+void drawQuadFromBuffer(Device* device, const ScreenVertex vertices[4]);
+constexpr int kScreenQuadBuffers = 32;
+/// Releases the quads' buffers (with the graphics context current).
+void releaseScreenQuads();
 
 /// Sets "world", tells the current callback, commits.
 void setWorld(const D3DXMATRIX& world);

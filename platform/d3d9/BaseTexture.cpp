@@ -3,6 +3,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "platform/d3d9/FormatInfo.h"
@@ -48,9 +49,18 @@ BaseTexture::BaseTexture(D3DRESOURCETYPE type, UINT width, UINT height, UINT lev
     for (UINT l = 0; l < levels_; ++l) surfaces_[f * levels_ + l] = new Surface(this, f, l);
 }
 
+namespace {
+std::atomic<uint64_t> g_deletions{0};
+}  // namespace
+
+uint64_t BaseTexture::deletionCount() { return g_deletions.load(std::memory_order_relaxed); }
+
 BaseTexture::~BaseTexture() {
   for (Surface* s : surfaces_) delete s;
-  if (gl_) glDeleteTextures(1, &gl_);
+  if (gl_) {
+    glDeleteTextures(1, &gl_);
+    g_deletions.fetch_add(1, std::memory_order_relaxed);
+  }
 }
 
 UINT BaseTexture::levelWidth(UINT level) const { return std::max(1u, width_ >> level); }

@@ -28,6 +28,9 @@ class BaseTexture : public Unknown {
   UINT levelHeight(UINT level) const;
   /// The GL texture name.
   unsigned glName() const { return gl_; }
+  /// How many GL textures this process has deleted; a device that remembers which texture each
+  /// unit holds knows by it that a name it remembers may be gone (and given to a new texture).
+  static uint64_t deletionCount();
   /// GL_TEXTURE_2D or GL_TEXTURE_CUBE_MAP.
   unsigned glTarget() const { return target_; }
   /// Format description (never null for a created texture).

@@ -264,6 +264,8 @@ HRESULT Device::init(GlContext* ctx, const D3DPRESENT_PARAMETERS& pp, std::strin
   ffWvp_ = glGetUniformLocation(ffProgram_, "ff_wvp");
   ffFlags_ = glGetUniformLocation(ffProgram_, "ff_flags");
   glUseProgram(ffProgram_);
+  boundProgram_ = ffProgram_;
+  boundDeletions_ = BaseTexture::deletionCount();
 
   glCreateSamplers(kMaxSamplers, samplers_);
   for (int s = 0; s < kMaxSamplers; ++s) {
@@ -403,6 +405,7 @@ HRESULT Device::BeginScene() { return D3D_OK; }
 HRESULT Device::EndScene() { return D3D_OK; }
 
 HRESULT Device::Present(const RECT*, const RECT*, void*, const void*) {
+  flushState();
   if (!ctx_->hasWindow()) {
     glFlush();
     return D3D_OK;
@@ -421,6 +424,7 @@ HRESULT Device::Present(const RECT*, const RECT*, void*, const void*) {
 }
 
 HRESULT Device::Clear(DWORD count, const RECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil) {
+  flushState();
   bindFramebuffer();
   float rgba[4];
   argbToFloats(color, rgba);
@@ -612,6 +616,7 @@ HRESULT Device::ColorFill(Surface* s, const RECT* r, D3DCOLOR color) {
   }
   // A render target is filled by the GPU through a framebuffer: glClearTexSubImage falls back to a
   // synchronous CPU fill on Mesa and stalled the frame.
+  flushState();
   attachSurface(blitFbo_, GL_COLOR_ATTACHMENT0, s);
   glEnable(GL_SCISSOR_TEST);
   glScissor(rr.left, rr.top, rr.right - rr.left, rr.bottom - rr.top);
@@ -624,6 +629,7 @@ HRESULT Device::ColorFill(Surface* s, const RECT* r, D3DCOLOR color) {
 
 HRESULT Device::ClearRenderTargets(const D3DCOLOR* colors, DWORD count) {
   if (!colors) return D3DERR_INVALIDCALL;
+  flushState();
   bindFramebuffer();
   glEnable(GL_SCISSOR_TEST);
   glScissor(GLint(viewport_.X), GLint(viewport_.Y), GLsizei(viewport_.Width), GLsizei(viewport_.Height));
@@ -652,6 +658,7 @@ HRESULT Device::StretchRect(Surface* src, const RECT* srcRect, Surface* dst, con
   if (sf.depth != df.depth || sf.blockBytes || df.blockBytes) return D3DERR_INVALIDCALL;
   const RECT s = srcRect ? *srcRect : RECT{0, 0, static_cast<int32_t>(src->width()), static_cast<int32_t>(src->height())};
   const RECT d = dstRect ? *dstRect : RECT{0, 0, static_cast<int32_t>(dst->width()), static_cast<int32_t>(dst->height())};
+  flushState();
   GLbitfield mask = GL_COLOR_BUFFER_BIT;
   if (sf.depth) {
     mask = GL_DEPTH_BUFFER_BIT | (sf.stencil && df.stencil ? GL_STENCIL_BUFFER_BIT : 0);
@@ -695,7 +702,10 @@ HRESULT Device::SetRenderState(DWORD state, DWORD value) {
   if (state >= D3DRS_COUNT) return D3DERR_INVALIDCALL;
   if (rs_[state] == value) return D3D_OK;
   rs_[state] = value;
-  applyRenderState(state);
+  if (!rsPending_[state]) {
+    rsPending_[state] = true;
+    pendingRs_[pendingRsCount_++] = state;
+  }
   return D3D_OK;
 }
 
@@ -707,6 +717,8 @@ HRESULT Device::GetRenderState(DWORD state, DWORD* value) const {
 
 void Device::applyRenderState(DWORD state) {
   const DWORD v = rs_[state];
+  appliedRs_[state] = v;
+  ++glStateChanges_;
   auto toggle = [](GLenum cap, bool on) { on ? glEnable(cap) : glDisable(cap); };
   switch (state) {
     case D3DRS_ZENABLE: toggle(GL_DEPTH_TEST, v != D3DZB_FALSE); break;
@@ -804,7 +816,8 @@ HRESULT Device::SetSamplerState(DWORD stage, DWORD type, DWORD value) {
   if (stage >= DWORD(kMaxSamplers) || type == 0 || type >= D3DSAMP_COUNT) return D3DERR_INVALIDCALL;
   if (ss_[stage][type] == value) return D3D_OK;
   ss_[stage][type] = value;
-  applySampler(stage, type);
+  pendingSs_[stage] |= 1u << type;
+  pendingSsStages_ |= 1u << stage;
   return D3D_OK;
 }
 
@@ -817,6 +830,8 @@ HRESULT Device::GetSamplerState(DWORD stage, DWORD type, DWORD* value) const {
 void Device::applySampler(DWORD stage, DWORD type) {
   const GLuint s = samplers_[stage];
   const DWORD* st = ss_[stage];
+  appliedSs_[stage][type] = st[type];
+  ++glStateChanges_;
   switch (type) {
     case D3DSAMP_ADDRESSU: glSamplerParameteri(s, GL_TEXTURE_WRAP_S, GLint(glAddress(st[type]))); break;
     case D3DSAMP_ADDRESSV: glSamplerParameteri(s, GL_TEXTURE_WRAP_T, GLint(glAddress(st[type]))); break;
@@ -854,7 +869,7 @@ HRESULT Device::SetTexture(DWORD stage, BaseTexture* t) {
   if (stage >= DWORD(kMaxSamplers)) return D3DERR_INVALIDCALL;
   if (textures_[stage] == t) return D3D_OK;
   setRef(textures_[stage], t);
-  glBindTextureUnit(stage, t ? t->glName() : 0);
+  pendingTextures_ |= 1u << stage;
   return D3D_OK;
 }
 
@@ -1032,21 +1047,65 @@ void Device::uploadFixedFunction() {
   }
 }
 
-void Device::setProgram(unsigned glProgram) {
-  if (program_ == glProgram) return;
-  program_ = glProgram;
-  glUseProgram(glProgram ? glProgram : ffProgram_);
+void Device::setProgram(unsigned glProgram) { program_ = glProgram; }
+
+void Device::flushState() {
+  for (unsigned i = 0; i < pendingRsCount_; ++i) {
+    const DWORD state = pendingRs_[i];
+    rsPending_[state] = false;
+    if (rs_[state] != appliedRs_[state]) applyRenderState(state);
+  }
+  pendingRsCount_ = 0;
+  for (uint32_t stages = pendingSsStages_; stages != 0; stages &= stages - 1) {
+    const DWORD stage = DWORD(__builtin_ctz(stages));
+    for (uint32_t types = pendingSs_[stage]; types != 0; types &= types - 1) {
+      const DWORD type = DWORD(__builtin_ctz(types));
+      if (ss_[stage][type] != appliedSs_[stage][type]) applySampler(stage, type);
+    }
+    pendingSs_[stage] = 0;
+  }
+  pendingSsStages_ = 0;
+  const uint64_t deletions = BaseTexture::deletionCount();
+  uint32_t unknown = 0;
+  if (deletions != boundDeletions_) {
+    // A texture a unit held may be gone, its address or GL name taken by a newer one: every unit
+    // that held something is bound anew.
+    boundDeletions_ = deletions;
+    for (int t = 0; t < kMaxSamplers; ++t)
+      if (boundTextures_[t]) unknown |= 1u << t;
+  }
+  for (uint32_t stages = pendingTextures_ | unknown; stages != 0; stages &= stages - 1) {
+    const int stage = __builtin_ctz(stages);
+    const BaseTexture* t = textures_[stage];
+    if (t == boundTextures_[stage] && (unknown & (1u << stage)) == 0) continue;
+    boundTextures_[stage] = t;
+    glBindTextureUnit(GLuint(stage), t ? t->glName() : 0);
+    ++glStateChanges_;
+  }
+  pendingTextures_ = 0;
+  const unsigned program = program_ ? program_ : ffProgram_;
+  if (program != boundProgram_) {
+    boundProgram_ = program;
+    glUseProgram(program);
+    ++glStateChanges_;
+  }
 }
 
 void Device::restoreGlBindings() {
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo_);
   glBindVertexArray(vao_);
-  glUseProgram(program_ ? program_ : ffProgram_);
+  boundProgram_ = program_ ? program_ : ffProgram_;
+  glUseProgram(boundProgram_);
+  // Code outside may have bound its own textures: every unit is bound again at the next draw.
+  for (int t = 0; t < kMaxSamplers; ++t) boundTextures_[t] = nullptr;
+  for (int t = 0; t < kMaxSamplers; ++t) glBindTextureUnit(GLuint(t), 0);
+  pendingTextures_ = (1u << kMaxSamplers) - 1;
   glViewport(GLint(viewport_.X), GLint(viewport_.Y), GLsizei(viewport_.Width), GLsizei(viewport_.Height));
   applyRenderState(D3DRS_ZENABLE);
 }
 
 void Device::prepareDraw() {
+  flushState();
   bindFramebuffer();
   if (deviceBlockDirty_) updateDeviceBlock();
   if (!program_) uploadFixedFunction();

@@ -6,6 +6,11 @@
 // The back buffer is an offscreen target of our own, so the same code renders
 // with and without a window; Present copies it to the window.
 //
+// State reaches GL when a draw, clear or copy needs it, and only where it differs
+// from what GL has: an effect that sets its states and puts the old ones back
+// around every object costs the driver nothing when the next object sets them
+// again.
+//
 // The GL context is current on one thread at a time: whichever thread holds the
 // game's render mutex calls makeCurrent() first and releaseCurrent() before
 // letting go of the mutex.
@@ -160,6 +165,9 @@ class Device : public Unknown {
   void restoreGlBindings();
   /// Number of draw calls issued since creation (for tests and statistics).
   uint64_t drawCount() const { return draws_; }
+  /// Number of state changes passed on to GL since creation: render and sampler states,
+  /// texture and program bindings (for tests and statistics).
+  uint64_t glStateChangeCount() const { return glStateChanges_; }
   /// GL names of the renderer and version, for cache keys and logs.
   std::string rendererString() const;
   /// A number no other device of this process has had. Caches of GL objects key on it rather than
@@ -175,6 +183,7 @@ class Device : public Unknown {
   HRESULT createBackBuffers(std::string* error);
   void applyRenderState(DWORD state);
   void applySampler(DWORD stage, DWORD type);
+  void flushState();
   void bindFramebuffer();
   void restoreClearState();
   void prepareDraw();
@@ -198,10 +207,24 @@ class Device : public Unknown {
 
   D3DVIEWPORT9 viewport_{};
   RECT scissor_{};
+  // rs_, ss_, textures_ and program_ are the device's state as set; the applied* and bound*
+  // members are what GL has, brought level by flushState.
   DWORD rs_[D3DRS_COUNT] = {};
+  DWORD appliedRs_[D3DRS_COUNT] = {};
+  bool rsPending_[D3DRS_COUNT] = {};
+  DWORD pendingRs_[D3DRS_COUNT] = {};
+  unsigned pendingRsCount_ = 0;
   DWORD ss_[kMaxSamplers][D3DSAMP_COUNT] = {};
+  DWORD appliedSs_[kMaxSamplers][D3DSAMP_COUNT] = {};
+  uint32_t pendingSs_[kMaxSamplers] = {};  // per stage, a bit per sampler state
+  uint32_t pendingSsStages_ = 0;
   unsigned samplers_[kMaxSamplers] = {};
   BaseTexture* textures_[kMaxSamplers] = {};
+  // The texture each unit has in GL, by address only (no reference): a texture deleted since
+  // boundDeletions_ may have left its address or its GL name to another.
+  const BaseTexture* boundTextures_[kMaxSamplers] = {};
+  uint64_t boundDeletions_ = 0;
+  uint32_t pendingTextures_ = 0;
   D3DMATRIX world_{}, view_{}, proj_{};
   bool transformsDirty_ = true;
 
@@ -220,11 +243,13 @@ class Device : public Unknown {
   size_t streamVboHead_ = 0, streamIboHead_ = 0;
 
   unsigned program_ = 0;
+  unsigned boundProgram_ = 0;  // the GL program in use (ffProgram_ for the fixed function)
   unsigned ffProgram_ = 0;
   int ffWvp_ = -1, ffFlags_ = -1, ffFlagsValue_ = -1;
   unsigned deviceUbo_ = 0;
   bool deviceBlockDirty_ = true;
   uint64_t draws_ = 0;
+  uint64_t glStateChanges_ = 0;
   uint64_t serial_ = nextSerial();
   static uint64_t nextSerial();
 };

@@ -13,6 +13,7 @@
 #include "game/core/GameTimer.h"
 #include "game/core/InputManager.h"
 #include "game/core/RenderDevice.h"
+#include "game/core/RenderMutex.h"
 #include "game/core/SceneHooks.h"
 #include "game/core/SceneManager.h"
 #include "platform/window/InputInjector.h"
@@ -46,6 +47,8 @@ class FrameHooks : public SceneHooks {
     if (onUpdate) onUpdate(updates);
   }
   void guiRender() override { g_log.push_back("render"); if (onRender) onRender(updates); }
+  void guiUnload() override { unloadHeldRenderMutex = RenderMutex::levelsHeldByThisThread() > 0; }
+  bool unloadHeldRenderMutex = false;
   GameTimer* timer = nullptr;
   int updates = 0;
   void (*onUpdate)(int) = nullptr;
@@ -95,6 +98,9 @@ TEST_F(ApplicationTest, EachFrameTicksTheTimerAndSamplesInputBeforeTheGame) {
                                              "release"}));
   EXPECT_EQ(Application::framesRun, 3);
   EXPECT_EQ(Application::hWnd, nullptr) << "the window is taken down after a quit";
+  // The unload releases device objects, so it runs with the graphics context: under the render mutex.
+  EXPECT_TRUE(hooks.unloadHeldRenderMutex);
+  EXPECT_EQ(RenderMutex::levelsHeldByThisThread(), 0);
 }
 
 TEST_F(ApplicationTest, ClosingTheWindowReleasesBeforeQuitWithNoFrameBetween) {

@@ -276,4 +276,43 @@ TEST(SyncChunk, SmallWorldsStayOnOneThreadAndBigOnesGetAFewChunksAThread) {
   }
 }
 
+TEST(SyncPlanner, MeasuresBothWaysThenKeepsTheFasterAndTriesTheOtherNowAndThen) {
+  // Seconds a sync of 1,000 objects takes on the caller alone and split, per phase.
+  struct Phase {
+    double serial, split;
+    bool splitWins;
+  };
+  const Phase phases[] = {
+      {1e-3, 3e-3, false},  // workers wake late on a loaded machine
+      {1e-3, 3e-4, true},   // an idle one
+      {1e-3, 2e-3, false},  // loaded again: the average follows within a few tries
+  };
+  SyncPlanner planner;
+  EXPECT_FALSE(planner.split(1));  // one thread never splits
+  EXPECT_FALSE(planner.split(8));  // nothing measured: the caller alone first
+  planner.record(8, false, 1000, phases[0].serial);
+  EXPECT_TRUE(planner.split(8));   // then the split, once
+  for (const Phase& phase : phases) {
+    int splits = 0;
+    const int syncs = 20 * int(SyncPlanner::kProbeEvery);
+    for (int i = 0; i < syncs; ++i) {
+      const bool split = planner.split(8);
+      splits += split;
+      planner.record(8, split, 1000, split ? phase.split : phase.serial);
+    }
+    // The slower way runs only on its tries, one sync in kProbeEvery (and a couple while
+    // the chosen way's average crosses over).
+    const int slower = phase.splitWins ? syncs - splits : splits;
+    EXPECT_LE(slower, syncs / int(SyncPlanner::kProbeEvery) + 3) << phase.serial << " " << phase.split;
+    EXPECT_GE(slower, syncs / int(SyncPlanner::kProbeEvery) - 1) << phase.serial << " " << phase.split;
+  }
+  EXPECT_NEAR(planner.cost(1), 1e-6, 1e-9);
+  EXPECT_NEAR(planner.cost(8), 2e-6, 2e-7);
+  EXPECT_EQ(planner.cost(4), 0.0);  // each thread count is measured apart
+  EXPECT_EQ(planner.cost(1000), planner.cost(SyncPlanner::kMaxThreads));
+  planner.record(8, true, 0, 1.0);  // an empty or unmeasurable sync changes nothing
+  planner.record(8, true, 10, -1.0);
+  EXPECT_NEAR(planner.cost(8), 2e-6, 2e-7);
+}
+
 }  // namespace

@@ -173,6 +173,30 @@ TEST_F(RenderUtilsTest, DrawTextureFullScreenShowsTheImageUprightTexelForTexel) 
   tex->Release();
 }
 
+TEST_F(RenderUtilsTest, QuadsFromBuffersDrawWhatWasAskedAfterTheirBuffersAreReused) {
+  // One column of the target per quad, more columns than kept buffers, then the first ones
+  // again: a found buffer, a reused one and a new one each draw the quad asked for.
+  d3dDevice->SetRenderState(D3DRS_ZENABLE, FALSE);
+  d3dDevice->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  const auto drawColumn = [&](int quad) {
+    const int column = quad % int(kW);
+    // Quads past the target's width lie slightly higher: other vertices, the same column drawn.
+    const float x0 = -1.0f + 2.0f * float(column) / float(kW), x1 = x0 + 2.0f / float(kW);
+    const float top = 1.0f + float(quad / int(kW)) * 0.01f;
+    const ScreenVertex v[4] = {{x0, -1, 0, 0, 1}, {x1, -1, 0, 1, 1}, {x0, top, 0, 0, 0}, {x1, top, 0, 1, 0}};
+    d3dDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1, 0);
+    drawQuadFromBuffer(d3dDevice, v);
+    for (int x = 0; x < int(kW); ++x)
+      ASSERT_EQ(argbAt(back, x, int(kH) / 2), x == column ? 0xFFFFFFFFu : 0xFF000000u) << "quad " << quad << ", x " << x;
+  };
+  for (int quad = 0; quad < kScreenQuadBuffers + 8; ++quad) drawColumn(quad);
+  for (int quad = 0; quad < 8; ++quad) drawColumn(quad);
+  for (int quad = kScreenQuadBuffers; quad < kScreenQuadBuffers + 8; ++quad) drawColumn(quad);
+  const uint64_t draws = d3dDevice->drawCount();
+  drawColumn(3);
+  EXPECT_EQ(d3dDevice->drawCount(), draws + 1);
+}
+
 TEST_F(RenderUtilsTest, LoadEffectFilePrefersThePrecompiledFormOnlyWhenAllowed) {
   const std::string red = std::string(kCountingEffect) + "[technique tech_which]\npass p\n vertex = vs\n fragment = fs_red\n" +
                           "[fragment fs_red]\nvoid main() { oColor0 = vec4(1, 0, 0, 1); }\n";

@@ -3,6 +3,7 @@
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "platform/d3d9/GlProgram.h"
@@ -166,6 +167,69 @@ TEST_F(DeviceTest, HalfPixelQuadCoversExactlyTheTargetAndSamplesTexelCentres) {
       ASSERT_EQ(argbAt(back, int(x), int(y)), D3DCOLOR_ARGB(255, x * 16, y * 32, 7)) << x << "," << y;
   dev->SetTexture(0, nullptr);
   tex->Release();
+}
+
+TEST_F(DeviceTest, StatesReachGlAtTheDrawAndOnlyWhenTheyChanged) {
+  // An effect sets its states and puts the old ones back around every object: between two
+  // draws that leaves GL as it was, so nothing may reach GL for it.
+  const auto solid = [&](D3DCOLOR c) {
+    Texture* t = nullptr;
+    EXPECT_EQ(dev->CreateTexture(1, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t), D3D_OK);
+    D3DLOCKED_RECT lr;
+    if (t && SUCCEEDED(t->LockRect(0, &lr, nullptr, 0))) {
+      std::memcpy(lr.pBits, &c, 4);
+      t->UnlockRect(0);
+    }
+    return t;
+  };
+  Texture* green = solid(0xFF00FF00);
+  Texture* other = solid(0xFFFF00FF);
+  ASSERT_TRUE(green && other);
+  dev->SetRenderState(D3DRS_ZENABLE, FALSE);
+  dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  dev->SetTexture(0, green);
+  drawHalfPixelQuad(dev, kW, kH);
+  const uint64_t before = dev->glStateChangeCount();
+  dev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+  dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_CW);
+  dev->SetTexture(0, other);
+  dev->SetTexture(3, other);
+  dev->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+  dev->setProgram(0);
+  dev->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+  dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  dev->SetTexture(0, green);
+  dev->SetTexture(3, nullptr);
+  dev->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
+  drawHalfPixelQuad(dev, kW, kH);
+  EXPECT_EQ(dev->glStateChangeCount(), before);
+  EXPECT_EQ(argbAt(back, 3, 3), 0xFF00FF00u);
+
+  // A change that stays reaches GL before the draw, after a clear that borrowed the same state.
+  dev->SetTexture(0, other);
+  dev->SetRenderState(D3DRS_SCISSORTESTENABLE, TRUE);
+  const RECT left = {0, 0, 4, int(kH)};
+  dev->SetScissorRect(&left);
+  dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1, 0);
+  drawHalfPixelQuad(dev, kW, kH);
+  EXPECT_EQ(argbAt(back, 2, 3), 0xFFFF00FFu);
+  EXPECT_EQ(argbAt(back, 8, 3), 0xFF000000u) << "outside the scissor rectangle";
+  dev->SetRenderState(D3DRS_SCISSORTESTENABLE, FALSE);
+
+  // A texture deleted while GL still had it on a unit, and a new one (maybe at its address,
+  // maybe with its GL name) set there: the new one is what the draw samples.
+  for (int round = 0; round < 4; ++round) {
+    dev->SetTexture(0, nullptr);
+    other->Release();
+    other = solid(round % 2 ? 0xFFFF0000 : 0xFF00FFFF);
+    ASSERT_NE(other, nullptr);
+    dev->SetTexture(0, other);
+    drawHalfPixelQuad(dev, kW, kH);
+    EXPECT_EQ(argbAt(back, 3, 3), round % 2 ? 0xFFFF0000u : 0xFF00FFFFu) << round;
+  }
+  dev->SetTexture(0, nullptr);
+  green->Release();
+  other->Release();
 }
 
 TEST_F(DeviceTest, EdgesThroughPixelCentresGiveEachPixelToOneShape) {
