@@ -294,7 +294,9 @@ bool BTGuardian::mustRotateByEnemy() {
   }
   if (holder < 0 || holder == ownId()) {
     ai.claimAttackSlot("enemyRotate", ownId());
-    turnAngle = -s * facingDifference;
+    // Facing exactly alike (the arena's statues wake so) leaves no angle to carry the side:
+    // the smallest one still turns the holder away from the other rather than always to its left.
+    turnAngle = -s * std::max(facingDifference, 1e-6f);
     return true;
   }
   return false;

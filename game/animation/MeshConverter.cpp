@@ -11,6 +11,7 @@
 #include <cal3d/coremodel.h>
 #include <cal3d/coresubmesh.h>
 
+#include "game/core/AABB.h"
 #include "game/core/CFileDataSaver.h"
 #include "game/core/CMemoryDataSaver.h"
 #include "game/core/Log.h"
@@ -207,4 +208,13 @@ bool MeshConverter::convert(CalCoreModel& core, int coreMeshId, const std::strin
         return false;
     }
     return true;
+}
+
+AABB MeshConverter::standingBounds(const AABB& skinBounds)
+{
+    if (skinBounds.isEmpty())
+        return skinBounds;
+    const Vector3& lo = skinBounds.min;
+    const Vector3& hi = skinBounds.max;
+    return AABB(Vector3(lo.x, lo.z, -hi.y), Vector3(hi.x, hi.z, -lo.y));
 }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+class AABB;
 class CalCoreModel;
 
 /// Writes a Cal3D core mesh as an engine .mesh file of skinned vertices
@@ -16,4 +17,10 @@ public:
     /// (endFace 0 = to the last face); false, with a message, when it cannot.
     static bool convert(CalCoreModel& core, int coreMeshId, const std::string& path, int firstFace,
                         int endFace);
+
+    /// The box of a converted skin as its character stands. A skin keeps the vertices of
+    /// the modelling tool (Z up, facing -Y): the loader turns only the bones, whose
+    /// matrices stand the skin up when it is drawn. So the box in the file is the lying
+    /// one; this is it turned Y up and facing +Z (an empty box stays empty).
+    static AABB standingBounds(const AABB& skinBounds);
 };

@@ -9,6 +9,7 @@
 #include "game/ai/BTGuardian.h"
 #include "game/ai/RagdollControllerComp.h"
 #include "game/animation/AnimationComp.h"
+#include "game/animation/MeshConverter.h"
 #include "game/core/Entity.h"
 #include "game/core/XMLSceneParser.h"
 #include "game/effects/EnemyRenderController.h"
@@ -31,8 +32,10 @@ namespace {
 constexpr const char* kModel = "enemy";
 constexpr const char* kSkinTechnique = "tech_deferred_gbuffer_skin_enemy";
 constexpr const char* kGenericSkinTechnique = "tech_deferred_gbuffer_skin";
-// The guardian's body capsule when no collision mesh shaped the collider.
-constexpr float kBodyRadius = 0.35f;
+// The guardian's body capsule when no collision mesh shaped the collider: about its
+// trunk's width (its arms reach far beyond it), and the generated body's height.
+constexpr float kBodyRadius = 0.45f;
+constexpr float kBodyHeight = 2.9f;
 
 template <class T>
 std::unique_ptr<EntityBuilder> make() {
@@ -76,14 +79,16 @@ void attachGuardianBody(Entity* entity) {
 
   // Without a collision mesh the body stands in a capsule as tall as the mesh, feet at the origin.
   ColliderComp* collider = entity->getComponent<ColliderComp>();
-  if (collider != nullptr && collider->getShape() == nullptr) {
-    const float height = skin != nullptr && !skin->getBounds().isEmpty()
-                             ? skin->getBounds().max.y - skin->getBounds().min.y
-                             : 2.3f;
-    const float cylinder = std::max(height - 2.0f * kBodyRadius, 0.1f);
-    collider->createCapsule(kBodyRadius, cylinder);
-    collider->offsetTranslation = Vector3(0.0f, height * 0.5f, 0.0f);
-  }
+  if (collider != nullptr && collider->getShape() == nullptr)
+    shapeGuardianCapsule(collider, skin != nullptr ? &skin->getBounds() : nullptr);
+}
+
+void shapeGuardianCapsule(ColliderComp* collider, const AABB* skinBounds) {
+  const AABB standing = skinBounds != nullptr ? MeshConverter::standingBounds(*skinBounds) : AABB();
+  const float height = standing.isEmpty() ? kBodyHeight : standing.size.y;
+  const float cylinder = std::max(height - 2.0f * kBodyRadius, 0.1f);
+  collider->createCapsule(kBodyRadius, cylinder);
+  collider->offsetTranslation = Vector3(0.0f, height * 0.5f, 0.0f);
 }
 
 void attachEnemyLook(Entity* entity) {

@@ -5,6 +5,8 @@
 // script wakes it); it stands meanwhile as a statue.
 #include "game/core/EntityBuilder.h"
 
+class AABB;
+class ColliderComp;
 class Entity;
 
 /// Builds the guardian: body, collider and attacks at the start tag, the rest at the end tag.
@@ -17,6 +19,10 @@ class EnemyRagdollBuilder : public EntityBuilder {
 /// The guardian's animated, drawn body: the "enemy" model playing "statue", its render mesh
 /// and, when no collision mesh shaped the collider, a capsule as tall as the mesh.
 void attachGuardianBody(Entity* entity);
+
+/// The guardian's body capsule, feet at the origin: as tall as its skin stands (the box of its
+/// render mesh; null or empty: the generated body's height), and as wide as its trunk.
+void shapeGuardianCapsule(ColliderComp* collider, const AABB* skinBounds);
 
 /// The guardian's looks: an EnemyRenderController made the pre-render component of its mesh.
 void attachEnemyLook(Entity* entity);

@@ -72,6 +72,7 @@ struct AnimDef {
     float crouch;     // metres the root dips at mid-animation
     float travel;     // metres the root moves forward over the animation (root motion)
     float rise;       // metres the root rises at mid-animation
+    float lunge = 0.0f; // metres the body leans out forward at mid-animation and back, in place
 };
 
 const AnimDef kPlayerAnims[] = {
@@ -159,10 +160,10 @@ const PoseDef kPoses[] = {
     {"shieldOn", 1.5f, 1.5f, 1.5f, true, 0.6f},
     {"shieldOff", 1.2f, 1.0f, 1.0f, true, 0.4f},
     {"block", 1.6f, 1.6f, 1.6f, true, 0.8f},
-    {"claws", 2.6f, 1.5f, 1.5f, true, 0.6f},
-    {"doubleAttack", 1.4f, 1.7f, 1.7f, true, 0.5f},
-    {"belly", 0.6f, 1.2f, 1.2f, true, 1.0f},
-    {"shieldAttack", 1.6f, 1.8f, 1.8f, true, 0.7f},
+    {"claws", 0.9f, 0.6f, 1.75f, false, 0.6f},
+    {"doubleAttack", 0.9f, 1.7f, 1.7f, false, 0.5f},
+    {"belly", 0.6f, 1.2f, 1.2f, false, 1.0f},
+    {"shieldAttack", 0.9f, 1.8f, 1.8f, false, 0.7f},
 };
 
 const PoseDef* poseOf(const char* name)
@@ -177,8 +178,9 @@ const AnimDef kPoOnly[] = {
     {"glide", 1.2f, 0.1f, 0.2f, 0.3f, 0.0f, 0.0f, 0.0f},
     {"revealingTheHidden", 1.5f, 0.05f, 1.0f, 0.2f, 0.05f, 0.0f, 0.0f},
     // Her own idle action and her blows: kicks swing the legs wide, the spin bends low.
+    // A positive swing brings the left leg forward first: the first kick is the right foot's.
     {"idleCloth", 2.0f, 0.0f, 0.4f, 0.15f, 0.0f, 0.0f, 0.0f},
-    {"kick1", 0.7f, 1.3f, 0.3f, -0.2f, 0.0f, 0.0f, 0.0f},
+    {"kick1", 0.7f, -1.3f, 0.3f, -0.2f, 0.0f, 0.0f, 0.0f},
     {"kick2", 0.8f, 1.5f, 0.4f, -0.3f, 0.05f, 0.0f, 0.1f},
     {"spin", 0.9f, 0.9f, 0.9f, 0.5f, 0.25f, 0.0f, 0.0f},
     {"teleport", 0.8f, 0.3f, 1.2f, 0.6f, 0.1f, 0.0f, 0.0f},
@@ -202,17 +204,17 @@ const AnimDef kGuardianAnims[] = {
     {"shieldOn", 0.6f, 0.05f, 0.2f, 0.2f, 0.1f, 0.0f, 0.0f},
     {"shieldOff", 0.5f, 0.05f, 0.2f, 0.1f, 0.05f, 0.0f, 0.0f},
     {"block", 0.5f, 0.05f, 0.1f, -0.2f, 0.1f, 0.0f, 0.0f},
-    {"claws", 1.2f, 0.2f, 0.6f, 0.4f, 0.1f, 0.0f, 0.0f},
-    {"doubleAttack", 1.4f, 0.2f, 0.3f, 0.5f, 0.1f, 0.0f, 0.0f},
-    {"belly", 1.3f, 0.3f, 0.2f, -0.4f, 0.2f, 0.0f, 0.0f},
-    {"shieldAttack", 1.2f, 0.2f, 0.3f, 0.6f, 0.15f, 0.0f, 0.0f},
+    {"claws", 1.2f, 0.2f, 0.2f, 0.5f, 0.1f, 0.0f, 0.0f, 0.85f},
+    {"doubleAttack", 1.4f, 0.2f, 0.3f, 0.5f, 0.1f, 0.0f, 0.0f, 0.85f},
+    {"belly", 1.3f, 0.3f, 0.2f, -0.4f, 0.2f, 0.0f, 0.0f, 1.1f},
+    {"shieldAttack", 1.2f, 0.2f, 0.3f, 0.6f, 0.15f, 0.0f, 0.0f, 0.85f},
     {"lowFrontImpact", 0.7f, 0.1f, 0.3f, -0.3f, 0.05f, 0.0f, 0.0f},
     {"lowBackImpact", 0.7f, 0.1f, 0.3f, 0.3f, 0.05f, 0.0f, 0.0f},
     {"highFrontImpact", 1.0f, 0.2f, 0.5f, -0.5f, 0.1f, 0.0f, 0.0f},
     {"highBackImpact", 1.0f, 0.2f, 0.5f, 0.5f, 0.1f, 0.0f, 0.0f},
 };
-constexpr float kGuardianSize = 1.35f;   // bone lengths
-constexpr float kGuardianBulk = 1.6f;    // box widths
+constexpr float kGuardianSize = 1.6f;   // bone lengths
+constexpr float kGuardianBulk = 1.9f;    // box widths
 
 // Cal3D's quaternions turn vectors the opposite way of the usual convention: a
 // positive angle here turns a bone clockwise seen from the tip of the axis. The
@@ -349,7 +351,7 @@ CalCoreMesh* buildMesh(CalCoreSkeleton* skeleton, const std::vector<int>& ids, f
 }
 
 // Root-motion track of an animation that travels, in the loaded (Y up) space.
-bool writeTrack(const std::string& path, const AnimDef& anim)
+bool writeTrack(const std::string& path, const AnimDef& anim, float size)
 {
     const int frames = static_cast<int>(std::lround(anim.duration * 30.0f));
     std::ofstream out(path, std::ios::trunc);
@@ -361,7 +363,7 @@ bool writeTrack(const std::string& path, const AnimDef& anim)
         // Forward is -Y in the authored space and +Z once loaded.
         char line[160];
         std::snprintf(line, sizeof(line),
-                      "  <at x=\"0\" y=\"0\" z=\"%.5f\" orientation=\"0 0 0 1\"/>\n", anim.travel * u);
+                      "  <at x=\"0\" y=\"0\" z=\"%.5f\" orientation=\"0 0 0 1\"/>\n", anim.travel * size * u);
         out << line;
     }
     out << "</animation>\n";
@@ -436,14 +438,14 @@ bool buildModel(const std::string& root, const std::string& model, const std::ve
             key(spine, aboutX(-def.spineBend * hump));  // forward, toward -Y
             CalVector rootPos = skeleton->getCoreBone(rootBone)->getTranslation();
             rootPos.z += (def.rise - def.crouch) * size * hump;
-            rootPos.y -= def.travel * size * u;
+            rootPos.y -= (def.travel * u + def.lunge * hump) * size;
             build.addKey(id, rootBone, t, rootPos, CalQuaternion(0, 0, 0, 1));
         }
         if (!CalSaver::saveCoreAnimation(folder + def.name + ".caf", core.getCoreAnimation(id))) {
             std::fprintf(stderr, "chargen: cannot write %s%s.caf\n", folder.c_str(), def.name);
             return false;
         }
-        if (def.travel != 0.0f && !writeTrack(folder + def.name + ".xml", def)) {
+        if (def.travel != 0.0f && !writeTrack(folder + def.name + ".xml", def, size)) {
             std::fprintf(stderr, "chargen: cannot write %s%s.xml\n", folder.c_str(), def.name);
             return false;
         }

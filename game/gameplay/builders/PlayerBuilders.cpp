@@ -12,6 +12,7 @@
 #include "game/ai/PoHooks.h"
 #include "game/ai/RagdollControllerComp.h"
 #include "game/animation/AnimationComp.h"
+#include "game/animation/MeshConverter.h"
 #include "game/core/AABB.h"
 #include "game/core/Entity.h"
 #include "game/core/EntityManager.h"
@@ -181,7 +182,7 @@ void PlayerBuilder::beginEntity(Entity* entity) {
   if (mesh != nullptr && !mesh->getBounds().isEmpty()) {
     float radius = 0.0f, height = 0.0f;
     Vector3 offset;
-    playerCapsuleFromBounds(mesh->getBounds(), radius, height, offset);
+    playerCapsuleFromBounds(MeshConverter::standingBounds(mesh->getBounds()), radius, height, offset);
     collider->createCapsule(radius, height);
     collider->offsetTranslation = offset;
   } else {

@@ -11,10 +11,12 @@
 #include "game/ai/AIManager.h"
 #include "game/ai/AIMovementGuardian.h"
 #include "game/ai/AIPlayer.h"
+#include "game/ai/AIPlayerPo.h"
 #include "game/ai/AttacksComp.h"
 #include "game/ai/BTGuardian.h"
 #include "game/ai/RagdollControllerComp.h"
 #include "game/ai/btnodeDecorator.h"
+#include "game/animation/MeshConverter.h"
 #include "game/core/EntityManager.h"
 #include "game/core/Event.h"
 #include "game/core/EventDispatcher.h"
@@ -23,11 +25,25 @@
 #include "game/core/RandomGenerator.h"
 #include "game/effects/EnemyRenderController.h"
 #include "game/gameplay/EnemyBuilders.h"
+#include "game/gameplay/builders/PlayerBuilders.h"
 #include "game/physics/DynamicCharacterRigidbodyComp.h"
+#include "game/physics/KinematicCharacterRigidbodyComp.h"
+#include "game/render/Mesh.h"
+#include "game/render/MeshManager.h"
 #include "platform/base/Random.h"
 #include "tests/game/physics/RagdollFixture.h"
 
 namespace {
+
+// What the player's body is told: every "processImpact" that reaches it.
+class Struck : public aicontroller {
+ public:
+  bool onMessage(const std::string& name, EventParams*) override {
+    if (name == "processImpact") ++hits;
+    return true;
+  }
+  int hits = 0;
+};
 
 uint32_t g_ms = 0;
 uint32_t fakeClock() { return g_ms; }
@@ -78,8 +94,7 @@ class Guardian : public RagdollFixture {
     body->deactivate();
     e->addComponent(body);
     auto* collider = new ColliderComp;
-    collider->createCapsule(0.35f, 1.6f);
-    collider->offsetTranslation = Vector3(0, 1.15f, 0);
+    shapeGuardianCapsule(collider, meshBounds("enemy"));
     e->addComponent(collider);
     e->addComponent(new AttacksComp);
     auto* anim = new AnimationComp;
@@ -109,6 +124,31 @@ class Guardian : public RagdollFixture {
     tree->onSceneLoadedEvent(loaded);
     return tree;
   }
+  /// The bounds of the model's render mesh, as the builders read them (null when it has none).
+  static const AABB* meshBounds(const std::string& model) {
+    AnimationComp loader;
+    loader.createCoreModel(model);
+    if (!loader.createModel()) return nullptr;
+    const Mesh* mesh = MeshManager::get().getMesh(model);
+    return mesh != nullptr && !mesh->getBounds().isEmpty() ? &mesh->getBounds() : nullptr;
+  }
+  /// Gives the player the body the level gives it: the capsule around hun's mesh.
+  KinematicCharacterRigidbodyComp* givePlayerItsBody() {
+    const AABB* bounds = meshBounds("hun");
+    if (bounds == nullptr) return nullptr;
+    float radius = 0.0f, height = 0.0f;
+    Vector3 offset;
+    playerCapsuleFromBounds(MeshConverter::standingBounds(*bounds), radius, height, offset);
+    auto* collider = new ColliderComp;
+    collider->createCapsule(radius, height);
+    collider->offsetTranslation = offset;
+    playerEntity->addComponent(collider);
+    auto* body = new KinematicCharacterRigidbodyComp;
+    playerEntity->addComponent(body);
+    collider->init();
+    body->init();
+    return body;
+  }
   /// Wakes the guardian and lets its one-second pause pass.
   void wake(BTGuardian* g) {
     g->getOwner()->enable();
@@ -131,6 +171,7 @@ class Guardian : public RagdollFixture {
     AIManager::get().update();
     GameplayManager::get().update();
     manager.stepFrame(dt);
+    EntityManager::get().update();
   }
   static EnemyRenderController* lookOf(BTGuardian* g) {
     return g->getOwner()->getComponent<EnemyRenderController>();
@@ -537,6 +578,196 @@ TEST_F(Guardian, AHitAbandoningABlowTakesItsCollidersAndTrailsAway) {
   ASSERT_TRUE(g->onMessage("processImpact", &p));
   EXPECT_EQ(spawned(), 0);
   for (const SteleInfo& s : attacks->find(blow)->steles) EXPECT_FALSE(s.active);
+}
+
+TEST_F(Guardian, ItsBlowsLandOnThePlayerFromWhereverItAttacks) {
+  // It attacks from anywhere closer than its attack distance, mostly from just inside it (where
+  // its chase stops): every blow has to reach there, and still land when the player stands close.
+  BTGuardian* g = makeGuardian("g", Vector3(0, 0.05f, 0));
+  KinematicCharacterRigidbodyComp* body = givePlayerItsBody();
+  ASSERT_NE(body, nullptr);
+  auto* struck = new Struck;
+  playerEntity->addComponent(struck);
+  AIManager::get().registerController(struck);
+  wake(g);
+  const struct {
+    const char* node;
+    const char* blow;
+  } blows[] = {{"clawsAttack", "claws"}, {"punchAttack", "doubleAttack"}, {"bellyAttack", "belly"},
+               {"shieldHit", "shieldAttack"}};
+  for (float distance : {0.65f, 1.0f, 1.4f, 2.0f, 2.65f}) {
+    for (const auto& b : blows) {
+      SCOPED_TRACE(std::string(b.blow) + " from " + std::to_string(distance));
+      body->setPosition(Vector3(0.0f, 0.05f, distance));
+      frame();
+      struck->hits = 0;
+      g->resetParams();
+      g->timeSinceShield = 0.0f;
+      g->attackCooldown = 2.0f;
+      g->setCurrentNode(b.node);
+      bool started = false;
+      for (int i = 0; i < 240 && !(started && g->attackName.empty()); ++i) {
+        frame();
+        started = started || g->attackName == b.blow;
+      }
+      ASSERT_TRUE(started) << g->getCurrentActionName();
+      EXPECT_TRUE(g->attackName.empty()) << "the blow ran to its end";
+      EXPECT_GE(struck->hits, 1);
+    }
+  }
+}
+
+TEST_F(Guardian, HunsAndPosBlowsReachItsBody) {
+  BTGuardian* g = makeGuardian("g", Vector3(0, 0.05f, 0));
+  wake(g);
+  placePlayer(g, 50.0f, 0.0f);  // far: it stays at its post and takes every hit
+  const struct {
+    const char* model;
+    const char* blow;
+  } blows[] = {{"hun", "attack1"}, {"hun", "attack2"}, {"hun", "attack3"},
+               {"po", "kick1"}, {"po", "kick2"}, {"po", "spin"}};
+  // From touching its body to a step away from it.
+  for (float distance : {0.65f, 1.1f}) {
+    for (const auto& b : blows) {
+      SCOPED_TRACE(std::string(b.blow) + " from " + std::to_string(distance));
+      auto* e = new Entity;
+      e->setName(b.model);
+      e->setTag(b.model);
+      e->getTransform()->setPosition(Vector3(0.0f, 0.05f, distance));
+      e->getTransform()->setRotation(D3DXQUATERNION(0, 1, 0, 0));  // facing the guardian
+      auto* anim = new AnimationComp;
+      anim->createCoreModel(b.model);
+      anim->loadAnimationParams(b.model);
+      anim->createModelInstance();
+      e->addComponent(anim);
+      auto* attacks = new AttacksComp;
+      e->addComponent(attacks);
+      EntityManager::get().addEntity(e);
+      e->init();
+      anim->update();
+      const float life = g->life;
+      anim->playAction(b.blow, false, 0.0f);
+      for (int i = 0; i < 90; ++i) {
+        frame();
+        if (anim->isActionPlaying(b.blow)) attacks->updateColliders(b.blow, anim->getAnimationTime(b.blow));
+      }
+      attacks->resetColliders(b.blow);
+      EXPECT_LT(g->life, life);
+      EntityManager::get().removeEntity(e);
+      frame();
+      g->life = 150.0f;
+    }
+  }
+}
+
+TEST_F(Guardian, WalksBackToItsPostWhenThePlayerLeaves) {
+  BTGuardian* g = makeGuardian("g", Vector3(0, 0.05f, 0));
+  wake(g);
+  const Vector3 post = g->getOwner()->getPosition();
+  const Vector3 front = g->getOwner()->getTransform()->getFront();
+  // Drawn away from its post, turned aside, and the player gone beyond its sight.
+  auto* body = g->getOwner()->getComponent<DynamicCharacterRigidbodyComp>();
+  body->setPosition(Vector3(3.0f, 0.05f, 4.0f));
+  body->rotateYaw(1.2f);
+  placePlayer(g, 60.0f, 0.0f);
+  frames(1);  // the body's new place reaches its entity
+  ASSERT_TRUE(g->holdsSlot());
+  std::vector<std::string> seen;
+  float waited = 0.0f;
+  for (int i = 0; i < 60 * 20 && !(seen.size() > 1 && g->getCurrentActionName() == "idle"); ++i) {
+    frame();
+    const std::string& a = g->getCurrentActionName();
+    if (seen.empty() || seen.back() != a) seen.push_back(a);
+    if (a == "wait") waited += kDt;
+  }
+  const std::vector<std::string> expected = {"freeSlot",  "wait", "rotateToGate", "moveToGate",
+                                             "rotateToInitialFront", "idle"};
+  EXPECT_EQ(seen, expected);
+  EXPECT_FALSE(g->holdsSlot());
+  EXPECT_NEAR(waited, 1.5f, 2 * kDt) << "it waits a second and a half before it turns back";
+  EXPECT_LT(g->getOwner()->getPosition().distanceXZ(post), 0.5f);
+  EXPECT_GT(g->getOwner()->getTransform()->getFront().dot(front), 0.999f) << "facing the way it stood";
+}
+
+TEST_F(Guardian, WandersWhileThePlayerIsHiddenAndStrikesOnceWhenHitByHer) {
+  BTGuardian* g = makeGuardian("g", Vector3(0, 0.05f, 0));
+  wake(g);
+  placePlayer(g, 2.0f, 0.0f);
+  // Po invisible: the player is there but not seen.
+  AIPlayerPo hidden;
+  hidden.invisible = true;
+  player->registerStates();
+  player->changeState("po");
+  player->po = &hidden;
+  ASSERT_FALSE(player->isVisible());
+  const std::set<std::string> wandering = {"setRandomTime", "move", "rotateLeft", "rotateRight", "stay"};
+  std::set<std::string> seen;
+  for (int i = 0; i < 60 * 12; ++i) {
+    placePlayer(g, 2.0f, 0.0f);
+    frame();
+    seen.insert(g->getCurrentActionName());
+  }
+  for (const std::string& a : seen) EXPECT_TRUE(wandering.count(a)) << a << " while the player is hidden";
+  EXPECT_GE(seen.size(), 3u) << ::testing::PrintToString(seen);
+
+  // Her blow: the guardian reacts, turns to it and answers with one blow of its own.
+  EventParams p;
+  p["damage"] = 10;
+  p["damageType"] = 1;
+  p["damageDir"] = Vector3(0, 0, -1);
+  ASSERT_TRUE(AIManager::get().sendMessage(static_cast<int>(g->getOwnerId()), "processImpact", &p));
+  std::vector<std::string> after;
+  int blows = 0;
+  for (int i = 0; i < 60 * 6; ++i) {
+    placePlayer(g, 2.0f, 0.0f);
+    frame();
+    const std::string& a = g->getCurrentActionName();
+    if (after.empty() || after.back() != a) {
+      after.push_back(a);
+      blows += a == "attack_A" || a == "attack_B" || a == "attack_C";
+    }
+  }
+  EXPECT_EQ(blows, 1) << ::testing::PrintToString(after);
+  EXPECT_NE(std::find(after.begin(), after.end(), "rotateToImpactOnReaction"), after.end());
+  EXPECT_TRUE(wandering.count(after.back())) << "then it wanders again: " << ::testing::PrintToString(after);
+  player->po = nullptr;
+}
+
+TEST_F(Guardian, TheTokenHolderOfTwoCrowdingGuardiansOrbitsAwayFromTheOther) {
+  // Two slot holders facing the player from either side: their facings differ by less than
+  // the side-step angle (90 to 108 degrees), so the first to decide takes "enemyRotate" and
+  // orbits away from the other; the other attacks or closes in as usual.
+  const struct {
+    const char* what;
+    float side;  // the other guardian two units beside this one, to its left (+1) or right (-1)
+    const char* movement;
+  } cases[] = {
+      {"the other to its right", -1.0f, "orbitLeft"},
+      {"the other to its left", 1.0f, "orbitRight"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    BTGuardian* g = makeGuardian("g", Vector3(0, 0.05f, 0));
+    const Vector3 beside = g->getOwner()->getTransform()->getLeft() * (2.0f * c.side);
+    BTGuardian* other = makeGuardian("other", Vector3(0, 0.05f, 0) + beside);
+    wake(g);
+    wake(other);
+    AIManager::get().attackSlots["enemyRotate"] = -1;
+    player->attackerSlots = {static_cast<int>(g->getOwnerId()), static_cast<int>(other->getOwnerId()), -1};
+    // The player ahead of both, so that each faces about the same way.
+    playerEntity->getTransform()->setPosition(Vector3(0, 0.05f, 0) + beside * 0.5f +
+                                              g->getOwner()->getTransform()->getFront() * 3.0f);
+    g->timeSinceShield = other->timeSinceShield = 0.0f;
+    g->update();
+    EXPECT_EQ(g->getCurrentActionName(), "rotateByEnemy");
+    EXPECT_EQ(g->movementRequest, c.movement);
+    EXPECT_EQ(AIManager::get().getAttackSlot("enemyRotate"), static_cast<int>(g->getOwnerId()));
+    other->update();
+    EXPECT_NE(other->getCurrentActionName(), "rotateByEnemy") << "one token: only its holder steps aside";
+    EntityManager::get().removeEntity(g->getOwner());
+    EntityManager::get().removeEntity(other->getOwner());
+    frame();
+  }
 }
 
 }  // namespace

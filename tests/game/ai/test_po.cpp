@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@
 #include "game/ai/CharacterMovements.h"
 #include "game/ai/ComboTree.h"
 #include "game/ai/PoHooks.h"
+#include "game/ai/CombatCollider.h"
+#include "game/animation/AnimationComp.h"
 #include "game/core/CameraComp.h"
 #include "game/core/ControlSettings.h"
 #include "game/core/EntityManager.h"
@@ -31,6 +34,8 @@
 #include "platform/window/SdlSession.h"
 #include "platform/window/VirtualKey.h"
 #include "tests/game/physics/PhysicsFixture.h"
+
+#include <cal3d/loader.h>
 
 namespace {
 
@@ -102,6 +107,7 @@ class PoTest : public PhysicsFixture {
     poEntity->addComponent(new AttacksComp);
     poEntity->setParent(player);
     poEntity->setPosition(Vector3());
+    addBeforeInit();
     em.addEntity(poEntity);
     player->init();
     poEntity->init();
@@ -124,9 +130,12 @@ class PoTest : public PhysicsFixture {
     PhysicsFixture::TearDown();
     platform::SdlSession::releaseInput();
   }
-  // One game frame: input, po, the movement controller, then physics.
+  /// Lets a fixture give po more components before she is initialised.
+  virtual void addBeforeInit() {}
+  // One game frame: input, po's animation (when she has one), po, the movement controller, then physics.
   void frame() {
     InputManager::get().update(kStep);
+    if (animation != nullptr) animation->update();
     po->update();
     movements->update();
     manager.stepFrame(kStep);
@@ -162,6 +171,7 @@ class PoTest : public PhysicsFixture {
   CharacterMovements* movements = nullptr;
   KinematicCharacterRigidbodyComp* body = nullptr;
   AIPlayerPo* po = nullptr;
+  AnimationComp* animation = nullptr;
   std::vector<std::string> seen;
   std::vector<std::string> events;
   std::vector<float> eventTimes;
@@ -645,6 +655,136 @@ TEST_F(HunTest, ASmashNeedsOneAndAHalfSecondsOfCharge) {
     EXPECT_FLOAT_EQ(hun->chargeTime, 0.0f);
     EventDispatcher::get().unsubscribe(EventNames::SMASH_START, listenerKey(&started));
   }
+}
+
+// Po with her generated model, so that her blows run on their animations' clocks.
+class PoComboTest : public PoTest {
+ protected:
+  void SetUp() override {
+    if (!std::ifstream("data/animation/po/po.csf").good())
+      GTEST_SKIP() << "data/animation/po not generated (build the chargen_data target)";
+    CalLoader::setLoadingMode(LOADER_ROTATE_X_AXIS);
+    PoTest::SetUp();
+    ASSERT_TRUE(InputInjector::attachPad());
+  }
+  void TearDown() override {
+    InputInjector::detachPad();
+    PoTest::TearDown();
+    CalLoader::setLoadingMode(0);
+  }
+  void addBeforeInit() override {
+    animation = new AnimationComp;
+    animation->createCoreModel("po");
+    animation->loadAnimationParams("po");
+    animation->createModelInstance();
+    poEntity->addComponent(animation);
+  }
+  // The pad's X: the attack button without a window for the mouse.
+  void attackButton(bool down) {
+    platform::XInputGamepad pad;
+    pad.wButtons = down ? platform::XINPUT_GAMEPAD_X : 0;
+    InputInjector::setPad(pad);
+  }
+  /// The time into the blow that plays, or -1.
+  float blowTime() const { return po->currentAttack.empty() ? -1.0f : animation->getAnimationTime(po->currentAttack); }
+};
+
+TEST_F(PoComboTest, ThePressInsideEachWindowChainsTheBlowsAndMovementEndsTheirTail) {
+  // A press is taken by the blow it falls in: inside the window of kick1 (0.1 to 0.35 s of it)
+  // or of kick2 (0.1 to 0.4 s) it queues the next blow, which starts when the one before
+  // stops counting as playing; outside the window it is lost. Moving in the tail of a blow
+  // ends it into a run; moving while it plays does not.
+  const struct {
+    const char* what;
+    std::vector<std::pair<std::string, float>> presses;  // the attack button, in this blow, at this time
+    float moveFrom;                                        // W held from this time into the last blow (-1: never)
+    std::vector<std::string> blows;
+    const char* end;
+  } cases[] = {
+      {"one press", {}, -1.0f, {"kick1"}, "idleWar"},
+      {"inside kick1's window", {{"kick1", 0.2f}}, -1.0f, {"kick1", "kick2"}, "idleWar"},
+      {"before kick1's window", {{"kick1", 0.0f}}, -1.0f, {"kick1"}, "idleWar"},
+      {"after kick1's window", {{"kick1", 0.42f}}, -1.0f, {"kick1"}, "idleWar"},
+      {"inside both windows: the sweep", {{"kick1", 0.2f}, {"kick2", 0.25f}}, -1.0f, {"kick1", "kick2", "spin"},
+       "idleWar"},
+      {"moving in kick1's tail", {}, 0.55f, {"kick1"}, "run"},
+      {"moving while kick1 plays", {}, 0.15f, {"kick1"}, "run"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    po->onSceneReset();
+    po->warMode = false;
+    frames(3);
+    ASSERT_EQ(po->getState(), "idle");
+    attackButton(true);
+    frame();
+    attackButton(false);
+    std::vector<std::string> blows;
+    std::vector<float> movedAt;
+    size_t next = 0;
+    bool moving = false, spinCollider = false;
+    for (int i = 0; i < 120; ++i) {
+      frame();
+      const std::string& blow = po->currentAttack;
+      if (!blow.empty() && (blows.empty() || blows.back() != blow)) blows.push_back(blow);
+      const float t = blowTime();
+      if (next < c.presses.size() && blow == c.presses[next].first && t >= c.presses[next].second) {
+        attackButton(true);
+        frame();
+        attackButton(false);
+        ++next;
+      }
+      if (!moving && c.moveFrom >= 0.0f && blow == c.blows.back() && t >= c.moveFrom) {
+        key('W', true);
+        moving = true;
+        // While the blow still plays, the held run waits for its end.
+        if (animation->isActionPlaying(blow)) {
+          frame();
+          EXPECT_EQ(po->getState(), "combo") << "at " << t;
+        }
+      }
+      if (Entity* e = EntityManager::get().getEntityByName("po_Bip001 R Hand"))
+        if (CombatCollider* collider = e->getComponent<CombatCollider>())
+          spinCollider = spinCollider || (blow == "spin" && collider->colliderType == 1);
+      if (po->getState() == c.end && po->currentAttack.empty()) break;
+      if (moving && po->getState() == "run") break;
+    }
+    key('W', false);
+    EXPECT_EQ(next, c.presses.size()) << "every press was made";
+    EXPECT_EQ(blows, c.blows);
+    EXPECT_EQ(po->getState(), c.end);
+    EXPECT_FALSE(po->blocked);
+    EXPECT_EQ(spinCollider, c.blows.back() == "spin") << "the sweep's collider is the growing ring";
+    frames(10);
+  }
+}
+
+TEST_F(PoComboTest, ABlowsBlockedPartRefusesHits) {
+  // kick1 takes no ordinary hit from 0.05 to 0.3 s into it.
+  attackButton(true);
+  frame();
+  attackButton(false);
+  std::vector<std::pair<float, bool>> blockedAt;
+  bool refused = false;
+  for (int i = 0; i < 30 && po->getState() != "idleWar"; ++i) {
+    frame();
+    if (po->currentAttack != "kick1") continue;
+    blockedAt.emplace_back(blowTime(), po->blocked);
+    if (po->blocked && !refused) {
+      // A hit inside that part is refused; its direction is still kept.
+      EventParams hit;
+      hit["damageType"] = 1;
+      hit["damageDir"] = Vector3(1, 0, 0);
+      EXPECT_FALSE(po->onMessage("processImpact", &hit));
+      EXPECT_FLOAT_EQ(po->damageDir.x, 1.0f);
+      refused = true;
+    }
+  }
+  ASSERT_FALSE(blockedAt.empty());
+  EXPECT_TRUE(refused);
+  // The blocked flag is set by the blow's update, from the time it reached then.
+  for (const auto& [t, blocked] : blockedAt) EXPECT_EQ(blocked, t >= 0.05f && t < 0.3f) << t;
+  EXPECT_EQ(po->getState(), "idleWar") << "the refused hit left the blow to end";
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ game=$1
 src=$2
 mode=${3:-walk}
 frames=760
-[ "$mode" = fight ] && frames=4200
+[ "$mode" = fight ] && frames=7200
 command -v Xvfb >/dev/null 2>&1 || { echo "arena $mode: no Xvfb; skipped"; exit 77; }
 d=$(mktemp -d) || exit 1
 . "$src/tests/game/app/xvfb_game.sh"

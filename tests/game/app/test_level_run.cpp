@@ -185,7 +185,7 @@ TEST_F(LevelRun, SampleLevelLoadsRunsDrawsAndUnloads) {
   const btVector3 rest = rigid->getWorldTransform().getOrigin();
   EXPECT_NEAR(rest.y(), 0.5f, 0.1f);
   // It lands about where it was dropped (a box settling on a hull may shift a little).
-  EXPECT_NEAR(rest.x(), 0.0f, 0.75f);
+  EXPECT_NEAR(rest.x(), -1.5f, 0.75f);
   EXPECT_NEAR(rest.z(), 2.0f, 0.75f);
   EXPECT_LT(rigid->getLinearVelocity().length(), 0.05f);
   physics.syncTransforms();

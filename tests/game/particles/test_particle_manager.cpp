@@ -3,6 +3,9 @@
 // starts asked for from inside the parallel update, and which groups the camera culls.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <vector>
+
 #include "game/particles/ParticleGroupComp.h"
 #include "game/particles/ParticleGroupLibrary.h"
 #include "game/particles/ParticleSystemManager.h"
@@ -128,6 +131,66 @@ TEST_F(ParticleManager, GroupsFartherThan400OrOutOfViewAreCulledUnlessScreenStag
     frame();
   }
   RenderManager::get().setCamera(nullptr);
+}
+
+TEST_F(ParticleManager, ThePoolGrowsPastItsThousandSlotsWithoutMovingALiveGroup) {
+  // 1,024 slots at init; the last is never handed out before the storage grows, by half
+  // again each time (1,538, then 2,309). Groups already out keep their places, particles and all.
+  ASSERT_EQ(manager.groupPool.size(), 1024u);
+  struct Held {
+    ParticleGroupComp* group;
+    const void* particles;
+    Vector3 at;
+  };
+  std::vector<Held> held;
+  const struct {
+    size_t upTo;  // groups out
+    size_t size;  // slots the storage then holds
+  } steps[] = {{1023, 1024}, {1024, 1538}, {1537, 1538}, {1538, 2309}};
+  for (const auto& step : steps) {
+    while (held.size() < step.upTo) {
+      const Vector3 at(float(held.size()), 0, 0);
+      ParticleGroupComp* g = manager.spawnGroup("fire", true, at, kIdentity);
+      ASSERT_NE(g, nullptr);
+      held.push_back({g, nullptr, at});
+      if (held.size() == 1) {
+        frame();  // the first one lives: its systems have their particles
+        held[0].particles = g->systems[0].particles.data();
+        ASSERT_GT(g->systems[0].liveCount, 0);
+      }
+    }
+    EXPECT_EQ(manager.groupPool.size(), step.size) << step.upTo << " groups out";
+  }
+  frame();
+  std::set<const ParticleGroupComp*> distinct;
+  for (const Held& h : held) distinct.insert(h.group);
+  EXPECT_EQ(distinct.size(), held.size()) << "no slot handed out twice";
+  EXPECT_EQ(held[0].group->systems[0].particles.data(), held[0].particles) << "the live particles did not move";
+  EXPECT_GT(held[0].group->systems[0].liveCount, 0);
+  for (const Held& h : held) ASSERT_EQ(h.group->getTransform()->getPosition(), h.at);
+}
+
+TEST_F(ParticleManager, TheMasterSwitchHoldsGroupsStillAndLeavesThoseStartedMeanwhileUnseen) {
+  // "particlesON" off: registered groups are neither updated nor drawn, groups started
+  // meanwhile are taken and played but never registered; switched on, the first resume,
+  // the others stay out of the lists.
+  ParticleGroupComp* before = manager.spawnGroup("fire", false, Vector3(), kIdentity);
+  frame();
+  ASSERT_TRUE(manager.isGroupActive("fire"));
+  const float t = before->systems[0].currentTime;
+  manager.particlesON = false;
+  ParticleGroupComp* meanwhile = manager.spawnGroup("Checkpoint", false, Vector3(), kIdentity);
+  ASSERT_NE(meanwhile, nullptr);
+  for (int i = 0; i < 3; ++i) frame();
+  EXPECT_FLOAT_EQ(before->systems[0].currentTime, t) << "held still";
+  EXPECT_TRUE(manager.isGroupActive("fire")) << "still registered";
+  EXPECT_FALSE(manager.isRegistered(meanwhile));
+  EXPECT_TRUE(meanwhile->isPlaying());
+  manager.particlesON = true;
+  frame();
+  EXPECT_GT(before->systems[0].currentTime, t) << "resumed";
+  EXPECT_FALSE(manager.isRegistered(meanwhile)) << "started unseen, it stays so";
+  EXPECT_FALSE(manager.isGroupActive("Checkpoint"));
 }
 
 }  // namespace
