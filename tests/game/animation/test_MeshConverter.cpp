@@ -219,11 +219,15 @@ TEST(CoreModelWrapper, ConvertsOnlyWhenASplitFileIsMissing)
     EXPECT_EQ(MeshFile(dir.path + "m.mesh").header[8], 9u);
     EXPECT_EQ(MeshFile(dir.path + "m2.mesh").closing, 0x2233EE11u);
 
-    // Both present: nothing converted, no .cmf read.
+    // Both present: nothing converted, no .cmf read; the next level's model shares the meshes read.
+    const Mesh* first = MeshManager::get().getMesh("m");
+    const size_t registered = MeshManager::get().getAddedMeshes().size();
     std::remove(cmf.c_str());
     CoreModelWrapper cached("m");
     EXPECT_TRUE(cached.loadSplitMeshes("m", dir.path));
     EXPECT_EQ(cached.getCoreMeshCount(), 0);
+    EXPECT_EQ(MeshManager::get().getMesh("m"), first);
+    EXPECT_EQ(MeshManager::get().getAddedMeshes().size(), registered);
 
     // Nothing to convert from: no crash, false.
     CoreModelWrapper missing("q");
