@@ -14,9 +14,11 @@ bool aicontroller::onMessage(const std::string&, EventParams*) { return false; }
 void aicontroller::registerStates() {}
 
 void aicontroller::addStateHandler(const std::string& name, StateHandler handler) {
-  const bool added = states_.emplace(name, handler).second;
-  assert(added && "state registered twice");
-  if (!added) Log::error("state \"%s\" registered twice; the first one stays", name.c_str());
+  const auto [it, added] = states_.emplace(name, handler);
+  // Registering the same states again (a controller reset) is harmless; two handlers for one name are not.
+  const bool same = added || it->second == handler;
+  assert(same && "two handlers for one state");
+  if (!same) Log::error("state \"%s\" registered twice with another handler; the first one stays", name.c_str());
 }
 
 int aicontroller::changeState(const std::string& name) {

@@ -1,6 +1,7 @@
 // Smash platforms: the glow as the player comes near and on every smash, the
 // tuning file's defaults, and the level's list written and read back.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -53,7 +54,7 @@ class SmashPlatforms : public ::testing::Test {
       GameplayManager::get().update();
     }
   }
-  std::string path = "build/smash_platforms_test.xml";
+  std::string path = testing::TempDir() + "smash_platforms_" + std::to_string(getpid()) + ".xml";
 };
 
 TEST_F(SmashPlatforms, GlowsAsThePlayerComesNearAndFlashesOnEverySmash) {
