@@ -10,6 +10,8 @@
 // BENCH_PROFILE=device makes each entry wait for the device, so it shows the device's time.
 // BENCH_PASSES=1 also times the device per full-screen pass (each waited for), medians over
 // frames, in ms and in reference passes; BENCH_FRAMES=N runs N frames per series instead of 300;
+// after_load_max_per_p50 is the slowest main-thread frame of the first 600 after the load
+// (the frame that loads aside; set BENCH_FRAMES=600 for all 600) over the median;
 // BENCH_SIZE=WxH draws the level at another size (a quick look on a busy machine: the main
 // thread's CPU hardly depends on the size).
 //   SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null build/bench/level/bench_level_frame 
@@ -176,7 +178,9 @@ void BM_LevelFrame(benchmark::State& state) {
     return;
   }
   const int kFrames = framesPerSeries();
-  for (int i = 0; i < 3; ++i) timedFrame();  // past the load's first frames
+  // Past the load's first frames; their times count in the after-load figures below.
+  std::vector<double> afterLoad;
+  for (int i = 0; i < 3; ++i) afterLoad.push_back(timedFrame().cpu);
   std::vector<double> passes;
   const auto passSample = [&] {
     for (int i = 0; i < 5; ++i) passes.push_back(g_pass->seconds(1));
@@ -221,6 +225,13 @@ void BM_LevelFrame(benchmark::State& state) {
   // What the post-processing chain adds to the frame: the medians' difference.
   state.counters["post_per_pass16"] = pass > 0 ? (median(draw) - median(litDraw)) / pass : 0;
   state.counters["post_cpu_ms"] = 1e3 * (median(cpu) - median(litCpu));
+  // The frames right after the load (the one that loads not among them): the slowest
+  // main-thread CPU among the first 600 (fewer if the series is shorter) against the
+  // series' median.
+  for (size_t i = 0; i < cpu.size() && afterLoad.size() < 600; ++i) afterLoad.push_back(cpu[i]);
+  state.counters["after_load_frames"] = double(afterLoad.size());
+  state.counters["after_load_max_ms"] = 1e3 * percentile(afterLoad, 1.0);
+  state.counters["after_load_max_per_p50"] = median(cpu) > 0 ? percentile(afterLoad, 1.0) / median(cpu) : 0;
   if (std::getenv("BENCH_PASSES")) {
     PassTimer timer;
     timer.nameTechniques();

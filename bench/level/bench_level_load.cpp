@@ -5,7 +5,10 @@
 // Timed by the parent from before the spawn to the child's report, with Mesa's shader
 // cache warm (a cache directory of the bench's own, filled by a run before) and empty
 // (a new directory each run), against opening and reading every file the child opened.
-// The child also reports its peak resident memory at that frame.
+// The child also reports its peak resident memory at that frame. A third series times
+// the title alone: from process start until a drawn title frame has a pixel that is not
+// black (the title fades in from black; a channel above 8 of 255 counts as not black), the
+// child running the title's frames on the real clock until then.
 //   SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null build/bench/level/bench_level_load
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -97,6 +100,57 @@ long peakRssKb() {
   return 0;
 }
 
+void report(int fd, const std::string& text) {
+  for (size_t done = 0; done < text.size();) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n <= 0) break;
+    done += size_t(n);
+  }
+  ::close(fd);
+}
+
+// Whether a pixel of the finished back buffer shows something: a colour channel above kDark
+// (of 255; the fade's first steps leave the whole frame at 1 or so, which reads as black).
+constexpr uint32_t kDark = 8;
+bool backBufferShowsSomething() {
+  Surface* back = nullptr;
+  if (FAILED(d3dDevice->GetBackBuffer(0, 0, 0, &back)) || back == nullptr) return false;
+  bool any = false;
+  D3DLOCKED_RECT lr{};
+  if (SUCCEEDED(back->LockRect(&lr, nullptr, D3DLOCK_READONLY))) {
+    for (UINT y = 0; y < back->height() && !any; ++y) {
+      const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(lr.pBits) + size_t(y) * size_t(lr.Pitch));
+      for (UINT x = 0; x < back->width(); ++x)
+        if ((row[x] & 0xFFu) > kDark || ((row[x] >> 8) & 0xFFu) > kDark || ((row[x] >> 16) & 0xFFu) > kDark) {
+          any = true;
+          break;
+        }
+    }
+    back->UnlockRect();
+  }
+  back->Release();
+  return any;
+}
+
+// The title child: boot, then the title's frames (on the real clock, as the game runs them)
+// until one is not all black; "<ms to that frame> <frames drawn>" on fd, 4 on a timeout of 30 s.
+int runTitleChild(int fd) {
+  const double start = levelbench::now();
+  auto* level = new levelbench::Level;  // never deleted: the process ends at once
+  if (!level->open(kWidth, kHeight)) return 2;
+  int frames = 1;
+  for (levelbench::Level::finish(); !backBufferShowsSomething(); levelbench::Level::finish()) {
+    if (levelbench::now() - start > 30.0) return 4;
+    level->frame();
+    ++frames;
+  }
+  std::ostringstream out;
+  out << 1e3 * (levelbench::now() - start) << ' ' << frames << '\n';
+  report(fd, out.str());
+  std::fflush(nullptr);
+  std::_Exit(0);
+}
+
 // The child: boot, title, level, first level frame; then "<ms to title> <peak KB>" and the
 // files opened, one a line, on fd.
 int runChild(int fd) {
@@ -111,19 +165,14 @@ int runChild(int fd) {
   const double title = levelbench::now() - start;
   level->switchTo(levelbench::kLevel);
   if (!level->inLevel()) return 3;
+  if (const char* dump = std::getenv("BENCH_SMAPS")) { std::ifstream in("/proc/self/smaps"); std::ofstream o(dump); o << in.rdbuf(); }
   std::ostringstream out;
   out << 1e3 * title << ' ' << peakRssKb() << '\n';
   {
     std::lock_guard<std::mutex> hold(g_openedLock);
     for (const std::string& f : *g_opened) out << f << '\n';
   }
-  const std::string text = out.str();
-  for (size_t done = 0; done < text.size();) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n <= 0) break;
-    done += size_t(n);
-  }
-  ::close(fd);
+  report(fd, out.str());
   std::fflush(nullptr);
   std::_Exit(0);
 }
@@ -135,11 +184,11 @@ struct ChildRun {
   std::vector<std::string> files;
 };
 
-// Spawns the child with MESA_SHADER_CACHE_DIR=cacheDir and waits for its report.
-ChildRun spawnChild(const std::string& cacheDir) {
-  ChildRun run;
+// Spawns the child (mode --child or --title-child) with MESA_SHADER_CACHE_DIR=cacheDir and
+// waits for its report.
+std::string spawnReport(const std::string& cacheDir, const char* mode, double* seconds) {
   int fds[2];
-  if (pipe(fds) != 0) return run;
+  if (pipe(fds) != 0) return {};
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e)
     if (std::strncmp(*e, "MESA_SHADER_CACHE_DIR=", 22) != 0 && std::strncmp(*e, "MESA_GLSL_CACHE_DIR=", 20) != 0)
@@ -151,8 +200,8 @@ ChildRun spawnChild(const std::string& cacheDir) {
   envp.push_back(nullptr);
   std::string fdText = std::to_string(fds[1]);
   char self[] = "/proc/self/exe";
-  char child[] = "--child";
-  char* argv[] = {self, child, fdText.data(), nullptr};
+  std::string child = mode;
+  char* argv[] = {self, child.data(), fdText.data(), nullptr};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addclose(&actions, fds[0]);
@@ -170,14 +219,22 @@ ChildRun spawnChild(const std::string& cacheDir) {
   char buffer[4096];
   bool first = true;
   for (ssize_t n; spawned == 0 && (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) {
-    if (first) run.seconds = levelbench::now() - start;  // the report's first bytes: the frame is done
+    if (first) *seconds = levelbench::now() - start;  // the report's first bytes: the frame is done
     first = false;
     text.append(buffer, size_t(n));
   }
   ::close(fds[0]);
   int status = 0;
   if (spawned == 0) waitpid(pid, &status, 0);
-  if (spawned != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || text.empty()) return run;
+  if (spawned != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+  return text;
+}
+
+// The level's child and its report.
+ChildRun spawnChild(const std::string& cacheDir) {
+  ChildRun run;
+  const std::string text = spawnReport(cacheDir, "--child", &run.seconds);
+  if (text.empty()) return run;
   std::istringstream in(text);
   in >> run.titleMs >> run.peakKb;
   std::string line;
@@ -217,18 +274,28 @@ void removeTree(const std::string& dir) {
   if (std::system(command.c_str()) != 0) std::fprintf(stderr, "could not remove %s\n", dir.c_str());
 }
 
+// The warm series' cache directory, filled by one untimed run of the level's child.
+std::string g_warmDir;
+bool warmCache() {
+  if (!g_warmDir.empty()) return true;
+  const std::string dir = makeTempDir();
+  if (!spawnChild(dir).ok) {
+    removeTree(dir);
+    return false;
+  }
+  g_warmDir = dir;
+  return true;
+}
+
 // Argument 0: the bench's own cache directory, filled by one untimed run first (warm);
 // 1: a new empty cache directory for every run (cold).
 void BM_StartToLevelFrame(benchmark::State& state) {
   const bool cold = state.range(0) != 0;
-  static std::string warmDir;
-  if (!cold && warmDir.empty()) {
-    warmDir = makeTempDir();
-    if (!spawnChild(warmDir).ok) {
-      state.SkipWithError("the child did not reach the level (run from the repository root, SDL_VIDEODRIVER=offscreen)");
-      return;
-    }
+  if (!cold && !warmCache()) {
+    state.SkipWithError("the child did not reach the level (run from the repository root, SDL_VIDEODRIVER=offscreen)");
+    return;
   }
+  const std::string& warmDir = g_warmDir;
   double start = 0, title = 0, read = 0;
   long peak = 0;
   size_t files = 0, bytes = 0;
@@ -259,9 +326,43 @@ void BM_StartToLevelFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_StartToLevelFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
+// From process start to the first title frame that is not all black, with the warm cache
+// of the series above.
+void BM_StartToVisibleTitle(benchmark::State& state) {
+  if (!warmCache()) {
+    state.SkipWithError("the child did not reach the level (run from the repository root, SDL_VIDEODRIVER=offscreen)");
+    return;
+  }
+  const std::string& dir = g_warmDir;
+  double ms = 0, frames = 0;
+  for (auto _ : state) {
+    double seconds = 0;
+    std::istringstream in(spawnReport(dir, "--title-child", &seconds));
+    double childMs = 0, childFrames = 0;
+    if (!(in >> childMs >> childFrames)) {
+      state.SkipWithError("the child's title stayed black or did not open");
+      return;
+    }
+    state.SetIterationTime(seconds);
+    ms += 1e3 * seconds;
+    frames += childFrames;
+  }
+  const double n = double(state.iterations());
+  state.counters["visible_ms"] = ms / n;
+  state.counters["frames"] = frames / n;
+  state.SetLabel("warm shader cache");
+}
+BENCHMARK(BM_StartToVisibleTitle)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--child") == 0) return runChild(std::atoi(argv[2]));
-  return levelbench::runAndExit(argc, argv);
+  if (argc == 3 && std::strcmp(argv[1], "--title-child") == 0) return runTitleChild(std::atoi(argv[2]));
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (!g_warmDir.empty()) removeTree(g_warmDir);
+  return 0;
 }
