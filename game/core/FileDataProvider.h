@@ -6,7 +6,11 @@
 
 /// Byte source over a file opened for binary reading at construction. Small
 /// reads come from a 4 KB buffer; a large block goes from the file straight
-/// into the caller's memory in one call, so a mesh block costs one copy.
+/// into the caller's memory in one call, so a mesh block costs one copy, and
+/// that call also refills the buffer with what follows the block. A regular
+/// file's reads stop at its size as it was at opening, so reading a file to
+/// its end takes no extra call that finds nothing (one that grew since is
+/// still read on).
 class FileDataProvider : public DataProvider {
  public:
   /// Opens path for reading; isOk is false when that fails.
@@ -27,7 +31,11 @@ class FileDataProvider : public DataProvider {
 
  private:
   static constexpr size_t kBufferBytes = 4096;
+  /// Bytes from file offset offset to the size a regular file had at opening; 0 past it
+  /// or when the size is not known.
+  uint64_t knownLeft(uint64_t offset) const;
   int fd_ = -1;
+  bool sized_ = false;  // a regular file, whose size is known
   uint64_t size_ = 0;
   uint64_t position_ = 0;  // of the caller, not of the file
   size_t bufferStart_ = 0;

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -63,6 +64,60 @@ TEST(FileDataProvider, ReadsNeverPassTheEnd) {
   EXPECT_EQ(buf[40], static_cast<char>(40));  // from the first read, untouched
   EXPECT_EQ(p.read(buf.data(), 100), 0u);
   EXPECT_EQ(p.read(buf.data(), 0), 0u);
+  std::remove(path.c_str());
+}
+
+// Reads of the given sizes, one after another, from a file of 10,000 bytes: small ones
+// from the buffer, blocks of 4 KB and more straight from the file with what follows
+// read ahead, across the buffer's edges and the file's end.
+TEST(FileDataProvider, ReadSequencesGetEveryByteInOrder) {
+  constexpr size_t kSize = 10000;
+  const std::string path = tempPath("sequences");
+  {
+    std::ofstream out(path, std::ios::binary);
+    for (size_t i = 0; i < kSize; ++i) out.put(static_cast<char>(i * 7 + i / 251));
+  }
+  const auto expected = [](size_t i) { return static_cast<char>(i * 7 + i / 251); };
+  const std::vector<std::vector<size_t>> cases = {
+      {72, 5000, 4000, 928},       // a mesh: header, vertex block, index block, the rest
+      {72, 9924, 4, 100},          // a block to 4 bytes short of the end, the end, past it
+      {4096, 4096, 4096, 4096},    // whole buffers; the last comes short
+      {10, 4095, 4097, 1798, 1},   // off by one around the buffer's size
+      {9999, 1, 1},                // one block to a byte short of the end
+      {20000},                     // more than the file in one read
+      {1, 1, 6000, 3, 3997, 5}};   // reads from the read-ahead after a block
+  for (const std::vector<size_t>& sizes : cases) {
+    FileDataProvider p(path);
+    ASSERT_TRUE(p.isOk());
+    size_t at = 0;
+    for (size_t n : sizes) {
+      std::vector<char> buf(n, 'x');
+      const size_t want = std::min(n, kSize - at);
+      ASSERT_EQ(p.read(buf.data(), n), want) << "read of " << n << " at " << at;
+      for (size_t k = 0; k < want; ++k) ASSERT_EQ(buf[k], expected(at + k)) << "byte " << at + k;
+      at += want;
+      EXPECT_EQ(p.remaining(), kSize - at);
+    }
+  }
+  std::remove(path.c_str());
+}
+
+TEST(FileDataProvider, FileThatGrowsAfterOpeningIsReadOn) {
+  const std::string path = tempPath("grows");
+  { std::ofstream(path, std::ios::binary) << std::string(5000, 'a'); }
+  FileDataProvider p(path);
+  ASSERT_TRUE(p.isOk());
+  std::vector<char> buf(6000);
+  ASSERT_EQ(p.read(buf.data(), 100), 100u);
+  { std::ofstream(path, std::ios::binary | std::ios::app) << std::string(3000, 'b'); }
+  // The first 5,000 bytes as they were, then what was appended.
+  ASSERT_EQ(p.read(buf.data(), 4900), 4900u);
+  EXPECT_EQ(buf[4899], 'a');
+  ASSERT_EQ(p.read(buf.data(), 10), 10u);
+  EXPECT_EQ(std::string(buf.data(), 10), std::string(10, 'b'));
+  ASSERT_EQ(p.read(buf.data(), 6000), 2990u);
+  EXPECT_EQ(buf[2989], 'b');
+  EXPECT_EQ(p.read(buf.data(), 10), 0u);
   std::remove(path.c_str());
 }
 
