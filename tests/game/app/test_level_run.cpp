@@ -354,7 +354,8 @@ TEST_F(LevelRun, TheFreeCameraGoesWithTheLevelAndTheNextLoadShowsANewOne) {
   scenes.changeScene(kLevel);
   frame();
   ASSERT_NE(free.getEntity(), nullptr);
-  bool freed = false;
+  static bool freed;  // outlives the test: a camera kept past its level goes only at exit
+  freed = false;
   free.getEntity()->addComponent("DeathWatch", new DeathWatch(&freed));
   free.shown = true;
   frame();
