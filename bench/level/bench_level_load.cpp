@@ -165,7 +165,6 @@ int runChild(int fd) {
   const double title = levelbench::now() - start;
   level->switchTo(levelbench::kLevel);
   if (!level->inLevel()) return 3;
-  if (const char* dump = std::getenv("BENCH_SMAPS")) { std::ifstream in("/proc/self/smaps"); std::ofstream o(dump); o << in.rdbuf(); }
   std::ostringstream out;
   out << 1e3 * title << ' ' << peakRssKb() << '\n';
   {
