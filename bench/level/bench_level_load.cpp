@@ -5,7 +5,8 @@
 // Timed by the parent from before the spawn to the child's report, with Mesa's shader
 // cache warm (a cache directory of the bench's own, filled by a run before) and empty
 // (a new directory each run), against opening and reading every file the child opened.
-// The child also reports its peak resident memory at that frame. A third series times
+// The child also reports its peak resident memory at that frame; child_cpu_ms is the
+// processor time of all its threads, for a look past a loaded machine. A third series times
 // the title alone: from process start until a drawn title frame has a pixel that is not
 // black (the title fades in from black; a channel above 8 of 255 counts as not black), the
 // child running the title's frames on the real clock until then.
@@ -13,6 +14,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -178,14 +180,15 @@ int runChild(int fd) {
 
 struct ChildRun {
   bool ok = false;
-  double seconds = 0, titleMs = 0;
+  double seconds = 0, cpuSeconds = 0, titleMs = 0;
   long peakKb = 0;
   std::vector<std::string> files;
 };
 
 // Spawns the child (mode --child or --title-child) with MESA_SHADER_CACHE_DIR=cacheDir and
-// waits for its report.
-std::string spawnReport(const std::string& cacheDir, const char* mode, double* seconds) {
+// waits for its report; *seconds is the wall time to the report, *cpuSeconds (if given) the
+// processor time the child used on all its threads, which a loaded machine inflates less.
+std::string spawnReport(const std::string& cacheDir, const char* mode, double* seconds, double* cpuSeconds = nullptr) {
   int fds[2];
   if (pipe(fds) != 0) return {};
   std::vector<std::string> env;
@@ -224,7 +227,11 @@ std::string spawnReport(const std::string& cacheDir, const char* mode, double* s
   }
   ::close(fds[0]);
   int status = 0;
-  if (spawned == 0) waitpid(pid, &status, 0);
+  rusage usage{};
+  if (spawned == 0) wait4(pid, &status, 0, &usage);
+  if (cpuSeconds)
+    *cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                  1e-6 * double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
   if (spawned != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
   return text;
 }
@@ -232,7 +239,7 @@ std::string spawnReport(const std::string& cacheDir, const char* mode, double* s
 // The level's child and its report.
 ChildRun spawnChild(const std::string& cacheDir) {
   ChildRun run;
-  const std::string text = spawnReport(cacheDir, "--child", &run.seconds);
+  const std::string text = spawnReport(cacheDir, "--child", &run.seconds, &run.cpuSeconds);
   if (text.empty()) return run;
   std::istringstream in(text);
   in >> run.titleMs >> run.peakKb;
@@ -295,7 +302,7 @@ void BM_StartToLevelFrame(benchmark::State& state) {
     return;
   }
   const std::string& warmDir = g_warmDir;
-  double start = 0, title = 0, read = 0;
+  double start = 0, cpu = 0, title = 0, read = 0;
   long peak = 0;
   size_t files = 0, bytes = 0;
   for (auto _ : state) {
@@ -308,6 +315,7 @@ void BM_StartToLevelFrame(benchmark::State& state) {
     }
     state.SetIterationTime(run.seconds);
     start += run.seconds;
+    cpu += run.cpuSeconds;
     title += run.titleMs;
     peak = std::max(peak, run.peakKb);
     read += readFiles(run.files, &bytes);
@@ -315,6 +323,7 @@ void BM_StartToLevelFrame(benchmark::State& state) {
   }
   const double n = double(state.iterations());
   state.counters["start_ms"] = 1e3 * start / n;
+  state.counters["child_cpu_ms"] = 1e3 * cpu / n;
   state.counters["title_ms"] = title / n;
   state.counters["peak_rss_MB"] = double(peak) / 1024.0;
   state.counters["files"] = double(files);
@@ -333,10 +342,10 @@ void BM_StartToVisibleTitle(benchmark::State& state) {
     return;
   }
   const std::string& dir = g_warmDir;
-  double ms = 0, frames = 0;
+  double ms = 0, cpuMs = 0, frames = 0;
   for (auto _ : state) {
-    double seconds = 0;
-    std::istringstream in(spawnReport(dir, "--title-child", &seconds));
+    double seconds = 0, cpu = 0;
+    std::istringstream in(spawnReport(dir, "--title-child", &seconds, &cpu));
     double childMs = 0, childFrames = 0;
     if (!(in >> childMs >> childFrames)) {
       state.SkipWithError("the child's title stayed black or did not open");
@@ -344,10 +353,12 @@ void BM_StartToVisibleTitle(benchmark::State& state) {
     }
     state.SetIterationTime(seconds);
     ms += 1e3 * seconds;
+    cpuMs += 1e3 * cpu;
     frames += childFrames;
   }
   const double n = double(state.iterations());
   state.counters["visible_ms"] = ms / n;
+  state.counters["child_cpu_ms"] = cpuMs / n;
   state.counters["frames"] = frames / n;
   state.SetLabel("warm shader cache");
 }
