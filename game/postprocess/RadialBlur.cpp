@@ -51,6 +51,8 @@ bool RadialBlur::render(RenderTexture* source, RenderTexture* target) {
   const float t = rblur_maxTime > 0.0f ? (now - rblur_start_time) / rblur_maxTime : 1.0f;
   if (t >= 1.0f || source == nullptr) return false;
   rad_blur_fade.evaluate(t);
+  // At no strength the pass would copy the picture unchanged: leave it as it is instead.
+  if (rad_blur_fade.value <= 0.0f || rblur_intensity <= 0.0f || rblur_strength <= 0.0f) return false;
   // The blur centres on the player as it moves; without a player the start position stays.
   if (TransformComp* player = EntityManager::get().getPlayerTransform()) {
     const Vector3& p = player->getPosition();

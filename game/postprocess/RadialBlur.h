@@ -17,7 +17,8 @@ class RadialBlur : public IPostProcessComp, public SerializerWrapper {
   void init() override;
   /// Restarts at the current game time from the position (the duration and map are ignored).
   void start(float duration, const Vector3* position, const PostProcessParams* params) override;
-  /// Nothing once rblur_maxTime has passed; otherwise follows the player and draws "tech_radial_blur".
+  /// Nothing once rblur_maxTime has passed or while the blur has no strength (its fade, intensity
+  /// or strength at 0); otherwise follows the player and draws "tech_radial_blur".
   bool render(RenderTexture* source, RenderTexture* target) override;
   using IPostProcessComp::render;
 

@@ -15,6 +15,7 @@
 #include "game/animation/AnimationManager.h"
 #include "game/core/Application.h"
 #include "game/core/CameraComp.h"
+#include "game/core/Component.h"
 #include "game/core/Config.h"
 #include "game/core/DemoGame.h"
 #include "game/core/Entity.h"
@@ -335,6 +336,48 @@ TEST_F(LevelRun, TheLevelOpensWithItsFlightAndEndsItBehindThePlayer) {
   free.shown = false;
   frame();
   EXPECT_EQ(hooks.getActiveCamera(), mainLens);
+}
+
+// A component that marks its entity's end.
+class DeathWatch : public Component {
+ public:
+  explicit DeathWatch(bool* gone) : gone_(gone) {}
+  ~DeathWatch() override { *gone_ = true; }
+
+ private:
+  bool* gone_;
+};
+
+TEST_F(LevelRun, TheFreeCameraGoesWithTheLevelAndTheNextLoadShowsANewOne) {
+  SceneManager& scenes = SceneManager::get();
+  FreeCamera& free = FreeCamera::get();
+  scenes.changeScene(kLevel);
+  frame();
+  ASSERT_NE(free.getEntity(), nullptr);
+  static bool freed;  // outlives the test: a camera kept past its level goes only at exit
+  freed = false;
+  free.getEntity()->addComponent("DeathWatch", new DeathWatch(&freed));
+  free.shown = true;
+  frame();
+  ASSERT_EQ(hooks.getActiveCamera(), free.getCamera());
+
+  // Unloaded while shown: its entity is freed and the switch is off.
+  scenes.changeScene(0);
+  frame();
+  EXPECT_TRUE(freed);
+  EXPECT_EQ(free.getEntity(), nullptr);
+  EXPECT_EQ(free.getCamera(), nullptr);
+  EXPECT_FALSE(free.shown);
+
+  // The next load makes one again, hidden until the switch shows it.
+  scenes.changeScene(kLevel);
+  frame();
+  ASSERT_NE(free.getCamera(), nullptr);
+  EXPECT_NE(hooks.getActiveCamera(), free.getCamera());
+  free.shown = true;
+  frame();
+  EXPECT_EQ(hooks.getActiveCamera(), free.getCamera());
+  EXPECT_EQ(RenderManager::get().getCamera(), free.getCamera());
 }
 
 TEST_F(LevelRun, LevelIsHeard) {

@@ -1,14 +1,16 @@
 // The level mechanics in a real Bullet world with a scripted player: the air
 // jet's states and the states it asks of the player, the falling bridge's
-// fall and bounces, the rising path, the fan's impacts, and the animations
-// started by a smash or by the end of a fight.
+// fall and bounces, the rising path (also as the level script starts it), the
+// fan's impacts, and the animations started by a smash or by the end of a fight.
 #include <cmath>
 
 #include "game/ai/BTGuardian.h"
 #include "game/animation/RigidAnimationComp.h"
 #include "game/core/Event.h"
 #include "game/core/EventNames.h"
+#include "game/core/Log.h"
 #include "game/core/TransformComp.h"
+#include "game/core/services/ScriptHooks.h"
 #include "game/gameplay/SceneBuilders.h"
 #include "game/gameplay/mechanisms/AirjetComp.h"
 #include "game/gameplay/mechanisms/FallingBridgeComp.h"
@@ -16,6 +18,7 @@
 #include "game/gameplay/mechanisms/SmashAnimByDistanceComp.h"
 #include "game/gameplay/mechanisms/VentiladorComp.h"
 #include "game/gameplay/mechanisms/WinCombatAnimComp.h"
+#include "game/logic/LogicManager.h"
 #include "game/physics/CollisionMeshCache.h"
 #include "platform/window/InputInjector.h"
 #include "platform/window/Keyboard.h"
@@ -328,6 +331,53 @@ TEST_F(RisingPath, TheTriggerRidesWithItsPlatform) {
   platform->getTriggerEntity()->findComponent<PhysicBodyComp>()->getPosition(at);
   EXPECT_NEAR(at.y, 2.0f, 1e-4f);
   EXPECT_NEAR(at.z, 3.0f, 1e-4f);
+}
+
+std::vector<std::string>& errorLines() {
+  static std::vector<std::string> lines;
+  return lines;
+}
+void captureErrors(LogLevel level, const char* text) {
+  if (level == LogLevel::Error) errorLines().push_back(text);
+}
+
+// The level script's call (scene0.lua's "trigger_rise" handler) through the binder: the first
+// platform rises with a trigger that, entered, raises the next; without the path the call is
+// reported once and the script goes on.
+TEST_F(RisingPath, TheLevelScriptsCallRaisesTheFirstPlatformAndWithoutOneIsReported) {
+  struct Restore {
+    ~Restore() {
+      Log::setSink(nullptr);
+      ScriptHooks::setEventFunctionCaller(nullptr);
+      ScriptHooks::setParamRegistrar(nullptr);
+      LogicManager::get().setDataFolder("data/LUA/");
+    }
+  } restore;
+  LogicManager& host = LogicManager::get();
+  Log::setSink(&captureErrors);
+  host.setDataFolder("tests/game/logic/data/");
+  host.boot("testlevel");
+  ASSERT_TRUE(host.doString("SLB.using(SLB) lc = LogicControl.get()"));
+  Log::resetOnce();
+  errorLines().clear();
+  const bool ranEmpty = host.doString("lc:activateRisePlatforms() lc:activateRisePlatforms()");
+
+  RisePlatformComp* first = addPlatform("p_floating_camino001", Vector3(0.0f, 0.0f, 0.0f));
+  RisePlatformComp* second = addPlatform("p_floating_camino002", Vector3(0.0f, 0.0f, 4.0f));
+  addPlayer(Vector3(0.0f, 0.0f, -6.0f));
+  frames(5);
+  const bool ranPath = host.doString("lc:activateRisePlatforms()");
+
+  EXPECT_TRUE(ranEmpty) << host.getLastError();
+  ASSERT_EQ(errorLines().size(), 1u) << "reported once, and only without the path";
+  EXPECT_NE(errorLines()[0].find("p_floating_camino001"), std::string::npos) << errorLines()[0];
+  EXPECT_TRUE(ranPath) << host.getLastError();
+  EXPECT_TRUE(first->hasRisen());
+  ASSERT_NE(first->getTriggerEntity(), nullptr);
+  EXPECT_FALSE(second->hasRisen());
+  playerBody->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(0.0f, 0.8f, 0.0f)));
+  frames(5);
+  EXPECT_TRUE(second->hasRisen()) << "the risen platform's trigger is live";
 }
 
 // ---------------------------------------------------------------- fan

@@ -1,6 +1,7 @@
 // The HDR stage on real Mesa pixels: tone mapping against the film curve's formula,
 // adaptation over frames, bloom of bright and dim spots, ambient occlusion in a corner,
-// depth of field, god rays behind an occluder, and the stage's passes as a recording.
+// the sun's shadow laid over the lit frame, depth of field, god rays behind an occluder,
+// and the stage's passes as a recording.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -231,6 +232,53 @@ TEST_F(HdrGL, AmbientOcclusionDarkensTheInsideCornerAndLeavesTheFlatFloor) {
   EXPECT_GT(ao(2), 0.9f) << "the open wall is occluded";
   EXPECT_LT(ao(10), ao(15) - 0.1f) << "the corner is not darker than the floor";
   EXPECT_LT(std::min(ao(8), ao(9)), ao(2) - 0.1f) << "the wall at the corner is not darker than the open wall";
+}
+
+TEST_F(HdrGL, TheSunsShadowDarkensTheComposedPictureAndTheLitSideStays) {
+  // A wall ten units ahead fills the screen and takes shadows; in the shadow atlas something
+  // stands between it and the sun over its left half.
+  lookDownMinusZ(100.0f);
+  setFloats("inv_screen_resolution", {1.0f / kW, 1.0f / kH});
+  setTexture("texture_world_pos_gbuffer", picture([](int, int) { return packDepth(0.1f); }));
+  setTexture("texture_normal_gbuffer", picture([](int, int) { return 0xFF8080FFu; }));
+  setTexture("texture_diffuse_gbuffer", picture([](int, int) { return grey(255); }));
+  setTexture("texture_extra_gbuffer", picture([](int, int) { return 0xFF00FF00u; }));
+  setTexture("texture_shadowzmap", picture([](int x, int) { return x < kW / 2 ? packDepth(0.0f) : 0xFFFFFFFFu; }));
+  setTexture("texture_ssao", picture([](int, int) { return grey(255); }));
+  setFloat("nsplits", 1.0f);
+  setFloats("shadow_splits_near", {0.0f, 0.0f, 0.0f, 0.0f});
+  setFloats("shadow_splits_far", {1.0f, 1.0f, 1.0f, 1.0f});
+  // One split: the wall's x (-20 to 20) and y (10 to -10) to the atlas's u and v, depth 0.5.
+  const D3DXMATRIX split(1.0f / 40.0f, 0, 0, 0, 0, -1.0f / 20.0f, 0, 0, 0, 0, 0, 0, 0.5f, 0.5f, 0.5f, 1.0f);
+  fx->SetMatrixArray(fx->GetParameterByName(nullptr, "camera_view_proj_offset_splits"), &split, 1);
+  setFloat("fog_intensity", 0.0f);
+  setFloat("fog_intensity_y", 0.0f);
+
+  Shadows& shadows = chain->getShadows();
+  ASSERT_TRUE(shadows.generate());
+  RenderTexture* scene = shadows.getShadowScene();
+  ASSERT_EQ(scene->width, kW / 2);
+  ASSERT_EQ(scene->height, kH / 2);
+  auto sun = [&](int x) { return int((gfxtest::argbAt(scene->surface, x, kH / 4) >> 16) & 0xFF); };
+  EXPECT_LT(sun(1), 20);
+  EXPECT_GT(sun(kW / 2 - 2), 235);
+
+  // Laid over a grey lit frame at the screen's size: the shaded side takes the shadow's tint.
+  shadows.bind();
+  setTexture("texture_diffuse", picture([](int, int) { return grey(200); }));
+  RenderTexture* out = target(D3DFMT_A8R8G8B8);
+  fx->CommitChanges();
+  ASSERT_TRUE(drawIntoTarget(fx, fx->GetTechniqueByName("tech_pre_forward_filter_final_pass"), out));
+  auto channel = [&](int x, int y, int shift) { return int((gfxtest::argbAt(out->surface, x, y) >> shift) & 0xFF); };
+  for (int y : {2, kH / 2, kH - 3}) {
+    for (int c = 0; c < 3; ++c) {
+      const float tint = shadows.shadow_color[c] + (1.0f - shadows.shadow_color[c]) * shadows.min_shadow_intensity;
+      const int shift = 16 - 8 * c;
+      EXPECT_NEAR(channel(2, y, shift), 200.0f * tint, 3.0f) << "shaded, row " << y << " channel " << c;
+      EXPECT_NEAR(channel(kW - 3, y, shift), 200, 2) << "lit, row " << y << " channel " << c;
+    }
+  }
+  EXPECT_LT(shadows.shadow_color[0], 0.9f) << "the shipped tint darkens";
 }
 
 TEST_F(HdrGL, DepthOfFieldBlursWhatIsFarAndKeepsTheFocusSharp) {

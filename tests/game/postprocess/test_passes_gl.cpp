@@ -123,6 +123,12 @@ TEST_F(PassesGL, StartedDistortionsAndTheCinematicLookChangeThePicture) {
     EXPECT_GT(changed, 8) << c.name;
   }
   EXPECT_EQ(backRed(20, 0), 0) << "the cinematic bars cover the top row";
+  // A blur without strength leaves the picture to the next pass rather than copying it.
+  blur.rblur_intensity = 0.0f;
+  EXPECT_FALSE(blur.render(stripes, nullptr)) << "no intensity";
+  blur.rblur_intensity = 1.0f;
+  blur.start(0.0f, &centre, nullptr);
+  EXPECT_FALSE(blur.render(stripes, nullptr)) << "its fade starts at 0";
   // The ring runs its own second, whatever duration it was given.
   EXPECT_FLOAT_EQ(ring.fader.duration, ring.duration);
 }
