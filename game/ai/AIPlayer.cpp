@@ -101,7 +101,10 @@ void AIPlayer::onSceneReset() {
 
 void AIPlayer::update() {
   const float dt = GameTimer::get().delta;
-  switchTimer += dt;
+  // The half second between two switches is the player's, not only the game's: at a frame
+  // a second the game's held clock runs at a tenth of the clock's, and a click seconds later
+  // was lost.
+  switchTimer += std::max(dt, GameTimer::get().frameTime);
   if (ControlSettings::get().isActionJustPressed(CA_SWITCH_CHARACTER) && switchTimer > 0.5f) {
     requestSwitch();
     switchTimer = 0.0f;

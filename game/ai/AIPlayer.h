@@ -72,7 +72,7 @@ class AIPlayer : public aicontroller {
   int attackerSlotCount = 3;         ///< Number of slots.
   AIPlayerHun* hun = nullptr;        ///< Controller of the entity tagged "hun".
   AIPlayerPo* po = nullptr;          ///< Controller of the entity tagged "po".
-  float switchTimer = 0.0f;          ///< Seconds since the last honoured switch press.
+  float switchTimer = 0.0f;          ///< Seconds since the last honoured switch press (the longer of delta and frameTime a frame).
   float warCheckTimer = 0.0f;        ///< Accumulator of the fight check.
   bool isOnWar = false;              ///< An enemy is near ("isOnWar").
   bool previousIsOnWar = false;      ///< Value at the last check.

@@ -12,6 +12,7 @@
 #include "game/core/RenderDevice.h"
 #include "game/core/RenderMutex.h"
 #include "platform/base/StopSignals.h"
+#include "platform/window/DisplayLoss.h"
 #include "platform/window/Keyboard.h"
 #include "platform/window/MessageBox.h"
 #include "platform/window/MessageQueue.h"
@@ -150,6 +151,8 @@ int Application::run(Game& g) {
   exitStatus = 0;
   framesRun = 0;
   platform::Window::registerClass(kWindowClass, &Application::wndProc);
+  // A display that goes away ends the run at once, reported as the game's other errors are.
+  platform::setDisplayLossReport([](const char* text) { Log::error("%s", text); });
   readConfig();
   checkDisplayModes();
 

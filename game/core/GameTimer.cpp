@@ -15,12 +15,14 @@ GameTimer::GameTimer(Clock clock)
 void GameTimer::update() {
   const uint32_t now = clock_();
   // Unsigned difference: stays right across the 32-bit wrap of the clock.
-  float raw = static_cast<float>(now - lastTick_) / 1000.0f;
-  if (raw > kMaxRawDelta) raw = kMaxRawDelta;
+  const float seconds = static_cast<float>(now - lastTick_) / 1000.0f;
+  const float raw = seconds > kMaxRawDelta ? kMaxRawDelta : seconds;
   lastTick_ = now;
   ++frameCount;
   smoothedDelta = smoothedDelta * kKeep + raw * kTake;
   delta = smoothedDelta * timeScale;
+  // The first tick has no frame before it to measure.
+  frameTime = (frameCount == 1 ? raw : seconds) * timeScale;
   if (secondWindow_ + delta > 1.0f) {
     fps = framesInWindow_;
     secondWindow_ = 0.0f;

@@ -23,6 +23,9 @@ class GameTimer : public Singleton<GameTimer> {
 
   float delta;          ///< Scaled smoothed frame delta in seconds (what updates read).
   float smoothedDelta;  ///< Smoothed frame delta in seconds, before scaling.
+  /// Scaled seconds the last frame took on the clock, neither clamped nor smoothed: the time a
+  /// person waited, which on a slow machine (a frame a second) runs far ahead of the deltas.
+  float frameTime = 1.0f / 60.0f;
   int frameCount = 0;   ///< Ticks so far.
   int fps = 0;          ///< Frame count of the last completed second of scaled time.
   float timeScale = 1.0f;  ///< 1 normally, 0 freezes every delta ("timerSpeed" of the scripts).

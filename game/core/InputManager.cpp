@@ -55,13 +55,20 @@ void InputManager::readStick(int16_t rawX, int16_t rawY, float& dirX, float& dir
   }
 }
 
+void InputManager::step(Key& key, bool live) {
+  key.before = key.now;
+  key.pressed = key.queued > 0;
+  if (key.pressed) --key.queued;
+  key.now = live || key.pressed;
+}
+
 bool InputManager::sourceOf(int b) const {
-  if (b == IB_MOUSE_LEFT) return mouseLeft_ || mousePressedSince_[0];
-  if (b == IB_MOUSE_RIGHT) return mouseRight_ || mousePressedSince_[1];
-  if (b == IB_MOUSE_MIDDLE) return mouseMiddle_ || mousePressedSince_[2];
+  if (b == IB_MOUSE_LEFT) return mouseLeft_;
+  if (b == IB_MOUSE_RIGHT) return mouseRight_;
+  if (b == IB_MOUSE_MIDDLE) return mouseMiddle_;
   if (b == IB_WHEEL_UP) return wheel_ > 0;
   if (b == IB_WHEEL_DOWN) return wheel_ < 0;
-  if (b <= IB_KEY_CONTROL) return keyOf(kButtonKeys[b - IB_KEY_W]);
+  if (b <= IB_KEY_CONTROL) return platform::Keyboard::isKeyDown(kButtonKeys[b - IB_KEY_W]);
   if (b <= IB_PAD_RIGHT_SHOULDER) return (padState_.Gamepad.wButtons & kPadBits[b - IB_PAD_X]) != 0;
   if (b == IB_PAD_LEFT_TRIGGER) return padState_.Gamepad.bLeftTrigger != 0;
   if (b == IB_PAD_RIGHT_TRIGGER) return padState_.Gamepad.bRightTrigger != 0;
@@ -105,21 +112,28 @@ void InputManager::update(float frameDelta) {
     cursorDeltaValid_ = true;
   }
 
-  platform::Keyboard::takePresses(pressedSince_, kKeyCount);
+  int keyPresses[kKeyCount];
+  platform::Keyboard::takePresses(keyPresses, kKeyCount);
   for (int b = 0; b < INPUT_BUTTON_COUNT; ++b) {
     Button& button = buttons_[b];
     button.before = button.now;
     // Pad entries keep their last value while no pad answers.
     const bool padEntry = b >= IB_PAD_X && b <= IB_PAD_RIGHT_TRIGGER;
-    if (!padEntry || padConnected_) button.now = sourceOf(b);
+    const bool live = padEntry && !padConnected_ ? button.now : sourceOf(b);
+    // Keys and mouse buttons count their presses as they come; the polled pad and wheel
+    // have only their state, whose rise is the press.
+    if (b <= IB_MOUSE_MIDDLE) button.queued += mousePresses_[b];
+    else if (b >= IB_KEY_W && b <= IB_KEY_CONTROL) button.queued += keyPresses[kButtonKeys[b - IB_KEY_W]];
+    else if (live && !button.before) ++button.queued;
+    step(button, live);
     button.held = button.now ? button.held + frameDelta : 0.0f;
   }
 
   for (int k = 0; k < kKeyCount; ++k) {
-    keys_[k].before = keys_[k].now;
-    keys_[k].now = keyOf(k);
+    keys_[k].queued += keyPresses[k];
+    step(keys_[k], platform::Keyboard::isKeyDown(k));
   }
-  for (bool& pressed : mousePressedSince_) pressed = false;
+  for (int& presses : mousePresses_) presses = 0;
 
   wheel_ = 0;
 }
@@ -128,7 +142,7 @@ bool InputManager::isDown(int b) const { return validButton(b) && buttons_[b].no
 
 // No limit on the held time here: a press first seen in a long frame already carries that
 // frame's delta, and a slow machine (a frame a second) would otherwise never see a press.
-bool InputManager::isJustPressed(int b) const { return validButton(b) && buttons_[b].now && !buttons_[b].before; }
+bool InputManager::isJustPressed(int b) const { return validButton(b) && buttons_[b].pressed; }
 
 bool InputManager::isReleased(int b) const { return validButton(b) && !buttons_[b].now && buttons_[b].before; }
 
@@ -139,7 +153,7 @@ float InputManager::getHeldTime(int b) const { return validButton(b) ? buttons_[
 bool InputManager::isKeyDown(int vk) const { return vk >= 0 && vk < kKeyCount && platform::Keyboard::isKeyDown(vk); }
 
 bool InputManager::isKeyPressed(int vk) const {
-  return vk >= 0 && vk < kKeyCount && keys_[vk].now && !keys_[vk].before;
+  return vk >= 0 && vk < kKeyCount && keys_[vk].pressed;
 }
 
 bool InputManager::isKeyReleased(int vk) const {
@@ -192,7 +206,7 @@ void InputManager::setMouseButton(int which, bool down) {
   if (which == 0) mouseLeft_ = down;
   else if (which == 1) mouseRight_ = down;
   else mouseMiddle_ = down;
-  if (down) mousePressedSince_[which] = true;
+  if (down) ++mousePresses_[which];
 }
 
 void InputManager::setWheel(int delta) { wheel_ = delta; }

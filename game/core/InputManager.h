@@ -72,8 +72,9 @@ class InputManager : public PersistentSingleton<InputManager> {
 
   /// True while the button is down in this frame's snapshot.
   bool isDown(int button) const;
-  /// Down now and up the frame before: reported in the frame the press is first seen,
-  /// however long that frame took.
+  /// A press is reported in this frame: each press once, in the frame it is first seen
+  /// however long that frame took; a second press that came within the same frame is
+  /// reported in the next one (the button stays down for it).
   bool isJustPressed(int button) const;
   /// Up now and down the frame before.
   bool isReleased(int button) const;
@@ -83,7 +84,7 @@ class InputManager : public PersistentSingleton<InputManager> {
   float getHeldTime(int button) const;
   /// The live state of a virtual key, not the snapshot; false outside 0-254.
   bool isKeyDown(int vk) const;
-  /// The key table says down now and up the frame before.
+  /// The key table reports a press of the key in this frame (each press once, as isJustPressed).
   bool isKeyPressed(int vk) const;
   /// The key table says up now and down the frame before.
   bool isKeyReleased(int vk) const;
@@ -144,10 +145,10 @@ class InputManager : public PersistentSingleton<InputManager> {
   struct Key {
     bool now = false;
     bool before = false;
+    bool pressed = false;  // a press is reported in this frame
+    int queued = 0;        // presses seen and not yet reported, one a frame
   };
-  struct Button {
-    bool now = false;
-    bool before = false;
+  struct Button : Key {
     float held = 0.0f;
   };
   struct Point {
@@ -156,7 +157,9 @@ class InputManager : public PersistentSingleton<InputManager> {
   };
 
   bool sourceOf(int button) const;
-  bool keyOf(int vk) const { return platform::Keyboard::isKeyDown(vk) || pressedSince_[vk]; }
+  // Reports the next queued press, if any; a press released before the frame still shows
+  // the key down for that frame.
+  static void step(Key& key, bool live);
   static void readStick(int16_t rawX, int16_t rawY, float& dirX, float& dirY, float& magnitude);
 
   bool padConnected_ = false;
@@ -174,10 +177,8 @@ class InputManager : public PersistentSingleton<InputManager> {
   bool mouseLeft_ = false;
   bool mouseRight_ = false;
   bool mouseMiddle_ = false;
-  // Presses seen since the last update (mouse buttons 0-2, then keys): a press released
-  // before the frame samples it still shows as down for that one frame.
-  bool mousePressedSince_[3] = {false, false, false};
-  bool pressedSince_[kKeyCount] = {};
+  // Presses of mouse buttons 0-2 since the last update (keys count theirs in the keyboard).
+  int mousePresses_[3] = {0, 0, 0};
   int wheel_ = 0;
   Button buttons_[INPUT_BUTTON_COUNT];
   Point previousCursor_;

@@ -125,6 +125,7 @@ void MenuController::update() {
     return actionPressed ? actionPressed(action) : ControlSettings::get().isActionJustPressed(action);
   };
   if (pressed(kActionPause)) {
+    carriedActions = 0;
     if (elapsed > 1.0f || lastAction != kActionPause) {
       text.assign(prefix).append("onPause");
       run(text);
@@ -134,15 +135,29 @@ void MenuController::update() {
     }
     return;
   }
-  if (!MenuScriptInterface::get().menuEventsEnabled) return;
-  for (const Direction& d : kDirections) {
-    if (!pressed(d.action)) continue;
+  if (!MenuScriptInterface::get().menuEventsEnabled) {
+    carriedActions = 0;
+    return;
+  }
+  // One action an update, in the table's order; the others pressed with it wait for the next
+  // updates, so an arrow and Enter that one slow frame took in together move, then choose.
+  unsigned waiting = 0;
+  bool handled = false;
+  for (unsigned i = 0; i < sizeof(kDirections) / sizeof(kDirections[0]); ++i) {
+    const Direction& d = kDirections[i];
+    if (!pressed(d.action) && (carriedActions & (1u << i)) == 0) continue;
+    if (handled) {
+      waiting |= 1u << i;
+      continue;
+    }
     run(d.callback);
     text.assign(prefix).append(d.callback);
     run(text);
     lastKeyTime = now;
-    return;
+    handled = true;
   }
+  carriedActions = waiting;
+  if (handled) return;
   if (updateScriptEnabled && now - lastUpdateTime > updateInterval) {
     const float t = now - lastUpdateTime;
     lastUpdateTime = now;

@@ -101,6 +101,9 @@ class MenuController {
   bool closePending = false;
   float closeRequestTime = 0.0f;
   int lastAction = 0;
+  /// Actions pressed together with the one an update ran, one bit per entry of the order
+  /// down-left-up-right-select: each runs in a later update.
+  unsigned carriedActions = 0;
   float lastKeyTime = 0.0f;
   float lastUpdateTime = 0.0f;
 

@@ -41,6 +41,8 @@ class ReflectedEntityCubeMap : public CubeMap {
 
   /// Whether faces show the scene.
   bool getRenderScene() const { return renderScene_; }
+  /// Whether the entity comes from the controller.
+  bool getUseControllerEntity() const { return useController_; }
   /// Face target i (empty when the scene is not rendered).
   const RenderTexture& getFaceTarget(int face) const { return faceTargets_[face]; }
   /// The auxiliary target (the entity).

@@ -12,9 +12,9 @@ namespace {
 
 // Indexed by virtual-key code; side-neutral codes are derived on read.
 std::atomic<bool> g_down[kVirtualKeyCount];
-// Set when a key goes from up to down, cleared when the frame's sample takes it: a key
-// pressed and released between two samples still counts once, however long the frame.
-std::atomic<bool> g_pressed[kVirtualKeyCount];
+// Counts a key's goings from up to down, emptied when the frame's sample takes them: every
+// press between two samples counts, however long the frame and however short the press.
+std::atomic<int> g_presses[kVirtualKeyCount];
 
 int inputWatch(void*, SDL_Event* e) {
   switch (e->type) {
@@ -45,25 +45,25 @@ bool Keyboard::isKeyDown(int vk) {
   }
 }
 
-void Keyboard::takePresses(bool* out, int count) {
-  bool marks[kVirtualKeyCount];
-  for (int vk = 0; vk < kVirtualKeyCount; ++vk) marks[vk] = g_pressed[vk].exchange(false);
-  marks[VK_SHIFT] = marks[VK_SHIFT] || marks[VK_LSHIFT] || marks[VK_RSHIFT];
-  marks[VK_CONTROL] = marks[VK_CONTROL] || marks[VK_LCONTROL] || marks[VK_RCONTROL];
-  marks[VK_MENU] = marks[VK_MENU] || marks[VK_LMENU] || marks[VK_RMENU];
-  for (int vk = 0; vk < count; ++vk) out[vk] = vk < kVirtualKeyCount && marks[vk];
+void Keyboard::takePresses(int* out, int count) {
+  int presses[kVirtualKeyCount];
+  for (int vk = 0; vk < kVirtualKeyCount; ++vk) presses[vk] = g_presses[vk].exchange(0);
+  presses[VK_SHIFT] += presses[VK_LSHIFT] + presses[VK_RSHIFT];
+  presses[VK_CONTROL] += presses[VK_LCONTROL] + presses[VK_RCONTROL];
+  presses[VK_MENU] += presses[VK_LMENU] + presses[VK_RMENU];
+  for (int vk = 0; vk < count; ++vk) out[vk] = vk < kVirtualKeyCount ? presses[vk] : 0;
 }
 
 void Keyboard::noteScancode(int scancode, bool down) {
   const int vk = VirtualKey::fromScancode(scancode);
   if (vk == 0) return;
   // Auto-repeat downs of a held key are not new presses.
-  if (!g_down[vk].exchange(down) && down) g_pressed[vk] = true;
+  if (!g_down[vk].exchange(down) && down) ++g_presses[vk];
 }
 
 void Keyboard::releaseAll() {
   for (auto& k : g_down) k = false;
-  for (auto& k : g_pressed) k = false;
+  for (auto& k : g_presses) k = 0;
 }
 
 void Keyboard::installWatch() {

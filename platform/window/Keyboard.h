@@ -12,9 +12,9 @@ public:
   static short getAsyncKeyState(int vk);
   /// True while the key is down; false for codes outside 0-255.
   static bool isKeyDown(int vk);
-  /// For codes 0 to count-1: true when the key went down since the last call, even if it
-  /// is up again now (side-neutral codes: either side); clears every mark.
-  static void takePresses(bool* out, int count);
+  /// For codes 0 to count-1: how often the key went down since the last call, whether or
+  /// not it is up again now (side-neutral codes: both sides together); clears every count.
+  static void takePresses(int* out, int count);
   /// Records a key change by SDL scancode (called by the input watch).
   static void noteScancode(int scancode, bool down);
   /// Releases every key, e.g. when the input layer restarts.

@@ -1,5 +1,6 @@
 #include "platform/window/SdlSession.h"
 
+#include "platform/window/DisplayLoss.h"
 #include "platform/window/GamePad.h"
 #include "platform/window/Keyboard.h"
 
@@ -27,6 +28,7 @@ bool SdlSession::acquireVideo() {
     SDL_QuitSubSystem(SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER);
     return false;
   }
+  watchDisplayLoss();
   return true;
 }
 

@@ -10,13 +10,24 @@
 #include "game/ai/XMLAICombatParser.h"
 #include "game/core/Config.h"
 #include "game/core/DemoGame.h"
+#include "game/effects/SkyboxController.h"
+#include "game/effects/TheOtherRenderController.h"
+#include "game/gameplay/CubemapController.h"
+#include "game/gameplay/HDRControllers.h"
+#include "game/gameplay/LifeEffect.h"
+#include "game/gameplay/MaskGlowReactor.h"
 #include "game/gameplay/RadialForces.h"
+#include "game/gameplay/XMLWispsPosParser.h"
+#include "game/gameplay/mechanisms/SmashPlatformManager.h"
+#include "game/gameplay/mechanisms/SmasheablePlatformController.h"
 #include "game/logic/LogicController.h"
 #include "game/logic/XMLLocationsParser.h"
 #include "game/logic/XMLShortCutParser.h"
 #include "game/physics/RagdollForceParams.h"
 #include "game/postprocess/BlackFadein.h"
+#include "game/postprocess/Bloom.h"
 #include "game/postprocess/CinematicPostProcess.h"
+#include "game/postprocess/DOF.h"
 #include "game/postprocess/DisplacementMap.h"
 #include "game/postprocess/FXAA.h"
 #include "game/postprocess/Fog.h"
@@ -24,6 +35,9 @@
 #include "game/postprocess/HDRProperties.h"
 #include "game/postprocess/RadialBlur.h"
 #include "game/postprocess/RenderTextureUtils.h"
+#include "game/postprocess/SSAO.h"
+#include "game/postprocess/Shadows.h"
+#include "game/postprocess/Vigneting.h"
 #include "game/render/CubeMapManager.h"
 #include "game/render/CubemapsFileHandler.h"
 #include "game/render/DefferedRenderProperties.h"
@@ -95,6 +109,29 @@ const Reader kReaders[] = {
        GODRaysRenderProperties::GODRaysRenderPropertiesSerializer s(&record);
        parse(s, t);
      }},
+    {"data/render/bloom.xml", [](const std::string& t) { Bloom b; parse(b, t); }},
+    {"data/render/dof.xml", [](const std::string& t) { DOF d; parse(d, t); }},
+    {"data/render/ssao.xml", [](const std::string& t) { SSAO s; parse(s, t); }},
+    {"data/render/shadows.xml", [](const std::string& t) { Shadows s; parse(s, t); }},
+    {"data/render/vigneting.xml", [](const std::string& t) { Vigneting v; parse(v, t); }},
+    {"data/gameplay/hdr_controller.xml", [](const std::string& t) { HDREffectsController c; parse(c, t); }},
+    {"data/gameplay/HDRSceneController.xml", [](const std::string& t) { HDRSceneController c; parse(c, t); }},
+    {"data/gameplay/skybox_controller.xml", [](const std::string& t) { SkyboxController c; parse(c, t); }},
+    {"data/gameplay/TheOtherRenderController.xml",
+     [](const std::string& t) {
+       TheOtherRenderController c;
+       parse(c, t);
+     }},
+    {"data/gameplay/cubemap_controller_<entity>.xml", [](const std::string& t) { CubemapController c; parse(c, t); }},
+    {"data/gameplay/reload_life_effect", [](const std::string& t) { LifeEffect e; parse(e, t); }},
+    {"data/gameplay/mask_controller.xml", [](const std::string& t) { MaskGlowReactor r; parse(r, t); }},
+    {"data/gameplay/smash_platform_controller.xml",
+     [](const std::string& t) {
+       SmasheablePlatformController c;
+       parse(c, t);
+     }},
+    {"data/scenes/<scene>/smash_platforms.xml", [](const std::string& t) { SmashPlatformManager m; parse(m, t); }},
+    {"data/scenes/<scene>/<scene>_wisps.xml", [](const std::string& t) { XMLWispsPosParser p; parse(p, t); }},
 };
 
 }  // namespace

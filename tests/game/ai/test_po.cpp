@@ -76,6 +76,7 @@ class PoTest : public PhysicsFixture {
     ASSERT_TRUE(platform::SdlSession::acquireInput());
     platform::Keyboard::releaseAll();
     GameTimer::get().delta = kStep;
+    GameTimer::get().frameTime = kStep;
     AIManager::get().init();
     AIManager::get().focusAngle = 0.5f;
     PoHooks::set(&hooks);
@@ -554,6 +555,18 @@ TEST_F(SwitchTest, TwoPressesAThirdOfASecondApartSwitchOnceAndABusyCharacterStay
   controller->requestSwitch();
   playerFrame();
   EXPECT_EQ(controller->getState(), "po");
+}
+
+// On the software renderer under load a frame takes a second, and the game's clock, held to
+// 0.2 s a frame and smoothed, runs far behind: two clicks three seconds apart both switch.
+TEST_F(SwitchTest, AtAFrameASecondClicksSecondsApartEachSwitch) {
+  GameTimer::get().delta = 0.05f;
+  GameTimer::get().frameTime = 1.0f;
+  for (const char* expected : {"hun", "po", "hun"}) {
+    press();
+    for (int i = 0; i < 2; ++i) playerFrame();
+    EXPECT_EQ(controller->getState(), expected);
+  }
 }
 
 TEST_F(SwitchTest, PoTimersRunWhileHunIsActiveAndOnlyAVisiblePoIsSeen) {

@@ -55,6 +55,20 @@ TEST(GameTimer, StallCountsAtMostTwoTenths) {
   EXPECT_NEAR(t.smoothedDelta - before * 0.99f, 0.002f, 1e-6f);
 }
 
+TEST(GameTimer, FrameTimeIsTheWholeFrameScaledWhileTheDeltaIsHeld) {
+  g_now = 1000;
+  GameTimer t(&fakeClock);
+  t.update();
+  EXPECT_FLOAT_EQ(t.frameTime, 0.2f) << "the first tick has nothing to measure";
+  for (const float scale : {1.0f, 0.5f}) {
+    t.timeScale = scale;
+    g_now += 1300;  // a frame of the software renderer under load
+    t.update();
+    EXPECT_FLOAT_EQ(t.frameTime, 1.3f * scale);
+    EXPECT_LT(t.delta, 0.2f * scale);
+  }
+}
+
 TEST(GameTimer, DifferenceSurvivesTheClockWrap) {
   GameTimer t = startedTimer(0xFFFFFFF0u);
   const float before = t.smoothedDelta;

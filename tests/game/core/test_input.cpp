@@ -126,6 +126,60 @@ TEST_F(InputTest, APressReleasedBetweenTwoFramesCountsOnce) {
   InputInjector::key('K', false);
 }
 
+// A slow frame (a second on the software renderer) can take in two taps of a key, or a
+// release and a new press of a held one: each press is reported, one a frame.
+TEST_F(InputTest, EveryPressBetweenTwoFramesIsReportedInAFrameOfItsOwn) {
+  struct Case {
+    const char* what;
+    std::function<void(bool)> press;
+    int button;
+    bool heldBefore;  // down through the frame before the taps
+  };
+  const Case cases[] = {
+      {"key", [](bool down) { InputInjector::key(platform::VK_DOWN, down); }, IB_KEY_DOWN, false},
+      {"sided key", [](bool down) { InputInjector::key(platform::VK_RSHIFT, down); }, IB_KEY_SHIFT, false},
+      {"mouse", [this](bool down) { input->setMouseButton(1, down); }, IB_MOUSE_RIGHT, false},
+      {"held key", [](bool down) { InputInjector::key(platform::VK_RETURN, down); }, IB_KEY_ENTER, true},
+      {"held mouse", [this](bool down) { input->setMouseButton(0, down); }, IB_MOUSE_LEFT, true},
+  };
+  for (const Case& c : cases) {
+    input->update(1.0f);
+    if (c.heldBefore) {
+      c.press(true);
+      input->update(1.0f);
+      ASSERT_TRUE(input->isJustPressed(c.button)) << c.what;
+      c.press(false);
+      c.press(true);
+      c.press(false);
+    } else {
+      for (int i = 0; i < 2; ++i) {
+        c.press(true);
+        c.press(false);
+      }
+    }
+    input->update(1.0f);
+    EXPECT_TRUE(input->isJustPressed(c.button)) << c.what;
+    input->update(1.0f);
+    EXPECT_EQ(input->isJustPressed(c.button), !c.heldBefore) << c.what << ": the second tap";
+    EXPECT_TRUE(input->isDown(c.button) || c.heldBefore) << c.what;
+    input->update(1.0f);
+    EXPECT_FALSE(input->isJustPressed(c.button)) << c.what << ": no third";
+    EXPECT_FALSE(input->isDown(c.button)) << c.what;
+  }
+  // The key table, and the menu's action over it.
+  for (int i = 0; i < 2; ++i) {
+    InputInjector::key('K', true);
+    InputInjector::key('K', false);
+    InputInjector::key(platform::VK_UP, true);
+    InputInjector::key(platform::VK_UP, false);
+  }
+  for (int frame = 0; frame < 3; ++frame) {
+    input->update(1.0f);
+    EXPECT_EQ(input->isKeyPressed('K'), frame < 2) << "frame " << frame;
+    EXPECT_EQ(controls->isActionJustPressed(CA_MENU_UP), frame < 2) << "frame " << frame;
+  }
+}
+
 TEST_F(InputTest, WheelIsAButtonForExactlyOneFrame) {
   for (int delta : {120, -240}) {
     const int button = delta > 0 ? IB_WHEEL_UP : IB_WHEEL_DOWN;

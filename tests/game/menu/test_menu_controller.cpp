@@ -61,6 +61,41 @@ TEST_F(MenuControllerTest, ActionsRunThePlainCallbackThenTheScreensAndTheGateDro
   }
 }
 
+// A slow frame (a second on the software renderer) can take in an arrow and Enter together:
+// the arrow runs, the rest wait for the next updates past the gate; the pause and disabled
+// menu events drop what waits.
+TEST_F(MenuControllerTest, ActionsPressedTogetherRunOneAnUpdateInTheirOrder) {
+  MenuController& c = MenuController::get();
+  c.init();
+  c.changeScreen("title");
+  takeLog();
+  struct Step {
+    float at;
+    std::set<int> actions;
+    const char* expected;
+  };
+  const Step steps[] = {
+      {1.00f, {kSelect, kUp, kRight}, "onUp title_onUp"},
+      {1.03f, {}, ""},  // inside the gate they wait
+      {1.10f, {}, "onRight title_onRight"},
+      {1.20f, {kSelect}, "onSelect title_onSelect"},  // pressed again: still one select
+      {1.30f, {}, ""},
+      {2.00f, {kDown, kSelect}, "onDown title_onDown"},
+      {2.10f, {kPause}, "title_onPause onPause"},
+      {2.20f, {}, ""},
+      {3.00f, {kLeft, kRight}, "onLeft title_onLeft"},
+  };
+  for (const Step& s : steps) {
+    frameAt(s.at, s.actions);
+    EXPECT_EQ(takeLog(), s.expected) << "at " << s.at;
+  }
+  MenuScriptInterface::get().menuEventsEnabled = false;
+  frameAt(3.10f);
+  MenuScriptInterface::get().menuEventsEnabled = true;
+  frameAt(3.20f);
+  EXPECT_EQ(takeLog(), "");
+}
+
 TEST_F(MenuControllerTest, DisabledMenuEventsStillTakePauseButHoldTheRestUntilEnabled) {
   MenuController& c = MenuController::get();
   c.init();
