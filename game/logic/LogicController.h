@@ -35,23 +35,15 @@ class LogicController : public Singleton<LogicController> {
     bool started = false;  ///< whether its action has been done
   };
 
-  /// Stores the pointer under name unless a live registration holds the name;
-  /// a name that was only looked up so far gets the pointer.
+  /// The parameter registry's calls, served by LogicParams (which documents them), so that
+  /// lower folders register their switches without reaching the logic controller.
   void registerParam(const std::string& name, bool* value);
-  /// The same for a float parameter.
   void registerFloatParam(const std::string& name, float* value);
-  /// For objects that live for the whole run: kept by clear; a later owner replaces an earlier one.
   void registerPersistentParam(const std::string& name, bool* value);
-  /// For objects that live for the whole run: kept by clear; a later owner replaces an earlier one.
   void registerPersistentFloatParam(const std::string& name, float* value);
-  /// Drops the registration of name when it points at value (an owner going away).
   void unregisterParam(const std::string& name, const bool* value);
-  /// Drops the float registration of name when it points at value.
   void unregisterFloatParam(const std::string& name, const float* value);
-
-  /// The bool behind name, false without a target; an unknown name is recorded.
   bool getValue(const std::string& name);
-  /// The float behind name, 0 without a target; an unknown name is recorded.
   float getFloatValue(const std::string& name);
   /// Cascade step first, then writes value through the name's target, if any.
   void set(const std::string& name, bool value);
