@@ -1,54 +1,38 @@
 #include "platform/direct3d/Direct3D9Device.h"
 
+#include "platform/direct3d/ComObject.h"
+
 namespace {
 
 class Direct3D9Texture;
 
 // A level of a texture; it keeps its texture alive, as a Direct3D surface does.
-class Direct3D9Surface : public IDirect3DSurface9 {
+class Direct3D9Surface : public IDirect3DSurface9, direct3d::RefCount {
  public:
   Direct3D9Surface(Direct3D9Texture* owner, Surface* surface);
   HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    if (riid != IID_IUnknown && riid != IID_IDirect3DSurface9) return E_NOINTERFACE;
-    *ppv = static_cast<IDirect3DSurface9*>(this);
-    AddRef();
-    return S_OK;
+    return direct3d::answer<IDirect3DSurface9>(this, riid, ppv, {IID_IUnknown, IID_IDirect3DSurface9});
   }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    const ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
+  ULONG AddRef() override { return addRef(); }
+  ULONG Release() override { return release(this); }
   HRESULT GetDesc(D3DSURFACE_DESC* desc) override { return surface_->GetDesc(desc); }
   Surface* surface() const { return surface_; }
 
  private:
+  friend class direct3d::RefCount;
   virtual ~Direct3D9Surface();
-  std::atomic<ULONG> refs_{1};
   Direct3D9Texture* owner_;
   Surface* surface_;
 };
 
-class Direct3D9Texture : public IDirect3DTexture9 {
+class Direct3D9Texture : public IDirect3DTexture9, direct3d::RefCount {
  public:
   explicit Direct3D9Texture(Texture* texture) : texture_(texture) {}
   HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    if (riid != IID_IUnknown && riid != IID_IDirect3DTexture9) return E_NOINTERFACE;
-    *ppv = static_cast<IDirect3DTexture9*>(this);
-    AddRef();
-    return S_OK;
+    return direct3d::answer<IDirect3DTexture9>(this, riid, ppv, {IID_IUnknown, IID_IDirect3DTexture9});
   }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    const ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
+  ULONG AddRef() override { return addRef(); }
+  ULONG Release() override { return release(this); }
   HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) override { return texture_->GetLevelDesc(level, desc); }
   HRESULT GetSurfaceLevel(UINT level, IDirect3DSurface9** out) override {
     if (!out) return D3DERR_INVALIDCALL;
@@ -64,8 +48,8 @@ class Direct3D9Texture : public IDirect3DTexture9 {
   HRESULT UnlockRect(UINT level) override { return texture_->UnlockRect(level); }
 
  private:
+  friend class direct3d::RefCount;
   virtual ~Direct3D9Texture() { texture_->Release(); }
-  std::atomic<ULONG> refs_{1};
   Texture* texture_;
 };
 

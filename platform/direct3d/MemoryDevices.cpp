@@ -1,10 +1,14 @@
 #include "platform/direct3d/MemoryDevices.h"
 
-#include <atomic>
 #include <cstring>
 #include <vector>
 
+#include "platform/direct3d/ComObject.h"
+
 namespace {
+
+using direct3d::answer;
+using direct3d::RefCount;
 
 // Bytes per pixel of the formats these devices know, 0 for the rest.
 UINT bytesPerPixel(DXGI_FORMAT f) {
@@ -87,34 +91,6 @@ struct Store {
   }
 };
 
-// Reference counting shared by every object here.
-class RefCount {
- protected:
-  ULONG addRef() { return ++refs_; }
-  template <class T>
-  ULONG release(T* self) {
-    const ULONG left = --refs_;
-    if (left == 0) delete self;
-    return left;
-  }
-
- private:
-  std::atomic<ULONG> refs_{1};
-};
-
-template <class Iface>
-HRESULT answer(Iface* self, REFIID riid, void** ppv, std::initializer_list<IID> iids) {
-  if (!ppv) return E_POINTER;
-  *ppv = nullptr;
-  for (const IID& iid : iids)
-    if (riid == iid) {
-      *ppv = self;
-      self->AddRef();
-      return S_OK;
-    }
-  return E_NOINTERFACE;
-}
-
 // A shader-resource view of one texture; both APIs' views are this shape.
 template <class Iface, class Texture, class Resource, class Desc, const IID& kIid>
 class View : public Iface, RefCount {
@@ -136,7 +112,7 @@ class View : public Iface, RefCount {
 
  private:
   virtual ~View() { texture_->Release(); }
-  friend class RefCount;
+  friend class direct3d::RefCount;
   Texture* texture_;
   Desc desc_;
 };
@@ -199,7 +175,7 @@ class Texture10 : public ID3D10Texture2D, RefCount {
 
  private:
   virtual ~Texture10() = default;
-  friend class RefCount;
+  friend class direct3d::RefCount;
 };
 
 using View10 = View<ID3D10ShaderResourceView, Texture10, ID3D10Resource, D3D10_SHADER_RESOURCE_VIEW_DESC,
@@ -229,7 +205,7 @@ class Device10 : public ID3D10Device, RefCount {
 
  private:
   virtual ~Device10() = default;
-  friend class RefCount;
+  friend class direct3d::RefCount;
   UINT align_;
 };
 
@@ -250,7 +226,7 @@ class Texture11 : public ID3D11Texture2D, RefCount {
 
  private:
   virtual ~Texture11() = default;
-  friend class RefCount;
+  friend class direct3d::RefCount;
 };
 
 using View11 = View<ID3D11ShaderResourceView, Texture11, ID3D11Resource, D3D11_SHADER_RESOURCE_VIEW_DESC,
@@ -282,7 +258,7 @@ class Context11 : public ID3D11DeviceContext, RefCount {
 
  private:
   virtual ~Context11() = default;
-  friend class RefCount;
+  friend class direct3d::RefCount;
 };
 
 class Device11 : public ID3D11Device, RefCount {
@@ -309,7 +285,7 @@ class Device11 : public ID3D11Device, RefCount {
 
  private:
   virtual ~Device11() { context_->Release(); }
-  friend class RefCount;
+  friend class direct3d::RefCount;
   UINT align_;
   Context11* context_;
 };
