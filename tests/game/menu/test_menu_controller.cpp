@@ -1,12 +1,28 @@
 // The menu controller's calls into its script: init, screen changes, the
 // input gate and repeat rules, the onUpdate tick and scene announcements.
+#include <vector>
+
 #include "tests/game/menu/MenuFixture.h"
 
 namespace {
 
 constexpr int kUp = 13, kDown = 14, kLeft = 15, kRight = 16, kSelect = 17, kPause = 18;
 
-class MenuControllerTest : public MenuFixture {};
+class MenuControllerTest : public MenuFixture {
+ protected:
+  /// A frame at a time with the actions pressed in it, and what the script logs then.
+  struct Step {
+    float at;
+    std::set<int> actions;
+    const char* expected;
+  };
+  void play(const std::vector<Step>& steps) {
+    for (const Step& s : steps) {
+      frameAt(s.at, s.actions);
+      EXPECT_EQ(takeLog(), s.expected) << "at " << s.at;
+    }
+  }
+};
 
 TEST_F(MenuControllerTest, InitRunsTheScriptOnceAndScreenChangesCallLeaveThenInit) {
   MenuController& c = MenuController::get();
@@ -37,12 +53,7 @@ TEST_F(MenuControllerTest, ActionsRunThePlainCallbackThenTheScreensAndTheGateDro
   c.changeScreen("title");
   takeLog();
 
-  struct Step {
-    float at;
-    std::set<int> actions;
-    const char* expected;
-  };
-  const Step steps[] = {
+  play({
       {2.00f, {kDown}, "onDown title_onDown"},
       {2.03f, {kUp}, ""},                              // closer than 0.0625 s: dropped, not queued
       {2.05f, {}, ""},                                  // nothing waits for later
@@ -54,11 +65,7 @@ TEST_F(MenuControllerTest, ActionsRunThePlainCallbackThenTheScreensAndTheGateDro
       {2.50f, {kPause, kDown}, "title_onPause onPause"},
       {3.00f, {kPause}, ""},
       {3.60f, {kPause}, "title_onPause onPause"},
-  };
-  for (const Step& s : steps) {
-    frameAt(s.at, s.actions);
-    EXPECT_EQ(takeLog(), s.expected) << "at " << s.at;
-  }
+  });
 }
 
 // A slow frame (a second on the software renderer) can take in an arrow and Enter together:
@@ -69,12 +76,7 @@ TEST_F(MenuControllerTest, ActionsPressedTogetherRunOneAnUpdateInTheirOrder) {
   c.init();
   c.changeScreen("title");
   takeLog();
-  struct Step {
-    float at;
-    std::set<int> actions;
-    const char* expected;
-  };
-  const Step steps[] = {
+  play({
       {1.00f, {kSelect, kUp, kRight}, "onUp title_onUp"},
       {1.03f, {}, ""},  // inside the gate they wait
       {1.10f, {}, "onRight title_onRight"},
@@ -84,11 +86,7 @@ TEST_F(MenuControllerTest, ActionsPressedTogetherRunOneAnUpdateInTheirOrder) {
       {2.10f, {kPause}, "title_onPause onPause"},
       {2.20f, {}, ""},
       {3.00f, {kLeft, kRight}, "onLeft title_onLeft"},
-  };
-  for (const Step& s : steps) {
-    frameAt(s.at, s.actions);
-    EXPECT_EQ(takeLog(), s.expected) << "at " << s.at;
-  }
+  });
   MenuScriptInterface::get().menuEventsEnabled = false;
   frameAt(3.10f);
   MenuScriptInterface::get().menuEventsEnabled = true;
