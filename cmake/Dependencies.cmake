@@ -1,4 +1,5 @@
-# All third-party libraries come from Debian packages (scripts/install-deps).
+# All third-party libraries come from Debian packages (scripts/install-deps);
+# Lua is built from Debian's source package with our fixes (cmake/Lua52.cmake).
 find_package(PkgConfig REQUIRED)
 
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
@@ -7,7 +8,6 @@ pkg_check_modules(EPOXY REQUIRED IMPORTED_TARGET epoxy)
 pkg_check_modules(EGL REQUIRED IMPORTED_TARGET egl)
 pkg_check_modules(BULLET REQUIRED IMPORTED_TARGET bullet)
 pkg_check_modules(CAL3D REQUIRED IMPORTED_TARGET cal3d)
-pkg_check_modules(LUA REQUIRED IMPORTED_TARGET lua5.2-c++)
 pkg_check_modules(THEORA REQUIRED IMPORTED_TARGET theoradec theoraenc ogg)
 pkg_check_modules(VORBIS REQUIRED IMPORTED_TARGET vorbisfile vorbisenc vorbis ogg)
 pkg_check_modules(OPENAL REQUIRED IMPORTED_TARGET openal)
@@ -19,6 +19,7 @@ find_package(glm REQUIRED)
 find_package(Boost REQUIRED)
 find_package(Threads REQUIRED)
 find_package(GTest REQUIRED)
+include(Lua52)
 if(NERITH_BENCH)
   find_package(benchmark REQUIRED)
 endif()
