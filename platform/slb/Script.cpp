@@ -75,7 +75,9 @@ Script::Script(const Manager* manager_) : manager(manager_) {
 
 Script::~Script() {
   if (!state) return;
-  lua_sethook(state, nullptr, 0, 0);  // finalizers run however the last run ended
+  // Finalizers run at the close too: on a budget of their own, however the last run ended.
+  limits.depth = 0;
+  startRun();
   lua_close(state);
 }
 
@@ -100,6 +102,8 @@ void* Script::allocate(void* ud, void* block, size_t oldSize, size_t newSize) {
   return grown;
 }
 
+// Our Lua counts pattern matching steps and runs finalizers under this hook too
+// (cmake/lua5.2/), so nothing a script starts escapes the budget.
 void Script::countHook(lua_State* L, lua_Debug*) {
   void* ud = nullptr;
   lua_getallocf(L, &ud);
@@ -113,17 +117,41 @@ void Script::countHook(lua_State* L, lua_Debug*) {
       limits->budget < 0x7fffffff ? limits->budget : 0x7fffffff));
 }
 
-void Script::endRun() {
-  lua_sethook(state, nullptr, 0, 0);
-  // What a stopped run held and no longer reaches is given back now, not at some later step.
-  if (limits.memoryRefused) lua_gc(state, LUA_GCCOLLECT, 0);
-}
-
-void Script::startRun() {
+// A run started while another is under way (a script calling into the engine, which calls
+// back into the script) goes on the outer run's budget and hook: the outer run stays bounded
+// after the inner one ends, and the inner one can have no more than what is left.
+bool Script::startRun() {
+  const bool outerRefused = limits.memoryRefused;
+  limits.memoryRefused = false;
+  if (limits.depth++ > 0) return outerRefused;
   limits.spent = 0;
   limits.budgetExceeded = false;
-  limits.memoryRefused = false;
   lua_sethook(state, &countHook, LUA_MASKCOUNT, kHookStep);
+  return false;
+}
+
+void Script::endRun(bool outerRefused) {
+  const bool refused = limits.memoryRefused;
+  limits.memoryRefused = outerRefused || refused;
+  if (--limits.depth > 0) return;
+  if (refused) {
+    // What a stopped run held and no longer reaches is given back now, not at some later
+    // step; the finalizers this runs are bounded as a run of their own, and protected: one
+    // that fails is reported, never the end of the program.
+    startRun();
+    lua_pushcfunction(state, &collect);
+    if (lua_pcall(state, 0, 0, 0) != LUA_OK) {
+      storeError(lua_tostring(state, -1) ? lua_tostring(state, -1) : "error in a finalizer");
+      lua_pop(state, 1);
+    }
+    --limits.depth;
+  }
+  lua_sethook(state, nullptr, 0, 0);
+}
+
+int Script::collect(lua_State* L) {
+  lua_gc(L, LUA_GCCOLLECT, 0);
+  return 0;
 }
 
 std::string Script::failureText(int status) {
@@ -198,51 +226,99 @@ void Script::storeError(std::string text) {
   if (errorReporter) errorReporter(lastError);
 }
 
-// Called with the loaded chunk (or the load error) on top of the stack.
-bool Script::run(int loadStatus) {
+// Runs job on the stack top inside one protected call under the budget: loading, the
+// arguments' allocations and the collection steps they start (which may run finalizers)
+// are all inside it, so nothing fails outside a protected call.
+int Script::run(lua_CFunction job, void* data) {
   lua_State* L = state;
-  if (loadStatus != LUA_OK) {
-    // A compile error has no stack worth tracing; keep the message as Lua gives it.
-    storeError(lua_tostring(L, -1) ? lua_tostring(L, -1) : "cannot load the chunk");
-    lua_pop(L, 1);
-    return false;
-  }
   lua_pushcfunction(L, &traceback);
-  lua_insert(L, -2);
-  const int handler = lua_gettop(L) - 1;
-  startRun();
-  const int status = lua_pcall(L, 0, 0, handler);
-  if (status != LUA_OK) storeError(failureText(status));
-  endRun();
-  lua_remove(L, handler);
-  return status == LUA_OK;
+  const int handler = lua_gettop(L);
+  lua_pushcfunction(L, job);
+  lua_pushlightuserdata(L, data);  // no allocation outside the protected call
+  const bool outerRefused = startRun();
+  const int status = lua_pcall(L, 1, 1, handler);
+  std::string failure;
+  int result = 1;
+  if (status != LUA_OK) {
+    failure = failureText(status);
+    result = -1;
+  } else if (lua_type(L, -1) == LUA_TSTRING) {
+    // A compile error has no stack worth tracing; keep the message as Lua gives it.
+    failure = lua_tostring(L, -1);
+    result = -1;
+  } else {
+    result = lua_toboolean(L, -1) ? 1 : 0;
+  }
+  lua_settop(L, handler - 1);
+  endRun(outerRefused);
+  if (result < 0) storeError(std::move(failure));
+  return result;
 }
 
-bool Script::doFile(const std::string& path) {
-  if (!getState()) return false;
-  return run(luaL_loadfilex(state, path.c_str(), "t"));
+namespace {
+
+struct Chunk {
+  const char* path;  // a file, or else the buffer
+  const char* buffer;
+  size_t size;
+};
+
+// Protected: loads the chunk (text only) and runs it; returns the load error's text, or true.
+int loadAndRun(lua_State* L) {
+  const Chunk* chunk = static_cast<const Chunk*>(lua_touserdata(L, 1));
+  const int status = chunk->path ? luaL_loadfilex(L, chunk->path, "t")
+                                 : luaL_loadbufferx(L, chunk->buffer, chunk->size, chunk->buffer, "t");
+  if (status != LUA_OK) {
+    if (!lua_isstring(L, -1)) lua_pushliteral(L, "cannot load the chunk");
+    return 1;
+  }
+  lua_call(L, 0, 0);
+  lua_pushboolean(L, 1);
+  return 1;
 }
 
-bool Script::doString(const std::string& code, const std::string& hint) {
-  if (!getState()) return false;
-  chunk.assign("--");
-  chunk.append(hint).append("\n").append(code);
-  return run(luaL_loadbufferx(state, chunk.data(), chunk.size(), chunk.c_str(), "t"));
-}
+struct Call {
+  const char* name;
+  const std::string* text;
+  const double* number;
+};
 
 // Protected: looks the global up and calls it; returns false when it is not a function.
-int Script::callByName(lua_State* L) {
-  const char* name = static_cast<const char*>(lua_touserdata(L, 1));
-  const int args = lua_gettop(L) - 1;
-  lua_getglobal(L, name);
+int callByName(lua_State* L) {
+  const Call* call = static_cast<const Call*>(lua_touserdata(L, 1));
+  lua_getglobal(L, call->name);
   if (!lua_isfunction(L, -1)) {
     lua_pushboolean(L, 0);
     return 1;
   }
-  lua_insert(L, 2);  // the function goes below its arguments
+  int args = 0;
+  if (call->text) {
+    lua_pushlstring(L, call->text->data(), call->text->size());
+    ++args;
+  } else if (call->number) {
+    lua_pushnumber(L, *call->number);
+    ++args;
+  }
   lua_call(L, args, 0);
   lua_pushboolean(L, 1);
   return 1;
+}
+
+}  // namespace
+
+bool Script::doFile(const std::string& path) {
+  if (!getState()) return false;
+  Chunk file{path.c_str(), nullptr, 0};
+  return run(&loadAndRun, &file) > 0;
+}
+
+bool Script::doString(const std::string& code, const std::string& hint) {
+  if (!getState()) return false;
+  // Lua has read the text once the chunk is loaded, so a nested run may reuse the buffer.
+  chunk.assign("--");
+  chunk.append(hint).append("\n").append(code);
+  Chunk buffer{nullptr, chunk.c_str(), chunk.size()};
+  return run(&loadAndRun, &buffer) > 0;
 }
 
 Script::CallResult Script::callFunction(const char* name) { return call(name, nullptr, nullptr); }
@@ -255,33 +331,11 @@ Script::CallResult Script::callFunction(const char* name, double argument) { ret
 
 Script::CallResult Script::call(const char* name, const std::string* text, const double* number) {
   if (!getState()) return CallResult::Failed;
-  lua_State* L = state;
-  lua_pushcfunction(L, &traceback);
-  const int handler = lua_gettop(L);
-  lua_pushcfunction(L, &callByName);
-  lua_pushlightuserdata(L, const_cast<char*>(name));  // no allocation outside the protected call
-  int args = 1;
-  if (text) {
-    lua_pushlstring(L, text->data(), text->size());
-    ++args;
-  } else if (number) {
-    lua_pushnumber(L, *number);
-    ++args;
-  }
-  startRun();
-  const int status = lua_pcall(L, args, 1, handler);
-  CallResult result = CallResult::Done;
-  if (status != LUA_OK) {
-    storeError(failureText(status));
-    result = CallResult::Failed;
-  } else if (!lua_toboolean(L, -1)) {
-    // Handlers are optional: a script defines only the events it cares about, so a missing
-    // one is no error and is not reported (the caller sees Missing).
-    result = CallResult::Missing;
-  }
-  lua_settop(L, handler - 1);
-  endRun();
-  return result;
+  Call request{name, text, number};
+  const int result = run(&callByName, &request);
+  // Handlers are optional: a script defines only the events it cares about, so a missing
+  // one is no error and is not reported (the caller sees Missing).
+  return result > 0 ? CallResult::Done : result == 0 ? CallResult::Missing : CallResult::Failed;
 }
 
 }  // namespace SLB

@@ -8,7 +8,9 @@
 // this class; it is kept as the last error (with a traceback) and reported.
 // Each run is bounded: a call that executes more than its instruction budget,
 // or a state that asks for more than its memory limit, is stopped with an
-// error and the program goes on.
+// error and the program goes on. Pattern matching and finalizers count on the
+// same budget, and a run started from inside another (a script calling the
+// engine, which calls back into the script) shares the outer run's budget.
 #include <functional>
 #include <string>
 
@@ -63,16 +65,18 @@ class Script {
   void setErrorReporter(ErrorReporter reporter) { errorReporter = std::move(reporter); }
 
  private:
-  bool run(int loadStatus);
+  /// Runs job(data) protected and bounded: 1 when it returned true, 0 when false, -1 when it
+  /// failed or returned a load error (stored and reported).
+  int run(lua_CFunction job, void* data);
   CallResult call(const char* name, const std::string* text, const double* number);
   void storeError(std::string text);
   static int openState(lua_State* L);
-  static int callByName(lua_State* L);
-  static int openBoundedState(lua_State* L);
+  static int collect(lua_State* L);
   static void* allocate(void* ud, void* block, size_t oldSize, size_t newSize);
   static void countHook(lua_State* L, lua_Debug* ar);
-  void startRun();
-  void endRun();
+  /// Starts a run (or joins the one under way); returns what endRun needs back.
+  bool startRun();
+  void endRun(bool outerRefused);
   std::string failureText(int status);
 
  public:
@@ -88,6 +92,7 @@ class Script {
     size_t memoryUsed = 0;
     bool memoryRefused = false;  // an allocation failed during the current run
     bool budgetExceeded = false;
+    int depth = 0;  // runs under way: a script's call into the engine may call back into it
   };
   Limits limits;
 

@@ -1,0 +1,182 @@
+// Scripts over our Lua build (cmake/Lua52.cmake): loading damaged text, and the
+// bounds of every run, nested ones, finalizers and pattern matching included.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/slb/Class.h"
+#include "platform/slb/Manager.h"
+#include "platform/slb/Script.h"
+
+namespace {
+
+// The engine side a script calls, which calls back into the same script (as the
+// menu's and the level's controllers do).
+struct Host {
+  static SLB::Script* script;
+  static void call(const std::string& name) { script->callFunction(name.c_str()); }
+  static void run(const std::string& code) { script->doString(code, "host"); }
+};
+SLB::Script* Host::script = nullptr;
+
+class ScriptTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SLB::Class<Host>(manager, "Host").staticFunction("call", &Host::call).staticFunction("run", &Host::run);
+    Host::script = &script;
+    script.setErrorReporter([this](const std::string& e) { reported.push_back(e); });
+    script.setInstructionBudget(2'000'000);
+    script.setMemoryLimit(size_t{16} << 20);
+  }
+  std::string global(const char* name) {
+    lua_State* L = script.getState();
+    lua_getglobal(L, name);
+    std::string r = lua_isnil(L, -1) ? "nil" : luaL_tolstring(L, -1, nullptr);
+    lua_settop(L, 0);
+    return r;
+  }
+  bool anyReported(const std::string& part) const {
+    for (const std::string& r : reported)
+      if (r.find(part) != std::string::npos) return true;
+    return false;
+  }
+
+  SLB::Manager manager;
+  SLB::Script script{&manager};
+  std::vector<std::string> reported;
+};
+
+std::string readFile(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A name of more than 40 characters right after a function's `end` was freed by the
+// next collection step while the parser still used it. The sanitizer build catches
+// the read; here the chunks must load, and the one that runs must see its own name.
+TEST_F(ScriptTest, LongNamesAfterAFunctionBodyOutliveCollections) {
+  const char* seed = "tests/fuzz/seeds/lua/mangled-logic-controller.lua";
+  const std::string mangled = readFile(seed);
+  ASSERT_FALSE(mangled.empty()) << seed;
+  // As the fuzz program found it: a fresh state with Lua's own allocator.
+  lua_State* L = luaL_newstate();
+  EXPECT_NE(luaL_loadbufferx(L, mangled.data(), mangled.size(), "=seed", "t"), LUA_OK);
+  lua_close(L);
+  EXPECT_FALSE(script.doFile(seed));
+
+  // A collection at every step, so the freed name would be reused at once.
+  ASSERT_TRUE(script.doString("collectgarbage('setpause', 0) collectgarbage('setstepmul', 1000000) collectgarbage()"));
+  const std::string name(60, 'n');
+  EXPECT_TRUE(script.doString("local function f() end " + name + " = 7 local x = " + name + " r = x"))
+      << script.getLastError();
+  EXPECT_EQ(global("r"), "7");
+}
+
+TEST_F(ScriptTest, NestedRunsShareTheOuterRunsBudget) {
+  ASSERT_TRUE(script.doString(
+      "calls = 0 function tick() calls = calls + 1 end "
+      "function spin() while true do end end "
+      // The menu's case: a handler wrapped by a script that calls back through the engine.
+      "function callsBackThenSpins() SLB.Host.call('tick') while true do end end "
+      "function runsBackThenSpins() SLB.Host.run('tick()') while true do end end "
+      "function innerSpins() SLB.Host.call('spin') calls = calls + 100 end "
+      "function nestsDeep(n) if n > 0 then SLB.Host.run('nestsDeep(' .. (n - 1) .. ')') else while true do end end end "
+      "function deep() nestsDeep(5) end"))
+      << script.getLastError();
+  for (const char* function : {"callsBackThenSpins", "runsBackThenSpins", "innerSpins", "deep"}) {
+    script.clearLastError();
+    EXPECT_EQ(script.callFunction(function), SLB::Script::CallResult::Failed) << function;
+    EXPECT_NE(script.getLastError().find("ran over its budget"), std::string::npos)
+        << function << ": " << script.getLastError();
+    // The next run starts with a full budget and finds the stack as it was.
+    EXPECT_EQ(script.callFunction("tick"), SLB::Script::CallResult::Done) << function;
+    EXPECT_EQ(lua_gettop(script.getState()), 0) << function;
+  }
+  // The inner run that ran away stopped its caller too: the outer went no further.
+  EXPECT_EQ(global("calls"), "6");
+}
+
+TEST_F(ScriptTest, FinalizersAreBoundedAndTheirErrorsReported) {
+  ASSERT_TRUE(script.doString(
+      "function spinner() return setmetatable({}, {__gc = function() while true do end end}) end "
+      "function thrower() return setmetatable({}, {__gc = function() error('finalizer failed') end}) end "
+      "function collects() spinner() collectgarbage() end "
+      "function churns() spinner() local t for i = 1, 200000 do t = {} end end "
+      // What the finalizer belongs to is held until the memory runs out.
+      "function hoardWith(make) local keep, t = make(), {} "
+      "  while true do t[#t + 1] = string.rep('x', 1000000) .. #t end end "
+      "function hoardsSpinner() hoardWith(spinner) end "
+      "function hoardsThrower() hoardWith(thrower) end "
+      "function tick() ticks = (ticks or 0) + 1 end"))
+      << script.getLastError();
+  struct Case {
+    const char* function;
+    const char* lastError;  // what the call itself failed with
+    const char* reported;   // what the collection after it reported, if anything
+  };
+  const Case cases[] = {
+      {"collects", "__gc metamethod", nullptr},  // the collection a script asks for
+      {"churns", "__gc metamethod", nullptr},    // the collection steps of its allocations
+      // The full collection after a call over the memory limit runs finalizers bounded
+      // and protected: the spinning one is stopped, the failing one reported.
+      {"hoardsSpinner", "ran over its memory limit", "__gc metamethod"},
+      {"hoardsThrower", "ran over its memory limit", "finalizer failed"},
+  };
+  for (const Case& c : cases) {
+    reported.clear();
+    EXPECT_EQ(script.callFunction(c.function), SLB::Script::CallResult::Failed) << c.function;
+    EXPECT_NE(script.getLastError().find(c.lastError), std::string::npos) << c.function << ": " << script.getLastError();
+    if (std::string(c.lastError) == "__gc metamethod")
+      EXPECT_NE(script.getLastError().find("ran over its budget"), std::string::npos) << c.function;
+    if (c.reported) EXPECT_TRUE(anyReported(c.reported)) << c.function;
+    if (c.reported && std::string(c.reported) == "__gc metamethod") EXPECT_TRUE(anyReported("ran over its budget"));
+    script.doString("collectgarbage()");  // leftovers of the case go now
+    EXPECT_EQ(script.callFunction("tick"), SLB::Script::CallResult::Done) << c.function << ": " << script.getLastError();
+    EXPECT_LE(script.getMemoryInUse(), size_t{16} << 20);
+  }
+  EXPECT_EQ(global("ticks"), "4");
+
+  // Closing the state runs what is left on a budget of its own, however the last run ended.
+  SLB::Script closing(nullptr);
+  closing.setErrorReporter(nullptr);
+  closing.setInstructionBudget(2'000'000);
+  EXPECT_TRUE(closing.doString("keep = setmetatable({}, {__gc = function() while true do end end})"));
+  EXPECT_FALSE(closing.doString("while true do end"));
+}
+
+TEST_F(ScriptTest, PatternMatchingCountsOnTheBudget) {
+  ASSERT_TRUE(script.doString("s = string.rep('a', 3000) p = string.rep('.-', 8) .. 'b' "
+                              "long = string.rep('a', 1000000) needle = string.rep('a', 500000) .. 'b' "
+                              "opens = string.rep('(', 100000)"));
+  struct Case {
+    const char* code;
+    bool stopped;
+  };
+  const Case cases[] = {
+      {"r = string.find(s, p)", true},
+      {"r = string.match(s, p)", true},
+      {"for m in string.gmatch(s, p) do end", true},
+      {"r = string.gsub(s, p, '')", true},
+      {"r = string.find(long, needle, 1, true)", true},  // a plain search compares bytes
+      {"r = string.find(long, needle)", true},           // a pattern without specials searches plainly
+      {"r = string.find(opens, '%b()')", true},
+      {"r = string.find(long .. long, '(a*)%1b')", true},
+      // Work in proportion to the text stays well within the budget.
+      {"r = select(2, string.gsub(string.rep('ab', 100000), 'b', 'c'))", false},
+      {"r = string.find(string.rep('a', 100000) .. 'b', 'a-b')", false},
+      {"r = #string.rep('', 2000000000)", false},  // copies of nothing are no work
+  };
+  for (const Case& c : cases) {
+    script.clearLastError();
+    EXPECT_EQ(script.doString(c.code), !c.stopped) << c.code << ": " << script.getLastError();
+    if (c.stopped)
+      EXPECT_NE(script.getLastError().find("ran over its budget"), std::string::npos)
+          << c.code << ": " << script.getLastError();
+  }
+  EXPECT_EQ(global("r"), "0");
+}
+
+}  // namespace
