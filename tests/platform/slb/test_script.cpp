@@ -1,5 +1,5 @@
 // Scripts over our Lua build (cmake/Lua52.cmake): loading damaged text, and the
-// bounds of every run, nested ones, finalizers and pattern matching included.
+// bounds of every run, nested ones, finalizers and the library's loops in C included.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -147,7 +147,7 @@ TEST_F(ScriptTest, FinalizersAreBoundedAndTheirErrorsReported) {
   EXPECT_FALSE(closing.doString("while true do end"));
 }
 
-TEST_F(ScriptTest, PatternMatchingCountsOnTheBudget) {
+TEST_F(ScriptTest, LibraryLoopsInCCountOnTheBudget) {
   ASSERT_TRUE(script.doString("s = string.rep('a', 3000) p = string.rep('.-', 8) .. 'b' "
                               "long = string.rep('a', 1000000) needle = string.rep('a', 500000) .. 'b' "
                               "opens = string.rep('(', 100000)"));
@@ -164,7 +164,13 @@ TEST_F(ScriptTest, PatternMatchingCountsOnTheBudget) {
       {"r = string.find(long, needle)", true},           // a pattern without specials searches plainly
       {"r = string.find(opens, '%b()')", true},
       {"r = string.find(long .. long, '(a*)%1b')", true},
-      // Work in proportion to the text stays well within the budget.
+      // table.insert and table.remove move every element after the position, up to the
+      // length the table claims.
+      {"local t = {} for i = 1, 100000 do table.insert(t, 1, i) end", true},
+      {"table.insert(setmetatable({}, {__len = function() return 2 ^ 30 end}), 1, 'x')", true},
+      {"table.remove(setmetatable({}, {__len = function() return 2 ^ 30 end}), 1)", true},
+      // Work in proportion to the text or the table stays well within the budget.
+      {"local t = {} for i = 1, 1000 do table.insert(t, 1, i) end table.sort(t) r = #table.concat(t)", false},
       {"r = select(2, string.gsub(string.rep('ab', 100000), 'b', 'c'))", false},
       {"r = string.find(string.rep('a', 100000) .. 'b', 'a-b')", false},
       {"r = #string.rep('', 2000000000)", false},  // copies of nothing are no work
