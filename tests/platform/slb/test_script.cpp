@@ -116,23 +116,24 @@ TEST_F(ScriptTest, FinalizersAreBoundedAndTheirErrorsReported) {
     const char* function;
     const char* lastError;  // what the call itself failed with
     const char* reported;   // what the collection after it reported, if anything
+    bool spins;             // its finalizer never returns: the budget stops it
   };
   const Case cases[] = {
-      {"collects", "__gc metamethod", nullptr},  // the collection a script asks for
-      {"churns", "__gc metamethod", nullptr},    // the collection steps of its allocations
+      {"collects", "__gc metamethod", nullptr, true},  // the collection a script asks for
+      {"churns", "__gc metamethod", nullptr, true},    // the collection steps of its allocations
       // The full collection after a call over the memory limit runs finalizers bounded
       // and protected: the spinning one is stopped, the failing one reported.
-      {"hoardsSpinner", "ran over its memory limit", "__gc metamethod"},
-      {"hoardsThrower", "ran over its memory limit", "finalizer failed"},
+      {"hoardsSpinner", "ran over its memory limit", "__gc metamethod", true},
+      {"hoardsThrower", "ran over its memory limit", "finalizer failed", false},
   };
   for (const Case& c : cases) {
     reported.clear();
     EXPECT_EQ(script.callFunction(c.function), SLB::Script::CallResult::Failed) << c.function;
     EXPECT_NE(script.getLastError().find(c.lastError), std::string::npos) << c.function << ": " << script.getLastError();
-    if (std::string(c.lastError) == "__gc metamethod")
-      EXPECT_NE(script.getLastError().find("ran over its budget"), std::string::npos) << c.function;
-    if (c.reported) EXPECT_TRUE(anyReported(c.reported)) << c.function;
-    if (c.reported && std::string(c.reported) == "__gc metamethod") EXPECT_TRUE(anyReported("ran over its budget"));
+    if (c.reported) {
+      EXPECT_TRUE(anyReported(c.reported)) << c.function;
+    }
+    EXPECT_EQ(anyReported("ran over its budget"), c.spins) << c.function;
     script.doString("collectgarbage()");  // leftovers of the case go now
     EXPECT_EQ(script.callFunction("tick"), SLB::Script::CallResult::Done) << c.function << ": " << script.getLastError();
     EXPECT_LE(script.getMemoryInUse(), size_t{16} << 20);
@@ -178,9 +179,10 @@ TEST_F(ScriptTest, LibraryLoopsInCCountOnTheBudget) {
   for (const Case& c : cases) {
     script.clearLastError();
     EXPECT_EQ(script.doString(c.code), !c.stopped) << c.code << ": " << script.getLastError();
-    if (c.stopped)
+    if (c.stopped) {
       EXPECT_NE(script.getLastError().find("ran over its budget"), std::string::npos)
           << c.code << ": " << script.getLastError();
+    }
   }
   EXPECT_EQ(global("r"), "0");
 }
