@@ -25,12 +25,8 @@ void restart(Fader& fader, float seconds) {
   fader.fadeIn(seconds);
 }
 
-// The shadow composition's floor of the sun's visibility. The HDR chain has no shadow
-// composition yet: the zones keep the value here until it has.
-float& minShadowIntensity() {
-  static float value = 0.0f;
-  return value;
-}
+// The shadow composition's floor of the sun's visibility: how light full shadow stays.
+float& minShadowIntensity() { return PostProcessManager::get().getHdrChain().getShadows().min_shadow_intensity; }
 }  // namespace
 
 HDREffectsController::HDREffectsController() {
