@@ -57,6 +57,8 @@ ChainProfiles& profiles() {
 
 // 0x88888888: 136/255 in every channel, a middle luminance to adapt from.
 constexpr D3DCOLOR kAdaptedStart = 0x88888888u;
+// A step long enough that the adaptation takes the measurement as it is (exp(-t) is 0).
+constexpr float kAdoptMeasurement = 1.0e4f;
 }  // namespace
 
 HdrPostProcessChain::~HdrPostProcessChain() { PropertiesRegistry::get().remove(&hdrEditor); }
@@ -67,6 +69,7 @@ void HdrPostProcessChain::init() {
   reset();
   adaptedPrevious = &adapted[0];
   adaptedCurrent = &adapted[1];
+  adaptationStarted = false;
   if (d3dDevice != nullptr && w > 0 && h > 0) {
     sceneCopy.create(w, h, D3DFMT_A16B16G16R16F, D3DFMT_UNKNOWN);
     for (RenderTexture& a : adapted) {
@@ -228,7 +231,11 @@ void HdrPostProcessChain::adapt() {
   std::swap(adaptedPrevious, adaptedCurrent);
   fx->SetTexture(h.luminance.get(fx), adaptedPrevious->getTexture());
   fx->SetTexture(h.toneMap.get(fx), luminance[0].getTexture());
-  fx->SetFloat(h.deltaTime.get(fx), GameTimer::get().delta);
+  // The level's first measurement is taken as it is: adapting towards it from a middle value
+  // over seconds of game time left the opening frames a flat grey or white, for many seconds
+  // where frames are slow (game time then runs far behind the clock).
+  fx->SetFloat(h.deltaTime.get(fx), adaptationStarted ? GameTimer::get().delta : kAdoptMeasurement);
+  adaptationStarted = true;
   fx->CommitChanges();
   drawIntoTarget(fx, h.techAdapt.get(fx), adaptedCurrent);
 }

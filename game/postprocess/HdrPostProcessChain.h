@@ -25,8 +25,9 @@ class HdrPostProcessChain {
  public:
   /// Leaves the properties registry.
   ~HdrPostProcessChain();
-  /// Level boot: every target at the configured screen size, the adapted luminance at 0.5333,
-  /// the members' settings files, "debugHDR", "hdr" (data/render/hdr.xml).
+  /// Level boot: every target at the configured screen size, the adapted luminance at 0.5333
+  /// until the first measurement, which is taken as it is, the members' settings files,
+  /// "debugHDR", "hdr" (data/render/hdr.xml).
   void init();
   /// Draws source into destination through the stage's passes; false when nothing was drawn
   /// (no effect, no targets or no destination), so the caller keeps reading source.
@@ -99,4 +100,5 @@ class HdrPostProcessChain {
   DOF dof;
   Texture* lut = nullptr;
   unsigned lutReleaseCount = ~0u;
+  bool adaptationStarted = false;  // a measurement was adapted to since init
 };

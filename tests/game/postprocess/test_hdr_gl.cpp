@@ -141,25 +141,33 @@ TEST_F(HdrGL, AConstantPictureToneMapsToTheFilmCurveOfItsExposure) {
   }
 }
 
-TEST_F(HdrGL, AdaptationClosesTheGapToTheMeasuredLuminanceByExpOfMinusTheTime) {
+TEST_F(HdrGL, AdaptationStartsAtTheFirstMeasurementAndThenClosesTheGapByExpOfMinusTheTime) {
   GameTimer::get().delta = 0.25f;
   RenderTexture* scene = constant(0.3f, 0.3f, 0.3f);
   RenderTexture* out = target(D3DFMT_A16B16G16R16F);
+  EXPECT_NEAR(adapted(), 136.0f / 255.0f, 1e-3f);
+  // The level's first frame is exposed for what it shows, not for a middle value.
+  ASSERT_TRUE(chain->run(scene, out));
+  EXPECT_NEAR(adapted(), 0.3f, 2e-3f);
+
+  // Then a brighter picture is adapted to over time.
+  RenderTexture* brighter = constant(2.0f, 2.0f, 2.0f);
   float expected = adapted();
   for (int frame = 1; frame <= 6; ++frame) {
-    ASSERT_TRUE(chain->run(scene, out));
+    ASSERT_TRUE(chain->run(brighter, out));
     // The measurement is the geometric mean of the picture's luminance.
     const float measured = gfxtest::halfAt(chain->getLuminance(0).surface, 0, 0).r;
-    EXPECT_NEAR(measured, 0.3f, 2e-3f);
+    EXPECT_NEAR(measured, 2.0f, 1e-2f);
     expected = measured + (expected - measured) * std::exp(-0.25f);
-    EXPECT_NEAR(adapted(), expected, 2e-3f) << "frame " << frame;
+    EXPECT_NEAR(adapted(), expected, 5e-3f) << "frame " << frame;
   }
-  EXPECT_LT(adapted(), 0.42f);
+  EXPECT_LT(adapted(), 1.7f);
 
-  // A brighter picture turns it round.
-  const float low = adapted();
-  ASSERT_TRUE(chain->run(constant(2.0f, 2.0f, 2.0f), out));
-  EXPECT_NEAR(adapted(), low + (2.0f - low) * (1.0f - std::exp(-0.25f)), 5e-3f);
+  // A new level starts again from its own first frame.
+  chain->reset();
+  chain->init();
+  ASSERT_TRUE(chain->run(scene, out));
+  EXPECT_NEAR(adapted(), 0.3f, 2e-3f);
 }
 
 TEST_F(HdrGL, ABrightSpotBloomsAndADimOneDoesNot) {
