@@ -10,6 +10,7 @@
 #include "game/core/PropertiesRegistry.h"
 #include "game/postprocess/HDRProperties.h"
 #include "game/postprocess/PostProcessManager.h"
+#include "game/postprocess/ScreenFade.h"
 #include "game/render/DeferredRenderer.h"
 
 const char* const HDREffectsController::kFile = "data/gameplay/hdr_controller.xml";
@@ -25,12 +26,8 @@ void restart(Fader& fader, float seconds) {
   fader.fadeIn(seconds);
 }
 
-// The shadow composition's floor of the sun's visibility. The HDR chain has no shadow
-// composition yet: the zones keep the value here until it has.
-float& minShadowIntensity() {
-  static float value = 0.0f;
-  return value;
-}
+// The shadow composition's floor of the sun's visibility: how light full shadow stays.
+float& minShadowIntensity() { return PostProcessManager::get().getHdrChain().getShadows().min_shadow_intensity; }
 }  // namespace
 
 HDREffectsController::HDREffectsController() {
@@ -87,16 +84,18 @@ bool HDREffectsController::restoreWhenDone() {
   return true;
 }
 
+// The fades go with the screen's fades they are played with (fadeStep: the time the player
+// waited, not a delta that slow frames hold back).
 void HDREffectsController::updateWhiteFadeinState() {
   if (restoreWhenDone()) return;
-  fader.update(GameTimer::get().delta);
+  fader.update(fadeStep());
   middleGrayOffset.evaluate(fader.value);
   if (hdr_ != nullptr) hdr_->middleGray = baseMiddleGray + middleGrayOffset.value;
 }
 
 void HDREffectsController::updateBlackFadeinState() {
   if (restoreWhenDone()) return;
-  fader.update(GameTimer::get().delta);
+  fader.update(fadeStep());
   scaleLumOffset.evaluate(fader.value);
   if (hdr_ != nullptr) hdr_->scaleLum = baseScaleLum + scaleLumOffset.value;
 }

@@ -40,9 +40,10 @@ bool g_alive = false;
 
 // The world stages over the lit picture, in the order the HDR picture takes
 // them: 1, then 0 and 2. Stage 3 is drawn by the scene after post-processing.
-void drawWorldStages() {
+// Stage 1 lies inside the depth of field; stages 0 and 2 are drawn sharp over it.
+void drawStageBlurred() { ParticleSystemManager::get().renderStage(1); }
+void drawStagesSharp() {
   ParticleSystemManager& m = ParticleSystemManager::get();
-  m.renderStage(1);
   m.renderStage(0);
   m.renderStage(2);
 }
@@ -109,7 +110,8 @@ void ParticleSystemManager::init() {
   fog.load();
   pendingRestarts.items.resize(kListSlots, nullptr);
   createScreenCamera();
-  RenderManager::addForwardStep(&drawWorldStages);
+  RenderManager::addForwardStep(RenderManager::kForwardBeforeDepthOfField, &drawStageBlurred);
+  RenderManager::addForwardStep(RenderManager::kForwardAfterDepthOfField, &drawStagesSharp);
   ParticleEnv::setSpawner(&spawnFromGenerator);
   ParticleEnv::setAdvancedPhysics(&advancedPhysics);
   EventDispatcher::get().subscribe(EventNames::SCENE_LOADED, [this](Event& e) { onSceneLoaded(e); },

@@ -162,8 +162,8 @@ void TailRenderer::reset() {
 void TailManager::init() {
   loadAll();
   renderer.init();
-  // Trails blend over the lit frame and test against its depth, after the forward list.
-  RenderManager::addForwardStep([] { TailManager::get().render(); });
+  // Trails blend over the picture and test against its depth, after the particles.
+  RenderManager::addForwardStep(RenderManager::kForwardLast, [] { TailManager::get().render(); });
 }
 
 void TailManager::loadAll() {

@@ -1,5 +1,6 @@
 #include "game/postprocess/CinematicPostProcess.h"
 
+#include "game/core/GameTimer.h"
 #include "game/postprocess/EffectHandle.h"
 #include "game/render/RenderTexture.h"
 
@@ -12,6 +13,8 @@ EffectHandle g_tech{"tech_cinematic_intro", true};
 void CinematicPostProcess::start(float seconds, const Vector3*, const PostProcessParams*) {
   startFade(seconds > 0.0f ? seconds : duration);
 }
+
+float CinematicPostProcess::step() const { return GameTimer::get().delta; }
 
 void CinematicPostProcess::draw(RenderTexture* source, RenderTexture* target, float strength) {
   Effect* fx = postEffect();

@@ -11,4 +11,6 @@ class CinematicPostProcess : public ScreenFade {
 
  protected:
   void draw(RenderTexture* source, RenderTexture* target, float strength) override;
+  /// The game's delta: the look goes with the camera moves of the sequence, which run on it.
+  float step() const override;
 };

@@ -9,7 +9,8 @@
 namespace {
 struct DofHandles {
   EffectHandle minD{"dof_minDistance"}, maxD{"dof_maxDistance"}, expF{"dof_exponencialFactor"}, factor{"dofFactor"},
-      blured{"texture_blured"}, diffuse{"texture_diffuse"}, tech{"tech_DOF", true};
+      blured{"texture_blured"}, diffuse{"texture_diffuse"}, tech{"tech_DOF", true},
+      blendOver{"tech_dof_blend_over", true};
 };
 DofHandles& handles() {
   static DofHandles h;
@@ -79,6 +80,7 @@ void DOF::setShaderParams() {
 }
 
 void DOF::generate(RenderTexture* picture) {
+  blurred_ = false;
   if (postEffect() == nullptr || picture == nullptr || quarterA_.surface == nullptr) return;
   RenderTextureUtils& utils = RenderTextureUtils::get();
   // From a picture at twice the quarter's size, 2x2 of its texels make a quarter texel.
@@ -86,7 +88,7 @@ void DOF::generate(RenderTexture* picture) {
     utils.downsample2x2(picture, &quarterA_);
   else
     utils.downsample4x4(picture, &quarterA_);
-  utils.blur(&quarterA_, &quarterB_, blur);
+  blurred_ = utils.blur(&quarterA_, &quarterB_, blur);
   dofFactor = std::min(dofFactor + 1.0f, 1.0f);
 }
 
@@ -98,4 +100,14 @@ void DOF::apply(RenderTexture* picture, RenderTexture* output) {
   fx->SetTexture(h.diffuse.get(fx), picture->getTexture());
   fx->CommitChanges();
   drawIntoTarget(fx, h.tech.get(fx), output);
+}
+
+void DOF::blendInto(RenderTexture* picture) {
+  Effect* fx = postEffect();
+  // The first generation has no share yet, and a blur the pool could not make this frame
+  // would lay an older picture over this one: nothing to lay over then.
+  if (fx == nullptr || picture == nullptr || !blurred_ || dofFactor <= 0.0f) return;
+  setShaderParams();
+  fx->CommitChanges();
+  drawIntoTarget(fx, handles().blendOver.get(fx), picture);
 }

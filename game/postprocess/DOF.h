@@ -24,9 +24,11 @@ class DOF : public IPostProcessComp, public SerializerWrapper {
   void setShaderParams();
   /// The blurred copy of picture; dofFactor steps towards 1.
   void generate(RenderTexture* picture);
-  /// Blends picture and its blurred copy by depth ("tech_DOF") into output. (The HDR stage
-  /// blends them in its bright and final passes instead of a pass of its own.)
+  /// Blends picture and its blurred copy by depth ("tech_DOF") into output.
   void apply(RenderTexture* picture, RenderTexture* output);
+  /// The same blend in place: the blurred copy laid over picture where it is out of focus
+  /// (the HDR stage's working copy, which the particles after it are drawn into sharp).
+  void blendInto(RenderTexture* picture);
   /// Draws nothing: the HDR stage runs it.
   bool render(RenderTexture*, RenderTexture*) override { return false; }
   using IPostProcessComp::render;
@@ -53,5 +55,6 @@ class DOF : public IPostProcessComp, public SerializerWrapper {
 
  private:
   bool dofLoaded_ = false;
+  bool blurred_ = false;  // this frame's generate made the blurred copy
   RenderTexture quarterA_, quarterB_;
 };

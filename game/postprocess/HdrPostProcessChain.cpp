@@ -43,6 +43,7 @@ ChainHandles& handles() {
 struct ChainProfiles {
   Profile* shadows = Profiler::get().getEntry("post: shadows");
   Profile* preForward = Profiler::get().getEntry("post: pre-forward");
+  Profile* forward = Profiler::get().getEntry("post: particles and trails");
   Profile* dof = Profiler::get().getEntry("post: depth of field");
   Profile* bloom = Profiler::get().getEntry("post: bright pass + bloom");
   Profile* luminance = Profiler::get().getEntry("post: luminance");
@@ -56,6 +57,8 @@ ChainProfiles& profiles() {
 
 // 0x88888888: 136/255 in every channel, a middle luminance to adapt from.
 constexpr D3DCOLOR kAdaptedStart = 0x88888888u;
+// A step long enough that the adaptation takes the measurement as it is (exp(-t) is 0).
+constexpr float kAdoptMeasurement = 1.0e4f;
 }  // namespace
 
 HdrPostProcessChain::~HdrPostProcessChain() { PropertiesRegistry::get().remove(&hdrEditor); }
@@ -66,10 +69,9 @@ void HdrPostProcessChain::init() {
   reset();
   adaptedPrevious = &adapted[0];
   adaptedCurrent = &adapted[1];
+  adaptationStarted = false;
   if (d3dDevice != nullptr && w > 0 && h > 0) {
-    // The passes that read the picture smaller read this half-size copy; the final pass reads
-    // the lit frame itself and lays the same shadows and fog over it as it goes.
-    sceneCopy.create(std::max(w / 2, 1), std::max(h / 2, 1), D3DFMT_A16B16G16R16F, D3DFMT_UNKNOWN);
+    sceneCopy.create(w, h, D3DFMT_A16B16G16R16F, D3DFMT_UNKNOWN);
     for (RenderTexture& a : adapted) {
       a.create(1, 1, D3DFMT_A16B16G16R16F, D3DFMT_UNKNOWN);
       a.clearToColor(kAdaptedStart);
@@ -167,12 +169,21 @@ void HdrPostProcessChain::preForward(RenderTexture* source) {
   drawIntoTarget(fx, h.techPreForward.get(fx), &sceneCopy);
 }
 
+void HdrPostProcessChain::drawForward(RenderManager::ForwardPhase first, RenderManager::ForwardPhase last,
+                                      bool clearStencil) {
+  const ProfileScope timed(profiles().forward);
+  sceneCopy.begin();
+  if (clearStencil) d3dDevice->Clear(0, nullptr, D3DCLEAR_STENCIL, 0, 1.0f, 0);
+  for (int phase = first; phase <= last; ++phase) RenderManager::drawForwardSteps(RenderManager::ForwardPhase(phase));
+  sceneCopy.end();
+}
+
 void HdrPostProcessChain::brightPass(RenderTexture* source, RenderTexture* destination) {
   Effect* fx = postEffect();
   ChainHandles& h = handles();
   // The 4x4 screen pixels around the target's texel: offsets in screen pixels, centred on the
-  // texel when the target is smaller than the screen. From the half-size copy these are four
-  // filtered taps half a texel off the centre, weighing its texels 1/4, 1/2, 1/4 each way.
+  // texel when the target is smaller than the screen (a half-size texel's centre is a pixel
+  // corner, so the taps land on the centres of the 4x4 pixels around it).
   float w = 0, hh = 0, dw = 0, dh = 0, offsets[16][2];
   RenderTextureUtils::targetSize(nullptr, &w, &hh);
   RenderTextureUtils::targetSize(destination, &dw, &dh);
@@ -220,7 +231,11 @@ void HdrPostProcessChain::adapt() {
   std::swap(adaptedPrevious, adaptedCurrent);
   fx->SetTexture(h.luminance.get(fx), adaptedPrevious->getTexture());
   fx->SetTexture(h.toneMap.get(fx), luminance[0].getTexture());
-  fx->SetFloat(h.deltaTime.get(fx), GameTimer::get().delta);
+  // The level's first measurement is taken as it is: adapting towards it from a middle value
+  // over seconds of game time left the opening frames a flat grey or white, for many seconds
+  // where frames are slow (game time then runs far behind the clock).
+  fx->SetFloat(h.deltaTime.get(fx), adaptationStarted ? GameTimer::get().delta : kAdoptMeasurement);
+  adaptationStarted = true;
   fx->CommitChanges();
   drawIntoTarget(fx, h.techAdapt.get(fx), adaptedCurrent);
 }
@@ -246,7 +261,7 @@ void HdrPostProcessChain::finalPass(RenderTexture* source, RenderTexture* destin
   bool rays = false;
   if (Config::get().graphicQuality > 0) {
     const ProfileScope timed(profiles().godRays);
-    rays = godRays.generate(&sceneCopy);
+    rays = godRays.generate(source);
   }
   // The pass reads the ray target every frame; a frame without rays adds it times 0.
   godRays.setCompositeParams(rays);
@@ -265,14 +280,17 @@ bool HdrPostProcessChain::run(RenderTexture* source, RenderTexture* destination)
   preForward(source);
   current = &sceneCopy;
 
-  // The depth of field's quarter-size blurred copy; the bright and final passes blend it in
-  // by depth as they read the picture, so the sharp picture is never copied.
-  RenderTextureUtils& utils = RenderTextureUtils::get();
+  // The particles and trails go into the composed picture: the shadows, occlusion and fog of
+  // the wall behind must not land on a flame in front of it, and the fogged particles bring
+  // their own fog. Stage 1 is blurred with what lies behind it, stages 0 and 2 and the trails
+  // are drawn sharp after the depth of field.
+  drawForward(RenderManager::kForwardBeforeDepthOfField, RenderManager::kForwardBeforeDepthOfField, true);
   {
     const ProfileScope timed(profiles().dof);
     dof.generate(current);
-    dof.setShaderParams();
+    dof.blendInto(current);
   }
+  drawForward(RenderManager::kForwardAfterDepthOfField, RenderManager::kForwardLast, false);
 
   RenderTexture* bloomPicture = nullptr;
   {
@@ -282,11 +300,11 @@ bool HdrPostProcessChain::run(RenderTexture* source, RenderTexture* destination)
   }
   if (hdrProperties.enableUpdateLuminance) {
     const ProfileScope timed(profiles().luminance);
-    utils.downsample2x2(current, &lumSource);
+    RenderTextureUtils::get().downsample4x4(current, &lumSource);
     measureLuminance();
     adapt();
   }
-  finalPass(source, destination, bloomPicture);
+  finalPass(current, destination, bloomPicture);
   bloom.endFrame();
   return true;
 }

@@ -1,14 +1,13 @@
 #pragma once
 // The HDR stage of the post-processing chain: turns the lit high-dynamic-range frame
 // into the displayable picture. In one run it lays the soft shadows, the ambient
-// occlusion and the fog over the lit frame, applies the depth of field, extracts
-// and blooms the bright parts, measures the scene's luminance (64 -> 16 -> 4 -> 1)
-// and adapts to it over time, and tone-maps through the film curve with bloom,
-// god rays and vignetting into the target. Only two passes draw at the screen's size
-// (the pre-forward and the final pass); what is soft is drawn smaller: the shadow
-// picture and the bright pass at half size, the depth of field's blur at a quarter
-// (blended in by the bright and final passes as they read the picture), the god rays
-// at half and a quarter.
+// occlusion and the fog over the lit frame into its working copy, draws the particles
+// and trails into that copy (the forward steps of the render manager) around the depth
+// of field, extracts and blooms the bright parts, measures the scene's luminance
+// (64 -> 16 -> 4 -> 1) and adapts to it over time, and tone-maps through the film curve
+// with bloom, god rays and vignetting into the target. What is soft is drawn smaller:
+// the shadow picture and the bright pass at half size, the depth of field's blur at a
+// quarter (laid over the copy by one blended pass), the god rays at half and a quarter.
 #include "game/postprocess/Bloom.h"
 #include "game/postprocess/DOF.h"
 #include "game/postprocess/Fog.h"
@@ -17,6 +16,7 @@
 #include "game/postprocess/SSAO.h"
 #include "game/postprocess/Shadows.h"
 #include "game/postprocess/Vigneting.h"
+#include "game/render/RenderManager.h"
 #include "game/render/RenderTexture.h"
 
 class Texture;
@@ -25,8 +25,9 @@ class HdrPostProcessChain {
  public:
   /// Leaves the properties registry.
   ~HdrPostProcessChain();
-  /// Level boot: every target at the configured screen size, the adapted luminance at 0.5333,
-  /// the members' settings files, "debugHDR", "hdr" (data/render/hdr.xml).
+  /// Level boot: every target at the configured screen size, the adapted luminance at 0.5333
+  /// until the first measurement, which is taken as it is, the members' settings files,
+  /// "debugHDR", "hdr" (data/render/hdr.xml).
   void init();
   /// Draws source into destination through the stage's passes; false when nothing was drawn
   /// (no effect, no targets or no destination), so the caller keeps reading source.
@@ -72,6 +73,7 @@ class HdrPostProcessChain {
  private:
   void setViewParams();
   void preForward(RenderTexture* source);
+  void drawForward(RenderManager::ForwardPhase first, RenderManager::ForwardPhase last, bool clearStencil);
   void brightPass(RenderTexture* source, RenderTexture* destination);
   void measureLuminance();
   void adapt();
@@ -98,4 +100,5 @@ class HdrPostProcessChain {
   DOF dof;
   Texture* lut = nullptr;
   unsigned lutReleaseCount = ~0u;
+  bool adaptationStarted = false;  // a measurement was adapted to since init
 };

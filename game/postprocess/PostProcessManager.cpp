@@ -119,7 +119,14 @@ void PostProcessManager::render(RenderTexture* sceneTarget) {
   source = sceneTarget;
   target = &swapTarget;
   setFrameShaderParams();
-  if (hdrChain.run(source, target)) std::swap(source, target);
+  if (hdrChain.run(source, target)) {
+    std::swap(source, target);
+  } else if (source != nullptr && source->surface != nullptr) {
+    // The chain draws the particles and trails into its picture; without it they go over the frame.
+    source->begin();
+    RenderManager::drawAllForwardSteps();
+    source->end();
+  }
   setFrameShaderParams();
   renderComponents();
   finalPass();

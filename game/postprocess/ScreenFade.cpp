@@ -1,5 +1,7 @@
 #include "game/postprocess/ScreenFade.h"
 
+#include <algorithm>
+
 #include "game/core/GameTimer.h"
 #include "game/core/PropertiesRegistry.h"
 #include "game/postprocess/EffectHandle.h"
@@ -16,12 +18,20 @@ FadeHandles& handles() {
   return h;
 }
 
+// A long frame (the level's load, a hitch) skips at most this much of a fade.
+constexpr float kMaxFadeStep = 0.5f;
+
 void drawWith(Effect* fx, D3DXHANDLE technique, RenderTexture* target) {
   int w = 0, h = 0;
   targetSizeOf(target, &w, &h);
   drawFullScreen(fx, technique, w, h);
 }
 }  // namespace
+
+float fadeStep() {
+  const GameTimer& timer = GameTimer::get();
+  return std::max(timer.delta, std::min(timer.frameTime, kMaxFadeStep));
+}
 
 ScreenFade::ScreenFade(const char* name, const char* stem, float duration_)
     : duration(duration_), name_(name), stem_(stem) {}
@@ -45,7 +55,7 @@ void ScreenFade::start(float, const Vector3*, const PostProcessParams*) { startF
 
 bool ScreenFade::render(RenderTexture* source, RenderTexture* target) {
   if (fader.value == 1.0f || source == nullptr) return false;
-  fader.update(GameTimer::get().delta);
+  fader.update(step());
   strenght.evaluate(fader.value);
   // At no strength the fade would copy the picture unchanged: the chain goes on with source.
   if (strenght.value <= 0.0f) return false;

@@ -10,6 +10,12 @@
 #include "game/core/TimeCurve.h"
 #include "game/postprocess/IPostProcessComp.h"
 
+/// Seconds a fade of the screen moves on in this frame: the time the player waited (the timer's
+/// frameTime), at least the frame delta, one frame counting at most half a second. Where frames
+/// are slow the smoothed delta runs far behind the clock and would stretch a fade of a second
+/// or two over half a minute of white or black; at normal frame rates both are the same.
+float fadeStep();
+
 class ScreenFade : public IPostProcessComp, public SerializerWrapper {
  public:
   /// Leaves the properties registry.
@@ -18,8 +24,8 @@ class ScreenFade : public IPostProcessComp, public SerializerWrapper {
   void init() override;
   /// Replays the fade from 0 over the effect's own duration (the arguments are ignored) and activates.
   void start(float duration, const Vector3* position, const PostProcessParams* params) override;
-  /// Nothing once the fader is at 1; otherwise advances it by the frame delta, evaluates the curve
-  /// and draws the look from source. True when it drew.
+  /// Nothing once the fader is at 1; otherwise advances it by step(), evaluates the curve and
+  /// draws the look from source. True when it drew.
   bool render(RenderTexture* source, RenderTexture* target) override;
   using IPostProcessComp::render;
 
@@ -44,6 +50,8 @@ class ScreenFade : public IPostProcessComp, public SerializerWrapper {
   void startFade(float seconds);
   /// Draws the look at the curve's value into the bound target of the target's size.
   virtual void draw(RenderTexture* source, RenderTexture* target, float strength) = 0;
+  /// Seconds the fader moves on this frame: fadeStep() for the fades.
+  virtual float step() const { return fadeStep(); }
   /// The kind's own attributes.
   virtual void readExtra(const AttributeMap&) {}
   /// Writes the kind's own attributes.

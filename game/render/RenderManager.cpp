@@ -51,18 +51,28 @@ void RenderManager::generateAmbientOcclusion() {
 }
 
 namespace {
-std::vector<RenderManager::ForwardStep>& forwardSteps() {
-  static std::vector<RenderManager::ForwardStep> steps;
-  return steps;
+std::vector<RenderManager::ForwardStep>& forwardSteps(RenderManager::ForwardPhase phase) {
+  static std::vector<RenderManager::ForwardStep> steps[RenderManager::kForwardPhases];
+  return steps[phase];
 }
 RenderManager::EffectParamsStep g_effectParamsStep = nullptr;
 }  // namespace
 
 void RenderManager::setEffectParamsStep(EffectParamsStep step) { g_effectParamsStep = step; }
 
-void RenderManager::addForwardStep(ForwardStep step) {
-  std::vector<ForwardStep>& steps = forwardSteps();
+void RenderManager::addForwardStep(ForwardPhase phase, ForwardStep step) {
+  if (phase < 0 || phase >= kForwardPhases) return;
+  std::vector<ForwardStep>& steps = forwardSteps(phase);
   if (step != nullptr && std::find(steps.begin(), steps.end(), step) == steps.end()) steps.push_back(step);
+}
+
+void RenderManager::drawForwardSteps(ForwardPhase phase) {
+  if (phase < 0 || phase >= kForwardPhases) return;
+  for (ForwardStep step : forwardSteps(phase)) step();
+}
+
+void RenderManager::drawAllForwardSteps() {
+  for (int phase = 0; phase < kForwardPhases; ++phase) drawForwardSteps(ForwardPhase(phase));
 }
 
 RenderManager& RenderManager::resetRenderManager() {
@@ -302,7 +312,7 @@ BaseTexture* RenderManager::getPreviousForwardFrame() { return previousForwardFr
 
 BaseTexture* RenderManager::getShadowAtlas() { return RenderBackend::current().shadowAtlasTexture(); }
 
-void RenderManager::drawForward() {
+void RenderManager::drawForward(bool withForwardSteps) {
   RenderBackend& fx = RenderBackend::current();
   for (auto& s : scenes_) {
     RenderList& forward = s->getStage0();
@@ -310,7 +320,7 @@ void RenderManager::drawForward() {
     forward.drawStatic(fx);
     forward.drawSkinned(fx);
   }
-  for (ForwardStep step : forwardSteps()) step();
+  if (withForwardSteps) drawAllForwardSteps();
 }
 
 void RenderManager::render() {
@@ -338,6 +348,9 @@ void RenderManager::render() {
   if (g_effectParamsStep != nullptr) g_effectParamsStep();
   setCameraShaderParams();
   RenderTexture& frame = getFrameTargetTexture();
+  // The post-processing draws the particles and trails into its own picture; without it they
+  // go over the lit frame.
+  const bool postProcess = enablePostProcess && g_postProcess != nullptr && frame.surface != nullptr;
   if (frame.surface == nullptr) {
     // No screen targets (no device at init, or creation failed): light straight into the bound target.
     {
@@ -345,7 +358,7 @@ void RenderManager::render() {
       DeferredRenderer::get().render(2, nullptr);
     }
     const ProfileScope timed(forward);
-    drawForward();
+    drawForward(!postProcess);
   } else {
     const DeferredTarget target{frame.texture, frame.surface};
     {
@@ -356,7 +369,7 @@ void RenderManager::render() {
     // pass left in the bound depth buffer (the screen targets have none of their own).
     const ProfileScope timed(forward);
     frame.begin();
-    drawForward();
+    drawForward(!postProcess);
     frame.end();
   }
   frameTarget_ = 1 - frameTarget_;

@@ -46,10 +46,23 @@ class RenderManager : public IRenderFrameHost, public IRenderCallback {
   static void setAmbientOcclusionPass(void (*pass)());
   /// Installs where init registers its script switches (null: not registered).
   static void setParamRegistrar(RegisterParam registrar);
-  /// A drawing step after the forward list, into the frame being lit and with its depth (trails).
+  /// A drawing step of the forward stage: particles and trails, blended over the picture with
+  /// the depth the G-buffer pass left bound. The HDR stage of post-processing draws them into
+  /// its picture after the shadows, occlusion and fog are laid over it, so none of those lands
+  /// on them; the phase says where among its passes.
   typedef void (*ForwardStep)();
-  /// Adds the step once; steps run in the order added and survive the manager's rebuild.
-  static void addForwardStep(ForwardStep step);
+  enum ForwardPhase {
+    kForwardBeforeDepthOfField,  ///< blurred with the picture behind
+    kForwardAfterDepthOfField,   ///< drawn sharp over the blurred picture
+    kForwardLast,                ///< after those (trails)
+    kForwardPhases
+  };
+  /// Adds the step once to its phase; steps run in the order added and survive the manager's rebuild.
+  static void addForwardStep(ForwardPhase phase, ForwardStep step);
+  /// Runs the steps of one phase into the bound target.
+  static void drawForwardSteps(ForwardPhase phase);
+  /// Runs every phase's steps in order: into the lit frame when no post-processing will.
+  static void drawAllForwardSteps();
   /// A step that hands the shared effect the frame's effect values before anything is drawn
   /// (the render-effect facade's); one at a time, null for none; survives the manager's rebuild.
   typedef void (*EffectParamsStep)();
@@ -197,7 +210,7 @@ class RenderManager : public IRenderFrameHost, public IRenderCallback {
   void runTechnique(const char* technique, void (RenderManager::*draw)());
   void createTargets();
   void releaseTargets();
-  void drawForward();
+  void drawForward(bool withForwardSteps);
 
   bool initialised_ = false;
   CameraComp* camera_ = nullptr;

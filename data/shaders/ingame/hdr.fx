@@ -1,7 +1,8 @@
 // The HDR stage: shadow and ambient-occlusion composition, the pre-forward pass
-// (shadows, occlusion and fog laid over the lit frame), depth of field, bright pass
-// and layered bloom, luminance measurement and adaptation, god rays and the final
-// pass (film tone mapping through the "FilmLut" curve, bloom, rays, vignetting).
+// (shadows, occlusion and fog laid over the lit frame, before the particles are drawn
+// into it), depth of field, bright pass and layered bloom, luminance measurement and
+// adaptation, god rays and the final pass (film tone mapping through the "FilmLut"
+// curve, bloom, rays, vignetting).
 //
 // Included after postprocess.fx: its quad vertex stage (v_uv from the top-left), the
 // G-buffer depth helpers and the blur uniforms ("texture_hdr_color", "sample_offsets",
@@ -102,12 +103,11 @@ float hdr_dofShare(float depth) {
   return clamp(k * dofFactor, 0.0, 1.0);
 }
 
-// The picture at uv, of the given depth fraction, with the depth of field laid over it.
-vec4 hdr_focused(vec4 c, vec2 uv, float depth) {
-  float share = hdr_dofShare(depth);
+// The picture at uv with the depth of field laid over it.
+vec4 hdr_focused(vec4 c, vec2 uv) {
+  float share = hdr_dofShare(pp_depthAt(uv));
   return share > 0.0 ? mix(c, hdr_blurredAt(uv), share) : c;
 }
-vec4 hdr_focused(vec4 c, vec2 uv) { return hdr_focused(c, uv, pp_depthAt(uv)); }
 
 // The smaller shadow picture at a screen pixel of the given depth: the four texels around it,
 // weighted as bilinear filtering would and again by how close their depth lies to the pixel's,
@@ -304,13 +304,11 @@ pass p0
   AlphaBlendEnable = FALSE
 
 // ---- pre-forward: the lit frame under its soft shadow tint and occlusion, then the fog
-// (hdr_preForward), at half size for the passes that read the picture smaller (depth of
-// field, bright pass, luminance, god rays); the final pass does the same at full size as
-// it reads the lit frame.
+// (hdr_preForward), into the stage's working copy; the particles and trails are drawn over
+// it afterwards and take none of it.
 [fragment hdr_fs_pre_forward]
 in vec2 v_uv;
 void main() {
-  // A filtered tap at the centre of a half-size texel: the mean of the 2x2 pixels under it.
   vec4 c = texture(texture_diffuse, v_uv);
   oColor0 = vec4(hdr_preForward(c.rgb, v_uv, pp_depthAt(v_uv)), c.a);
 }
@@ -325,8 +323,9 @@ pass p0
   AlphaBlendEnable = FALSE
 
 // ---- depth of field: the picture blends into its blurred copy from dof_minDistance to
-// dof_maxDistance (world units from the eye). The HDR stage blends it in its bright and final
-// passes (hdr_focused); this pass is the same blend on its own.
+// dof_maxDistance (world units from the eye). tech_DOF writes the blend into another target;
+// the HDR stage lays the blurred copy over its picture in place (tech_dof_blend_over), and
+// what is in focus is not drawn at all.
 [fragment hdr_fs_dof]
 in vec2 v_uv;
 void main() {
@@ -342,6 +341,25 @@ pass p0
   CullMode = NONE
   AlphaBlendEnable = FALSE
 
+[fragment hdr_fs_dof_blend_over]
+in vec2 v_uv;
+void main() {
+  float share = hdr_dofShare(pp_depthAt(v_uv));
+  if (share <= 0.0) discard;
+  oColor0 = vec4(hdr_blurredAt(v_uv).rgb, share);
+}
+
+[technique tech_dof_blend_over]
+pass p0
+  vertex = pp_vs_quad
+  fragment = hdr_fs_dof_blend_over
+  ZEnable = FALSE
+  ZWriteEnable = FALSE
+  CullMode = NONE
+  AlphaBlendEnable = TRUE
+  SrcBlend = SRCALPHA
+  DestBlend = INVSRCALPHA
+
 // The blur of the depth of field: the Gaussian taps.
 [technique tech_dof_generate]
 pass p0
@@ -352,12 +370,12 @@ pass p0
   CullMode = NONE
   AlphaBlendEnable = FALSE
 
-// ---- bright pass: the 4x4 average (the depth of field over it) exposed by last frame's
-// adaptation, what lies above the threshold, compressed by the offset into 0..1
+// ---- bright pass: the 4x4 average exposed by last frame's adaptation, what lies above the
+// threshold, compressed by the offset into 0..1
 [fragment hdr_fs_bright_pass]
 in vec2 v_uv;
 void main() {
-  vec3 avg = hdr_focused(pp_box4x4(texture_hdr_color, v_uv), v_uv).rgb;
+  vec3 avg = pp_box4x4(texture_hdr_color, v_uv).rgb;
   float adapted = texture(texture_luminance, vec2(0.5)).r;
   vec3 exposed = avg * g_middleGray / (adapted + 0.001);
   vec3 bright = max(exposed - bright_pass_threshold, 0.0);
@@ -573,15 +591,12 @@ pass p0
   CullMode = NONE
   AlphaBlendEnable = FALSE
 
-// ---- final pass: the lit frame's shadows, occlusion and fog (hdr_preForward), the depth of
-// field, exposure by the adapted luminance, the film curve per channel, then bloom, god rays
-// and the vignette towards vigneting_color
+// ---- final pass: the composed picture exposed by the adapted luminance, the film curve per
+// channel, then bloom, god rays and the vignette towards vigneting_color
 [fragment hdr_fs_final_scene_pass]
 in vec2 v_uv;
 void main() {
-  vec4 lit = texture(texture_diffuse, v_uv);
-  float depth = pp_depthAt(v_uv);
-  vec4 c = hdr_focused(vec4(hdr_preForward(lit.rgb, v_uv, depth), lit.a), v_uv, depth);
+  vec4 c = texture(texture_diffuse, v_uv);
   float adapted = clamp(texture(texture_luminance, vec2(0.5)).r, minLuminance, maxLuminance);
   vec3 exposed = c.rgb * scaleLum * g_middleGray / max(adapted, 1e-4);
   vec3 code = hdr_filmCode(exposed);

@@ -64,6 +64,18 @@ TEST_F(HdrControllers, TheWhiteFadeInLiftsTheMiddleGreyAndGivesItBackOneFrameAft
   frame(fades, 0.1f);
   EXPECT_FLOAT_EQ(hdr().scaleLum, 1.0f);
   EXPECT_EQ(fades.getState(), "idleState");
+
+  // A frame a second, while the smoothed delta still says 1/100 s: the fade goes with the
+  // time waited, half a second a frame at most, and is over after its one second.
+  GameTimer::get().frameTime = 1.0f;
+  fades.startWhiteFadein();
+  frame(fades, 0.01f);
+  EXPECT_NEAR(hdr().middleGray, 0.38f, 1e-6f);
+  frame(fades, 0.01f);
+  frame(fades, 0.01f);
+  EXPECT_FLOAT_EQ(hdr().middleGray, 0.18f);
+  EXPECT_EQ(fades.getState(), "idleState");
+  GameTimer::get().frameTime = 1.0f / 60.0f;
 }
 
 TEST_F(HdrControllers, ZonesReachTheirTargetsAndTheDefaultZoneIsTheLevelsOwn) {

@@ -9,6 +9,7 @@
 
 #include "game/core/GameTimer.h"
 #include "game/core/Log.h"
+#include "game/render/RenderManager.h"
 #include "tests/game/postprocess/PostFixture.h"
 
 namespace {
@@ -16,7 +17,8 @@ namespace {
 // The technique names of the stage, to name the handles a recording sees.
 const char* const kTechniques[] = {
     "tech_generate_shadow_scene", "tech_bilateral_blur", "tech_pre_forward_filter_final_pass", "tech_blur4x4",
-    "tech_blur2x2", "tech_dof_generate", "tech_gaussian_blur", "tech_DOF", "tech_BrightPassFilter", "tech_scale2x",
+    "tech_blur2x2", "tech_dof_generate", "tech_gaussian_blur", "tech_DOF", "tech_dof_blend_over",
+    "tech_BrightPassFilter", "tech_scale2x",
     "tech_merge_bloom_layer", "techSampleAvgLum", "tech_ResampleAvgLum", "tech_ResampleAvgLumExp",
     "tech_CalculateAdaptedLum", "tech_light_scattering_gen_mask", "tech_light_scattering_gen_godrays",
     "tech_FinalScenePass"};
@@ -26,6 +28,18 @@ struct Pass {
   int w, h;
   Surface* bound;
 };
+
+// The render manager's forward steps, one per phase, noted in the recording with the target
+// they would draw into.
+std::vector<Pass>* g_forwardLog = nullptr;
+template <int Phase>
+void noteForwardStep() {
+  if (g_forwardLog == nullptr) return;
+  Surface* bound = nullptr;
+  d3dDevice->GetRenderTarget(0, &bound);
+  if (bound) bound->Release();
+  g_forwardLog->push_back({"forward " + std::to_string(Phase), 0, 0, bound});
+}
 
 // The shipped film curve: the log-encoded exposure back to linear light, kept up to 0.6,
 // highlights rolled off towards 1; 256 entries of 8 bits, read with linear filtering.
@@ -65,6 +79,7 @@ class HdrGL : public PostGL {
   }
   void TearDown() override {
     setPassObserver(nullptr, nullptr);
+    g_forwardLog = nullptr;
     PostGL::TearDown();
   }
   // Fills an HDR target with one colour (values above 1 kept): the fade pass at full opacity.
@@ -126,25 +141,33 @@ TEST_F(HdrGL, AConstantPictureToneMapsToTheFilmCurveOfItsExposure) {
   }
 }
 
-TEST_F(HdrGL, AdaptationClosesTheGapToTheMeasuredLuminanceByExpOfMinusTheTime) {
+TEST_F(HdrGL, AdaptationStartsAtTheFirstMeasurementAndThenClosesTheGapByExpOfMinusTheTime) {
   GameTimer::get().delta = 0.25f;
   RenderTexture* scene = constant(0.3f, 0.3f, 0.3f);
   RenderTexture* out = target(D3DFMT_A16B16G16R16F);
+  EXPECT_NEAR(adapted(), 136.0f / 255.0f, 1e-3f);
+  // The level's first frame is exposed for what it shows, not for a middle value.
+  ASSERT_TRUE(chain->run(scene, out));
+  EXPECT_NEAR(adapted(), 0.3f, 2e-3f);
+
+  // Then a brighter picture is adapted to over time.
+  RenderTexture* brighter = constant(2.0f, 2.0f, 2.0f);
   float expected = adapted();
   for (int frame = 1; frame <= 6; ++frame) {
-    ASSERT_TRUE(chain->run(scene, out));
+    ASSERT_TRUE(chain->run(brighter, out));
     // The measurement is the geometric mean of the picture's luminance.
     const float measured = gfxtest::halfAt(chain->getLuminance(0).surface, 0, 0).r;
-    EXPECT_NEAR(measured, 0.3f, 2e-3f);
+    EXPECT_NEAR(measured, 2.0f, 1e-2f);
     expected = measured + (expected - measured) * std::exp(-0.25f);
-    EXPECT_NEAR(adapted(), expected, 2e-3f) << "frame " << frame;
+    EXPECT_NEAR(adapted(), expected, 5e-3f) << "frame " << frame;
   }
-  EXPECT_LT(adapted(), 0.42f);
+  EXPECT_LT(adapted(), 1.7f);
 
-  // A brighter picture turns it round.
-  const float low = adapted();
-  ASSERT_TRUE(chain->run(constant(2.0f, 2.0f, 2.0f), out));
-  EXPECT_NEAR(adapted(), low + (2.0f - low) * (1.0f - std::exp(-0.25f)), 5e-3f);
+  // A new level starts again from its own first frame.
+  chain->reset();
+  chain->init();
+  ASSERT_TRUE(chain->run(scene, out));
+  EXPECT_NEAR(adapted(), 0.3f, 2e-3f);
 }
 
 TEST_F(HdrGL, ABrightSpotBloomsAndADimOneDoesNot) {
@@ -350,22 +373,32 @@ TEST_F(HdrGL, TheStageRunsItsPassesInOrderIntoTheirTargets) {
         passes->push_back({name, w, h, bound});
       },
       &log);
+  RenderManager::addForwardStep(RenderManager::kForwardBeforeDepthOfField, &noteForwardStep<0>);
+  RenderManager::addForwardStep(RenderManager::kForwardAfterDepthOfField, &noteForwardStep<1>);
+  RenderManager::addForwardStep(RenderManager::kForwardLast, &noteForwardStep<2>);
+  g_forwardLog = &log;
+  // A depth of field that has run before: its blur is laid over the picture this frame.
+  chain->getDof().dofFactor = 0.0f;
   RenderTexture* adaptedBefore = chain->getAdaptedCurrent();
   ASSERT_TRUE(chain->run(scene, out));
-  // 32 x 16: the shadow picture and the pre-forward copy 16 x 8; the depth of field's blur
-  // 8 x 4, blended in by the bright and final passes; the bright pass at the first bloom
-  // level's 16 x 8, the levels 16 x 8, 8 x 4 and 4 x 2; the luminance source 8 x 4.
+  // 32 x 16: the shadow picture 16 x 8; the pre-forward copy at the screen's size, the
+  // particles and trails drawn into it before and after the depth of field, whose blur is
+  // 8 x 4; the bright pass at the first bloom level's 16 x 8, the levels 16 x 8, 8 x 4 and
+  // 4 x 2; the luminance source 8 x 4.
   const std::vector<std::pair<std::string, std::pair<int, int>>> expected = {
       {"tech_generate_shadow_scene", {16, 8}},
       {"tech_bilateral_blur", {16, 8}}, {"tech_bilateral_blur", {16, 8}},
-      {"tech_pre_forward_filter_final_pass", {16, 8}},
-      {"tech_blur2x2", {8, 4}}, {"tech_dof_generate", {8, 4}}, {"tech_dof_generate", {8, 4}},
+      {"tech_pre_forward_filter_final_pass", {32, 16}},
+      {"forward 0", {0, 0}},
+      {"tech_blur4x4", {8, 4}}, {"tech_dof_generate", {8, 4}}, {"tech_dof_generate", {8, 4}},
+      {"tech_dof_blend_over", {32, 16}},
+      {"forward 1", {0, 0}}, {"forward 2", {0, 0}},
       {"tech_BrightPassFilter", {16, 8}},
       {"tech_gaussian_blur", {16, 8}}, {"tech_gaussian_blur", {16, 8}},
       {"tech_scale2x", {16, 4}}, {"tech_scale2x", {8, 4}}, {"tech_gaussian_blur", {8, 4}}, {"tech_gaussian_blur", {8, 4}},
       {"tech_scale2x", {8, 2}}, {"tech_scale2x", {4, 2}}, {"tech_gaussian_blur", {4, 2}}, {"tech_gaussian_blur", {4, 2}},
       {"tech_merge_bloom_layer", {8, 4}}, {"tech_merge_bloom_layer", {16, 8}}, {"tech_merge_bloom_layer", {16, 8}},
-      {"tech_blur2x2", {8, 4}},
+      {"tech_blur4x4", {8, 4}},
       {"techSampleAvgLum", {64, 64}}, {"tech_ResampleAvgLum", {16, 16}}, {"tech_ResampleAvgLum", {4, 4}},
       {"tech_ResampleAvgLumExp", {1, 1}}, {"tech_CalculateAdaptedLum", {1, 1}},
       {"tech_FinalScenePass", {32, 16}}};
@@ -380,9 +413,11 @@ TEST_F(HdrGL, TheStageRunsItsPassesInOrderIntoTheirTargets) {
     EXPECT_EQ(log[i].w, expected[i].second.first) << i << " " << log[i].name;
     EXPECT_EQ(log[i].h, expected[i].second.second) << i << " " << log[i].name;
   }
-  EXPECT_EQ(log[index("tech_pre_forward_filter_final_pass")].bound, chain->getSceneCopy().surface);
+  for (const char* drawsIntoTheCopy :
+       {"tech_pre_forward_filter_final_pass", "forward 0", "tech_dof_blend_over", "forward 1", "forward 2"})
+    EXPECT_EQ(log[index(drawsIntoTheCopy)].bound, chain->getSceneCopy().surface) << drawsIntoTheCopy;
   EXPECT_EQ(log[index("tech_BrightPassFilter")].bound, chain->getBrightTarget().surface);
-  EXPECT_EQ(log[index("tech_blur2x2", 1)].bound, chain->getLumSource().surface);
+  EXPECT_EQ(log[index("tech_blur4x4", 1)].bound, chain->getLumSource().surface);
   EXPECT_EQ(log[index("techSampleAvgLum")].bound, chain->getLuminance(3).surface);
   EXPECT_EQ(log[index("tech_ResampleAvgLumExp")].bound, chain->getLuminance(0).surface);
   EXPECT_EQ(log[index("tech_FinalScenePass")].bound, out->surface);

@@ -87,6 +87,51 @@ TEST_F(PassesGL, AFadeToBlackReachesBlackAtItsDurationAndThenDrawsNothing) {
   EXPECT_TRUE(fade.isActive());       // and the fade stays ready for the next start
 }
 
+uint32_t g_clockMs = 0;
+uint32_t steppedClock() { return g_clockMs; }
+
+TEST_F(PassesGL, TheWhiteFadeInKeepsItsSecondsWhenFramesAreSlowAndAtTheUsualRate) {
+  RenderTexture* scene = picture([](int, int) { return grey(100); });
+  GameTimer& timer = GameTimer::get();
+  struct Case {
+    uint32_t msPerFrame;
+    int firstFrameWithoutFade, lastFrameWithFade;  // counted from the start
+  };
+  // The shipped fade lasts 1.5 s: at 60 frames a second about 90 frames; at one frame a second
+  // (where the smoothed delta stays near 1/60 s for dozens of frames) half a second a frame.
+  const Case cases[] = {{16, 96, 88}, {1000, 3, 2}};
+  for (const Case& c : cases) {
+    timer.setClock(&steppedClock);
+    timer.timeScale = 1.0f;
+    g_clockMs = 1000;
+    timer.update();
+    timer.smoothedDelta = 1.0f / 60.0f;  // a game that ran at 60 frames a second so far
+    FinalWhiteFadein fade;
+    ASSERT_TRUE(fade.load("data/render/FinalWhiteFadein.xml"));
+    ASSERT_FLOAT_EQ(fade.duration, 1.5f);
+    fade.start(0.0f, nullptr, nullptr);
+    int frame = 0, lastDrawn = 0;
+    float gameSeconds = 0.0f;
+    while (frame < 200) {
+      ++frame;
+      g_clockMs += c.msPerFrame;
+      timer.update();
+      gameSeconds += timer.delta;
+      back.begin();
+      const bool drew = fade.render(scene, nullptr);
+      back.end();
+      if (!drew) break;
+      lastDrawn = frame;
+    }
+    EXPECT_GE(lastDrawn, c.lastFrameWithFade) << c.msPerFrame << " ms a frame";
+    EXPECT_LE(frame, c.firstFrameWithoutFade) << c.msPerFrame << " ms a frame";
+    if (c.msPerFrame == 1000) {
+      EXPECT_LT(gameSeconds, 0.2f) << "game time kept up with the clock";
+    }
+  }
+  timer.setClock(nullptr);
+}
+
 TEST_F(PassesGL, StartedDistortionsAndTheCinematicLookChangeThePicture) {
   // Vertical stripes two pixels wide, seen through an identity view-projection so the
   // world point (0, 0, 0.5) lies in the middle of the screen.
