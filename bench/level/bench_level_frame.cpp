@@ -1,10 +1,12 @@
-// The sample level's frame at 1280x720 on Mesa, as the game's loop runs it with the
+// The sample level's frame at the game's default 1280x768 on Mesa, as the game's loop runs it with the
 // clock stepping 1/60 s a frame: the main thread's CPU time per frame (update and
 // render, including the driver's work on that thread) and the frame's wall time from
 // the start of its drawing until the device has finished it, each as a multiple of the
 // reference full-screen 16-tap pass timed in the same run (bench/common/SixteenTapPass.h).
 // 300 frames, reported as medians (p50), p99 and max; every ratio is of the frame's median to
-// the pass's median. "lit" is the frame drawn with the post-processing chain switched off
+// the pass's median. frame_cpu_s is the frame's CPU seconds over all the process's threads
+// (update, render and the wait for the device: Mesa's rasterizer threads do most of it), the
+// figure a player's machine pays per frame. "lit" is the frame drawn with the post-processing chain switched off
 // (its plain copy instead); "post" is the difference the chain makes.
 // BENCH_PROFILE=1 also prints the game's profiler report (the "profilerEnabled" entries);
 // BENCH_PROFILE=device makes each entry wait for the device, so it shows the device's time.
@@ -39,7 +41,7 @@
 
 namespace {
 
-int g_width = 1280, g_height = 720;
+int g_width = 1280, g_height = 768;
 
 levelbench::Level* g_level = nullptr;
 benchpass::SixteenTapPass* g_pass = nullptr;
@@ -66,7 +68,7 @@ bool ready() {
 }
 
 struct FrameTimes {
-  double cpu = 0, updateCpu = 0, renderCpu = 0, wall = 0, drawWall = 0;
+  double cpu = 0, updateCpu = 0, renderCpu = 0, wall = 0, drawWall = 0, allCpu = 0;
 };
 
 // Called between the frame's update and its drawing (the per-pass timer starts there).
@@ -77,7 +79,7 @@ void* g_beforeRenderUser = nullptr;
 FrameTimes timedFrame() {
   FrameTimes t;
   ++g_frame;
-  const double cpu0 = levelbench::threadCpu(), wall0 = levelbench::now();
+  const double cpu0 = levelbench::threadCpu(), wall0 = levelbench::now(), all0 = levelbench::processCpu();
   GameTimer& timer = GameTimer::get();
   timer.update();
   InputManager::get().update(timer.delta);
@@ -88,6 +90,7 @@ FrameTimes timedFrame() {
   const double cpu2 = levelbench::threadCpu();
   levelbench::Level::finish();
   const double wall2 = levelbench::now();
+  t.allCpu = levelbench::processCpu() - all0;
   t.updateCpu = cpu1 - cpu0;
   t.renderCpu = cpu2 - cpu1;
   t.cpu = cpu2 - cpu0;
@@ -186,7 +189,7 @@ void BM_LevelFrame(benchmark::State& state) {
     for (int i = 0; i < 5; ++i) passes.push_back(g_pass->seconds(1));
   };
   passSample();
-  std::vector<double> cpu, updateCpu, renderCpu, draw, litDraw, litCpu;
+  std::vector<double> cpu, updateCpu, renderCpu, draw, litDraw, litCpu, allCpu, litAllCpu;
   const uint64_t draws0 = d3dDevice->drawCount(), lights0 = DeferredRenderer::get().lightPassCount();
   for (auto _ : state) {
     for (int i = 0; i < kFrames; ++i) {
@@ -195,6 +198,7 @@ void BM_LevelFrame(benchmark::State& state) {
       updateCpu.push_back(t.updateCpu);
       renderCpu.push_back(t.renderCpu);
       draw.push_back(t.drawWall);
+      allCpu.push_back(t.allCpu);
     }
   }
   const double frames = double(cpu.size());
@@ -208,12 +212,15 @@ void BM_LevelFrame(benchmark::State& state) {
     const FrameTimes t = timedFrame();
     litDraw.push_back(t.drawWall);
     litCpu.push_back(t.cpu);
+    litAllCpu.push_back(t.allCpu);
   }
   renderManager.enablePostProcess = post;
   passSample();
   const double pass = median(passes);
   state.counters["pass16_ms"] = 1e3 * pass;
   state.counters["main_cpu_ms"] = 1e3 * median(cpu);
+  state.counters["frame_cpu_s"] = median(allCpu);
+  state.counters["lit_frame_cpu_s"] = median(litAllCpu);
   state.counters["update_cpu_ms"] = 1e3 * median(updateCpu);
   state.counters["render_cpu_ms"] = 1e3 * median(renderCpu);
   percentiles(state, "main_cpu", cpu);
