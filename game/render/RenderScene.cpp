@@ -4,6 +4,7 @@
 #include <cfloat>
 
 #include "game/core/Entity.h"
+#include "game/render/ISkinnedBounds.h"
 #include "game/render/MeshCompTraits.h"
 #include "game/render/MeshRenderComp.h"
 
@@ -73,11 +74,13 @@ bool RenderScene::addDrawnLayerBounds(int i, int filter, AABB& box) const {
   auto grow = [&box, &any](const RenderItemPool& items, bool skinned) {
     for (size_t k = 0; k < items.size(); ++k) {
       const CullRecord* r = items[k].record;
+      any = true;
+      // A skinned mesh's box is its file's, before the bones move (and often turn) it: its
+      // animation bounds the posed mesh instead.
+      if (skinned && items[k].posedBounds != nullptr && items[k].posedBounds->growBySkinnedBounds(box)) continue;
       if (skinned || r == nullptr || r->worldBox.isEmpty()) {
-        // Nothing to bound it by: the layer may have drawn anywhere. A skinned mesh's box
-        // is its file's, before the bones move (and often turn) it.
+        // Nothing to bound it by: the layer may have drawn anywhere.
         box.setMinMax(Vector3(-FLT_MAX, -FLT_MAX, -FLT_MAX), Vector3(FLT_MAX, FLT_MAX, FLT_MAX));
-        any = true;
         continue;
       }
       const Vector3 lo(std::min(box.min.x, r->worldBox.min.x), std::min(box.min.y, r->worldBox.min.y),
@@ -85,7 +88,6 @@ bool RenderScene::addDrawnLayerBounds(int i, int filter, AABB& box) const {
       const Vector3 hi(std::max(box.max.x, r->worldBox.max.x), std::max(box.max.y, r->worldBox.max.y),
                        std::max(box.max.z, r->worldBox.max.z));
       box.setMinMax(lo, hi);
-      any = true;
     }
   };
   const RenderList& l = layers_[i];
