@@ -11,7 +11,8 @@
 // BENCH_PROFILE=1 also prints the game's profiler report (the "profilerEnabled" entries);
 // BENCH_PROFILE=device makes each entry wait for the device, so it shows the device's time.
 // BENCH_PASSES=1 also times the device per full-screen pass (each waited for), medians over
-// frames, in ms and in reference passes; BENCH_FRAMES=N runs N frames per series instead of 300;
+// frames, in ms and in reference passes (BENCH_PASSES=cpu: the CPU time of all threads per pass
+// instead, steadier than the wall time on a loaded machine); BENCH_FRAMES=N runs N frames per series instead of 300;
 // after_load_max_per_p50 is the slowest main-thread frame of the first 600 after the load
 // (the frame that loads aside; set BENCH_FRAMES=600 for all 600) over the median;
 // BENCH_SIZE=WxH draws the level at another size (a quick look on a busy machine: the main
@@ -140,9 +141,13 @@ struct PassTimer {
           if (D3DXHANDLE h = mainEffect->GetTechniqueByName(m[1].str().c_str())) names[h] = m[1].str();
     }
   }
+  // BENCH_PASSES=cpu: the CPU seconds of all threads (Mesa's rasterizer threads among them)
+  // instead of the wall time, which a loaded machine stretches.
+  bool cpu = false;
+  double clock() const { return cpu ? levelbench::processCpu() : levelbench::now(); }
   void mark(const std::string& next) {
     glFinish();
-    const double t = levelbench::now();
+    const double t = clock();
     frame[label] += t - start;
     label = next;
     start = t;
@@ -151,7 +156,7 @@ struct PassTimer {
     glFinish();
     frame.clear();
     label = "scene (no full-screen pass)";
-    start = levelbench::now();
+    start = clock();
   }
   void endFrame() {
     mark(label);
@@ -241,6 +246,7 @@ void BM_LevelFrame(benchmark::State& state) {
   state.counters["after_load_max_per_p50"] = median(cpu) > 0 ? percentile(afterLoad, 1.0) / median(cpu) : 0;
   if (std::getenv("BENCH_PASSES")) {
     PassTimer timer;
+    timer.cpu = std::string(std::getenv("BENCH_PASSES")) == "cpu";
     timer.nameTechniques();
     setPassObserver(&PassTimer::onBegin, &timer);
     setPassEndObserver(&PassTimer::onEnd, &timer);
@@ -263,7 +269,8 @@ void BM_LevelFrame(benchmark::State& state) {
       total += median(v);
     }
     std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
-    std::fprintf(stderr, "device time per pass, median of frames (reference pass %.2f ms):\n", 1e3 * pass);
+    std::fprintf(stderr, "%s per pass, median of frames (reference pass %.2f ms of wall time):\n",
+                 timer.cpu ? "CPU time of all threads" : "device time", 1e3 * pass);
     for (const auto& r : rows)
       std::fprintf(stderr, "  %-52s %7.2f ms %6.2f\n", r.first.c_str(), 1e3 * r.second, r.second / pass);
     std::fprintf(stderr, "  %-52s %7.2f ms %6.2f\n", "sum", 1e3 * total, total / pass);
