@@ -32,6 +32,13 @@ constexpr int kLevel = 1;
 
 inline double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
+/// CPU seconds all threads of the process have used (the driver's rasterizer threads among them).
+inline double processCpu() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
 /// CPU seconds the calling thread has used.
 inline double threadCpu() {
   timespec t{};

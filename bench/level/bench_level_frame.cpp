@@ -1,15 +1,18 @@
-// The sample level's frame at 1280x720 on Mesa, as the game's loop runs it with the
+// The sample level's frame at the game's default 1280x768 on Mesa, as the game's loop runs it with the
 // clock stepping 1/60 s a frame: the main thread's CPU time per frame (update and
 // render, including the driver's work on that thread) and the frame's wall time from
 // the start of its drawing until the device has finished it, each as a multiple of the
 // reference full-screen 16-tap pass timed in the same run (bench/common/SixteenTapPass.h).
 // 300 frames, reported as medians (p50), p99 and max; every ratio is of the frame's median to
-// the pass's median. "lit" is the frame drawn with the post-processing chain switched off
+// the pass's median. frame_cpu_s is the frame's CPU seconds over all the process's threads
+// (update, render and the wait for the device: Mesa's rasterizer threads do most of it), the
+// figure a player's machine pays per frame. "lit" is the frame drawn with the post-processing chain switched off
 // (its plain copy instead); "post" is the difference the chain makes.
 // BENCH_PROFILE=1 also prints the game's profiler report (the "profilerEnabled" entries);
 // BENCH_PROFILE=device makes each entry wait for the device, so it shows the device's time.
 // BENCH_PASSES=1 also times the device per full-screen pass (each waited for), medians over
-// frames, in ms and in reference passes; BENCH_FRAMES=N runs N frames per series instead of 300;
+// frames, in ms and in reference passes (BENCH_PASSES=cpu: the CPU time of all threads per pass
+// instead, steadier than the wall time on a loaded machine); BENCH_FRAMES=N runs N frames per series instead of 300;
 // after_load_max_per_p50 is the slowest main-thread frame of the first 600 after the load
 // (the frame that loads aside; set BENCH_FRAMES=600 for all 600) over the median;
 // BENCH_SIZE=WxH draws the level at another size (a quick look on a busy machine: the main
@@ -39,7 +42,7 @@
 
 namespace {
 
-int g_width = 1280, g_height = 720;
+int g_width = 1280, g_height = 768;
 
 levelbench::Level* g_level = nullptr;
 benchpass::SixteenTapPass* g_pass = nullptr;
@@ -66,7 +69,7 @@ bool ready() {
 }
 
 struct FrameTimes {
-  double cpu = 0, updateCpu = 0, renderCpu = 0, wall = 0, drawWall = 0;
+  double cpu = 0, updateCpu = 0, renderCpu = 0, wall = 0, drawWall = 0, allCpu = 0;
 };
 
 // Called between the frame's update and its drawing (the per-pass timer starts there).
@@ -77,7 +80,7 @@ void* g_beforeRenderUser = nullptr;
 FrameTimes timedFrame() {
   FrameTimes t;
   ++g_frame;
-  const double cpu0 = levelbench::threadCpu(), wall0 = levelbench::now();
+  const double cpu0 = levelbench::threadCpu(), wall0 = levelbench::now(), all0 = levelbench::processCpu();
   GameTimer& timer = GameTimer::get();
   timer.update();
   InputManager::get().update(timer.delta);
@@ -88,6 +91,7 @@ FrameTimes timedFrame() {
   const double cpu2 = levelbench::threadCpu();
   levelbench::Level::finish();
   const double wall2 = levelbench::now();
+  t.allCpu = levelbench::processCpu() - all0;
   t.updateCpu = cpu1 - cpu0;
   t.renderCpu = cpu2 - cpu1;
   t.cpu = cpu2 - cpu0;
@@ -137,9 +141,13 @@ struct PassTimer {
           if (D3DXHANDLE h = mainEffect->GetTechniqueByName(m[1].str().c_str())) names[h] = m[1].str();
     }
   }
+  // BENCH_PASSES=cpu: the CPU seconds of all threads (Mesa's rasterizer threads among them)
+  // instead of the wall time, which a loaded machine stretches.
+  bool cpu = false;
+  double clock() const { return cpu ? levelbench::processCpu() : levelbench::now(); }
   void mark(const std::string& next) {
     glFinish();
-    const double t = levelbench::now();
+    const double t = clock();
     frame[label] += t - start;
     label = next;
     start = t;
@@ -148,7 +156,7 @@ struct PassTimer {
     glFinish();
     frame.clear();
     label = "scene (no full-screen pass)";
-    start = levelbench::now();
+    start = clock();
   }
   void endFrame() {
     mark(label);
@@ -186,7 +194,7 @@ void BM_LevelFrame(benchmark::State& state) {
     for (int i = 0; i < 5; ++i) passes.push_back(g_pass->seconds(1));
   };
   passSample();
-  std::vector<double> cpu, updateCpu, renderCpu, draw, litDraw, litCpu;
+  std::vector<double> cpu, updateCpu, renderCpu, draw, litDraw, litCpu, allCpu, litAllCpu;
   const uint64_t draws0 = d3dDevice->drawCount(), lights0 = DeferredRenderer::get().lightPassCount();
   for (auto _ : state) {
     for (int i = 0; i < kFrames; ++i) {
@@ -195,6 +203,7 @@ void BM_LevelFrame(benchmark::State& state) {
       updateCpu.push_back(t.updateCpu);
       renderCpu.push_back(t.renderCpu);
       draw.push_back(t.drawWall);
+      allCpu.push_back(t.allCpu);
     }
   }
   const double frames = double(cpu.size());
@@ -208,12 +217,15 @@ void BM_LevelFrame(benchmark::State& state) {
     const FrameTimes t = timedFrame();
     litDraw.push_back(t.drawWall);
     litCpu.push_back(t.cpu);
+    litAllCpu.push_back(t.allCpu);
   }
   renderManager.enablePostProcess = post;
   passSample();
   const double pass = median(passes);
   state.counters["pass16_ms"] = 1e3 * pass;
   state.counters["main_cpu_ms"] = 1e3 * median(cpu);
+  state.counters["frame_cpu_s"] = median(allCpu);
+  state.counters["lit_frame_cpu_s"] = median(litAllCpu);
   state.counters["update_cpu_ms"] = 1e3 * median(updateCpu);
   state.counters["render_cpu_ms"] = 1e3 * median(renderCpu);
   percentiles(state, "main_cpu", cpu);
@@ -234,6 +246,7 @@ void BM_LevelFrame(benchmark::State& state) {
   state.counters["after_load_max_per_p50"] = median(cpu) > 0 ? percentile(afterLoad, 1.0) / median(cpu) : 0;
   if (std::getenv("BENCH_PASSES")) {
     PassTimer timer;
+    timer.cpu = std::string(std::getenv("BENCH_PASSES")) == "cpu";
     timer.nameTechniques();
     setPassObserver(&PassTimer::onBegin, &timer);
     setPassEndObserver(&PassTimer::onEnd, &timer);
@@ -256,7 +269,8 @@ void BM_LevelFrame(benchmark::State& state) {
       total += median(v);
     }
     std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
-    std::fprintf(stderr, "device time per pass, median of frames (reference pass %.2f ms):\n", 1e3 * pass);
+    std::fprintf(stderr, "%s per pass, median of frames (reference pass %.2f ms of wall time):\n",
+                 timer.cpu ? "CPU time of all threads" : "device time", 1e3 * pass);
     for (const auto& r : rows)
       std::fprintf(stderr, "  %-52s %7.2f ms %6.2f\n", r.first.c_str(), 1e3 * r.second, r.second / pass);
     std::fprintf(stderr, "  %-52s %7.2f ms %6.2f\n", "sum", 1e3 * total, total / pass);

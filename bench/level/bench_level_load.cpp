@@ -92,7 +92,7 @@ int open64(const char* path, int flags, ...) {
 
 namespace {
 
-constexpr int kWidth = 1280, kHeight = 720;
+constexpr int kWidth = 1280, kHeight = 768;  // the game's default screen
 
 long peakRssKb() {
   std::ifstream status("/proc/self/status");

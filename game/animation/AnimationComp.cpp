@@ -14,6 +14,7 @@
 #include "game/animation/MixerAction.h"
 #include "game/animation/ModelWrapper.h"
 #include "game/animation/XMLAnimationsParser.h"
+#include "game/core/AABB.h"
 #include "game/core/Entity.h"
 #include "game/core/GameTimer.h"
 #include "game/core/Log.h"
@@ -473,4 +474,13 @@ void AnimationComp::render()
 {
     if (m_model)
         m_model->renderSkinned(m_modelName);
+}
+
+bool AnimationComp::growBySkinnedBounds(AABB& box) const
+{
+    Vector3 lo = box.min, hi = box.max;
+    if (!m_model || !m_model->growByPosedBounds(lo, hi))
+        return false;
+    box.setMinMax(lo, hi);
+    return true;
 }

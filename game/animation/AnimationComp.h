@@ -11,6 +11,7 @@
 #include "game/animation/IAnimationLoader.h"
 #include "game/animation/RootMotionTrack.h"
 #include "game/core/Vector3.h"
+#include "game/render/ISkinnedBounds.h"
 
 class AnimationMixer;
 class CoreModelWrapper;
@@ -22,7 +23,7 @@ class TransformComp;
 /// Gives a character a skinned, animated Cal3D body: its animations by name
 /// with their parameters, transitions and root-motion tracks, cycles and
 /// actions through the game's mixer, and root motion handed to its body.
-class AnimationComp : public IAnimationComp, public IAnimationLoader
+class AnimationComp : public IAnimationComp, public IAnimationLoader, public ISkinnedBounds
 {
 public:
     /// Moves the character body of rootEntity by delta (world space); false when it has none.
@@ -108,6 +109,8 @@ public:
     void update() override;
     /// Draws the skinned model.
     void render() override;
+    /// Grows box around the skinned model as its current pose places it (see ModelWrapper).
+    bool growBySkinnedBounds(AABB& box) const override;
     /// Draws nothing.
     void renderDebug() override {}
     /// Lets updates run again.

@@ -1,6 +1,9 @@
 #include "game/animation/ModelWrapper.h"
 
 #include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
 
 #include <cal3d/bone.h>
 #include <cal3d/corebone.h>
@@ -16,6 +19,7 @@
 #include "game/core/Log.h"
 #include "game/core/services/IDebugDraw.h"
 #include "game/render/Mesh.h"
+#include "game/render/MeshFile.h"
 #include "game/render/MeshManager.h"
 #include "game/render/RenderBackend.h"
 
@@ -72,6 +76,104 @@ void ModelWrapper::layOutPalettes()
     }
     m_palettes.assign(m_paletteBones.size() * 12, 0.0f);
     m_palettesFilled = false;
+    measureBoneBoxes();
+}
+
+void ModelWrapper::measureBoneBoxes()
+{
+    m_boneBoxes.clear();
+    CalSkeleton* skeleton = getSkeleton();
+    if (!skeleton)
+        return;
+    const size_t boneCount = skeleton->getVectorBone().size();
+    const BoneBox none{{FLT_MAX, FLT_MAX, FLT_MAX}, {-FLT_MAX, -FLT_MAX, -FLT_MAX}};
+    bool any = false;
+    for (const Mesh* mesh : m_drawn) {
+        if (!mesh || !mesh->hasBuffers())
+            continue;
+        const MeshHeader& header = mesh->getHeader();
+        const size_t stride = header.vertexSize;
+        const size_t indexSize = header.indexSize == 2 ? 2 : 4;
+        const ByteBuffer& vertices = mesh->getVertexData();
+        const ByteBuffer& indices = mesh->getIndexData();
+        // Position (3 floats), then four weight bytes and four palette index bytes.
+        if (header.vertexType != MeshFile::VERTEX_SKINNED || stride < 20)
+            continue;
+        const size_t vertexCount = vertices.size() / stride;
+        for (const MeshGroup& group : mesh->getGroups()) {
+            const size_t paletteBones =
+                std::min(group.boneIds.size(), static_cast<size_t>(MeshConverter::kMaxPaletteBones));
+            const size_t end =
+                std::min(static_cast<size_t>(group.firstIndex) + group.indexCount, indices.size() / indexSize);
+            for (size_t i = group.firstIndex; i < end; ++i) {
+                uint32_t vi = 0;
+                if (indexSize == 2) {
+                    uint16_t v16 = 0;
+                    std::memcpy(&v16, indices.data() + i * 2, 2);
+                    vi = v16;
+                } else {
+                    std::memcpy(&vi, indices.data() + i * 4, 4);
+                }
+                if (vi >= vertexCount)
+                    continue;
+                const uint8_t* v = vertices.data() + size_t(vi) * stride;
+                float p[3];
+                std::memcpy(p, v, sizeof p);
+                for (int j = 0; j < 4; ++j) {
+                    const uint8_t slot = v[16 + j];
+                    if (v[12 + j] == 0 || slot >= paletteBones)
+                        continue;
+                    const uint32_t bone = group.boneIds[slot];
+                    if (bone >= boneCount)
+                        continue;
+                    if (m_boneBoxes.empty())
+                        m_boneBoxes.assign(boneCount, none);
+                    BoneBox& b = m_boneBoxes[bone];
+                    for (int c = 0; c < 3; ++c) {
+                        b.lo[c] = std::min(b.lo[c], p[c]);
+                        b.hi[c] = std::max(b.hi[c], p[c]);
+                    }
+                    any = true;
+                }
+            }
+        }
+    }
+    if (!any)
+        m_boneBoxes.clear();
+}
+
+bool ModelWrapper::growByPosedBounds(Vector3& lo, Vector3& hi) const
+{
+    CalSkeleton* skeleton = getSkeleton();
+    if (m_boneBoxes.empty() || !skeleton || skeleton->getVectorBone().size() != m_boneBoxes.size())
+        return false;
+    float outLo[3] = {lo.x, lo.y, lo.z}, outHi[3] = {hi.x, hi.y, hi.z};
+    for (size_t id = 0; id < m_boneBoxes.size(); ++id) {
+        const BoneBox& b = m_boneBoxes[id];
+        if (b.lo[0] > b.hi[0])
+            continue;
+        // A vertex is the weighted mean of its bones' palette matrices applied to it, so it lies
+        // within the boxes its bones' matrices make of their own vertices.
+        CalBone* bone = skeleton->getBone(static_cast<int>(id));
+        const CalMatrix& m = bone->getTransformMatrix();
+        const CalVector& t = bone->getTranslationBoneSpace();
+        const float rows[3][4] = {
+            {m.dxdx, m.dxdy, m.dxdz, t.x}, {m.dydx, m.dydy, m.dydz, t.y}, {m.dzdx, m.dzdy, m.dzdz, t.z}};
+        const float c[3] = {0.5f * (b.lo[0] + b.hi[0]), 0.5f * (b.lo[1] + b.hi[1]), 0.5f * (b.lo[2] + b.hi[2])};
+        const float e[3] = {0.5f * (b.hi[0] - b.lo[0]), 0.5f * (b.hi[1] - b.lo[1]), 0.5f * (b.hi[2] - b.lo[2])};
+        for (int r = 0; r < 3; ++r) {
+            const float centre = rows[r][0] * c[0] + rows[r][1] * c[1] + rows[r][2] * c[2] + rows[r][3];
+            const float extent =
+                std::fabs(rows[r][0]) * e[0] + std::fabs(rows[r][1]) * e[1] + std::fabs(rows[r][2]) * e[2];
+            outLo[r] = std::min(outLo[r], centre - extent);
+            outHi[r] = std::max(outHi[r], centre + extent);
+        }
+    }
+    if (!(outLo[0] <= outHi[0]))
+        return false;
+    lo = Vector3(outLo[0], outLo[1], outLo[2]);
+    hi = Vector3(outHi[0], outHi[1], outHi[2]);
+    return true;
 }
 
 void ModelWrapper::addSlot(Mesh* mesh, int group, const std::vector<uint32_t>& boneIds)

@@ -75,6 +75,12 @@ public:
     /// Whether the palettes were filled from the pose the skeleton holds now.
     bool palettesCurrent() const;
 
+    /// Grows lo and hi (the pose's space: the world) around every vertex of the meshes renderSkinned
+    /// draws, as the current pose places them: each bone's box of the vertices it moves, taken
+    /// through the bone's palette matrix. False, lo and hi untouched, before the first draw or
+    /// when the meshes hold no skinned vertices.
+    bool growByPosedBounds(Vector3& lo, Vector3& hi) const;
+
     /// Fills pairs of points (6 floats per bone) for debug lines; returns the line count.
     int getBoneLines(std::vector<float>& out) const;
 
@@ -106,6 +112,7 @@ private:
         int bones;
     };
     void layOutPalettes();
+    void measureBoneBoxes();
     void addSlot(Mesh* mesh, int group, const std::vector<uint32_t>& boneIds);
 
     // Looked up once: the meshes drawn by renderSkinned and their palettes, laid out when the
@@ -115,6 +122,13 @@ private:
     std::vector<PaletteSlot> m_slots;
     std::vector<uint32_t> m_paletteBones;
     std::vector<float> m_palettes;
+    // Per core bone id, the box (bind pose, model space) of the drawn vertices it moves; lo above
+    // hi for a bone that moves none.
+    struct BoneBox
+    {
+        float lo[3], hi[3];
+    };
+    std::vector<BoneBox> m_boneBoxes;
     unsigned m_paletteState = 0; // the skeleton's state count when the palettes were filled
     bool m_palettesFilled = false;
     // Scratch of the debug views, grown as needed and kept between frames.

@@ -146,7 +146,10 @@ void PostProcessManager::renderComponents() {
 
 void PostProcessManager::finalPass() {
   if (source == nullptr) return;
-  const bool done = useSmaa ? smaa.run(source, nullptr) : fxaa.render(source, nullptr);
+  // Below the highest graphic quality the cheaper FXAA stands in: SMAA's weight search is the
+  // costliest pass of the frame on a software renderer.
+  const bool smaaHere = useSmaa && Config::get().graphicQuality >= 2;
+  const bool done = smaaHere ? smaa.run(source, nullptr) : fxaa.render(source, nullptr);
   if (done) return;
   // Without its targets or tables the anti-aliasing cannot run; the picture still reaches the screen.
   Effect* fx = postEffect();

@@ -166,8 +166,8 @@ RenderTexture* SSAO::generate() {
                    result_.width, result_.height);
     return &result_;
   }
+  // The pass writes every texel (the sky as unoccluded), so the pooled target is not cleared first.
   work->begin();
-  work->clear();
   drawFullScreen(fx, h.tech.get(fx), result_.width, result_.height);
   work->end();
   utils.downsample4x4(work, &result_);

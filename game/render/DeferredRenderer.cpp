@@ -300,29 +300,86 @@ bool sphereTouchesBox(const Vector3& c, float r, const AABB& box) {
 
 enum class ScreenArea { Nothing, Rect, Everything };
 
-// The pixels of a w x h target onto which the box projects, a pixel of margin around them;
-// Everything when a corner is not in front of the camera (or the box is unbounded).
+// The pixels of a w x h target onto which the part of the box in front of the camera projects,
+// a pixel of margin around them; Everything for an unbounded box. A box that reaches behind the
+// camera (a cloud layer over the player's head) is cut where it crosses the plane just in front
+// of the eye: the cut's corners then lie far out towards the screen's edges, as the box does.
 ScreenArea screenRectOf(const AABB& box, const D3DXMATRIX& viewProj, float w, float h, RECT& rect) {
-  float x0 = FLT_MAX, y0 = FLT_MAX, x1 = -FLT_MAX, y1 = -FLT_MAX;
+  constexpr float kBig = 1e30f, kFront = 1e-3f;
+  if (!(box.min.x > -kBig && box.min.y > -kBig && box.min.z > -kBig && box.max.x < kBig && box.max.y < kBig &&
+        box.max.z < kBig))
+    return ScreenArea::Everything;
+  D3DXVECTOR4 c[8];
   for (int corner = 0; corner < 8; ++corner) {
     const D3DXVECTOR4 p((corner & 1) ? box.max.x : box.min.x, (corner & 2) ? box.max.y : box.min.y,
                         (corner & 4) ? box.max.z : box.min.z, 1.0f);
-    D3DXVECTOR4 c;
-    D3DXVec4Transform(&c, &p, &viewProj);
-    if (!(c.w > 1e-4f) || !std::isfinite(c.x) || !std::isfinite(c.y) || !std::isfinite(c.w))
+    D3DXVec4Transform(&c[corner], &p, &viewProj);
+    if (!std::isfinite(c[corner].x) || !std::isfinite(c[corner].y) || !std::isfinite(c[corner].w))
       return ScreenArea::Everything;
-    const float sx = (c.x / c.w * 0.5f + 0.5f) * w, sy = (0.5f - c.y / c.w * 0.5f) * h;
-    x0 = std::min(x0, sx), x1 = std::max(x1, sx), y0 = std::min(y0, sy), y1 = std::max(y1, sy);
   }
+  float x0 = FLT_MAX, y0 = FLT_MAX, x1 = -FLT_MAX, y1 = -FLT_MAX;
+  const auto add = [&](const D3DXVECTOR4& p) {
+    const float sx = std::clamp((p.x / p.w * 0.5f + 0.5f) * w, -1e6f, 1e6f);
+    const float sy = std::clamp((0.5f - p.y / p.w * 0.5f) * h, -1e6f, 1e6f);
+    x0 = std::min(x0, sx), x1 = std::max(x1, sx), y0 = std::min(y0, sy), y1 = std::max(y1, sy);
+  };
+  for (const D3DXVECTOR4& p : c)
+    if (p.w >= kFront) add(p);
+  // The twelve edges: corners that differ in one bit.
+  for (int a = 0; a < 8; ++a)
+    for (int bit = 1; bit < 8; bit <<= 1) {
+      const int b = a | bit;
+      if (b == a || (c[a].w >= kFront) == (c[b].w >= kFront)) continue;
+      const float t = (kFront - c[a].w) / (c[b].w - c[a].w);
+      add(c[a] + (c[b] - c[a]) * t);
+    }
+  if (x0 > x1) return ScreenArea::Nothing;  // wholly behind the camera
   const float left = std::max(std::floor(x0) - 1.0f, 0.0f), top = std::max(std::floor(y0) - 1.0f, 0.0f);
   const float right = std::min(std::ceil(x1) + 1.0f, w), bottom = std::min(std::ceil(y1) + 1.0f, h);
   if (left >= right || top >= bottom) return ScreenArea::Nothing;
   rect = RECT{int32_t(left), int32_t(top), int32_t(right), int32_t(bottom)};
   return ScreenArea::Rect;
 }
+
+// Whether the sphere reaches into any of the layer's boxes.
+bool sphereTouchesLayer(const Vector3& c, float r, const DeferredRenderer::LayerArea& layer) {
+  if (!sphereTouchesBox(c, r, layer.all)) return false;
+  if (layer.count < layer.parts) return true;  // not every box kept: the one around them says it
+  for (int i = 0; i < layer.count; ++i)
+    if (sphereTouchesBox(c, r, layer.boxes[i])) return true;
+  return false;
+}
 }  // namespace
 
-void DeferredRenderer::drawPointLights(const AABB* layer) {
+struct DeferredRenderer::LayerAreaBuilder {
+  LayerArea* area;
+  const D3DXMATRIX* viewProj;
+  float w, h;
+  static void add(const AABB& box, void* user) {
+    LayerAreaBuilder& b = *static_cast<LayerAreaBuilder*>(user);
+    LayerArea& a = *b.area;
+    if (a.count < LayerArea::kMaxBoxes) a.boxes[a.count++] = box;
+    ++a.parts;
+    a.all.setMinMax(Vector3(std::min(a.all.min.x, box.min.x), std::min(a.all.min.y, box.min.y), std::min(a.all.min.z, box.min.z)),
+                    Vector3(std::max(a.all.max.x, box.max.x), std::max(a.all.max.y, box.max.y), std::max(a.all.max.z, box.max.z)));
+    if (a.everywhere) return;
+    RECT r{};
+    const ScreenArea s = b.viewProj != nullptr ? screenRectOf(box, *b.viewProj, b.w, b.h, r) : ScreenArea::Everything;
+    if (s == ScreenArea::Everything) {
+      a.everywhere = true;
+    } else if (s == ScreenArea::Rect) {
+      if (!a.onScreen) {
+        a.rect = r;
+      } else {
+        a.rect = RECT{std::min(a.rect.left, r.left), std::min(a.rect.top, r.top), std::max(a.rect.right, r.right),
+                      std::max(a.rect.bottom, r.bottom)};
+      }
+      a.onScreen = true;
+    }
+  }
+};
+
+void DeferredRenderer::drawPointLights(const LayerArea* layer) {
   // The rejecting technique marks a light's pixels in its first pass and shades them in its
   // second, so both passes run per light; the unrejected one has a single pass.
   const bool rejecting = lightRejection_ && h_.techPoint;
@@ -334,7 +391,7 @@ void DeferredRenderer::drawPointLights(const AABB* layer) {
     if (!light->isActive() || camera == nullptr || !light->isInFrustum(camera->frustum)) continue;
     // Over a layer only the layer's pixels take light, and a light adds nothing beyond its
     // radius: one that cannot reach what the layer drew is not drawn.
-    if (layer != nullptr && !sphereTouchesBox(light->getWorldPosition(), light->getMaxRadius(), *layer)) continue;
+    if (layer != nullptr && !sphereTouchesLayer(light->getWorldPosition(), light->getMaxRadius(), *layer)) continue;
     light->setShaderParams(camera);
     for (UINT p = 0; p < passes; ++p) {
       effect_->BeginPass(p);
@@ -355,13 +412,13 @@ void DeferredRenderer::setDirectionalParams(LightComp* light) {
     effect_->SetFloat(h_.nsplits, 0.0f);
 }
 
-void DeferredRenderer::lightPass(const DeferredTarget* target, const AABB* layer) {
+void DeferredRenderer::lightPass(const DeferredTarget* target, const LayerArea* layer) {
   // Over a layer every pass of the light pass changes only the layer's pixels (stencil 1), so
-  // they are scissored to where its box lands on the screen, and skipped when that is nowhere.
-  RECT area{};
-  const ScreenArea layerArea = layer != nullptr && lightRejection_ && camera != nullptr
-                                   ? screenRectOf(*layer, camera->viewProjection, passWidth, passHeight, area)
-                                   : ScreenArea::Everything;
+  // they are scissored to where its parts land on the screen, and skipped when that is nowhere.
+  const RECT area = layer != nullptr ? layer->rect : RECT{};
+  const ScreenArea layerArea = layer == nullptr || !lightRejection_ || layer->everywhere ? ScreenArea::Everything
+                               : layer->onScreen                                        ? ScreenArea::Rect
+                                                                                        : ScreenArea::Nothing;
   if (layerArea == ScreenArea::Nothing) return;
   ++lightPasses_;
   Surface* saved = nullptr;
@@ -437,8 +494,9 @@ void DeferredRenderer::render(int filter, const DeferredTarget* target) {
       clearGBuffer = false;
       gBufferPass(i + 2);
       // A layer that drew nothing (none of its items in view) leaves nothing to light.
-      AABB drawn;
-      if (!host_->drawnLayerBounds(i, drawn) && lightRejection_) continue;
+      LayerArea drawn;
+      LayerAreaBuilder builder{&drawn, camera != nullptr ? &camera->viewProjection : nullptr, passWidth, passHeight};
+      if (!host_->visitDrawnLayerBoxes(i, &LayerAreaBuilder::add, &builder) && lightRejection_) continue;
       lightPass(lightAccumulation, &drawn);
     }
   }

@@ -8,11 +8,11 @@
 // renderForCubeMap() per face with the smaller cube target set.
 #include <cstdint>
 
+#include "game/core/AABB.h"
 #include "game/render/DefferedRenderProperties.h"
 #include "game/render/DeferredTarget.h"
 #include "platform/effect/EffectTypes.h"
 
-class AABB;
 class CameraComp;
 class Device;
 class IndexBuffer;
@@ -102,6 +102,22 @@ class DeferredRenderer {
     int nextQuad = 0;
   };
 
+ public:
+  // Where a layer's G-buffer pass drew: the world boxes of its parts (the first kMaxBoxes of
+  // them; `all` is around every one) and the screen rectangle around their rectangles.
+  struct LayerArea {
+    static constexpr int kMaxBoxes = 16;
+    AABB boxes[kMaxBoxes];
+    int count = 0, parts = 0;
+    AABB all;
+    bool everywhere = false;  // a part may cover any pixel
+    bool onScreen = false;    // some part reaches the screen: rect holds
+    RECT rect{};
+  };
+
+ private:
+  struct LayerAreaBuilder;
+
   DeferredRenderer() = default;
   /// The static geometry for `device` (made on first use), or null when it is not the
   /// renderer's device or the device refused the buffers.
@@ -111,12 +127,12 @@ class DeferredRenderer {
   void setGBufferParams();
   void setLightingParams();
   void gBufferPass(int kind);
-  /// layer: the world box around what a layer's G-buffer pass just drew, lit over the light of
-  /// the pass before it (null: the first light pass).
-  void lightPass(const DeferredTarget* target, const AABB* layer = nullptr);
+  /// layer: where a layer's G-buffer pass just drew, lit over the light of the pass before it
+  /// (null: the first light pass).
+  void lightPass(const DeferredTarget* target, const LayerArea* layer = nullptr);
   /// Runs the technique's passes over the full screen, its first `maxPasses` only when above 0.
   void runFullScreen(D3DXHANDLE technique, UINT maxPasses = 0);
-  void drawPointLights(const AABB* layer);
+  void drawPointLights(const LayerArea* layer);
   void setDirectionalParams(LightComp* light);
   bool createSet(DeferredTarget set[5], unsigned w, unsigned h);
   void releaseSet(DeferredTarget set[5]);

@@ -40,6 +40,17 @@ class IRenderFrameHost {
     box.setMinMax(Vector3(-FLT_MAX, -FLT_MAX, -FLT_MAX), Vector3(FLT_MAX, FLT_MAX, FLT_MAX));
     return true;
   }
+  /// Calls visit once per world box around a part of what the last drawGBufferLayer(layer)
+  /// drew (a part without bounds: a box around everything); false when it drew nothing. Parts
+  /// far apart on the screen are lit over their own rectangles rather than the one around
+  /// their whole box. By default the single box of drawnLayerBounds.
+  using LayerBoxVisitor = void (*)(const AABB& box, void* user);
+  virtual bool visitDrawnLayerBoxes(int layer, LayerBoxVisitor visit, void* user) {
+    AABB box;
+    if (!drawnLayerBounds(layer, box)) return false;
+    visit(box, user);
+    return true;
+  }
   /// Lets the ambient-occlusion object generate its target from the bound G-buffer.
   virtual void generateAmbientOcclusion() {}
   /// The previous frame's forward target, or null.

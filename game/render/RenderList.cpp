@@ -5,6 +5,7 @@
 #include "game/core/CameraComp.h"
 #include "game/core/Entity.h"
 #include "game/core/TransformComp.h"
+#include "game/render/ISkinnedBounds.h"
 #include "game/render/Material.h"
 #include "game/render/Mesh.h"
 #include "game/render/MeshCompTraits.h"
@@ -67,6 +68,7 @@ void RenderList::makeItems(MeshRenderComp* comp, RenderItemPool& store) {
   item.preRender = comp->getPreRenderComponent();
   item.transform = owner->getTransform();
   item.animation = MeshCompTraits::animationOf(*comp);
+  item.posedBounds = dynamic_cast<const ISkinnedBounds*>(item.animation);
   item.component = comp;
   item.record = record;
   for (int i = 0; i < comp->getMaterialCount(); ++i) {

@@ -201,6 +201,13 @@ bool RenderManager::drawnLayerBounds(int i, AABB& box) {
   return any;
 }
 
+bool RenderManager::visitDrawnLayerBoxes(int i, LayerBoxVisitor visit, void* user) {
+  if (i < 0 || i >= RenderScene::kLayerCount) return false;
+  bool any = false;
+  for (const auto& s : scenes_) any = s->visitDrawnLayerBoxes(i, gBufferFilter_, visit, user) || any;
+  return any;
+}
+
 int RenderManager::countStageLayer(int i) const {
   if (i < 0 || i >= RenderScene::kLayerCount) return 0;
   int n = 0;

@@ -177,6 +177,8 @@ class RenderManager : public IRenderFrameHost, public IRenderCallback {
   int countLayer(int layer) override { return countStageLayer(layer); }
   /// The box around the items layer i found visible when last drawn, over every scene.
   bool drawnLayerBounds(int layer, AABB& box) override;
+  /// The box of each item layer i found visible when last drawn, over every scene.
+  bool visitDrawnLayerBoxes(int layer, LayerBoxVisitor visit, void* user) override;
   /// Keeps the entity out of the stage passes.
   void excludeEntity(unsigned id) override { excludeEntity(static_cast<int>(id)); }
   /// Lets the entity back in.

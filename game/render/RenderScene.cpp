@@ -4,6 +4,7 @@
 #include <cfloat>
 
 #include "game/core/Entity.h"
+#include "game/render/ISkinnedBounds.h"
 #include "game/render/MeshCompTraits.h"
 #include "game/render/MeshRenderComp.h"
 
@@ -67,30 +68,43 @@ void RenderScene::drawLayer(int i, const CameraComp* camera, int filter, RenderB
 int RenderScene::countLayer(int i) const { return layers_[i].countComponents(); }
 
 bool RenderScene::addDrawnLayerBounds(int i, int filter, AABB& box) const {
+  return visitDrawnLayerBoxes(
+      i, filter,
+      [](const AABB& b, void* user) {
+        AABB& all = *static_cast<AABB*>(user);
+        all.setMinMax(Vector3(std::min(all.min.x, b.min.x), std::min(all.min.y, b.min.y), std::min(all.min.z, b.min.z)),
+                      Vector3(std::max(all.max.x, b.max.x), std::max(all.max.y, b.max.y), std::max(all.max.z, b.max.z)));
+      },
+      &box);
+}
+
+bool RenderScene::visitDrawnLayerBoxes(int i, int filter, void (*visit)(const AABB& box, void* user),
+                                       void* user) const {
   // drawLayer leaves the visible lists of an empty layer as they were.
   if (countLayer(i) <= 0) return false;
   bool any = false;
-  auto grow = [&box, &any](const RenderItemPool& items, bool skinned) {
+  auto each = [&](const RenderItemPool& items, bool skinned) {
     for (size_t k = 0; k < items.size(); ++k) {
-      const CullRecord* r = items[k].record;
-      if (skinned || r == nullptr || r->worldBox.isEmpty()) {
-        // Nothing to bound it by: the layer may have drawn anywhere. A skinned mesh's box
-        // is its file's, before the bones move (and often turn) it.
-        box.setMinMax(Vector3(-FLT_MAX, -FLT_MAX, -FLT_MAX), Vector3(FLT_MAX, FLT_MAX, FLT_MAX));
-        any = true;
-        continue;
-      }
-      const Vector3 lo(std::min(box.min.x, r->worldBox.min.x), std::min(box.min.y, r->worldBox.min.y),
-                       std::min(box.min.z, r->worldBox.min.z));
-      const Vector3 hi(std::max(box.max.x, r->worldBox.max.x), std::max(box.max.y, r->worldBox.max.y),
-                       std::max(box.max.z, r->worldBox.max.z));
-      box.setMinMax(lo, hi);
+      const RenderItem& it = items[k];
+      const CullRecord* r = it.record;
       any = true;
+      // A skinned mesh's box is its file's, before the bones move (and often turn) it: its
+      // animation bounds the posed mesh instead. The items of one mesh share one box.
+      if (k > 0 && items[k - 1].component == it.component) continue;
+      AABB posed;
+      if (skinned && it.posedBounds != nullptr && it.posedBounds->growBySkinnedBounds(posed)) {
+        visit(posed, user);
+      } else if (skinned || r == nullptr || r->worldBox.isEmpty()) {
+        // Nothing to bound it by: the layer may have drawn anywhere.
+        visit(AABB(Vector3(-FLT_MAX, -FLT_MAX, -FLT_MAX), Vector3(FLT_MAX, FLT_MAX, FLT_MAX)), user);
+      } else {
+        visit(r->worldBox, user);
+      }
     }
   };
   const RenderList& l = layers_[i];
-  if (filter == 0 || filter == 2) grow(l.getVisibleStatic(), false);
-  if (filter == 1 || filter == 2) grow(l.getVisibleSkinned(), true);
+  if (filter == 0 || filter == 2) each(l.getVisibleStatic(), false);
+  if (filter == 1 || filter == 2) each(l.getVisibleSkinned(), true);
   return any;
 }
 

@@ -45,6 +45,9 @@ class RenderScene {
   /// Grows box by the world boxes of the items the last drawLayer(i) found visible (with the
   /// same filter; a skinned item makes it unbounded); false when there were none.
   bool addDrawnLayerBounds(int i, int filter, AABB& box) const;
+  /// Calls visit with the world box of each item the last drawLayer(i) found visible (the
+  /// same filter; a box around everything for an item without bounds); false when there were none.
+  bool visitDrawnLayerBoxes(int i, int filter, void (*visit)(const AABB& box, void* user), void* user) const;
   /// Sorts the static item store of every list.
   void sortStaticItems();
   /// Sorts the skinned item store of every list.

@@ -89,20 +89,26 @@ HRESULT BaseTexture::lockLevel(UINT face, UINT level, D3DLOCKED_RECT* out, const
   // always current; anything else may have been drawn into or uploaded and is read back.
   const bool readBack = !(usage_ & D3DUSAGE_DYNAMIC) && !(flags & D3DLOCK_DISCARD);
   if (s.shadow.size() != bytes) s.shadow.assign(bytes, 0);
-  if (readBack) {
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    const GLint zoff = type_ == D3DRTYPE_CUBETEXTURE ? GLint(face) : 0;
-    if (info_->blockBytes)
-      glGetCompressedTextureSubImage(gl_, level, 0, 0, zoff, w, h, 1, GLsizei(bytes), s.shadow.data());
-    else
-      glGetTextureSubImage(gl_, level, 0, 0, zoff, w, h, 1, info_->glFormat, info_->glType, GLsizei(bytes),
-                           s.shadow.data());
-  }
-  s.locked = true;
-  s.rect = r;
   const int pitch = info_->rowPitch(w);
   const int rowOff = info_->blockBytes ? r.top / 4 : r.top;
   const int colOff = info_->blockBytes ? (r.left / 4) * info_->blockBytes : r.left * info_->bytesPerPixel;
+  if (readBack) {
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    const GLint zoff = type_ == D3DRTYPE_CUBETEXTURE ? GLint(face) : 0;
+    if (info_->blockBytes) {
+      glGetCompressedTextureSubImage(gl_, level, 0, 0, zoff, w, h, 1, GLsizei(bytes), s.shadow.data());
+    } else {
+      // Only the rectangle asked for: a one-pixel look at a big target must not wait for
+      // (and copy) the whole level. The rest of the copy is never handed out by this lock.
+      const size_t at = size_t(rowOff) * size_t(pitch) + size_t(colOff);
+      glPixelStorei(GL_PACK_ROW_LENGTH, pitch / info_->bytesPerPixel);
+      glGetTextureSubImage(gl_, level, r.left, r.top, zoff, r.right - r.left, r.bottom - r.top, 1, info_->glFormat,
+                           info_->glType, GLsizei(bytes - at), s.shadow.data() + at);
+      glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    }
+  }
+  s.locked = true;
+  s.rect = r;
   out->Pitch = pitch;
   out->pBits = s.shadow.data() + size_t(rowOff) * pitch + colOff;
   return D3D_OK;

@@ -1,13 +1,16 @@
 // The chain runs the active components in the byte order of their names, each reading
 // the picture the last drawing pass left and writing into the other half of the
 // ping-pong pair; a component that draws nothing leaves the next one the same picture.
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "game/core/Config.h"
 #include "game/core/Entity.h"
 #include "game/core/EntityManager.h"
 #include "game/postprocess/BlackFadein.h"
+#include "game/postprocess/EffectHandle.h"
 #include "game/postprocess/FinalWhiteFadein.h"
 #include "tests/game/postprocess/PostFixture.h"
 
@@ -103,6 +106,31 @@ TEST_F(ChainGL, WithNoComponentActiveTheAntiAliasingReadsTheHdrStagesPicture) {
   EXPECT_EQ(PostProcessManager::get().getSource(), &PostProcessManager::get().getSwapTarget());
 }
 
+TEST_F(ChainGL, TheAntiAliasingIsSmaaAtTheHighestGraphicQualityAndFxaaBelowIt) {
+  PostProcessManager& m = PostProcessManager::get();
+  m.getSmaa().init();
+  m.getFxaa().init(kW, kH);
+  std::vector<D3DXHANDLE> passes;
+  setPassObserver([](D3DXHANDLE technique, int, int, void* user) {
+    static_cast<std::vector<D3DXHANDLE>*>(user)->push_back(technique);
+  }, &passes);
+  Effect* fx = postEffect();
+  const D3DXHANDLE smaaWeights = fx->GetTechniqueByName("BlendWeightCalculation"), fxaa = fx->GetTechniqueByName("tech_fxaa");
+  const int saved = Config::get().graphicQuality;
+  for (int quality : {0, 1, 2}) {
+    Config::get().graphicQuality = quality;
+    passes.clear();
+    m.render(scene);
+    const bool smaa = std::find(passes.begin(), passes.end(), smaaWeights) != passes.end();
+    const bool fxaaRan = std::find(passes.begin(), passes.end(), fxaa) != passes.end();
+    EXPECT_EQ(smaa, quality >= 2) << quality;
+    EXPECT_EQ(fxaaRan, quality < 2) << quality;
+  }
+  Config::get().graphicQuality = saved;
+  setPassObserver(nullptr, nullptr);
+  m.getSmaa().releaseDeviceResources();  // its tables belong to this test's device
+}
+
 TEST_F(ChainGL, TriggerStartsOnlyRegisteredNamesAndAddsNoEntry) {
   PostProcessManager& m = PostProcessManager::get();
   EXPECT_FALSE(m.trigger("radial_blur", 1.0f, nullptr, nullptr));  // nothing registered at all
@@ -128,6 +156,7 @@ TEST_F(ChainGL, RegistrationKeepsTheLastUnderANameAndForgetsDestroyedComponents)
 
 TEST_F(ChainGL, ALevelBootRegistersItsEffectsAndAnUnloadForgetsThem) {
   PostProcessManager& m = PostProcessManager::get();
+  const int uploads = m.getSmaa().tableUploads();
   for (int level = 0; level < 2; ++level) {
     m.init();
     std::vector<std::string> names;
@@ -140,7 +169,7 @@ TEST_F(ChainGL, ALevelBootRegistersItsEffectsAndAnUnloadForgetsThem) {
     EntityManager::get().clear();
   }
   // The tables' textures were made once for both levels.
-  EXPECT_EQ(m.getSmaa().tableUploads(), 1);
+  EXPECT_EQ(m.getSmaa().tableUploads() - uploads, 1);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 #include "game/animation/AnimationMixer.h"
@@ -21,6 +22,7 @@
 #include "game/render/DeferredRenderer.h"
 #include "game/render/EffectRenderBackend.h"
 #include "game/render/GraphicsDevice.h"
+#include "game/render/ISkinnedBounds.h"
 #include "game/render/LightComp.h"
 #include "game/render/LightManager.h"
 #include "game/render/LightShadowSource.h"
@@ -521,22 +523,43 @@ TEST_F(FrameGL, ATransparentLayerBlendsOverWhatIsBehindIt) {
 namespace {
 // Draws its model as the game's animation component does: the model's own skinned meshes with
 // the pose's palette, once for the G-buffer and once for each shadow split.
-class SkinnedModel : public Component {
+// It also bounds the posed mesh, as the animation component does for a layer's light pass.
+class SkinnedModel : public Component, public ISkinnedBounds {
  public:
-  explicit SkinnedModel(ModelWrapper& m) : model(m) {}
-  void render() override { model.renderSkinned("gl_arm"); }
+  SkinnedModel(ModelWrapper& m, const char* name) : model(m), meshName(name) {}
+  void render() override { model.renderSkinned(meshName); }
+  bool growBySkinnedBounds(AABB& box) const override {
+    Vector3 lo = box.min, hi = box.max;
+    if (!model.growByPosedBounds(lo, hi)) return false;
+    box.setMinMax(lo, hi);
+    return true;
+  }
   ModelWrapper& model;
+  const char* meshName;
 };
 }  // namespace
 
-TEST_F(FrameGL, ABentArmDrawsAndCastsItsShadowWhereItsBonesPutIt) {
+// In the first layer (stage 2) the arm's light pass is cut to the screen rectangle of its posed
+// bounds, so a bent arm lit only inside its upright box would show the ground's light instead.
+struct ArmStage {
+  int stage;
+  const char* name;
+};
+
+class FrameGLArm : public FrameGL, public ::testing::WithParamInterface<ArmStage> {};
+
+INSTANTIATE_TEST_SUITE_P(Stages, FrameGLArm, ::testing::Values(ArmStage{1, "gl_arm"}, ArmStage{2, "gl_arm_layer"}),
+                         [](const ::testing::TestParamInfo<ArmStage>& i) { return "stage" + std::to_string(i.param.stage); });
+
+TEST_P(FrameGLArm, ABentArmDrawsAndCastsItsShadowWhereItsBonesPutIt) {
   // An upright red arm of two 1.5 long segments skinned to a shoulder bone and an elbow bone at
   // y = 1.5; an animation bends the elbow a quarter turn towards -x. Seen from straight above,
   // the sun shines down towards -z, so a point at height h shadows the ground h further to -z.
+  const ArmStage param = GetParam();
   D3DXMATRIX away;
   D3DXMatrixTranslation(&away, 100, 1, 0);  // the fixture's box, far out of sight and of the shadow slice
   boxEntity->getTransform()->setWorldMatrix(away);
-  CoreModelWrapper core("gl_arm");
+  CoreModelWrapper core(param.name);
   CoreModelBuilder build(core);
   const int shoulder = build.addBone("shoulder", -1, CalVector(0, 0, 0));
   const int elbow = build.addBone("elbow", shoulder, CalVector(0, 1.5f, 0));
@@ -553,12 +576,12 @@ TEST_F(FrameGL, ABentArmDrawsAndCastsItsShadowWhereItsBonesPutIt) {
   std::vector<uint8_t> bones(v.size(), 0);
   for (const LitVertex& p : boxVertices(D3DXVECTOR3(0, 2.25f, 0), half)) v.push_back(p), bones.push_back(1);
   Mesh* arm = retyped(*litMesh(v, D3DXVECTOR3(-2, 0, -2), D3DXVECTOR3(2, 3, 2)), 1004, bones).release();
-  MeshManager::get().addMesh("gl_arm", arm);  // the model draws the meshes registered under its name
+  MeshManager::get().addMesh(param.name, arm);  // the model draws the meshes registered under its name
   Texture* red = solid(dev, 0xFFFF0000);
-  Entity* e = makeEntity(arm, 0, 0, 0);
+  Entity* e = makeEntity(arm, 0, 0, 0, param.stage);
   e->getComponent<MeshRenderComp>()->setTechnique("tech_deferred_gbuffer_skin");  // as the builders give it
   e->getComponent<MeshRenderComp>()->getMaterial(0)->setDiffuseTexture(red, "gl_red");
-  e->addComponent("AnimationComp", new SkinnedModel(model));
+  e->addComponent("AnimationComp", new SkinnedModel(model, param.name));
   EntityManager::get().addEntity(e);
   e->init();
 
@@ -591,6 +614,13 @@ TEST_F(FrameGL, ABentArmDrawsAndCastsItsShadowWhereItsBonesPutIt) {
       ASSERT_NEAR(hand.y, 1.5f, 1e-3f);
     }
     frame();
+    // Each bone's vertices through its matrix: the upright arm reaches up to 3, the bent one
+    // out to the hand at x = -1.5 and no higher than the forearm's width above the elbow.
+    Vector3 lo(FLT_MAX, FLT_MAX, FLT_MAX), hi(-FLT_MAX, -FLT_MAX, -FLT_MAX);
+    ASSERT_TRUE(model.growByPosedBounds(lo, hi));
+    EXPECT_NEAR(lo.x, bent ? -1.5f : -0.4f, 1e-3f);
+    EXPECT_NEAR(hi.y, bent ? 1.9f : 3.0f, 1e-3f);
+    EXPECT_NEAR(lo.y, 0.0f, 1e-3f);
     for (const Look& l : arms) {
       const D3DCOLOR c = at(l.at);
       EXPECT_EQ(int((c >> 16) & 0xFF) > int((c >> 8) & 0xFF) + 100, bent ? l.bent : l.straight)

@@ -170,6 +170,19 @@ class TestHost : public IRenderFrameHost {
     box.setMinMax(lo, hi);
     return true;
   }
+  /// Each item's own box, so a layer of items apart is lit over their rectangles only.
+  bool visitDrawnLayerBoxes(int layer, LayerBoxVisitor visit, void* user) override {
+    if (layers_[layer].empty()) return IRenderFrameHost::visitDrawnLayerBoxes(layer, visit, user);
+    for (const auto& item : layers_[layer]) {
+      Vector3 lo(FLT_MAX, FLT_MAX, FLT_MAX), hi(-FLT_MAX, -FLT_MAX, -FLT_MAX);
+      for (const NormalVertex& v : item.tris) {
+        lo = Vector3(std::min(lo.x, v.x), std::min(lo.y, v.y), std::min(lo.z, v.z));
+        hi = Vector3(std::max(hi.x, v.x), std::max(hi.y, v.y), std::max(hi.z, v.z));
+      }
+      visit(AABB(lo, hi), user);
+    }
+    return true;
+  }
   BaseTexture* getShadowAtlas() override { return shadowAtlas; }
   void excludeEntity(unsigned id) override { excluded.push_back(int(id)); }
   void includeEntity(unsigned id) override { included.push_back(int(id)); }

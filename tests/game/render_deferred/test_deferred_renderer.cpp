@@ -242,6 +242,9 @@ TEST_F(DeferredFrame, RejectingLightingGivesTheImageOfUnrejectedLighting) {
   // Layers lit over stage 1: one in the warm lamp, one partly hidden behind a stage-1 box.
   host->addLayer(0, boxTriangles({-1.5f, 0.8f, 3.5f}, 0.8f), {0.9f, 0.2f, 0.2f});
   host->addLayer(3, boxTriangles({2.5f, 2.5f, 7.5f}, 1.2f), {0.2f, 0.2f, 0.9f});
+  // And a second part of that layer, apart from it: a ceiling over the first eye that reaches
+  // behind it, seen only along the top of its picture (its rectangle is cut at the eye).
+  host->addLayer(3, boxTriangles({0, 18, 10}, 10.0f), {0.7f, 0.7f, 0.8f});
   struct View {
     const char* what;
     D3DXVECTOR3 eye, target;

@@ -406,6 +406,42 @@ TEST_F(DeviceTest, ColorFillAndStretchRectWorkOnSurfacesThatAreNotBound) {
   b->Release();
 }
 
+TEST_F(DeviceTest, ALockReadsAndWritesTheRectangleItAsksFor) {
+  // Only the rectangle is fetched from the target, so every texel of it must land at its own
+  // place behind pBits at the level's pitch; writing one back leaves the rest of the level alone.
+  Texture* t = nullptr;
+  ASSERT_EQ(dev->CreateTexture(kW, kH, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &t), D3D_OK);
+  Surface* s = nullptr;
+  t->GetSurfaceLevel(0, &s);
+  ASSERT_EQ(dev->ColorFill(s, nullptr, 0xFF112233), D3D_OK);
+  const RECT inner = {3, 2, 7, 5};
+  dev->ColorFill(s, &inner, 0xFFAABBCC);
+  const auto at = [](const D3DLOCKED_RECT& lr, int x, int y) {
+    return reinterpret_cast<const D3DCOLOR*>(static_cast<const uint8_t*>(lr.pBits) + y * lr.Pitch)[x];
+  };
+  const RECT around = {2, 1, 8, 6};
+  D3DLOCKED_RECT lr;
+  ASSERT_EQ(s->LockRect(&lr, &around, D3DLOCK_READONLY), D3D_OK);
+  EXPECT_EQ(lr.Pitch, int(kW * 4));
+  // (x, y) inside the lock: (0, 0) is texel (2, 1).
+  const struct {
+    int x, y;
+    D3DCOLOR want;
+  } cases[] = {{0, 0, 0xFF112233}, {1, 1, 0xFFAABBCC}, {4, 3, 0xFFAABBCC}, {5, 3, 0xFF112233}, {4, 4, 0xFF112233}};
+  for (const auto& c : cases) EXPECT_EQ(at(lr, c.x, c.y), c.want) << c.x << "," << c.y;
+  s->UnlockRect();
+  const RECT one = {6, 4, 7, 5};
+  ASSERT_EQ(s->LockRect(&lr, &one, 0), D3D_OK);
+  EXPECT_EQ(at(lr, 0, 0), 0xFFAABBCCu);
+  *static_cast<D3DCOLOR*>(lr.pBits) = 0xFF445566;
+  s->UnlockRect();
+  EXPECT_EQ(argbAt(s, 6, 4), 0xFF445566u);
+  EXPECT_EQ(argbAt(s, 5, 4), 0xFFAABBCCu);
+  EXPECT_EQ(argbAt(s, 7, 4), 0xFF112233u);
+  s->Release();
+  t->Release();
+}
+
 TEST_F(DeviceTest, CubeFacesAndStandAloneSurfacesAreTargets) {
   CubeTexture* cube = nullptr;
   ASSERT_EQ(dev->CreateCubeTexture(4, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &cube), D3D_OK);
