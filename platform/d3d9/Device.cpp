@@ -609,6 +609,9 @@ HRESULT Device::ColorFill(Surface* s, const RECT* r, D3DCOLOR color) {
   if (rr.left >= rr.right || rr.top >= rr.bottom) return D3D_OK;
   float rgba[4];
   argbToFloats(color, rgba);
+  // A whole target filled before anything used it: the fill comes with its storage.
+  const bool whole = rr.left == 0 && rr.top == 0 && UINT(rr.right) == s->width() && UINT(rr.bottom) == s->height();
+  if (whole && s->level() == 0 && s->container()->deferFill(s->face(), rgba)) return D3D_OK;
   if (!s->container()->isRenderable()) {
     glClearTexSubImage(s->container()->glName(), GLint(s->level()), rr.left, rr.top, GLint(s->face()),
                        rr.right - rr.left, rr.bottom - rr.top, 1, GL_RGBA, GL_FLOAT, rgba);
