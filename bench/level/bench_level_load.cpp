@@ -9,7 +9,11 @@
 // processor time of all its threads, for a look past a loaded machine. A third series times
 // the title alone: from process start until a drawn title frame has a pixel that is not
 // black (the title fades in from black; a channel above 8 of 255 counts as not black), the
-// child running the title's frames on the real clock until then.
+// child running the title's frames on the real clock until then. A fourth goes from the title
+// to the level and back five times, the level's peak resident memory taken on each visit
+// (the kernel's peak counter reset before it), so a level that leaves something behind shows
+// as a peak that grows from visit to visit. texture_MB is the GL storage the textures hold at
+// the level's first frame.
 //   SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null build/bench/level/bench_level_load
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -153,8 +157,8 @@ int runTitleChild(int fd) {
   std::_Exit(0);
 }
 
-// The child: boot, title, level, first level frame; then "<ms to title> <peak KB>" and the
-// files opened, one a line, on fd.
+// The child: boot, title, level, first level frame; then "<ms to title> <peak KB> <texture
+// storage KB> <textures>" and the files opened, one a line, on fd.
 int runChild(int fd) {
   {
     std::lock_guard<std::mutex> hold(g_openedLock);
@@ -168,7 +172,8 @@ int runChild(int fd) {
   level->switchTo(levelbench::kLevel);
   if (!level->inLevel()) return 3;
   std::ostringstream out;
-  out << 1e3 * title << ' ' << peakRssKb() << '\n';
+  out << 1e3 * title << ' ' << peakRssKb() << ' ' << BaseTexture::storageBytes() / 1024 << ' '
+      << BaseTexture::liveCount() << '\n';
   {
     std::lock_guard<std::mutex> hold(g_openedLock);
     for (const std::string& f : *g_opened) out << f << '\n';
@@ -178,10 +183,33 @@ int runChild(int fd) {
   std::_Exit(0);
 }
 
+// The rounds child: boot, then five times the level (kRoundFrames frames) and back to the
+// title, the kernel's peak counter reset before each level; "<peak KB of visit 1> ... <of 5>
+// <textures on the title after visit 1> <after visit 5>" on fd.
+constexpr int kRounds = 5, kRoundFrames = 20;
+int runRoundsChild(int fd) {
+  auto* level = new levelbench::Level;  // never deleted: the process ends at once
+  if (!level->open(kWidth, kHeight)) return 2;
+  std::ostringstream peaks, textures;
+  for (int round = 0; round < kRounds; ++round) {
+    std::ofstream("/proc/self/clear_refs") << "5";  // the peak counter starts again from now
+    level->switchTo(levelbench::kLevel);
+    if (!level->inLevel()) return 3;
+    for (int f = 0; f < kRoundFrames; ++f) level->frame();
+    levelbench::Level::finish();
+    peaks << peakRssKb() << ' ';
+    level->switchTo(levelbench::kMenu);
+    if (round == 0 || round == kRounds - 1) textures << BaseTexture::liveCount() << ' ';
+  }
+  report(fd, peaks.str() + textures.str() + "\n");
+  std::fflush(nullptr);
+  std::_Exit(0);
+}
+
 struct ChildRun {
   bool ok = false;
   double seconds = 0, cpuSeconds = 0, titleMs = 0;
-  long peakKb = 0;
+  long peakKb = 0, textureKb = 0, textures = 0;
   std::vector<std::string> files;
 };
 
@@ -242,7 +270,7 @@ ChildRun spawnChild(const std::string& cacheDir) {
   const std::string text = spawnReport(cacheDir, "--child", &run.seconds, &run.cpuSeconds);
   if (text.empty()) return run;
   std::istringstream in(text);
-  in >> run.titleMs >> run.peakKb;
+  in >> run.titleMs >> run.peakKb >> run.textureKb >> run.textures;
   std::string line;
   std::getline(in, line);
   while (std::getline(in, line)) {
@@ -303,7 +331,7 @@ void BM_StartToLevelFrame(benchmark::State& state) {
   }
   const std::string& warmDir = g_warmDir;
   double start = 0, cpu = 0, title = 0, read = 0;
-  long peak = 0;
+  long peak = 0, textureKb = 0, textures = 0;
   size_t files = 0, bytes = 0;
   for (auto _ : state) {
     const std::string dir = cold ? makeTempDir() : warmDir;
@@ -318,6 +346,8 @@ void BM_StartToLevelFrame(benchmark::State& state) {
     cpu += run.cpuSeconds;
     title += run.titleMs;
     peak = std::max(peak, run.peakKb);
+    textureKb = run.textureKb;
+    textures = run.textures;
     read += readFiles(run.files, &bytes);
     files = run.files.size();
   }
@@ -326,6 +356,8 @@ void BM_StartToLevelFrame(benchmark::State& state) {
   state.counters["child_cpu_ms"] = 1e3 * cpu / n;
   state.counters["title_ms"] = title / n;
   state.counters["peak_rss_MB"] = double(peak) / 1024.0;
+  state.counters["texture_MB"] = double(textureKb) / 1024.0;
+  state.counters["textures"] = double(textures);
   state.counters["files"] = double(files);
   state.counters["file_KB"] = double(bytes) / 1024.0;
   state.counters["read_ms"] = 1e3 * read / n;
@@ -364,11 +396,45 @@ void BM_StartToVisibleTitle(benchmark::State& state) {
 }
 BENCHMARK(BM_StartToVisibleTitle)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
+// The level's peak resident memory on each of five visits from the title, with the warm cache.
+void BM_LevelVisits(benchmark::State& state) {
+  if (!warmCache()) {
+    state.SkipWithError("the child did not reach the level (run from the repository root, SDL_VIDEODRIVER=offscreen)");
+    return;
+  }
+  double first = 0, last = 0, highest = 0, texturesFirst = 0, texturesLast = 0;
+  for (auto _ : state) {
+    double seconds = 0;
+    std::istringstream in(spawnReport(g_warmDir, "--rounds-child", &seconds));
+    long kb[kRounds] = {}, t0 = 0, t1 = 0;
+    for (long& k : kb) in >> k;
+    if (!(in >> t0 >> t1)) {
+      state.SkipWithError("the rounds child did not finish its visits");
+      return;
+    }
+    state.SetIterationTime(seconds);
+    first += double(kb[0]) / 1024.0;
+    last += double(kb[kRounds - 1]) / 1024.0;
+    for (long k : kb) highest = std::max(highest, double(k) / 1024.0);
+    texturesFirst += double(t0);
+    texturesLast += double(t1);
+  }
+  const double n = double(state.iterations());
+  state.counters["peak_visit1_MB"] = first / n;
+  state.counters["peak_visit5_MB"] = last / n;
+  state.counters["peak_highest_MB"] = highest;
+  state.counters["textures_after_visit1"] = texturesFirst / n;
+  state.counters["textures_after_visit5"] = texturesLast / n;
+  state.SetLabel("warm shader cache");
+}
+BENCHMARK(BM_LevelVisits)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--child") == 0) return runChild(std::atoi(argv[2]));
   if (argc == 3 && std::strcmp(argv[1], "--title-child") == 0) return runTitleChild(std::atoi(argv[2]));
+  if (argc == 3 && std::strcmp(argv[1], "--rounds-child") == 0) return runRoundsChild(std::atoi(argv[2]));
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

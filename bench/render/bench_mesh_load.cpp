@@ -2,7 +2,10 @@
 // a plain open/read/close of the same file's bytes, for sizes from 1.6 KB to
 // 20 MB. Each iteration times both, one after the other, so the noise of a
 // shared machine hits them alike; "ratio" is the median load time over the
-// median plain-read time (the goal is 1.5 at most).
+// median plain-read time (the goal is 1.5 at most). "first_load_ms" is the first
+// load of each size, into memory the process has not used for it before (the
+// allocator's fresh pages cost their faults there, as in a game's first level
+// load), and "first_ratio" the same over the median plain read.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -124,6 +127,12 @@ void BM_MeshLoadVsPlainRead(benchmark::State& state) {
   state.counters["load_ms"] = median(loads) * 1e3;
   state.counters["read_ms"] = median(reads) * 1e3;
   state.counters["ratio"] = median(reads) > 0 ? median(loads) / median(reads) : 0.0;
+  // The benchmark library calls this more than once per size: the process's first load stays.
+  static double firstLoad[kSizeCount] = {};
+  if (firstLoad[which] == 0.0 && !loads.empty()) firstLoad[which] = loads.front();
+  const double first = firstLoad[which];
+  state.counters["first_load_ms"] = first * 1e3;
+  state.counters["first_ratio"] = median(reads) > 0 ? first / median(reads) : 0.0;
 }
 BENCHMARK(BM_MeshLoadVsPlainRead)->DenseRange(0, kSizeCount - 1)->UseManualTime()->Unit(benchmark::kMicrosecond);
 

@@ -115,6 +115,15 @@ void CubeMapManager::clear() {
   cubeMaps_.clear();
   if (depth_) depth_->Release();
   depth_ = nullptr;
+  figure_.release();
+}
+
+RenderTexture& CubeMapManager::figureTarget(int size) {
+  if (figure_.texture == nullptr || figure_.width != size) {
+    figure_.release();
+    figure_.create(size, size, D3DFMT_A16B16G16R16F, D3DFMT_UNKNOWN);
+  }
+  return figure_;
 }
 
 void CubeMapManager::add(CubeMap* cm) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/core/Vector3.h"
+#include "game/render/RenderTexture.h"
 
 class BaseTexture;
 class CubeMap;
@@ -57,6 +58,10 @@ class CubeMapManager {
   BaseTexture* getSkyboxTexture2() const { return skybox2_; }
   /// The shared capture depth surface (null before init).
   Surface* getDepthSurface() const { return depth_; }
+  /// The target the mirrors draw their figure into before merging it onto a face, size x size,
+  /// 16-bit float RGBA: one for every mirror, since each figure is merged as soon as it is drawn.
+  /// Made on the first call (or when the size changes), released by clear.
+  RenderTexture& figureTarget(int size);
   /// Sets the callback (owned elsewhere).
   void setCallback(ICubeMapManagerCallback* cb) { callback_ = cb; }
   /// The callback in use, or null.
@@ -84,6 +89,7 @@ class CubeMapManager {
   std::vector<CubeMap*> cubeMaps_;
   std::vector<std::unique_ptr<Entity>> owned_;
   Surface* depth_ = nullptr;
+  RenderTexture figure_;
   ICubeMapManagerCallback* callback_ = nullptr;
   std::string fileName_;
 };

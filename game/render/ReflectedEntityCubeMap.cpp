@@ -23,8 +23,11 @@ void ReflectedEntityCubeMap::resetParameters() {
 void ReflectedEntityCubeMap::releaseResources() {
   CubeMap::releaseResources();
   for (RenderTexture& t : faceTargets_) t.release();
-  aux_.release();
 }
+
+RenderTexture& ReflectedEntityCubeMap::aux() const { return CubeMapManager::get().figureTarget(textureSize); }
+
+const RenderTexture& ReflectedEntityCubeMap::getAuxTarget() const { return aux(); }
 
 void ReflectedEntityCubeMap::createFaceTargets() {
   for (RenderTexture& t : faceTargets_) {
@@ -35,7 +38,7 @@ void ReflectedEntityCubeMap::createFaceTargets() {
 
 void ReflectedEntityCubeMap::create() {
   CubeMap::create();
-  aux_.create(textureSize, textureSize, D3DFMT_A16B16G16R16F, D3DFMT_UNKNOWN);
+  aux();
   createFaceTargets();
   CubeMapManager::get().setCallback(&PlayerMutationCubeMapCallback::get());
 }
@@ -70,7 +73,7 @@ void ReflectedEntityCubeMap::renderFaceFull(int face) {
   }
   for (Entity* e : hidden)
     if (e) host->includeEntity(e->getId());
-  aux_.clear();
+  aux().clear();
   merge(face);
 }
 
@@ -92,11 +95,11 @@ void ReflectedEntityCubeMap::renderFaceIncremental(int face) {
   IRenderFrameHost* host = IRenderFrameHost::current();
   bool activated = false;
   MeshRenderComp* mesh = chooseEntity(&activated);
-  aux_.clear();
+  aux().clear();
   // With nothing to reflect, every skinned item would be drawn: the face shows the scene alone.
   if (mesh != nullptr && mesh->getOwner() != nullptr) {
     host->setOnlyEntity(mesh->getOwner()->getId());
-    const DeferredTarget target = asTarget(aux_);
+    const DeferredTarget target = asTarget(aux());
     DeferredRenderer::get().renderForCubeMap(1, &target);
     host->clearOnlyEntity();
   }
@@ -110,6 +113,6 @@ void ReflectedEntityCubeMap::merge(int face) {
   if (e == nullptr) return;
   // Without a scene the merge must not sample another cube map's (possibly released) face.
   e->SetTexture(h.textureMain, renderScene_ ? faceTargets_[face].getTexture() : nullptr);
-  e->SetTexture(h.textureAux, aux_.getTexture());
+  e->SetTexture(h.textureAux, aux().getTexture());
   runOnFace(face, h.techMergeSceneEntities, textureSize);
 }

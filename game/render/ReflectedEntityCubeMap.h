@@ -45,13 +45,14 @@ class ReflectedEntityCubeMap : public CubeMap {
   bool getUseControllerEntity() const { return useController_; }
   /// Face target i (empty when the scene is not rendered).
   const RenderTexture& getFaceTarget(int face) const { return faceTargets_[face]; }
-  /// The auxiliary target (the entity).
-  const RenderTexture& getAuxTarget() const { return aux_; }
+  /// The auxiliary target (the entity): the manager's figure target, shared by every mirror.
+  const RenderTexture& getAuxTarget() const;
 
  private:
   void createFaceTargets();
   MeshRenderComp* chooseEntity(bool* activated);
   void merge(int face);
+  RenderTexture& aux() const;
 
   bool renderScene_ = true;
   bool useController_ = true;
@@ -60,5 +61,4 @@ class ReflectedEntityCubeMap : public CubeMap {
   MeshRenderComp* poMesh_ = nullptr;
   MeshRenderComp* hunMesh_ = nullptr;
   RenderTexture faceTargets_[kFaces];
-  RenderTexture aux_;
 };

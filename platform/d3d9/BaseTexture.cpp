@@ -10,6 +10,10 @@
 #include "platform/d3d9/Surface.h"
 
 namespace {
+std::atomic<uint64_t> g_deletions{0};
+std::atomic<uint64_t> g_storageBytes{0};
+std::atomic<uint64_t> g_live{0};
+
 UINT fullChain(UINT w, UINT h) {
   UINT n = 1;
   for (UINT m = std::max(w, h); m > 1; m >>= 1) ++n;
@@ -32,12 +36,19 @@ BaseTexture::BaseTexture(D3DRESOURCETYPE type, UINT width, UINT height, UINT lev
   while (glGetError() != GL_NO_ERROR) {
   }
   glCreateTextures(target_, 1, &gl_);
-  glTextureStorage2D(gl_, levels_, info_->glInternal, width, height);
-  if (glGetError() != GL_NO_ERROR) {
-    glDeleteTextures(1, &gl_);
-    gl_ = 0;
-    return;
+  if (gl_ == 0) return;
+  if (!isRenderable()) {
+    // Loaded and locked textures are written at once: their storage is made here.
+    glTextureStorage2D(gl_, levels_, info_->glInternal, width, height);
+    if (glGetError() != GL_NO_ERROR) {
+      glDeleteTextures(1, &gl_);
+      gl_ = 0;
+      return;
+    }
+    stored_ = true;
+    g_storageBytes.fetch_add(byteSize(), std::memory_order_relaxed);
   }
+  g_live.fetch_add(1, std::memory_order_relaxed);
   glTextureParameteri(gl_, GL_TEXTURE_MAX_LEVEL, levels_ - 1);
   static const GLenum kSwizzle[4] = {GL_TEXTURE_SWIZZLE_R, GL_TEXTURE_SWIZZLE_G, GL_TEXTURE_SWIZZLE_B,
                                      GL_TEXTURE_SWIZZLE_A};
@@ -49,18 +60,51 @@ BaseTexture::BaseTexture(D3DRESOURCETYPE type, UINT width, UINT height, UINT lev
     for (UINT l = 0; l < levels_; ++l) surfaces_[f * levels_ + l] = new Surface(this, f, l);
 }
 
-namespace {
-std::atomic<uint64_t> g_deletions{0};
-}  // namespace
-
 uint64_t BaseTexture::deletionCount() { return g_deletions.load(std::memory_order_relaxed); }
+uint64_t BaseTexture::storageBytes() { return g_storageBytes.load(std::memory_order_relaxed); }
+uint64_t BaseTexture::liveCount() { return g_live.load(std::memory_order_relaxed); }
 
 BaseTexture::~BaseTexture() {
   for (Surface* s : surfaces_) delete s;
   if (gl_) {
     glDeleteTextures(1, &gl_);
     g_deletions.fetch_add(1, std::memory_order_relaxed);
+    g_live.fetch_sub(1, std::memory_order_relaxed);
+    if (stored_) g_storageBytes.fetch_sub(byteSize(), std::memory_order_relaxed);
   }
+}
+
+uint64_t BaseTexture::byteSize() const {
+  uint64_t bytes = 0;
+  for (UINT l = 0; l < levels_; ++l) bytes += info_->levelSize(int(levelWidth(l)), int(levelHeight(l)));
+  return bytes * faces_;
+}
+
+void BaseTexture::makeStorage() const {
+  if (stored_ || gl_ == 0) return;
+  stored_ = true;
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  glTextureStorage2D(gl_, levels_, info_->glInternal, width_, height_);
+  // Out of memory leaves a texture without storage: drawing into it or sampling it does
+  // nothing, as with a target whose creation failed.
+  if (glGetError() != GL_NO_ERROR) return;
+  g_storageBytes.fetch_add(byteSize(), std::memory_order_relaxed);
+  // The texture is new and nothing has drawn with it, so this fill waits for no queued work.
+  for (UINT f = 0; f < pendingFills_.size(); ++f)
+    if (pendingFills_[f].set)
+      glClearTexSubImage(gl_, 0, 0, 0, GLint(f), GLsizei(width_), GLsizei(height_), 1, GL_RGBA, GL_FLOAT,
+                         pendingFills_[f].rgba);
+  pendingFills_.clear();
+  pendingFills_.shrink_to_fit();
+}
+
+bool BaseTexture::deferFill(UINT face, const float rgba[4]) {
+  if (stored_ || face >= faces_) return false;
+  if (pendingFills_.size() != faces_) pendingFills_.resize(faces_);
+  pendingFills_[face].set = true;
+  std::memcpy(pendingFills_[face].rgba, rgba, sizeof pendingFills_[face].rgba);
+  return true;
 }
 
 UINT BaseTexture::levelWidth(UINT level) const { return std::max(1u, width_ >> level); }
@@ -72,7 +116,7 @@ Surface* BaseTexture::surfaceAt(UINT face, UINT level) const {
 }
 
 void BaseTexture::GenerateMipSubLevels() {
-  if (gl_ && levels_ > 1 && !info_->blockBytes) glGenerateTextureMipmap(gl_);
+  if (gl_ && levels_ > 1 && !info_->blockBytes) glGenerateTextureMipmap(glName());
 }
 
 HRESULT BaseTexture::lockLevel(UINT face, UINT level, D3DLOCKED_RECT* out, const RECT* rect, DWORD flags) {
@@ -96,13 +140,13 @@ HRESULT BaseTexture::lockLevel(UINT face, UINT level, D3DLOCKED_RECT* out, const
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     const GLint zoff = type_ == D3DRTYPE_CUBETEXTURE ? GLint(face) : 0;
     if (info_->blockBytes) {
-      glGetCompressedTextureSubImage(gl_, level, 0, 0, zoff, w, h, 1, GLsizei(bytes), s.shadow.data());
+      glGetCompressedTextureSubImage(glName(), level, 0, 0, zoff, w, h, 1, GLsizei(bytes), s.shadow.data());
     } else {
       // Only the rectangle asked for: a one-pixel look at a big target must not wait for
       // (and copy) the whole level. The rest of the copy is never handed out by this lock.
       const size_t at = size_t(rowOff) * size_t(pitch) + size_t(colOff);
       glPixelStorei(GL_PACK_ROW_LENGTH, pitch / info_->bytesPerPixel);
-      glGetTextureSubImage(gl_, level, r.left, r.top, zoff, r.right - r.left, r.bottom - r.top, 1, info_->glFormat,
+      glGetTextureSubImage(glName(), level, r.left, r.top, zoff, r.right - r.left, r.bottom - r.top, 1, info_->glFormat,
                            info_->glType, GLsizei(bytes - at), s.shadow.data() + at);
       glPixelStorei(GL_PACK_ROW_LENGTH, 0);
     }
@@ -130,10 +174,10 @@ HRESULT BaseTexture::unlockLevel(UINT face, UINT level) {
     const int h = int(levelHeight(level));
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     if (type_ == D3DRTYPE_CUBETEXTURE)
-      glCompressedTextureSubImage3D(gl_, level, 0, 0, zoff, w, h, 1, info_->glInternal, GLsizei(s.shadow.size()),
+      glCompressedTextureSubImage3D(glName(), level, 0, 0, zoff, w, h, 1, info_->glInternal, GLsizei(s.shadow.size()),
                                     s.shadow.data());
     else
-      glCompressedTextureSubImage2D(gl_, level, 0, 0, w, h, info_->glInternal, GLsizei(s.shadow.size()),
+      glCompressedTextureSubImage2D(glName(), level, 0, 0, w, h, info_->glInternal, GLsizei(s.shadow.size()),
                                     s.shadow.data());
     return D3D_OK;
   }
@@ -141,10 +185,10 @@ HRESULT BaseTexture::unlockLevel(UINT face, UINT level) {
   glPixelStorei(GL_UNPACK_ROW_LENGTH, pitch / info_->bytesPerPixel);
   const uint8_t* src = s.shadow.data() + size_t(r.top) * pitch + size_t(r.left) * info_->bytesPerPixel;
   if (type_ == D3DRTYPE_CUBETEXTURE)
-    glTextureSubImage3D(gl_, level, r.left, r.top, zoff, r.right - r.left, r.bottom - r.top, 1, info_->glFormat,
+    glTextureSubImage3D(glName(), level, r.left, r.top, zoff, r.right - r.left, r.bottom - r.top, 1, info_->glFormat,
                         info_->glType, src);
   else
-    glTextureSubImage2D(gl_, level, r.left, r.top, r.right - r.left, r.bottom - r.top, info_->glFormat,
+    glTextureSubImage2D(glName(), level, r.left, r.top, r.right - r.left, r.bottom - r.top, info_->glFormat,
                         info_->glType, src);
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
   return D3D_OK;
@@ -160,13 +204,13 @@ HRESULT BaseTexture::uploadLevel(UINT face, UINT level, const void* data, size_t
   if (info_->blockBytes) {
     const GLsizei n = GLsizei(info_->levelSize(w, h));
     if (type_ == D3DRTYPE_CUBETEXTURE)
-      glCompressedTextureSubImage3D(gl_, level, 0, 0, zoff, w, h, 1, info_->glInternal, n, data);
+      glCompressedTextureSubImage3D(glName(), level, 0, 0, zoff, w, h, 1, info_->glInternal, n, data);
     else
-      glCompressedTextureSubImage2D(gl_, level, 0, 0, w, h, info_->glInternal, n, data);
+      glCompressedTextureSubImage2D(glName(), level, 0, 0, w, h, info_->glInternal, n, data);
   } else if (type_ == D3DRTYPE_CUBETEXTURE) {
-    glTextureSubImage3D(gl_, level, 0, 0, zoff, w, h, 1, info_->glFormat, info_->glType, data);
+    glTextureSubImage3D(glName(), level, 0, 0, zoff, w, h, 1, info_->glFormat, info_->glType, data);
   } else {
-    glTextureSubImage2D(gl_, level, 0, 0, w, h, info_->glFormat, info_->glType, data);
+    glTextureSubImage2D(glName(), level, 0, 0, w, h, info_->glFormat, info_->glType, data);
   }
   return D3D_OK;
 }

@@ -1,6 +1,10 @@
 #pragma once
 // Common part of 2D and cube textures: one immutable GL texture with a Direct3D
 // format, a mip chain, and memory copies of the levels while they are locked.
+// A render target's or depth surface's GL storage is made on its first use (drawn
+// into, read, sampled or locked), not at creation: the driver zero-fills every new
+// texture, and a target a level never draws into then costs neither the fill nor
+// its memory. A colour fill before that use is remembered and applied with it.
 #include <cstdint>
 #include <vector>
 
@@ -26,8 +30,20 @@ class BaseTexture : public Unknown {
   UINT levelWidth(UINT level) const;
   /// Height of a level in pixels.
   UINT levelHeight(UINT level) const;
-  /// The GL texture name.
-  unsigned glName() const { return gl_; }
+  /// The GL texture name, its storage made first when it has none yet.
+  unsigned glName() const {
+    if (!stored_) makeStorage();
+    return gl_;
+  }
+  /// Whether the GL storage exists.
+  bool hasStorage() const { return stored_; }
+  /// Remembers a fill of a whole face of level 0 with an RGBA colour while the texture has no
+  /// storage, to be applied when the storage is made; false (nothing remembered) once it has.
+  bool deferFill(UINT face, const float rgba[4]);
+  /// Bytes of GL storage the process's textures hold now.
+  static uint64_t storageBytes();
+  /// How many textures exist now (with or without storage).
+  static uint64_t liveCount();
   /// How many GL textures this process has deleted; a device that remembers which texture each
   /// unit holds knows by it that a name it remembers may be gone (and given to a new texture).
   static uint64_t deletionCount();
@@ -59,6 +75,15 @@ class BaseTexture : public Unknown {
     RECT rect{};
   };
   LevelStore& store(UINT face, UINT level) { return stores_[face * levels_ + level]; }
+  /// Bytes of all levels and faces.
+  uint64_t byteSize() const;
+  /// Makes the GL storage and applies the fills remembered before it.
+  void makeStorage() const;
+
+  struct PendingFill {
+    bool set = false;
+    float rgba[4] = {};
+  };
 
   D3DRESOURCETYPE type_;
   UINT width_, height_, levels_, faces_;
@@ -67,6 +92,8 @@ class BaseTexture : public Unknown {
   const FormatInfo* info_ = nullptr;
   unsigned gl_ = 0;
   unsigned target_ = 0;
+  mutable bool stored_ = false;
+  mutable std::vector<PendingFill> pendingFills_;  // one per face, while there is no storage
   std::vector<LevelStore> stores_;
   std::vector<Surface*> surfaces_;
 

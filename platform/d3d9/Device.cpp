@@ -1,6 +1,7 @@
 #include "platform/d3d9/Device.h"
 
 #include <epoxy/gl.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <atomic>
@@ -220,6 +221,14 @@ HRESULT Device::CreateHeadless(const D3DPRESENT_PARAMETERS& pp, Device** out, st
 }
 
 HRESULT Device::init(GlContext* ctx, const D3DPRESENT_PARAMETERS& pp, std::string* error) {
+  // The driver keeps each texture's storage in one malloc block of up to tens of megabytes.
+  // With the allocator's sliding mmap threshold, blocks of that size come from the heap once
+  // the first one is freed, and a level's targets, freed at its unload, leave holes there
+  // that the next level's do not fit exactly: the process grew on every visit. Above a fixed
+  // threshold every such block is mapped of its own and goes back to the system when freed.
+  static const bool fixedThreshold = mallopt(M_MMAP_THRESHOLD, 512 * 1024) == 1;
+  (void)fixedThreshold;
+
   ctx_ = ctx;
   pp_ = pp;
   if (!ctx_->makeCurrent()) {
@@ -609,6 +618,9 @@ HRESULT Device::ColorFill(Surface* s, const RECT* r, D3DCOLOR color) {
   if (rr.left >= rr.right || rr.top >= rr.bottom) return D3D_OK;
   float rgba[4];
   argbToFloats(color, rgba);
+  // A whole target filled before anything used it: the fill comes with its storage.
+  const bool whole = rr.left == 0 && rr.top == 0 && UINT(rr.right) == s->width() && UINT(rr.bottom) == s->height();
+  if (whole && s->level() == 0 && s->container()->deferFill(s->face(), rgba)) return D3D_OK;
   if (!s->container()->isRenderable()) {
     glClearTexSubImage(s->container()->glName(), GLint(s->level()), rr.left, rr.top, GLint(s->face()),
                        rr.right - rr.left, rr.bottom - rr.top, 1, GL_RGBA, GL_FLOAT, rgba);

@@ -41,7 +41,10 @@
 #include "game/particles/ParticleGroupComp.h"
 #include "game/physics/RagdollComp.h"
 #include "game/physics/TriggerbodyComp.h"
+#include "game/core/GameplayManager.h"
+#include "game/render/CubeMapManager.h"
 #include "game/render/GraphicsDevice.h"
+#include "game/render/LightManager.h"
 #include "game/render/MeshRenderComp.h"
 #include "game/render/RenderBackend.h"
 #include "game/render/RenderManager.h"
@@ -256,6 +259,57 @@ TEST_F(LevelRun, LevelReloadsCleanly) {
   EXPECT_EQ(EntityManager::get().getEntities().size(), first);
   EXPECT_NE(BulletPhysicsManager::get().getWorld(), nullptr);
   EXPECT_GT(pixelsOtherThan(kClear), 0);
+}
+
+// Title -> level -> title, three times: every return to the title leaves the same textures
+// (and as much texture storage), entities, per-frame components, lights and cube maps behind,
+// and the second and third visits to the level hold the same, so nothing grows from visit to
+// visit. (The first visit holds four textures fewer at its eighth frame than the later ones.)
+TEST_F(LevelRun, TitleLevelRoundsLeaveNothingBehind) {
+  struct Counts {
+    uint64_t textures, textureBytes;
+    size_t entities, gameplay, pointLights;
+    size_t cubeMaps;
+    bool operator==(const Counts& o) const {
+      return textures == o.textures && textureBytes == o.textureBytes && entities == o.entities &&
+             gameplay == o.gameplay && pointLights == o.pointLights && cubeMaps == o.cubeMaps;
+    }
+  };
+  auto counts = [] {
+    std::vector<CubeMap*> cubes;
+    CubeMapManager::get().getCubeMaps(cubes);
+    return Counts{BaseTexture::liveCount(), BaseTexture::storageBytes(), EntityManager::get().getEntities().size(),
+                  GameplayManager::get().getComponents().size(), LightManager::get().getPointLights().size(),
+                  cubes.size()};
+  };
+  auto describe = [](const Counts& c) {
+    return std::to_string(c.textures) + " textures (" + std::to_string(c.textureBytes) + " bytes), " +
+           std::to_string(c.entities) + " entities, " + std::to_string(c.gameplay) + " per-frame components, " +
+           std::to_string(c.pointLights) + " point lights, " + std::to_string(c.cubeMaps) + " cube maps";
+  };
+  SceneManager& scenes = SceneManager::get();
+  frame();  // the title
+  ASSERT_EQ(scenes.getCurrentIndex(), 0);
+  std::vector<Counts> inLevel, onTitle;
+  for (int round = 0; round < 3; ++round) {
+    scenes.changeScene(kLevel);
+    for (int i = 0; i < 8; ++i) frame();  // past the cube maps' capture, one face a frame
+    ASSERT_EQ(scenes.getCurrentIndex(), kLevel);
+    inLevel.push_back(counts());
+    scenes.changeScene(0);
+    for (int i = 0; i < 2; ++i) frame();
+    ASSERT_EQ(scenes.getCurrentIndex(), 0);
+    onTitle.push_back(counts());
+  }
+  EXPECT_GT(inLevel[0].textures, onTitle[0].textures);
+  EXPECT_GT(inLevel[0].cubeMaps, 0u);
+  EXPECT_EQ(onTitle[0].cubeMaps, 0u);
+  EXPECT_TRUE(inLevel[2] == inLevel[1]) << "visit 3: " << describe(inLevel[2]) << "; visit 2: " << describe(inLevel[1]);
+  for (int round = 1; round < 3; ++round) {
+    EXPECT_TRUE(onTitle[size_t(round)] == onTitle[0])
+        << "title after visit " << round + 1 << ": " << describe(onTitle[size_t(round)])
+        << "; after visit 1: " << describe(onTitle[0]);
+  }
 }
 
 // Before the shared effect compiles, the window already shows the title's background, the

@@ -470,6 +470,49 @@ TEST_F(DeviceTest, CubeFacesAndStandAloneSurfacesAreTargets) {
   EXPECT_EQ(cube->Release(), 0u);
 }
 
+// A target's storage is made when it is first drawn into, read or sampled, so one a level
+// never uses costs no memory; a whole-surface fill before that is applied with the storage.
+TEST_F(DeviceTest, TargetsGetTheirStorageOnFirstUseWithTheFillsMadeBefore) {
+  const uint64_t bytes0 = BaseTexture::storageBytes(), live0 = BaseTexture::liveCount();
+  Texture* rt = nullptr;
+  CubeTexture* cube = nullptr;
+  Surface* z = nullptr;
+  ASSERT_EQ(dev->CreateTexture(64, 32, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &rt), D3D_OK);
+  ASSERT_EQ(dev->CreateCubeTexture(8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &cube), D3D_OK);
+  ASSERT_EQ(dev->CreateDepthStencilSurface(64, 32, D3DFMT_D24S8, 0, 0, TRUE, &z), D3D_OK);
+  EXPECT_EQ(BaseTexture::liveCount(), live0 + 3);
+  EXPECT_EQ(dev->ColorFill(rt->surfaceAt(0, 0), nullptr, 0xFF112233), D3D_OK);
+  EXPECT_EQ(dev->ColorFill(cube->surfaceAt(2, 0), nullptr, 0xFF445566), D3D_OK);
+  EXPECT_FALSE(rt->hasStorage());
+  EXPECT_FALSE(cube->hasStorage());
+  EXPECT_EQ(BaseTexture::storageBytes(), bytes0);
+
+  // Drawn into (a clear of its top-left corner): the rest shows the fill made before.
+  dev->SetRenderTarget(0, rt->surfaceAt(0, 0));
+  dev->SetDepthStencilSurface(z);
+  D3DVIEWPORT9 corner = {0, 0, 4, 4, 0, 1};
+  dev->SetViewport(&corner);
+  dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF00FF00, 1.0f, 0);
+  EXPECT_TRUE(rt->hasStorage());
+  EXPECT_TRUE(z->container()->hasStorage());
+  EXPECT_EQ(argbAt(rt->surfaceAt(0, 0), 1, 1), 0xFF00FF00u);
+  EXPECT_EQ(argbAt(rt->surfaceAt(0, 0), 40, 20), 0xFF112233u);
+  EXPECT_EQ(BaseTexture::storageBytes(), bytes0 + 2 * 64 * 32 * 4);
+
+  // Read: each face as filled (face 0 never was).
+  EXPECT_EQ(argbAt(cube->surfaceAt(2, 0), 7, 7), 0xFF445566u);
+  EXPECT_EQ(argbAt(cube->surfaceAt(0, 0), 7, 7) & 0x00FFFFFFu, 0u);
+  EXPECT_EQ(BaseTexture::storageBytes(), bytes0 + 2 * 64 * 32 * 4 + 6 * 8 * 8 * 4);
+
+  dev->SetRenderTarget(0, back);
+  dev->SetDepthStencilSurface(depth);
+  z->Release();
+  rt->Release();
+  cube->Release();
+  EXPECT_EQ(BaseTexture::storageBytes(), bytes0);
+  EXPECT_EQ(BaseTexture::liveCount(), live0);
+}
+
 TEST_F(DeviceTest, RefusesWhatItCannotCreate) {
   Texture* t = nullptr;
   EXPECT_TRUE(FAILED(dev->CreateTexture(4, 4, 1, 0, D3DFORMAT(12345), D3DPOOL_DEFAULT, &t)));
