@@ -1,8 +1,11 @@
 #pragma once
 // Keeps the camera in front of walls: after the physics step it sweeps a
 // small sphere from the point the camera looks at to the camera and, on a
-// hit, pulls the camera in to the hit.
+// hit, pulls the camera in to the hit. A look point against a wall tests the
+// line of sight alone; with no room left between a wall and the look point,
+// the camera looks down on it from above.
 #include "game/core/Component.h"
+#include "game/core/Vector3.h"
 
 class CameraComp;
 
@@ -19,5 +22,7 @@ class CollisionCameraComponent : public Component {
   CameraComp* camera = nullptr;  ///< The entity's camera.
 
  private:
+  /// Puts the camera above the look point a, looking down on it; false when there is no room.
+  bool lookDown(const Vector3& a, const Vector3& p, float length);
   bool registered_ = false;
 };
