@@ -14,6 +14,7 @@
 #include "game/physics/BulletPhysicsManager.h"
 #include "game/physics/ColliderComp.h"
 #include "game/physics/DynamicRigidbodyComp.h"
+#include "game/physics/KinematicCharacterRigidbodyComp.h"
 #include "game/physics/SweepQueries.h"
 
 namespace {
@@ -202,6 +203,37 @@ TEST_F(HeroCamera, NextToAWallOrDroppedBesideALedgeTheCharacterIsSeenAgainWithin
     playFrames(60);  // and stays seen while he stands there
     EXPECT_TRUE(seesThePlayer());
   }
+}
+
+TEST_F(HeroCamera, AnotherCharacterBetweenTheCameraAndTheFollowedOneIsKeptBehindTheCamera) {
+  // Both stand on character bodies; the other one 2 units behind the followed one, in the way.
+  auto giveBody = [](Entity* e) {
+    ColliderComp* capsule = new ColliderComp;
+    capsule->createCapsule(0.3f, 1.0f);
+    capsule->setOffset(Vector3(0.0f, 0.8f, 0.0f));
+    e->addComponent(capsule);
+    e->addComponent(new KinematicCharacterRigidbodyComp);
+  };
+  giveBody(player);
+  Entity* guardian = new Entity;
+  guardian->setName("guardian");
+  guardian->getTransform()->setPosition(Vector3(0.0f, 0.0f, -2.0f));
+  giveBody(guardian);
+  EntityManager::get().addEntity(guardian);
+  guardian->init();
+  start();
+  playFrames(60);
+  EXPECT_TRUE(seesThePlayer());
+  const Vector3 chest = player->getPosition() + Vector3(0.0f, 1.2f, 0.0f);
+  EXPECT_GT(camera->getPosition().z, -2.0f) << "not beyond the other character";
+  // Without the other one the camera stands back at its distance: the followed one's own body
+  // does not stop it.
+  guardian->getComponent<KinematicCharacterRigidbodyComp>()->deactivate();
+  guardian->getTransform()->setPosition(Vector3(30.0f, 0.0f, 0.0f));
+  guardian->markForRemoval();
+  EntityManager::get().update();
+  playFrames(60);
+  EXPECT_GT(camera->getPosition().distance(chest), 3.0f);
 }
 
 }  // namespace
