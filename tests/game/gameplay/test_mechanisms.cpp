@@ -298,6 +298,20 @@ TEST_F(Bridge, ADashStartedShortOfItFellsItWhenItCarriesThePlayerUpToIt) {
   }
 }
 
+TEST_F(Bridge, APlayerAgainstItWhenItFallsIsCarriedButStaysUpright) {
+  // Standing against its face, facing it: the slab is what the player's feet find below him.
+  addPlayer(Vector3(-0.55f, 0.0f, 0.0f));
+  playerBody->setWorldTransform(btTransform(btQuaternion(btVector3(0, 1, 0), kHalfPi), btVector3(-0.55f, 0.8f, 0.0f)));
+  addBridge(Vector3());
+  frames(2);
+  EventDispatcher::get().sendEvent(Event(EventNames::DASH));
+  ASSERT_TRUE(runUntil("finishState", 1200));
+  const btTransform t = playerBody->getWorldTransform();
+  const btVector3 up = t.getBasis() * btVector3(0, 1, 0);
+  EXPECT_NEAR(up.y(), 1.0f, 1e-3f) << "upright";
+  EXPECT_NEAR(player->getTransform()->getUp().y, 1.0f, 1e-3f);
+}
+
 TEST_F(Bridge, AfterALevelRestartASmashWithinTenFellsIt) {
   addPlayer(Vector3(-20.0f, 0.0f, 0.0f));
   addBridge(Vector3());
