@@ -49,10 +49,6 @@ function trigger_exit_trigger_intro()
 	lc:playSoundEffect("cave", false)
 end
 
-function trigger_first_enter_trigger_cave()
-	lc:setParam("playerSpeed", 0.8)
-end
-
 function trigger_enter_trigger_bridge()
 	lc:set("enableVictory", true)
 end
@@ -155,14 +151,31 @@ function trigger_first_enter_trigger_check()
 	SoundManager.get():playSound("playerSounds", "change")
 end
 
-local cave_before_looks = trigger_first_enter_trigger_cave
-function trigger_first_enter_trigger_cave()
-	cave_before_looks()
+-- The gorge between the air jet's ledge and the plateau lies in the cliffs'
+-- shadow: its lighting moves to the dark zone while the player is down there,
+-- and back on the way out.
+function trigger_enter_trigger_cave()
 	fx:activateDarkZoneState()
+	print("scene0: into the gorge's shadow")
 end
 
 function trigger_exit_trigger_cave()
 	fx:activateDefautZoneState()
+	print("scene0: out of the gorge's shadow")
+end
+
+-- The plateau past the bridge looks out over the level: the first step onto it
+-- strengthens the god rays (the player's lighting controller hears the trigger).
+function trigger_first_enter_trigger_panorama()
+	print("scene0: the panorama from the plateau")
+end
+
+-- A death darkens the picture to black until the respawn puts the player back
+-- (the sky's black fade lasts as long as the wait, data/gameplay/hdr_controller.xml).
+local dead_before_looks = player_dead
+function player_dead()
+	dead_before_looks()
+	fx:activateBlackFadeout()
 end
 
 -- A smash already rings the screen (the facade's displacement ring); the blur

@@ -69,24 +69,29 @@ bool GameAssistenceComp::confirmJustPressed() const {
 void GameAssistenceComp::onCollisionFirstEnter(Event& event) {
   const Entity* target = entityOf(event, CollisionEventKeys::TARGET);
   const Entity* other = entityOf(event, CollisionEventKeys::OTHER);
+  const char* wanted = nullptr;
   if (named(target, "p_basic034") || named(other, "p_basic034"))
-    requestState("changePlayerState");
+    wanted = "changePlayerState";
   else if (named(target, "p_floating_b002") || named(other, "p_floating_b002"))
-    requestState("revealPlatofromsState");
+    wanted = "revealPlatofromsState";
+  if (wanted == nullptr) return;
+  // The combat prompt holds the game until it is confirmed: a prompt asked for meanwhile
+  // follows it instead of leaving the game held with nothing on the screen to say why.
+  if (getState() == "attackOponentsState")
+    deferredState_ = wanted;
+  else
+    requestState(wanted);
 }
 
 void GameAssistenceComp::show(Prompt prompt) {
   ParticleSystemManager& particles = ParticleSystemManager::get();
-  // The prompts share one place on the screen: a new one takes it from whichever still shows.
-  const std::string name = promptName(prompt, padConnected(), languageSuffix);
-  for (Prompt other : {kChangeCharacter, kSmash, kCombat}) {
-    for (bool pad : {false, true}) {
-      const std::string shown = promptName(other, pad, languageSuffix);
-      if (shown != name && particles.isGroupActive(shown)) particles.stopGroup(shown);
-    }
-  }
+  // The prompts share one place on the screen: a new one takes it from whichever still shows,
+  // at once. A stopped prompt would stay a second over the new one, at full strength while the
+  // combat prompt holds the game's time (its fade runs on game time).
+  for (Prompt other : {kChangeCharacter, kSmash, kCombat})
+    for (bool pad : {false, true}) particles.endGroup(promptName(other, pad, languageSuffix));
   // Screen prompts stand where their group file puts them: the place given here is not applied.
-  particles.spawnGroup(name, false, Vector3(), kNoRotation);
+  particles.spawnGroup(promptName(prompt, padConnected(), languageSuffix), false, Vector3(), kNoRotation);
 }
 
 void GameAssistenceComp::idle() {}
@@ -115,7 +120,8 @@ void GameAssistenceComp::attackOponentsState() {
     GameTimer::get().timeScale = 1.0f;
     particles.stopGroup(keyboard);
     particles.stopGroup(pad);
-    changeState("idle");
+    changeState(deferredState_.empty() ? "idle" : deferredState_);
+    deferredState_.clear();
   }
   promptShown = true;
 }

@@ -55,4 +55,5 @@ class GameAssistenceComp : public aicontroller {
   void attackOponentsState();
   void show(Prompt prompt);
   bool listening_ = false;
+  std::string deferredState_;  // a prompt asked for while the combat prompt held the game
 };

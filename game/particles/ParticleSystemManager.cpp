@@ -293,6 +293,20 @@ bool ParticleSystemManager::stopGroup(const std::string& name) {
   return false;
 }
 
+int ParticleSystemManager::endGroup(const std::string& name) {
+  int n = 0;
+  for (PoolList<ParticleGroupEntry>& list : activeLists)
+    for (uint32_t i = 0; i < list.count; ++i) {
+      ParticleGroupEntry* e = list.items[i];
+      if (e->group->name != name || e->group->finished) continue;
+      e->group->stop();
+      e->group->finished = true;
+      e->alive = false;  // out of this frame's drawing too, should it be drawn before the next update
+      ++n;
+    }
+  return n;
+}
+
 void ParticleSystemManager::restartGroup(const std::string& name, bool setTransform, const Vector3& position,
                                          const D3DXQUATERNION& rotation) {
   for (const PoolList<ParticleGroupEntry>& list : activeLists)

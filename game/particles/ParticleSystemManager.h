@@ -51,6 +51,9 @@ class ParticleSystemManager {
                                 const D3DXQUATERNION& rotation);
   /// Stops the groups of that name in the first list that has any; true when one was stopped.
   bool stopGroup(const std::string& name);
+  /// Ends the groups of that name at once, without the fade of a stop: none is drawn again, and
+  /// spawned ones go back to the pool at the next update. Returns how many it ended.
+  int endGroup(const std::string& name);
   /// Plays every active group of that name again, optionally moved first.
   void restartGroup(const std::string& name, bool setTransform, const Vector3& position,
                     const D3DXQUATERNION& rotation);

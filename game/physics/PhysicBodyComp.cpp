@@ -1,6 +1,7 @@
 #include "game/physics/PhysicBodyComp.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "game/core/Entity.h"
 #include "game/physics/BulletConvert.h"
@@ -170,7 +171,17 @@ void PhysicBodyComp::removeChild(PhysicBodyComp* body) {
 
 void PhysicBodyComp::followParent() {
   if (!parent) return;
-  setWorldTransform(parent->getWorldTransform() * localToParent);
+  btTransform carried = parent->getWorldTransform() * localToParent;
+  if (rideGround) {
+    // A character stands upright whatever carries it: a ground that tips over (a falling
+    // bridge it stood against) moves it and turns it about the vertical only.
+    const btVector3 ahead = carried.getBasis() * btVector3(0, 0, 1);
+    if (ahead.x() * ahead.x() + ahead.z() * ahead.z() > 1e-8f)
+      carried.setRotation(btQuaternion(btVector3(0, 1, 0), std::atan2(ahead.x(), ahead.z())));
+    else
+      carried.setBasis(getWorldTransform().getBasis());
+  }
+  setWorldTransform(carried);
   updateChildren();
 }
 

@@ -97,6 +97,12 @@ void CinematicCameraControllerComp::earthquake() {
 }
 
 void CinematicCameraControllerComp::follow(const std::string& entityName) {
+  // A script may attach this controller to an entity without a camera: there is nothing to aim.
+  if (camera == nullptr || ownTransform == nullptr) {
+    Log::errorOnce("cinefollow-nocamera:" + nameOf(this), "cinematic camera %s: no camera on the entity; follow ignored",
+                   nameOf(this).c_str());
+    return;
+  }
   Entity* entity = EntityManager::get().getEntityByName(entityName);
   TransformComp* transform = entity ? entity->getTransform() : nullptr;
   if (transform == nullptr) {

@@ -34,7 +34,7 @@ class CinematicCameraControllerComp : public aicontroller {
   void onSceneReset() override;
   /// Runs the current state.
   void update() override;
-  /// Orbits the named entity from behind; an unknown name is reported and changes nothing.
+  /// Orbits the named entity from behind; an unknown name, or an entity without a camera, is reported and changes nothing.
   void follow(const std::string& entityName) override;
   /// Changes to the named state.
   void requestState(const std::string& name) override;

@@ -389,7 +389,10 @@ void ThirdPCameraController::follow(const std::string& entityName) {
   lookTarget = t;
   lookTarget.y += heightOffset;
   lookAtTarget();
-  if (collision != nullptr) collision->activate();
+  if (collision != nullptr) {
+    collision->setSubject(entity);
+    collision->activate();
+  }
 }
 
 void ThirdPCameraController::onPlayerDead(Event&) {
@@ -411,6 +414,9 @@ void ThirdPCameraController::onRespawn(Event&) {
   lookTarget = t;
   lookTarget.y += heightOffset;
   lookAtTarget();
-  if (collision != nullptr) collision->activate();
+  if (collision != nullptr) {
+    collision->setSubject(player);
+    collision->activate();
+  }
   changeState("freeControl");
 }

@@ -146,6 +146,11 @@ void FallingBridgeComp::update() {
   const float dt = GameTimer::get().delta;
   timeSinceDash += dt;
   timeSinceCollision += dt;
+  // A dash started a few steps short carries the player up to the slab, where the character
+  // stops just short of touching it (no contact to pair with): reaching it, facing it, while
+  // the dash is still fresh counts as dashing into it.
+  // (A fall resets the timer, so this asks once.)
+  if (timeSinceDash <= kPairWindow && playerFacing()) fall();
   runCurrentState();
 }
 
@@ -227,6 +232,8 @@ void FallingBridgeComp::fallenState() {
       collider->getAabb(box, false);
       h = (box.max.y - box.min.y) * 0.5f;
     }
+    topEnd_ = p + n * (2.0f * h);
+    footEnd_ = p;
     const Vector3 a = left * 0.1f;
     const Vector3 s1 = p + n * (2.0f * h) + a;
     const Vector3 s2 = p + a;
@@ -248,10 +255,12 @@ void FallingBridgeComp::bouncingState() {
     angularVelocity = -angularVelocity * restitution / (static_cast<float>(bounceCount) * 0.5f + 1.0f);
     quakeTimer = 0.0f;
     if (!particlesPlayed) {
+      // Started from the pool where the ends came down, so no level has to place them (a
+      // placed one-shot group plays once as the level starts and cannot be played again).
       ParticleSystemManager& particles = ParticleSystemManager::get();
       const D3DXQUATERNION still(0.0f, 0.0f, 0.0f, 1.0f);
-      particles.restartGroup("bridge_fall", false, Vector3(), still);
-      particles.restartGroup("bridge_base", false, Vector3(), still);
+      particles.spawnGroup("bridge_fall", true, topEnd_, still);
+      particles.spawnGroup("bridge_base", true, footEnd_, still);
       particlesPlayed = true;
     }
   }

@@ -2,11 +2,13 @@
 // An upright slab the player knocks over: walked into while the player faces
 // it (or a dash or, once the level has restarted, a smash near it), it topples
 // a quarter turn about its Z axis, bounces where it lands, shakes the ground
-// pieces at both of its ends and stays down as a bridge. It turns the entity by
+// pieces at both of its ends and stays down as a bridge; its first impact
+// raises dust at both ends ("bridge_fall" and "bridge_base"). It turns the entity by
 // turning its body and putting the entity where the body went.
 #include <btBulletDynamicsCommon.h>
 
 #include "game/ai/aicontroller.h"
+#include "game/core/Vector3.h"
 
 class DynamicRigidbodyComp;
 class Event;
@@ -25,7 +27,7 @@ class FallingBridgeComp : public aicontroller {
   void markForRemoval() override;
   /// Brings a fallen (finished) bridge back up; a bridge that has not finished ignores it.
   void onSceneReset() override;
-  /// Advances the two timers and runs the current state.
+  /// Advances the two timers, falls when the player comes to face it within 2 s of a dash, runs the state.
   void update() override;
   /// A short red line at the far end, where the landing is probed.
   void renderDebug() override;
@@ -85,4 +87,6 @@ class FallingBridgeComp : public aicontroller {
   btTransform initialTransform;
   TransformComp* playerTransform = nullptr;
   bool listeningSmash = false;
+  Vector3 topEnd_;   // where the fallen bridge's top end lies ("bridge_fall" starts there)
+  Vector3 footEnd_;  // where its foot turned ("bridge_base")
 };

@@ -36,11 +36,26 @@ void SmashPlatformManager::setUpSources() {
                      getFileName().c_str(), source.name.c_str());
       continue;
     }
-    SoundComp* sound = new SoundComp(source.name + "_sounds");
-    sound->addSound("glow_symbol", 0, "data/audio/", false);
-    entity->addComponent(sound);
+    if (entity->getComponent<SmasheablePlatformController>() != nullptr) {
+      Log::errorOnce("smash_source_twice:" + source.name, "%s: smash_source \"%s\" is already a smash platform; skipped",
+                     getFileName().c_str(), source.name.c_str());
+      continue;
+    }
+    // An entity takes one sound component: one it already has plays the glow's sound too.
+    SoundComp* sound = entity->getComponent<SoundComp>();
+    if (sound == nullptr) {
+      sound = new SoundComp(source.name + "_sounds");
+      if (!entity->addComponent(sound)) {
+        delete sound;
+        sound = nullptr;
+      }
+    }
+    if (sound != nullptr) sound->addSound("glow_symbol", 0, "data/audio/", false);
     SmasheablePlatformController* controller = new SmasheablePlatformController;
-    entity->addComponent(controller);
+    if (!entity->addComponent(controller)) {
+      delete controller;
+      continue;
+    }
     controller->setGlowChannel(source.glowChannel);
   }
   RenderManager::get().refreshItemTechniques();

@@ -21,6 +21,7 @@
 #include "game/core/GameplayManager.h"
 #include "game/logic/LogicController.h"
 #include "game/particles/ParticleGroupComp.h"
+#include "game/particles/ParticleGroupEntry.h"
 #include "game/particles/ParticleSystemManager.h"
 #include "game/physics/CollisionEventKeys.h"
 #include "tests/game/particles/ParticleTestClock.h"
@@ -295,7 +296,66 @@ TEST_F(Assistance, TouchingTheFirstPieceShowsTheChangePromptForTheDevice) {
   frame();
   EXPECT_TRUE(particles.isGroupActive("info_combate_english"));
   ParticleGroupComp* smash = particles.findGroup("info_smash_english");
-  EXPECT_TRUE(smash == nullptr || !smash->isPlaying());
+  EXPECT_TRUE(smash == nullptr || !smash->isDrawable());
+}
+
+TEST_F(Assistance, ANewPromptTakesTheScreenFromTheShownOneAtOnceWhicheverCameFirst) {
+  const int id = static_cast<int>(entity->getId());
+  const struct Case {
+    const char* first;
+    const char* second;
+    const char* shown;  // the one prompt drawn in the frame the second is asked for
+  } cases[] = {
+      {"changePlayerState", "revealPlatofromsState", "info_smash"},
+      {"revealPlatofromsState", "changePlayerState", "info_cambio"},
+      {"revealPlatofromsState", "attackOponentsState", "info_combate"},
+      {"changePlayerState", "attackOponentsState", "info_combate"},
+  };
+  // The prompts drawn after the last update (the keyboard's, in English).
+  auto drawn = [&] {
+    std::vector<std::string> shown;
+    for (const char* stem : {"info_cambio", "info_smash", "info_combate"}) {
+      const std::string name = std::string(stem) + "_teclado_english";
+      for (const PoolList<ParticleGroupEntry>& list : particles.activeLists)
+        for (uint32_t i = 0; i < list.count; ++i)
+          if (list.items[i]->group->name == name && list.items[i]->alive) shown.push_back(stem);
+    }
+    return shown;
+  };
+  for (const Case& c : cases) {
+    AIManager::get().changeStateOf(id, c.first);
+    frame();
+    frame();
+    ASSERT_EQ(drawn().size(), 1u) << c.first;
+    AIManager::get().changeStateOf(id, c.second);
+    frame();
+    EXPECT_EQ(drawn(), std::vector<std::string>{c.shown}) << c.first << " then " << c.second;
+    // Confirmed (a combat prompt), then every prompt's time runs out.
+    assist->confirm = true;
+    frame();
+    assist->confirm = false;
+    for (int i = 0; i < 400 && !drawn().empty(); ++i) frame();
+    ASSERT_TRUE(drawn().empty());
+    for (int i = 0; i < 2; ++i) frame();  // the finished ones go back to the pool and leave the lists
+    assist->promptShown = false;
+  }
+
+  // A prompt asked for while the combat prompt holds the game follows it once it is confirmed.
+  AIManager::get().changeStateOf(id, "attackOponentsState");
+  frame();
+  Event touch(EventNames::COLLISION_FIRST_ENTER);
+  touch.params[CollisionEventKeys::TARGET] = named("p_floating_b002");
+  EventDispatcher::get().sendEvent(touch);
+  frame();
+  EXPECT_EQ(assist->getState(), "attackOponentsState");
+  EXPECT_EQ(GameTimer::get().timeScale, 0.0f);
+  EXPECT_EQ(drawn(), std::vector<std::string>{"info_combate"});
+  assist->confirm = true;
+  frame();
+  assist->confirm = false;
+  frame();
+  EXPECT_EQ(GameTimer::get().timeScale, 1.0f);
+  EXPECT_EQ(drawn(), std::vector<std::string>{"info_smash"});
 }
 
 TEST_F(Assistance, TheCombatPromptFreezesTheGameUntilConfirmedAndOnlyOnce) {

@@ -36,9 +36,14 @@
 #include "game/core/SceneManager.h"
 #include "game/gameplay/CandleComp.h"
 #include "game/gameplay/CheckpointComp.h"
+#include "game/gameplay/HDRControllers.h"
 #include "game/logic/LogicController.h"
+#include "game/particles/ParticleGroupComp.h"
 #include "game/particles/ParticleSystemManager.h"
 #include "game/physics/CharacterControllerComp.h"
+#include "game/postprocess/HDRProperties.h"
+#include "game/postprocess/PostProcessManager.h"
+#include "game/render/DeferredRenderer.h"
 #include "game/render/GraphicsDevice.h"
 #include "game/render/LightComp.h"
 #include "game/render/RenderUtils.h"
@@ -198,12 +203,22 @@ TEST_F(LevelFlow, CheckpointByTriggerThenDeathAndRespawnThereThenThePrompts) {
   ASSERT_TRUE(runUntil([&] { return !heard.empty(); }, 10));
   EXPECT_EQ(heard[0].what, "dead");
   EXPECT_TRUE(LogicController::get().getValue("pauseEnemy"));  // the level script heard it
+  // The script darkens the picture to black until the respawn, when it is back as it was.
+  HDREffectsController* fades = componentOf<HDREffectsController>("skybox");
+  ASSERT_NE(fades, nullptr);
+  HDRProperties& hdr = PostProcessManager::get().getHdrChain().getHdrProperties();
+  EXPECT_EQ(fades->getState(), "updateBlackFadeinState");
+  frames(30);
+  EXPECT_LT(hdr.scaleLum, fades->baseScaleLum - 0.3f);
   ASSERT_TRUE(runUntil([&] { return heard.size() == 2; }, 90));
   EXPECT_NE(std::find(seen.begin(), seen.end(), "dying"), seen.end());
   EXPECT_EQ(heard[1].what, "respawn");
   EXPECT_GE(heard[1].at - heard[0].at, 2.2f - 1e-3f);
   EXPECT_LT(heard[1].at - heard[0].at, 2.2f + 2 * kDt);
   EXPECT_FALSE(LogicController::get().getValue("pauseEnemy"));
+  frames(2);
+  EXPECT_EQ(fades->getState(), "idleState");
+  EXPECT_FLOAT_EQ(hdr.scaleLum, fades->baseScaleLum);
   ASSERT_TRUE(runUntil([&] { return character->getState() == "idle"; }, 90));
   const Vector3 back = player->getPosition();
   EXPECT_LT(std::fabs(back.x) + std::fabs(back.z), 0.5f);
@@ -229,11 +244,39 @@ TEST_F(LevelFlow, CheckpointByTriggerThenDeathAndRespawnThereThenThePrompts) {
   placePlayer(Vector3(0, 0, -18.0f));
   ASSERT_TRUE(runUntil([&] { return GameTimer::get().timeScale == 0.0f; }, 60));
   EXPECT_TRUE(arena->isOn);
+  // The combat prompt takes the screen from the change prompt at once, not over it.
+  const ParticleGroupComp* changeShown = ParticleSystemManager::get().findGroup(change);
+  EXPECT_TRUE(changeShown == nullptr || !changeShown->isDrawable());
   frames(10);
   EXPECT_EQ(GameTimer::get().timeScale, 0.0f);
   platform::InputInjector::key(platform::VK_RETURN, true);
   ASSERT_TRUE(runUntil([&] { return GameTimer::get().timeScale == 1.0f; }, 5));
   platform::InputInjector::key(platform::VK_RETURN, false);
+}
+
+// The level's lighting on the way over the bridge: down in the gorge below it the script moves
+// the lighting to the dark zone and back out of it; the plateau's lookout strengthens the god rays.
+TEST_F(LevelFlow, TheGorgeIsDarkAndThePlateauLooksOut) {
+  HDRSceneController* zones = player->getComponent<HDRSceneController>();
+  ASSERT_NE(zones, nullptr);
+  HDRProperties& hdr = PostProcessManager::get().getHdrChain().getHdrProperties();
+  const float sunlit = DeferredRenderer::get().getProperties().maxSunLight;
+  ASSERT_GT(sunlit, zones->dark.maxSunLightIntensity);
+  frames(10);
+  EXPECT_EQ(zones->getState(), "idleState");
+
+  placePlayer(Vector3(5.5f, 0.0f, 18.0f));
+  ASSERT_TRUE(runUntil([&] { return zones->getState() == "darkZonaState"; }, 30));
+  frames(90);  // the move takes 1.5 s
+  EXPECT_NEAR(DeferredRenderer::get().getProperties().maxSunLight, zones->dark.maxSunLightIntensity, 1e-3f);
+  placePlayer(Vector3(5.5f, 0.0f, 26.0f));  // out of the gorge's north end
+  ASSERT_TRUE(runUntil([&] { return zones->getState() == "defaultZoneState"; }, 30));
+  frames(90);
+  EXPECT_NEAR(DeferredRenderer::get().getProperties().maxSunLight, sunlit, 1e-3f);
+
+  EXPECT_FLOAT_EQ(hdr.godrays_pow, 1.0f);
+  placePlayer(Vector3(11.0f, 8.0f, 18.0f));
+  ASSERT_TRUE(runUntil([&] { return hdr.godrays_pow == 1.95f; }, 30));
 }
 
 }  // namespace

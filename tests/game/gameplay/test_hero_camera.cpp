@@ -14,6 +14,8 @@
 #include "game/physics/BulletPhysicsManager.h"
 #include "game/physics/ColliderComp.h"
 #include "game/physics/DynamicRigidbodyComp.h"
+#include "game/physics/KinematicCharacterRigidbodyComp.h"
+#include "game/physics/SweepQueries.h"
 
 namespace {
 
@@ -52,6 +54,38 @@ class HeroCamera : public ::testing::Test {
   }
   void frames(int n) {
     for (int i = 0; i < n; ++i) controller->update();
+  }
+  // A static box (the level's walls, ledges and pillars).
+  static void addWall(const Vector3& centre, const Vector3& half) {
+    Entity* wall = new Entity;
+    wall->getTransform()->setPosition(centre);
+    ColliderComp* shape = new ColliderComp;
+    shape->createBox(-half, half);
+    wall->addComponent(shape);
+    DynamicRigidbodyComp* body = new DynamicRigidbodyComp;
+    body->mass = 0.0f;
+    wall->addComponent(body);
+    EntityManager::get().addEntity(wall);
+    wall->init();
+  }
+  // A frame of the level's order: the camera's state, then (after the physics step) the pull-in.
+  void playFrames(int n) {
+    for (int i = 0; i < n; ++i) {
+      controller->update();
+      collision->lateUpdate();
+    }
+  }
+  // The character's chest is in the picture, not too near, and no wall stands between.
+  ::testing::AssertionResult seesThePlayer() const {
+    const Vector3 eye = camera->getPosition();
+    const Vector3 chest = player->getPosition() + Vector3(0.0f, 1.2f, 0.0f);
+    const Vector3 to = chest - eye;
+    const float distance = to.length();
+    if (distance < 0.8f) return ::testing::AssertionFailure() << "camera inside the character, " << distance;
+    if (camera->front.dot(to) < distance * std::cos(camera->fov * 0.5f))
+      return ::testing::AssertionFailure() << "the character is out of the picture";
+    if (sphereCast(eye, chest, 2, 0.01f, nullptr)) return ::testing::AssertionFailure() << "a wall hides the character";
+    return ::testing::AssertionSuccess();
   }
   Entity* player = nullptr;
   Entity* cameraEntity = nullptr;
@@ -134,6 +168,72 @@ TEST_F(HeroCamera, AWallBetweenThePlayerAndTheCameraPullsTheCameraIn) {
   const float z = camera->getPosition().z;
   collision->lateUpdate();
   EXPECT_FLOAT_EQ(camera->getPosition().z, z);
+}
+
+TEST_F(HeroCamera, NextToAWallOrDroppedBesideALedgeTheCharacterIsSeenAgainWithinASecond) {
+  // The character faces +z, the camera behind him; his look point is 1.5 above his feet.
+  const struct Case {
+    const char* what;
+    Vector3 wallCentre, wallHalf;
+    Vector3 start, end;  // where he stands while the camera settles, then where he is put
+  } cases[] = {
+      // Pressed against a long wall, 0.15 from it, the camera behind him along it.
+      {"against a wall", {0.65f, 2.0f, 0.0f}, {0.5f, 2.0f, 20.0f}, {-2.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}},
+      // His back to a wall that stands between him and the camera.
+      {"back to a wall", {0.0f, 2.0f, -0.55f}, {5.0f, 2.0f, 0.1f}, {0.0f, 0.0f, 3.0f}, {0.0f, 0.0f, 0.0f}},
+      // On a ledge 8 high, then dropped off its front against its face: the camera, behind him
+      // over the ledge, comes down behind its face.
+      {"dropped beside a ledge", {0.0f, 4.0f, -3.0f}, {3.0f, 4.0f, 3.0f}, {0.0f, 8.0f, -1.0f}, {2.0f, 0.0f, 0.15f}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    addWall(c.wallCentre, c.wallHalf);
+    player->getTransform()->setPosition(c.start);
+    start();
+    playFrames(60);
+    player->getTransform()->setPosition(c.end);
+    int frames = 0;
+    while (frames < 30 && !seesThePlayer()) {
+      playFrames(1);
+      ++frames;
+    }
+    EXPECT_TRUE(seesThePlayer()) << "after " << frames << " frames";
+    playFrames(60);  // and stays seen while he stands there
+    EXPECT_TRUE(seesThePlayer());
+  }
+}
+
+TEST_F(HeroCamera, AnotherCharacterBetweenTheCameraAndTheFollowedOneIsKeptBehindTheCamera) {
+  // Both stand on character bodies; the other one 2 units behind the followed one, in the way.
+  auto giveBody = [](Entity* e) {
+    ColliderComp* capsule = new ColliderComp;
+    capsule->createCapsule(0.3f, 1.0f);
+    capsule->setOffset(Vector3(0.0f, 0.8f, 0.0f));
+    e->addComponent(capsule);
+    e->addComponent(new KinematicCharacterRigidbodyComp);
+  };
+  giveBody(player);
+  Entity* guardian = new Entity;
+  guardian->setName("guardian");
+  guardian->getTransform()->setPosition(Vector3(0.0f, 0.0f, -2.0f));
+  giveBody(guardian);
+  EntityManager::get().addEntity(guardian);
+  guardian->init();
+  start();
+  playFrames(60);
+  EXPECT_TRUE(seesThePlayer());
+  const Vector3 chest = player->getPosition() + Vector3(0.0f, 1.2f, 0.0f);
+  EXPECT_GT(camera->getPosition().z, -2.0f) << "not beyond the other character";
+  // Without the other one the camera stands back at its distance: the followed one's own body
+  // does not stop it.
+  guardian->getComponent<KinematicCharacterRigidbodyComp>()->deactivate();
+  guardian->getTransform()->setPosition(Vector3(30.0f, 0.0f, 0.0f));
+  guardian->markForRemoval();
+  EntityManager::get().update();
+  playFrames(60);
+  EXPECT_GT(camera->getPosition().distance(chest), 3.0f);
 }
 
 }  // namespace

@@ -19,6 +19,8 @@
 #include "game/gameplay/mechanisms/VentiladorComp.h"
 #include "game/gameplay/mechanisms/WinCombatAnimComp.h"
 #include "game/logic/LogicManager.h"
+#include "game/particles/ParticleGroupComp.h"
+#include "game/particles/ParticleSystemManager.h"
 #include "game/physics/CollisionMeshCache.h"
 #include "platform/window/InputInjector.h"
 #include "platform/window/Keyboard.h"
@@ -185,11 +187,16 @@ class Bridge : public MechanismFixture {
     }
     return false;
   }
+  void TearDown() override {
+    MechanismFixture::TearDown();
+    ParticleSystemManager::get().clear();
+  }
   Entity* bridgeEntity = nullptr;
   FallingBridgeComp* bridge = nullptr;
 };
 
 TEST_F(Bridge, ADashWhileFacingItFellsItToAQuarterTurnWithAtMostFourBounces) {
+  ParticleSystemManager::get().init();
   addPlayer(Vector3(-2.0f, 0.0f, 0.0f));
   // Facing +x, toward the bridge.
   playerBody->setWorldTransform(btTransform(btQuaternion(btVector3(0, 1, 0), kHalfPi), btVector3(-2.0f, 0.8f, 0.0f)));
@@ -206,6 +213,20 @@ TEST_F(Bridge, ADashWhileFacingItFellsItToAQuarterTurnWithAtMostFourBounces) {
   EXPECT_GE(bridge->bounceCount, 1);
   EXPECT_LE(bridge->bounceCount, 4);
   EXPECT_TRUE(bridge->particlesPlayed);
+  // Its first impact raised dust where the top end came down and where the foot turned.
+  ParticleSystemManager& particles = ParticleSystemManager::get();
+  particles.update();
+  const struct {
+    const char* group;
+    Vector3 at;
+    size_t systems;
+  } dust[] = {{"bridge_fall", Vector3(7.0f, 0.0f, 0.0f), 2}, {"bridge_base", Vector3(), 1}};
+  for (const auto& d : dust) {
+    ParticleGroupComp* group = particles.findGroup(d.group);
+    ASSERT_NE(group, nullptr) << d.group;
+    EXPECT_EQ(group->systems.size(), d.systems) << d.group << ": read from its own file";
+    EXPECT_LT(group->getTransform()->getPosition().distance(d.at), 0.05f) << d.group;
+  }
   // The kinematic body carries its entity with it.
   EXPECT_NEAR(bridgeEntity->getTransform()->getUp().y, 0.0f, 1e-3f);
   // Triggers after the fall change nothing.
@@ -242,6 +263,53 @@ TEST_F(Bridge, ADashAndATouchWithinTwoSecondsFellItWhereverThePlayerLooks) {
     // The next case's bridge must not hear this one's dashes.
     bridgeEntity->markForRemoval();
   }
+}
+
+TEST_F(Bridge, ADashStartedShortOfItFellsItWhenItCarriesThePlayerUpToIt) {
+  // The player runs at a bridge along +x and dashes 6 units short of it (beyond the facing
+  // test's reach); the run goes on toward it at 4.5 units a second.
+  const struct {
+    int framesBeforeRunning;  // the player stands after the dash before running on
+    bool falls;
+  } cases[] = {{0, true}, {130, false}};  // the dash is more than 2 s old when the player arrives
+  addPlayer(Vector3(-6.0f, 0.0f, 0.0f));
+  for (const auto& c : cases) {
+    const float z = 20.0f * static_cast<float>(&c - cases);
+    addBridge(Vector3(0.0f, 0.0f, z));
+    float x = -6.0f;
+    auto place = [&] {
+      playerBody->setWorldTransform(btTransform(btQuaternion(btVector3(0, 1, 0), kHalfPi), btVector3(x, 0.8f, z)));
+    };
+    place();
+    frames(2);
+    EventDispatcher::get().sendEvent(Event(EventNames::DASH));
+    frame();
+    EXPECT_EQ(bridge->getState(), "idleState") << "too far to fell at the dash itself";
+    frames(c.framesBeforeRunning);
+    for (int i = 0; i < 60 && x < -1.0f; ++i) {
+      x += 4.5f / 60.0f;
+      place();
+      frame();
+    }
+    frame();
+    EXPECT_EQ(bridge->getState() != "idleState", c.falls) << c.framesBeforeRunning;
+    // The next case's bridge must not hear this one's dashes.
+    bridgeEntity->markForRemoval();
+  }
+}
+
+TEST_F(Bridge, APlayerAgainstItWhenItFallsIsCarriedButStaysUpright) {
+  // Standing against its face, facing it: the slab is what the player's feet find below him.
+  addPlayer(Vector3(-0.55f, 0.0f, 0.0f));
+  playerBody->setWorldTransform(btTransform(btQuaternion(btVector3(0, 1, 0), kHalfPi), btVector3(-0.55f, 0.8f, 0.0f)));
+  addBridge(Vector3());
+  frames(2);
+  EventDispatcher::get().sendEvent(Event(EventNames::DASH));
+  ASSERT_TRUE(runUntil("finishState", 1200));
+  const btTransform t = playerBody->getWorldTransform();
+  const btVector3 up = t.getBasis() * btVector3(0, 1, 0);
+  EXPECT_NEAR(up.y(), 1.0f, 1e-3f) << "upright";
+  EXPECT_NEAR(player->getTransform()->getUp().y, 1.0f, 1e-3f);
 }
 
 TEST_F(Bridge, AfterALevelRestartASmashWithinTenFellsIt) {

@@ -19,6 +19,7 @@
 #include "game/gameplay/mechanisms/SmasheablePlatformController.h"
 #include "game/render/Material.h"
 #include "game/render/MeshRenderComp.h"
+#include "game/sound/SoundComp.h"
 
 namespace {
 
@@ -161,6 +162,30 @@ TEST_F(SmashPlatforms, TheManagerMakesItsSourcesPlatformsWithTheirChannels) {
   ASSERT_NE(glow, nullptr);
   EXPECT_EQ(glow->glowChannel, 1) << "the list's channel overrides the tuning file's";
   EXPECT_NE(plate->getComponent("SoundComp"), nullptr);
+
+  // The same entity listed again keeps its one controller; an entity that already has a sound
+  // component keeps it and plays the glow's sound through it.
+  Entity* bell = add("bell", Vector3(3.0f, 0.0f, 0.0f));
+  auto* own = new SoundComp("bell_sounds");
+  bell->addComponent(own);
+  bell->init();
+  const size_t plateParts = plate->getComponents().size();
+  SmashPlatformManager again;
+  std::istringstream twice(
+      "<smash_platforms><smash_source name=\"plate\" glowChannel=\"0\"/><smash_source name=\"bell\"/>"
+      "<smash_source name=\"bell\"/></smash_platforms>");
+  ASSERT_TRUE(again.xmlParseStream(twice, "list"));
+  again.setUpSources();
+  EXPECT_EQ(plate->getComponents().size(), plateParts);
+  EXPECT_EQ(plate->getComponent<SmasheablePlatformController>(), glow);
+  EXPECT_EQ(glow->glowChannel, 1) << "a platform already made keeps its channel";
+  EXPECT_EQ(bell->getComponent<SoundComp>(), own);
+  EXPECT_NE(own->findEntry("glow_symbol"), nullptr);
+  ASSERT_NE(bell->getComponent<SmasheablePlatformController>(), nullptr);
+  size_t controllers = 0;
+  for (const Component* c : bell->getComponents())
+    if (dynamic_cast<const SmasheablePlatformController*>(c) != nullptr) ++controllers;
+  EXPECT_EQ(controllers, 1u);
 
   SmashPlatformManager listenersOnly;
   std::istringstream only("<smash_platforms><smash_listener name=\"x\" source=\"plate\"/></smash_platforms>");

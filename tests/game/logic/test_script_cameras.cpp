@@ -194,6 +194,12 @@ TEST_F(ScriptCameras, PitchAndControllersByName) {
   logLines().clear();
   ASSERT_TRUE(run("lc:addCinematicCameraController('nobody')"));
   EXPECT_EQ(logLines().size(), 1u);
+  // The urn has no camera: following from it is reported, and its frames still run.
+  logLines().clear();
+  ASSERT_TRUE(run("lc:getEntityByTag('prop'):follow('player')"));
+  EXPECT_EQ(logLines().size(), 1u);
+  EXPECT_EQ(cinematicOf("urn")->getState(), "idle");
+  frame();
 
   // Without a third-person camera the calls that need one are reported and do nothing.
   EntityManager::get().getEntityByTag("mainCamera")->setTag("retired");
