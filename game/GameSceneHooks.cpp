@@ -236,10 +236,7 @@ void GameSceneHooks::levelLoad(const std::string& sceneName, const std::vector<s
   XMLSceneParser parser;
   for (const std::string& file : files) {
     const std::string path = "data/scenes/" + sceneName + "/" + file + ".xml";
-    if (parser.xmlParseFile(path))
-      Log::dbg("Scene loaded %s\n", path.c_str());
-    else
-      Log::dbg("XML parser failed %s\n", path.c_str());
+    if (parser.parseSceneFile(path)) Log::dbg("Scene loaded %s\n", path.c_str());
   }
 }
 

@@ -74,7 +74,7 @@ void AnimationManager::loadNoBipedList(const std::string& folder)
         if (entry.isDirectory || entry.name.find(".xml") == std::string::npos)
             continue;
         XMLSkeletonParser parser(m_skeletonOfMesh);
-        parser.xmlParseFile(folder + entry.name); // entries read before an error stay
+        parser.xmlParseFileReporting(folder + entry.name, "the entries read before the fault are used");
     }
 }
 

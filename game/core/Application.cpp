@@ -33,9 +33,7 @@ long Application::framesRun = 0;
 
 void Application::readConfig() {
   Config& config = Config::get();
-  if (!config.load(Config::kDefaultPath) && SerializerWrapper::isDamagedFile(Config::kDefaultPath))
-    Log::error("%s; the settings read before the fault are used, and the file is not written back",
-               config.describeFault().c_str());
+  config.load(Config::kDefaultPath);  // a file that does not read is reported by load
   width = config.x_res;
   height = config.y_res;
   fullscreen = config.fullscreen;
@@ -64,7 +62,13 @@ void Application::checkDisplayModes() {
   std::vector<platform::DisplayMode> modes;
   platform::DisplayMode m;
   for (int i = 0; platform::DisplayModes::enumerate(i, m); ++i) modes.push_back(m);
+  const int wanted[2] = {width, height};
   pickDisplaySize(modes.data(), static_cast<int>(modes.size()), fullscreen, width, height);
+  // Only a size the file gives is worth a word: without one the display's is the intended choice.
+  const std::string& written = Config::get().readSize;
+  if (!written.empty() && (width != wanted[0] || height != wanted[1]))
+    Log::warning("%s: screen size %s is not one this display can show%s; using %dx%d", Config::kDefaultPath,
+                 written.c_str(), fullscreen ? " in full screen" : "", width, height);
 }
 
 bool Application::createDevice(platform::Window& window) {

@@ -6,6 +6,7 @@
 #include <exception>
 #include <fstream>
 
+#include "game/core/Log.h"
 #include "game/core/XmlText.h"
 
 namespace {
@@ -75,10 +76,19 @@ void CXMLParser::onEndElement(const std::string&) {}
 bool CXMLParser::xmlParseFile(const std::string& path) {
   std::ifstream in(path, std::ios::in | std::ios::binary);
   if (!in.is_open()) {
+    errorReason.clear();
+    errorLine = 0;
     errorText = "XML File " + path + " not found";
     return false;
   }
   return xmlParseStream(in, path.c_str());
+}
+
+bool CXMLParser::xmlParseFileReporting(const std::string& path, const std::string& fallback) {
+  if (xmlParseFile(path)) return true;
+  if (!errorReason.empty())
+    Log::error("%s:%d: %s; %s", path.c_str(), errorLine, errorReason.c_str(), fallback.c_str());
+  return false;
 }
 
 bool CXMLParser::xmlParseStream(std::istream& in, const char* name) {
@@ -96,9 +106,11 @@ bool CXMLParser::xmlParseStream(std::istream& in, const char* name) {
 
   char buffer[kBlockSize];
   bool ok = true;
+  std::streamsize total = 0;
   for (;;) {
     in.read(buffer, kBlockSize);
     const std::streamsize got = in.gcount();
+    total += got;
     // A short block is the last one; a stream of exact 8192 multiples ends with an empty block.
     const bool isFinal = got < kBlockSize;
     if (XML_Parse(ctx.parser, buffer, static_cast<int>(got), isFinal ? 1 : 0) == XML_STATUS_ERROR) {
@@ -110,7 +122,8 @@ bool CXMLParser::xmlParseStream(std::istream& in, const char* name) {
 
   if (!ok) {
     const char* what = ctx.failure.empty() ? XML_ErrorString(XML_GetErrorCode(ctx.parser)) : ctx.failure.c_str();
-    errorReason = what;
+    // Expat calls an empty file "no element found", which points nowhere near the cause.
+    errorReason = total == 0 && ctx.failure.empty() ? "the file is empty" : what;
     errorLine = static_cast<int>(XML_GetCurrentLineNumber(ctx.parser));
     char text[512];
     std::snprintf(text, sizeof(text), "XML Parser error '%s' at line %d when processing input stream( %s )\n",

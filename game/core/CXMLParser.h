@@ -22,6 +22,10 @@ class CXMLParser {
   /// Parses the file at path; false with "XML File <path> not found" when it cannot be opened,
   /// false with the parser's message when the document is malformed.
   bool xmlParseFile(const std::string& path);
+  /// xmlParseFile, with a file that exists but does not read reported as one error,
+  /// "<path>:<line>: <reason>; <fallback>" (fallback: what stands in for what was not read).
+  /// A missing file is not reported: it is often the defaults' case, which the caller knows.
+  bool xmlParseFileReporting(const std::string& path, const std::string& fallback);
   /// Parses the stream to its end in 8192-byte blocks; name (may be null) only appears in the error text.
   bool xmlParseStream(std::istream& in, const char* name);
   /// Text of the last failure; empty after a successful stream parse.

@@ -6,6 +6,7 @@ void Config::onStartElement(const std::string& elem, const AttributeMap& atts) {
     fullscreen = atts.getBool("fullscreen", false);
     x_res = atts.getInt("x_res", 1280);
     y_res = atts.getInt("y_res", 768);
+    readSize = "x_res=\"" + atts.getString("x_res", "") + "\" y_res=\"" + atts.getString("y_res", "") + "\"";
   } else if (elem == "mouse") {
     inverted = atts.getBool("inverted", true);
   } else if (elem == "video") {

@@ -25,4 +25,5 @@ class Config : public SerializerWrapper, public Singleton<Config> {
   bool inverted = false;    ///< Vertical mouse look inverted.
   int graphicQuality = 0;   ///< Graphic quality level chosen in the menu.
   std::string language;     ///< Language code of texts, sounds and videos ("es", "en").
+  std::string readSize;     ///< The screen size as written (x_res="..." y_res="..."); empty without a "screen" element.
 };

@@ -39,6 +39,10 @@ std::string SerializerWrapper::describeFault() const {
   return fileName + ":" + std::to_string(errorLine) + ": " + (errorReason.empty() ? errorText : errorReason);
 }
 
+std::string SerializerWrapper::faultFallback() const {
+  return "the settings read before the fault are used, and the file is not written back";
+}
+
 void SerializerWrapper::onText(const std::string&) {}
 
 bool SerializerWrapper::openFile(const std::string& name) {
@@ -82,14 +86,15 @@ bool SerializerWrapper::load(const std::string& name) {
   loaded = xmlParseFile(fileName);
   // A missing file is the first run's case: it is written fresh. One that exists
   // and does not read is a person's to mend, and is never written over.
-  // Callers report a failed read in their own terms (what stands in for the file).
+  // Each kind of file says in faultFallback what stands in for it.
   const bool damaged = !loaded && std::ifstream(fileName, std::ios::binary).is_open();
   markDamaged(fileName, damaged, "line " + std::to_string(errorLine) + ": " + errorReason);
-  if (loaded) {
+  // Some files are read for every object made from them (a particle group each time it
+  // starts): the same fault is said once.
+  if (damaged)
+    Log::errorOnce("damaged:" + describeFault(), "%s; %s", describeFault().c_str(), faultFallback().c_str());
+  else if (loaded)
     Log::dbg("XML loaded %s\n", fileName.c_str());
-  } else {
-    Log::dbg("XML parser failed %s\n", errorText.c_str());
-  }
   return loaded;
 }
 

@@ -34,7 +34,8 @@ class SerializerWrapper : public CXMLParser {
   /// Stores the file name used by load("") and by saves without a name.
   virtual void setFileName(const std::string& name);
   /// Parses name (or the stored name when empty) and sets the loaded flag to the result;
-  /// a file that exists and does not read is never written back (closeFile says so).
+  /// a file that exists and does not read is reported as one error, describeFault() and
+  /// faultFallback() (once a run for the same fault), and is never written back (closeFile says so).
   virtual bool load(const std::string& name);
   /// Writes the object's values to its file.
   virtual void save(const std::string& name) = 0;
@@ -70,6 +71,9 @@ class SerializerWrapper : public CXMLParser {
   static bool isDamagedFile(const std::string& path);
   /// "file:line: reason" for the last failed load.
   std::string describeFault() const;
+  /// What stands in for a file that does not read, said after its fault; by default
+  /// the values read before the fault (the rest keep what they held).
+  virtual std::string faultFallback() const;
 
   /// Float text that reads back to the same float: %g with 6 digits, more only when needed.
   static std::string formatFloat(float value);

@@ -63,11 +63,30 @@ bool XMLSceneParser::isKnownTemplate(const std::string& name) {
 }
 
 XMLSceneParser::~XMLSceneParser() {
-  if (currentEntity_ != nullptr) {
-    Log::error("scene file ended inside the obj of entity \"%s\"; it is kept unfinished",
-               currentEntity_->getName().c_str());
-    EntityManager::get().addEntity(currentEntity_);
-  }
+  const std::string name = keepUnfinished();
+  if (!name.empty()) Log::error("scene file ended inside the obj of entity \"%s\"; it is kept unfinished", name.c_str());
+}
+
+std::string XMLSceneParser::keepUnfinished() {
+  skipDepth_ = 0;
+  nestedObjs_ = 0;
+  if (currentEntity_ == nullptr) return std::string();
+  Entity* entity = currentEntity_;
+  currentEntity_ = nullptr;
+  currentBuilder_.reset();
+  RenderLock lock;
+  EntityManager::get().addEntity(entity);
+  return entity->getName().empty() ? std::string("(no name)") : entity->getName();
+}
+
+bool XMLSceneParser::parseSceneFile(const std::string& path) {
+  const bool ok = xmlParseFile(path);
+  // The next file starts outside any obj, whatever this one left open.
+  const std::string unfinished = keepUnfinished();
+  if (!ok && !errorReason.empty())
+    Log::error("%s:%d: %s; the level keeps the objects read before the fault%s", path.c_str(), errorLine,
+               errorReason.c_str(), unfinished.empty() ? "" : (", \"" + unfinished + "\" unfinished").c_str());
+  return ok;
 }
 
 std::unique_ptr<EntityBuilder> XMLSceneParser::makeBuilder(const std::string& templateName) const {

@@ -31,6 +31,11 @@ class XMLSceneParser : public CXMLParser {
   /// Registers and finishes the entity at the end of its obj; other ends go to the builder.
   void onEndElement(const std::string& elem) override;
 
+  /// Parses one scene file; one that exists and does not read is reported as one error
+  /// naming it, its line and its fault, with what of it stays in the level (the objects
+  /// read before the fault, an obj the fault cut kept unfinished). False when it did not read.
+  bool parseSceneFile(const std::string& path);
+
   /// Whether the player entity has been made during this load.
   bool isPlayerBuilt() const { return playerBuilt_; }
 
@@ -48,6 +53,8 @@ class XMLSceneParser : public CXMLParser {
  private:
   void startObj(const AttributeMap& atts);
   void endObj();
+  // An obj a fault left open goes to the level half-built (its unload frees it); its name, or empty.
+  std::string keepUnfinished();
   std::unique_ptr<EntityBuilder> makeBuilder(const std::string& templateName) const;
 
   bool playerBuilt_ = false;

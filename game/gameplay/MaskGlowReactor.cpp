@@ -38,8 +38,7 @@ void MaskGlowReactor::init() {
   }
   const std::string file = tuningFile();
   std::ifstream probe(file);
-  if (probe.good() && !load(file))
-    Log::errorOnce("masktuning:" + file, "%s; the mask keeps its built-in timings", getErrorText().c_str());
+  if (probe.good()) load(file);  // a file that does not read is reported by load
   if (!probe.good()) setFileName(file);
   EntityManager& entities = EntityManager::get();
   const Entity* targetEntity = entities.getEntityByName(targetName);

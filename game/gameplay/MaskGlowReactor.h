@@ -42,6 +42,8 @@ class MaskGlowReactor : public aicontroller, public SerializerWrapper {
   void onEndElement(const std::string& elem) override;
   /// Writes the tuning values to name (the file read when empty).
   void save(const std::string& name) override;
+  /// A tuning file that does not read leaves the built-in timings for what it did not give.
+  std::string faultFallback() const override { return "the mask keeps its built-in timings"; }
 
   float minDistance = 5.0f;            ///< Kept in the file; the glow does not use it.
   float maxDistance = 15.0f;           ///< Manhattan distance to the target below which the glow starts.

@@ -29,7 +29,8 @@ void RadialForces::init() {
   smashForceInTime.strengths[3] = {1.0f, 0.0f};
   smashForceInTime.random = 0.0f;
   entityForceThreshold = 0.26f;
-  if (!load(kFile))
+  // A damaged file is reported by load; a missing one here.
+  if (!load(kFile) && !isDamagedFile(kFile))
     Log::errorOnce(std::string("radialforces:") + kFile, "%s; the built-in wave stays", getErrorText().c_str());
   smashForceInTime.reset();
   waveFader.fadeOut(0.0f);

@@ -34,6 +34,8 @@ class RadialForces : public Component, public SerializerWrapper, public ISmashWa
   void onEndElement(const std::string& elem) override;
   /// Writes "vegetation_movement" with one "properties" element into the file (the one read when name is empty).
   void save(const std::string& name) override;
+  /// A file that does not read leaves the built-in wave for what it did not give.
+  std::string faultFallback() const override { return "the built-in wave stays"; }
 
   Vector3 centre;                ///< Where the last smash was.
   TimeCurve smashForceInTime;    ///< The wave's strength over its normalised time.

@@ -45,13 +45,15 @@ void LogicManager::boot(const std::string& scene) {
   LogicController& controller = LogicController::get();
 
   XMLLocationsParser locations;
-  locations.xmlParseFile(dataFolder + scene + "_positions.xml");  // missing or bad: read as far as it goes
+  // Missing: the level has no named positions; bad: read as far as it goes.
+  locations.xmlParseFileReporting(dataFolder + scene + "_positions.xml",
+                                  "the positions read before the fault are used");
 
   // The file is read again at every boot; appending would list each pair once
   // more per level played, and a pair listed twice toggles its switch back.
   controller.clearShortCuts();
   XMLShortCutParser shortCuts;
-  shortCuts.xmlParseFile(dataFolder + "short_cuts.xml");
+  shortCuts.xmlParseFileReporting(dataFolder + "short_cuts.xml", "the short-cuts read before the fault are used");
 
   registerClasses();
 

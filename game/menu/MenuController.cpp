@@ -86,7 +86,16 @@ void MenuController::init() {
     return;
   }
   loadMenu();
-  run("menu_onInit");
+  // The title is the script's to show: a script without its menu_onInit (an empty or cut
+  // file) or one that fails in it would leave a black screen on which no key does anything.
+  const SLB::Script::CallResult title = MenuScriptManager::get().getScript()->callFunction("menu_onInit");
+  if (title != SLB::Script::CallResult::Done) {
+    Application::endWithError("the menu script " + scriptFile +
+                              (title == SLB::Script::CallResult::Missing ? " defines no menu_onInit"
+                                                                         : " failed in menu_onInit (see the error above)") +
+                              ", so the title cannot be shown; the game cannot go on");
+    return;
+  }
   const Config& config = Config::get();
   if (config.x_res > 0 && config.y_res > 0 && targetResolution.x > 0.0f && targetResolution.y > 0.0f)
     resolutionAdjustment = (targetResolution.y / targetResolution.x) /
@@ -205,12 +214,8 @@ bool MenuController::saveMenu() {
 
 bool MenuController::loadMenu() {
   ScreenFileHandler handler(this);
-  if (handler.load(screensFile)) return true;
-  // A missing file is the defaults' case; a damaged one is kept as it is for a person to mend.
-  if (SerializerWrapper::isDamagedFile(screensFile))
-    Log::error("%s; the menu shows what was read before the fault, and the file is not written back",
-               handler.describeFault().c_str());
-  return false;
+  // A missing file is the defaults' case; a damaged one is reported by load and kept as it is.
+  return handler.load(screensFile);
 }
 
 void MenuController::closeGame() {

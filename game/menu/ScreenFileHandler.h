@@ -16,6 +16,10 @@ class ScreenFileHandler : public SerializerWrapper {
   void onStartElement(const std::string& elem, const AttributeMap& atts) override;
   void onEndElement(const std::string& elem) override;
   void save(const std::string& name) override;
+  /// The menu shows what was read before a fault.
+  std::string faultFallback() const override {
+    return "the menu shows what was read before the fault, and the file is not written back";
+  }
   /// Writes the file; false when it could not be written (the old file stays).
   bool write(const std::string& name);
 

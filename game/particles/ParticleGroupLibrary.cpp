@@ -35,6 +35,8 @@ void ParticleGroupLibrary::loadGroup(ParticleGroupComp& group, const std::string
   group.name = name;
   ParticleSystemGroupFileHandler handler;
   if (handler.loadInto(folder_ + name + ".xml", group)) return;
+  // A file cut short has added the systems it got to: the stand-in replaces them.
+  group.clearSystems();
   handler.loadInto(folder_ + "Checkpoint.xml", group);
 }
 

@@ -17,6 +17,8 @@ class ParticleSystemGroupFileHandler : public SerializerWrapper {
   void onEndElement(const std::string&) override {}
   /// Writes the group given to saveGroup (nothing without one).
   void save(const std::string& path) override;
+  /// A group whose file does not read is the checkpoint glow's instead.
+  std::string faultFallback() const override { return "the group takes the look of Checkpoint.xml instead"; }
   /// Writes group to path; false when it could not be written.
   bool saveGroup(const std::string& path, const ParticleGroupComp& group);
 

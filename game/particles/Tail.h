@@ -62,6 +62,8 @@ class Tail : public Component, public SerializerWrapper {
 
   /// Reads data/tails/<name>.xml (name replaces the description name unless empty).
   bool load(const std::string& name) override;
+  /// A trail whose file does not read keeps the built-in look where the file stopped.
+  std::string faultFallback() const override { return "its trails keep the built-in look for what was not read"; }
   /// The "properties" element.
   void onStartElement(const std::string& elem, const AttributeMap& atts) override;
   void onEndElement(const std::string& elem) override;

@@ -173,9 +173,7 @@ void TailManager::loadAll() {
     if (n.empty() || descriptions.count(n) != 0) continue;
     auto description = std::make_unique<Tail>();
     description->setName(n);
-    if (!description->load(""))
-      Log::error("trail %s%s.xml: %s; its trails keep the built-in look", Tail::kFolder, n.c_str(),
-                 description->getErrorText().c_str());
+    description->load("");  // a file that does not read is reported by load
     descriptions.emplace(n, std::move(description));
   }
 }

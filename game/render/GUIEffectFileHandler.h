@@ -17,6 +17,8 @@ class GUIEffectFileHandler : public SerializerWrapper {
   void onEndElement(const std::string& elem) override;
   /// Writes the file of the target set with setTarget (name, or the stored file name when empty).
   void save(const std::string& name) override;
+  /// A broken file still gives an effect: what was read, under the name asked for.
+  std::string faultFallback() const override { return "the effect keeps what was read, under the name asked for"; }
   /// The component save writes.
   void setTarget(GUIEffectComp* target) { target_ = target; }
 

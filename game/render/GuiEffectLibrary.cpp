@@ -35,15 +35,12 @@ bool GuiEffectLibrary::fillEffect(GUIEffectComp& effect, const std::string& name
   GUIEffectFileHandler handler;
   const std::string path = folder_ + name + ".xml";
   if (std::ifstream(path).is_open()) {
-    if (!handler.loadInto(path, &effect)) {
-      // A broken file still yields a usable effect under the name it was asked for.
-      Log::error("gui effect %s: %s", path.c_str(), handler.getErrorText().c_str());
-      effect.setName(name);
-    }
+    // A broken file (reported by the load) still yields a usable effect under the name asked for.
+    if (!handler.loadInto(path, &effect)) effect.setName(name);
     return false;
   }
   const std::string fallback = folder_ + "default.xml";
-  if (!handler.loadInto(fallback, &effect))
+  if (!handler.loadInto(fallback, &effect) && !SerializerWrapper::isDamagedFile(fallback))
     Log::error("gui effect %s: %s (asked for \"%s\")", fallback.c_str(), handler.getErrorText().c_str(),
                name.c_str());
   effect.setName(name);

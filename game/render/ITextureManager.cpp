@@ -1,8 +1,10 @@
 #include "game/render/ITextureManager.h"
 
 #include <algorithm>
+#include <fstream>
 
 #include "game/core/DirectoryListing.h"
+#include "game/core/Log.h"
 #include "game/render/GraphicsDevice.h"
 #include "platform/d3d9/TextureLoader.h"
 
@@ -21,8 +23,17 @@ bool ITextureManager::loadFrom(const std::string& folder, const std::string& nam
   // nothing loads, rather than touching a graphics context that is not there.
   if (d3dDevice == nullptr) return false;
   for (const char* ext : kExtensions) {
-    Texture* t = nullptr;
-    if (FAILED(D3DXCreateTextureFromFileA(d3dDevice, (folder + name + ext).c_str(), &t)) || !t) continue;
+    const std::string path = folder + name + ext;
+    // Most names are looked for under several extensions and folders: only a file that is
+    // there and does not decode is worth a word (once: the search runs again after a release).
+    if (!std::ifstream(path, std::ios::binary).is_open()) continue;
+    std::string error;
+    Texture* t = TextureLoader::loadTexture(d3dDevice, path, &error);
+    if (t == nullptr) {
+      Log::errorOnce("texture:" + path, "texture %s; skipped (the default texture stands in unless another file of "
+                     "that name loads)", error.c_str());
+      continue;
+    }
     // A name already held (the default, searched for again) keeps its texture; the new copy goes.
     if (!textures.emplace(name, t).second) t->Release();
     return true;

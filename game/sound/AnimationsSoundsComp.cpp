@@ -41,7 +41,8 @@ void AnimationsSoundsComp::init() {
   if (soundComp_ == nullptr || animationComp_ == nullptr) return;
   const std::string folder = audioFolder() + tag_ + "/";
   XMLAnimationsSoundsParser parser;
-  parser.xmlParseFile(folder + "params.xml");  // a missing file leaves no records
+  // A missing file leaves no records.
+  parser.xmlParseFileReporting(folder + "params.xml", "the sounds read before the fault are played");
   sounds_ = parser.sounds;
   for (const AnimationSound& s : sounds_) {
     soundComp_->loadSound(s.sound, s.type, false, s.minDistance, s.maxDistance, folder);

@@ -1,7 +1,5 @@
 #include "platform/effect/CompileErrorPolicy.h"
 
-#include <SDL.h>
-
 #include "platform/window/MessageBox.h"
 
 #include <cstdio>
@@ -38,11 +36,13 @@ bool CompileErrorPolicy::hasDisplay() {
 
 CompileErrorPolicy::Action CompileErrorPolicy::defaultHandler(const std::string& path, const std::string& text) {
   const std::string message = text.empty() ? path + ": the effect could not be created" : text;
-  // An unattended run has nobody to fix the file and press OK: a retry would loop.
-  if (!platform::MessageBox::isUnattended() && hasDisplay() &&
-      SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Error compiling FX", message.c_str(), nullptr) == 0)
-    return Retry;
   std::fprintf(stderr, "Error compiling FX %s:\n%s\n", path.c_str(), message.c_str());
   std::fflush(stderr);
+  // An unattended run has nobody to fix the file and press Retry: a retry would loop.
+  // Whoever is there may not be able to fix it either, so the box offers Quit too, and
+  // a stop signal closes it as Quit does.
+  if (!platform::MessageBox::isUnattended() && hasDisplay() &&
+      platform::MessageBox::askRetryOrQuit("Error compiling FX", message) == platform::MessageBox::Answer::Retry)
+    return Retry;
   std::exit(1);
 }

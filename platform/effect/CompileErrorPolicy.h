@@ -1,8 +1,9 @@
 #pragma once
-// What happens when an effect does not compile. With a display the person sees
-// the compiler's text in a message box and can fix the file before pressing OK
-// (the caller then retries); without one the text goes to standard error and the
-// program ends with a non-zero status, since nobody could ever press OK.
+// What happens when an effect does not compile. The compiler's text goes to
+// standard error; with a display the person also sees it in a message box and can
+// fix the file before pressing Retry (the caller then compiles again) or end the
+// program with Quit or a stop signal. Without one, or after Quit, the program ends
+// with a non-zero status, since nobody could ever press Retry.
 // Tests replace the handler to exercise the error path without exiting.
 #include <functional>
 #include <string>
@@ -16,7 +17,8 @@ class CompileErrorPolicy {
   static Action report(const std::string& path, const std::string& text);
   /// Installs a handler; an empty one restores the default.
   static void setHandler(Handler h);
-  /// The default: message box and Retry with a display and someone to answer, else stderr and exit(1).
+  /// The default: the text to stderr; Retry when someone at a display answers the box so,
+  /// else exit(1).
   static Action defaultHandler(const std::string& path, const std::string& text);
   /// Whether a person can see a message box (a real video driver and a display).
   static bool hasDisplay();

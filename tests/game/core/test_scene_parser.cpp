@@ -169,3 +169,21 @@ TEST_F(SceneParserTest, BrokenFileKeepsTheEarlierEntitiesAndTheHalfBuiltOne) {
   EXPECT_FALSE(g_seen["cut_short"].ended);
   EXPECT_FLOAT_EQ(EntityManager::get().getEntityByName("cut_short")->getTransform()->getMatrix()._43, 3.0f);
 }
+
+// A level's files one after another: a broken one is named once with its line and what of
+// it stays, and the file after it starts outside the obj the fault cut (not inside it).
+TEST_F(SceneParserTest, ABrokenSceneFileIsNamedAndTheNextOneStartsAfresh) {
+  {
+    XMLSceneParser parser;
+    EXPECT_FALSE(parser.parseSceneFile("tests/data/scenes/parser_broken.xml"));
+    EXPECT_FALSE(parser.parseSceneFile("tests/data/scenes/does_not_exist.xml"));
+    EXPECT_TRUE(parser.parseSceneFile("tests/data/scenes/parser_b.xml"));
+  }
+  EXPECT_EQ(names(), (std::vector<std::string>{"whole", "cut_short", "po_char", "t2", "after_player"}));
+  EXPECT_TRUE(g_seen["po_char"].ended);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].rfind("tests/data/scenes/parser_broken.xml:", 0), 0u) << messages[0];
+  EXPECT_NE(messages[0].find("the level keeps the objects read before the fault, \"cut_short\" unfinished"),
+            std::string::npos)
+      << messages[0];
+}

@@ -223,6 +223,42 @@ TEST_F(SerializerTest, SaveIntoAMissingFolderIsReported) {
   EXPECT_EQ(g_errors.size(), 1u);
 }
 
+// A file that exists and does not read is one error naming it, its line, the fault and what
+// stands in; a missing file (the first run's case) and a good one say nothing.
+TEST_F(SerializerTest, AFileThatDoesNotReadIsReportedOnceWithItsLineAndFallback) {
+  struct Reporting : Tuning {
+    std::string faultFallback() const override { return "the defaults stand in"; }
+  };
+  using namespace std::string_literals;
+  struct Case {
+    const char* name;
+    bool exists;
+    std::string text;
+    const char* report;  // after the path; null: no error
+  } cases[] = {
+      {"missing.xml", false, "", nullptr},
+      {"good.xml", true, "<tuning><properties a=\"1\"/></tuning>", nullptr},
+      {"empty.xml", true, "", ":1: the file is empty; the defaults stand in"},
+      {"cut.xml", true, "<tuning>\n<properties a=\"1\"", ":2: unclosed token; the defaults stand in"},
+      {"nul.xml", true, "<tuning>\n\0</tuning>"s, ":2: not well-formed (invalid token); the defaults stand in"},
+  };
+  Log::Sink previous = Log::setSink(&recordErrors);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.exists) std::ofstream(path(c.name), std::ios::binary) << c.text;
+    g_errors.clear();
+    Reporting t;
+    EXPECT_EQ(t.load(path(c.name)), c.exists && c.report == nullptr);
+    if (c.report) {
+      ASSERT_EQ(g_errors.size(), 1u);
+      EXPECT_EQ(g_errors[0], path(c.name) + c.report);
+    } else {
+      EXPECT_TRUE(g_errors.empty());
+    }
+  }
+  Log::setSink(previous);
+}
+
 TEST_F(SerializerTest, CloseElementWithoutOpenAndIndentBelowZeroAreHarmless) {
   struct Unbalanced : TwoFloats {
     void save(const std::string& name) override {

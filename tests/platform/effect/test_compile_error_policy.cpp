@@ -3,18 +3,24 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "platform/effect/CompileErrorPolicy.h"
 #include "platform/window/MessageBox.h"
 
 namespace {
 int g_boxesShown = 0;
+std::string g_pressed;  // the text of the button the person "presses"; none closes the box
 }  // namespace
 
-// Stands in for SDL's message box in this program: a box that a person answered with OK
-// at once, so the policy's choice shows without a display or anybody to click.
-extern "C" int SDL_ShowSimpleMessageBox(Uint32, const char*, const char*, SDL_Window*) {
+// Stands in for SDL's message box in this program: a box that a person answered at once
+// with the button g_pressed names, so the policy's choice shows without a display or
+// anybody to click.
+extern "C" int SDL_ShowMessageBox(const SDL_MessageBoxData* data, int* buttonid) {
   ++g_boxesShown;
+  *buttonid = -1;
+  for (int i = 0; i < data->numbuttons; ++i)
+    if (g_pressed == data->buttons[i].text) *buttonid = data->buttons[i].buttonid;
   return 0;
 }
 
@@ -39,23 +45,27 @@ TEST(CompileErrorPolicyDeathTest, WithoutDisplayTheTextGoesToStderrAndTheProgram
               "Error compiling FX data/shaders/x.fx:\nline 3: syntax error");
 }
 
-// With a display the box is shown and OK means Retry, unless nobody attends the run: then
-// a retry would loop on the same file, and the text goes to stderr and the program ends.
-TEST(CompileErrorPolicyDeathTest, RetryOnlyWhenSomebodyCanAnswerTheBox) {
+// With a display the box offers Retry and Quit: only Retry compiles again. Unattended, a
+// retry would loop on the same file: no box, the text goes to stderr and the program ends.
+TEST(CompileErrorPolicyDeathTest, RetryOnlyWhenSomebodyAnswersTheBoxWithRetry) {
   ::testing::FLAGS_gtest_death_test_style = "threadsafe";
   struct Case {
     const char* name;
     bool unattended;
+    const char* pressed;  // "Retry", "Quit" or "closed"
     bool retry;
   } cases[] = {
-      {"attended, with a display", false, true},
-      {"unattended, with a display", true, false},
+      {"attended, Retry", false, "Retry", true},
+      {"attended, Quit", false, "Quit", false},
+      {"attended, the box closed", false, "closed", false},
+      {"unattended", true, "Retry", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     setenv("DISPLAY", ":93", 1);
     unsetenv("SDL_VIDEODRIVER");
     platform::MessageBox::setUnattended(c.unattended);
+    g_pressed = c.pressed;
     g_boxesShown = 0;
     if (c.retry) {
       EXPECT_EQ(CompileErrorPolicy::defaultHandler("data/shaders/x.fx", "line 3: syntax error"),
