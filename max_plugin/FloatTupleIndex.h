@@ -12,7 +12,8 @@
 // not a strict weak one among tuples within the tolerance of each other, which
 // std::map formally asks of its comparator; the map is only ever used through a
 // lower bound followed by a check (or an insert at that place), which compares
-// the key with tuples already in the map and nothing else.
+// the key with tuples already in the map and nothing else. A NaN element matches
+// any NaN (whatever its sign or payload) and nothing else.
 #include <cstddef>
 #include <map>
 #include <vector>
@@ -22,8 +23,9 @@ struct FloatTupleLess {
   /// 1e-5, as the nearest float: the largest difference two elements can have and still match.
   static constexpr float kTolerance = 1e-5f;
 
-  /// The first pair of elements further apart than the tolerance decides; when the
-  /// common length matches throughout, the shorter tuple comes first.
+  /// The first pair of elements further apart than the tolerance decides (a NaN is
+  /// after every number and level with another NaN); when the common length matches
+  /// throughout, the shorter tuple comes first.
   bool operator()(const std::vector<float>& left, const std::vector<float>& right) const;
 };
 

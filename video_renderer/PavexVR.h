@@ -8,8 +8,14 @@
 // A host hands the filter its device (SetDevice), connects an uncompressed RGB
 // video stream to the filter's input pin "In", runs it, and calls UpdateTexture
 // once per frame before drawing the texture (Direct3D 9) or the shader-resource
-// view (10 and 11). Device objects are only touched from the host's thread,
-// inside these calls.
+// view (10 and 11). Device objects are touched, under the filter's lock, inside
+// these calls on the thread that makes them, and in two places outside them: when
+// the input pin settles on a media type with a device already bound (connecting
+// creates the textures on the thread that connects) and when the filter is
+// destroyed (on the thread that lets go of its last reference). The streaming
+// thread only holds the newest frame; UpdateTexture copies it. A host whose
+// device may only be used from its own thread connects and releases the filter
+// there, or binds the device after connecting.
 //
 // Two behaviours that hosts written for this filter rely on, kept on purpose:
 // - The getters (GetDevice, GetTexture, GetDeviceContext, GetShaderResourceView)

@@ -422,11 +422,12 @@ void AnimationMixer::blendSkeleton(const CalVector* rootOffset)
 
 void updateModelWithRootOffset(CalModel* model, float dt, const CalVector& rootOffset)
 {
-    // Without RTTI the mixer cannot be recognised; every game model carries an
-    // AnimationMixer, installed by ModelWrapper or AnimationMixer::install.
-    auto* mixer = static_cast<AnimationMixer*>(model->getAbstractMixer());
-    if (!mixer)
+    // Cal3D's own mixer (a model that never had ours installed) says so; the game
+    // installs no other mixer, so any mixer that is not the default one is ours.
+    CalAbstractMixer* abstractMixer = model->getAbstractMixer();
+    if (!abstractMixer || abstractMixer->isDefaultMixer())
         return;
+    auto* mixer = static_cast<AnimationMixer*>(abstractMixer);
     mixer->updateAnimation(dt);
     mixer->updateSkeleton(rootOffset);
     if (model->getMorphTargetMixer())

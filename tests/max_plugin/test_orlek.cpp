@@ -95,7 +95,8 @@ class CallReader {
     }
     const std::string written(start, static_cast<size_t>(end - start));
     at_ += written.size();
-    if (written.find_first_of(".eE") != std::string::npos) return Collectable::stack_alloc<Float>(static_cast<float>(number));
+    // A point, an exponent, or nan and inf: a float.
+    if (written.find_first_of(".eEnN") != std::string::npos) return Collectable::stack_alloc<Float>(static_cast<float>(number));
     return Collectable::stack_alloc<Integer>(static_cast<int>(number));
   }
 
@@ -258,6 +259,21 @@ TEST(OrlekHost, IndexesTuplesAsScriptsCallIt) {
     {"findIndexOfFloats #(0.000008)", "0", ""},
     {"findIndexOfFloats #(0.0)", "0", ""},
     {"findIndexOfFloats #(0.000016)", "0", ""},
+    // A NaN matches only a NaN: it takes nothing after it and is taken by nothing before.
+    {"clearIndexOfFloats()", "true", ""},
+    {"findIndexOfFloats #(1.0, 0.0, 0.0)", "0", ""},
+    {"findIndexOfFloats #(1.0, nan, 0.0)", "1", ""},
+    {"findIndexOfFloats #(nan)", "2", ""},
+    {"findIndexOfFloats #(5.0)", "3", ""},
+    {"findIndexOfFloats #(-7.5)", "4", ""},
+    {"findIndexOfFloats #(1.0, 3.0, 0.0)", "5", ""},
+    {"findIndexOfFloats #(1.0, -nan, 0.0)", "1", ""},  // any NaN is the same NaN
+    {"findIndexOfFloats #(nan)", "2", ""},
+    {"findIndexOfFloats #(inf)", "6", ""},
+    {"findIndexOfFloats #(inf)", "6", ""},
+    {"findIndexOfFloats #(1.0, nan, 0.5)", "7", ""},    // the elements after the NaN still count
+    {"findIndexOfFloats #(1.0, 0.0, 0.0)", "0", ""},
+    {"findIndexOfFloats #(5.0)", "3", ""},
   };
   for (const auto& c : cases) {
     const Shown shown = run(c.line);

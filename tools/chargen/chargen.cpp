@@ -309,6 +309,7 @@ CalCoreMesh* buildMesh(CalCoreSkeleton* skeleton, const std::vector<int>& ids, f
             CalVector t1 = face < 2 ? w : (face < 4 ? u : u);
             CalVector t2 = face < 4 ? axis : w;
             const int base = v;
+            CalVector quad[4];
             for (int k = 0; k < 4; ++k) {
                 const float a = (k == 1 || k == 2) ? 1.0f : -1.0f;
                 const float b = (k >= 2) ? 1.0f : -1.0f;
@@ -321,6 +322,7 @@ CalCoreMesh* buildMesh(CalCoreSkeleton* skeleton, const std::vector<int>& ids, f
                     end = face == 4 ? 1 : 0;
                     p = corners[end] + t1 * (a * box.half) + t2 * (b * box.half);
                 }
+                quad[k] = p;
                 CalCoreSubmesh::Vertex vertex;
                 vertex.position = p;
                 vertex.normal = n;
@@ -338,9 +340,16 @@ CalCoreMesh* buildMesh(CalCoreSkeleton* skeleton, const std::vector<int>& ids, f
                 sub->setPhysicalProperty(v, pp);
                 ++v;
             }
+            // The corners go round the face one way or the other depending on the face;
+            // the triangles are wound so that they face along the normal (the way the
+            // game's front faces go), or back-face culling would cut holes in the box
+            // wherever the other way comes up.
+            const bool along = ((quad[1] - quad[0]) % (quad[2] - quad[0])) * n > 0.0f;
+            const int second = along ? 1 : 3;
+            const int fourth = along ? 3 : 1;
             CalCoreSubmesh::Face f1, f2;
-            f1.vertexId[0] = base; f1.vertexId[1] = base + 1; f1.vertexId[2] = base + 2;
-            f2.vertexId[0] = base; f2.vertexId[1] = base + 2; f2.vertexId[2] = base + 3;
+            f1.vertexId[0] = base; f1.vertexId[1] = base + second; f1.vertexId[2] = base + 2;
+            f2.vertexId[0] = base; f2.vertexId[1] = base + 2; f2.vertexId[2] = base + fourth;
             sub->setFace(f++, f1);
             sub->setFace(f++, f2);
         }

@@ -138,16 +138,30 @@ bool write(const std::string& path, const Image& img) {
 }
 
 // Menu layout, in the stored half-size pixels: items in a column, the cursor on the first.
-constexpr float kItemsX = 220.0f;
 constexpr float kItemsY = 170.0f;
 constexpr float kItemStep = 36.0f;  // 72 authored pixels
 constexpr float kItemPx = 26.0f;
+constexpr float kCursorLead = 30.0f;  // the cursor's arrow starts this far left of the items
+constexpr float kSliderWidth = 150.0f;  // 300 authored pixels: the menu script's SLIDER_WIDTH
+constexpr float kKnobHalf = 5.0f;
+constexpr float kSliderGap = 28.0f;  // from the longest options label to the sliders
+constexpr float kPanelMargin = 22.0f;
+
+// Where the column and the sliders go, worked out from the words once the font is read.
+// The options screen is the widest (label, gap, slider), so the column is placed for it
+// to sit in the middle; every list shares the column, as one cursor sheet serves them all.
+struct Layout {
+  float itemsX = 0.0f;
+  float sliderX = 0.0f;
+};
+Layout g_layout;
 const Colour kItem{0.93f, 0.90f, 0.80f, 1.0f};
 const Colour kGold{1.0f, 0.80f, 0.35f, 1.0f};
 
 Image items(const std::vector<std::string>& words) {
   Image img;
-  for (size_t i = 0; i < words.size(); ++i) text(img, words[i], kItemsX, kItemsY + kItemStep * i, kItemPx, kItem);
+  for (size_t i = 0; i < words.size(); ++i)
+    text(img, words[i], g_layout.itemsX, kItemsY + kItemStep * i, kItemPx, kItem);
   return img;
 }
 
@@ -180,35 +194,40 @@ Image cursor() {
   const float cy = kItemsY + kItemPx * 0.55f;
   for (int y = -9; y <= 9; ++y)
     for (int x = 0; x <= 14 - std::abs(y) * 14 / 9; ++x)
-      img.blend(static_cast<int>(kItemsX - 30 + x), static_cast<int>(cy + y), kGold);
-  img.rect(static_cast<int>(kItemsX - 8), static_cast<int>(kItemsY + kItemPx + 4), static_cast<int>(kItemsX + 200),
-           static_cast<int>(kItemsY + kItemPx + 6), Colour{1.0f, 0.80f, 0.35f, 0.8f});
+      img.blend(static_cast<int>(g_layout.itemsX - kCursorLead + x), static_cast<int>(cy + y), kGold);
+  img.rect(static_cast<int>(g_layout.itemsX - 8), static_cast<int>(kItemsY + kItemPx + 4),
+           static_cast<int>(g_layout.itemsX + 200), static_cast<int>(kItemsY + kItemPx + 6),
+           Colour{1.0f, 0.80f, 0.35f, 0.8f});
   return img;
 }
 
-// A darkened sheet over the level with a panel for the pause items.
+// A darkened sheet over the level with a panel for the pause items and for the
+// options shown over the level: wide enough for the cursor, the words and the sliders
+// with the knob at full, and tall enough for four rows with the cursor's line.
 Image pauseBackground() {
   Image img;
+  const int left = static_cast<int>(g_layout.itemsX - kCursorLead - kPanelMargin);
+  const int right = static_cast<int>(std::ceil(g_layout.sliderX + kSliderWidth + kKnobHalf + kPanelMargin));
+  const int top = 90;
+  const int bottom = static_cast<int>(kItemsY + kItemStep * 3 + kItemPx + 6 + kPanelMargin);
   img.rect(0, 0, kW, kH, Colour{0.0f, 0.0f, 0.02f, 0.55f});
-  img.rect(160, 90, 480, 300, Colour{0.05f, 0.06f, 0.12f, 0.75f});
-  img.rect(160, 90, 480, 92, Colour{1.0f, 0.80f, 0.35f, 0.8f});
-  img.rect(160, 298, 480, 300, Colour{1.0f, 0.80f, 0.35f, 0.8f});
+  img.rect(left, top, right, bottom, Colour{0.05f, 0.06f, 0.12f, 0.75f});
+  img.rect(left, top, right, top + 2, Colour{1.0f, 0.80f, 0.35f, 0.8f});
+  img.rect(left, bottom - 2, right, bottom, Colour{1.0f, 0.80f, 0.35f, 0.8f});
   return img;
 }
 
 Image heading(const std::string& word) {
   Image img;
-  text(img, word, kItemsX - 30, 100.0f, 40.0f, kGold);
+  text(img, word, g_layout.itemsX - kCursorLead, 100.0f, 40.0f, kGold);
   return img;
 }
 
 // A volume slider track on an item's row (row counted from 0), to the right of the words.
-constexpr float kSliderX = 430.0f;
-constexpr float kSliderWidth = 150.0f;
 Image sliderTrack(int row) {
   Image img;
   const int y = static_cast<int>(kItemsY + kItemStep * row + kItemPx * 0.5f);
-  img.rect(static_cast<int>(kSliderX), y - 2, static_cast<int>(kSliderX + kSliderWidth), y + 2,
+  img.rect(static_cast<int>(g_layout.sliderX), y - 2, static_cast<int>(g_layout.sliderX + kSliderWidth), y + 2,
            Colour{0.8f, 0.8f, 0.8f, 0.8f});
   return img;
 }
@@ -216,13 +235,14 @@ Image sliderTrack(int row) {
 Image sliderKnob(int row) {
   Image img;
   const int y = static_cast<int>(kItemsY + kItemStep * row + kItemPx * 0.5f);
-  img.rect(static_cast<int>(kSliderX - 5), y - 9, static_cast<int>(kSliderX + 5), y + 9, kGold);
+  img.rect(static_cast<int>(g_layout.sliderX - kKnobHalf), y - 9, static_cast<int>(g_layout.sliderX + kKnobHalf), y + 9,
+           kGold);
   return img;
 }
 
 Image valueText(const std::string& word, int row) {
   Image img;
-  text(img, word, kSliderX, kItemsY + kItemStep * row, kItemPx, kGold);
+  text(img, word, g_layout.sliderX, kItemsY + kItemStep * row, kItemPx, kGold);
   return img;
 }
 
@@ -266,6 +286,15 @@ struct Words {
   const char* hint;
 };
 
+// The column centred for the options screen with its longest label in any language.
+void layOut(const std::vector<std::string>& labels) {
+  float longest = 0.0f;
+  for (const std::string& label : labels) longest = std::max(longest, textWidth(label, kItemPx));
+  const float width = kCursorLead + longest + kSliderGap + kSliderWidth + kKnobHalf;
+  g_layout.itemsX = std::floor((kW - width) * 0.5f) + kCursorLead;
+  g_layout.sliderX = std::ceil(g_layout.itemsX + longest + kSliderGap);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -282,6 +311,18 @@ int main(int argc, char** argv) {
   }
   for (const char* sub : {"", "/common", "/en", "/es"}) mkdir((out + sub).c_str(), 0755);
 
+  const Words languages[] = {
+      {"en", {"Start", "Options", "Credits", "Quit"},
+       {"Music volume", "Effects volume", "Language", "Back"}, {"Resume", "Options", "Quit to title"},
+       "Options", "Paused", "English", "Arrows to choose, Enter to accept, Escape to go back"},
+      {"es", {"Empezar", "Opciones", "Cr\xc3\xa9" "ditos", "Salir"},
+       {"Volumen m\xc3\xba" "sica", "Volumen efectos", "Idioma", "Volver"},
+       {"Continuar", "Opciones", "Salir al t\xc3\xadtulo"}, "Opciones", "Pausa", "Espa\xc3\xb1ol",
+       "Flechas para elegir, Intro para aceptar, Escape para volver"}};
+  std::vector<std::string> labels;
+  for (const Words& w : languages) labels.insert(labels.end(), w.options.begin(), w.options.end());
+  layOut(labels);
+
   bool ok = write(out + "/black.png", solid(Colour{0, 0, 0, 1}));
   ok = write(out + "/common/title_bg.png", titleBackground()) && ok;
   ok = write(out + "/common/menu_bg.png", menuBackground()) && ok;
@@ -293,15 +334,6 @@ int main(int argc, char** argv) {
   }
   ok = write(out + "/common/lang_en.png", valueText("English", 2)) && ok;
   ok = write(out + "/common/lang_es.png", valueText("Espa\xc3\xb1ol", 2)) && ok;
-
-  const Words languages[] = {
-      {"en", {"Start", "Options", "Credits", "Quit"},
-       {"Music volume", "Effects volume", "Language", "Back"}, {"Resume", "Options", "Quit to title"},
-       "Options", "Paused", "English", "Arrows to choose, Enter to accept, Escape to go back"},
-      {"es", {"Empezar", "Opciones", "Cr\xc3\xa9" "ditos", "Salir"},
-       {"Volumen m\xc3\xba" "sica", "Volumen efectos", "Idioma", "Volver"},
-       {"Continuar", "Opciones", "Salir al t\xc3\xadtulo"}, "Opciones", "Pausa", "Espa\xc3\xb1ol",
-       "Flechas para elegir, Intro para aceptar, Escape para volver"}};
   for (const Words& w : languages) {
     const std::string dir = out + "/" + w.lang + "/";
     const std::string suffix = std::string("_") + w.lang + ".png";

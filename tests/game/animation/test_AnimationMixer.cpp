@@ -225,4 +225,19 @@ TEST(AnimationMixer, ModelUpdateDrivesTheSkeletonThroughTheMixer)
     EXPECT_NEAR(rig.bone(rig.child)->getTranslationAbsolute().y, 3.5f, kEps);
 }
 
+TEST(AnimationMixer, RootOffsetUpdateLeavesAModelWithCalDefaultMixerAlone)
+{
+    MixerRig rig;
+    CalModel plain(&rig.core); // Cal3D's own mixer, never ours
+    ASSERT_NE(plain.getMixer(), nullptr);
+    ASSERT_TRUE(plain.getMixer()->blendCycle(rig.b, 1.0f, 0.0f));
+    plain.getSkeleton()->calculateState(); // bind pose: child at 0.5 + 1
+    updateModelWithRootOffset(&plain, 0.5f, CalVector(1, 0, 0));
+    // Untouched: the cycle has not advanced and the skeleton keeps its bind pose.
+    EXPECT_NEAR(plain.getMixer()->getAnimationTime(), 0.0f, kEps);
+    EXPECT_NEAR(plain.getSkeleton()->getBone(rig.child)->getTranslationAbsolute().y, 1.5f, kEps);
+    plain.update(0.5f); // and still works as Cal3D's mixer afterwards
+    EXPECT_NEAR(plain.getSkeleton()->getBone(rig.child)->getTranslationAbsolute().y, 3.5f, kEps);
+}
+
 } // namespace

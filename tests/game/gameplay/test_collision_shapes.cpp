@@ -5,12 +5,15 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
 #include <string>
 
 #include <unistd.h>
 
+#include "game/core/EntityManager.h"
 #include "game/core/EventDispatcher.h"
 #include "game/core/EventNames.h"
+#include "game/core/XMLSceneParser.h"
 #include "game/gameplay/SceneBuilders.h"
 #include "game/physics/CollisionMeshCache.h"
 #include "tests/game/physics/MeshBytes.h"
@@ -66,6 +69,15 @@ class CollisionShapes : public PhysicsFixture {
   float topAt(float x, float z) {
     const btVector3 from(x, 50, z), to(x, -50, z);
     btCollisionWorld::ClosestRayResultCallback hit(from, to);
+    manager.getWorld()->rayTest(from, to, hit);
+    return hit.hasHit() ? hit.m_hitPointWorld.y() : -1000.0f;
+  }
+  /// Like topAt, for a ray that belongs to the collision group and meets only the groups of the mask.
+  float topAtAs(float x, float z, int group, int mask) {
+    const btVector3 from(x, 50, z), to(x, -50, z);
+    btCollisionWorld::ClosestRayResultCallback hit(from, to);
+    hit.m_collisionFilterGroup = group;
+    hit.m_collisionFilterMask = mask;
     manager.getWorld()->rayTest(from, to, hit);
     return hit.hasHit() ? hit.m_hitPointWorld.y() : -1000.0f;
   }
@@ -177,6 +189,48 @@ TEST_F(CollisionShapes, OtherTagsTakeTheMeshItselfAndAMissingMeshGivesNoShape) {
   ColliderComp* none = addCollider(e);
   shapeCollider(*e, "no_such_mesh");
   EXPECT_EQ(none->getShape(), nullptr);
+}
+
+// A collision obstacle of type "no_leaves" leaves the rigid bodies' group (8) for group 2 alone:
+// a query for rigid bodies passes through it, while a plain ray stops on it as on any obstacle;
+// another type, or none, keeps the filter a static body chooses itself.
+TEST_F(CollisionShapes, ANoLeavesObstacleLeavesTheRigidBodiesGroup) {
+  registerSceneBuilders();
+  writeMesh("wall", Vector3(-1, 0, -1), Vector3(1, 2, 1));
+  const char* const objs[] = {"<obj template=\"collision\" name=\"hedge\" type=\"no_leaves\">",
+                              "<obj template=\"collision\" name=\"plain\">",
+                              "<obj template=\"collision\" name=\"other\" type=\"default\">"};
+  std::string scene = "<scene>";
+  for (int i = 0; i < 3; ++i)
+    scene += std::string(objs[i]) + "<collision_mesh name=\"wall\"/><transform transform=\"1 0 0 0 1 0 0 0 1 " +
+             std::to_string(10 * i) + " 0 0\"/></obj>";
+  std::istringstream in(scene + "</scene>");
+  XMLSceneParser parser;
+  ASSERT_TRUE(parser.xmlParseStream(in, "scene"));
+  EntityManager::get().findPlayer();  // as a level's load ends: every entity read is initialised
+  const struct {
+    float x;
+    float bodiesTop;  // where a ray looking for rigid bodies only stops (-1000: nowhere)
+    int group, mask;  // the obstacle's filter
+  } rows[] = {{0.0f, -1000.0f, 2, -3}, {10.0f, 2.0f, 10, -3}, {20.0f, 2.0f, 10, -3}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.x);
+    EXPECT_NEAR(topAt(r.x, 0), 2.0f, 0.01f);
+    EXPECT_NEAR(topAtAs(r.x, 0, 1, 8), r.bodiesTop, 0.01f);
+    EXPECT_NEAR(topAtAs(r.x, 0, 2, -1), -1000.0f, 0.01f) << "no obstacle meets static group 2";
+    btBroadphaseProxy* proxy = nullptr;
+    for (const char* name : {"hedge", "plain", "other"}) {
+      Entity* e = EntityManager::get().getEntityByName(name);
+      ASSERT_NE(e, nullptr) << name;
+      btCollisionObject* body = e->getComponent<DynamicRigidbodyComp>()->getCollisionObject();
+      ASSERT_NE(body, nullptr) << name;
+      if (body->getWorldTransform().getOrigin().x() == r.x) proxy = body->getBroadphaseHandle();
+    }
+    ASSERT_NE(proxy, nullptr);
+    EXPECT_EQ(proxy->m_collisionFilterGroup, r.group);
+    EXPECT_EQ(proxy->m_collisionFilterMask, r.mask);
+  }
+  EntityManager::get().clear();
 }
 
 }  // namespace

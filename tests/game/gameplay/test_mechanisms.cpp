@@ -696,3 +696,147 @@ TEST_F(PlayerSupport, TheFarPlaneFollowsTheZonesAndTheGroundBoxItsGround) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- props that answer the player
+
+#include "game/ai/AIPlayer.h"
+#include "game/ai/AIPlayerPo.h"
+#include "game/gameplay/mechanisms/BonePlatformMotion.h"
+#include "game/gameplay/mechanisms/GalletaCentroComp.h"
+#include "game/gameplay/mechanisms/VisibleRigidAnimComp.h"
+#include "game/sound/SoundComp.h"
+
+namespace {
+
+// A touched prop plays while the player is seen: with po in play and invisible it stays still.
+TEST_F(MechanismFixture, ATouchedVisiblePropPlaysUnlessPoIsInPlayAndInvisible) {
+  Entity* poEntity = addLevelEntity("po", Vector3(), "po");
+  auto* po = new AIPlayerPo;
+  poEntity->addComponent(po);
+  Entity* p = addLevelEntity("player", Vector3(), "player");
+  auto* ai = new AIPlayer;
+  p->addComponent(ai);
+  ai->registerStates();
+  ai->po = po;
+
+  Entity* prop = addLevelEntity("lamp", Vector3(3.0f, 0.0f, 0.0f), "trigger_visible_rigidanim");
+  auto* animation = new RigidAnimationComp;
+  animation->setAutoPlay(false);
+  prop->addComponent(animation);
+  auto* visible = new VisibleRigidAnimComp;
+  prop->addComponent(visible);
+  prop->init();
+  const struct {
+    const char* state;
+    bool invisible;
+    bool plays;
+  } cases[] = {{"po", false, true}, {"po", true, false}, {"hun", true, true}, {"po", false, true}};
+  for (const auto& c : cases) {
+    ai->changeState(c.state);
+    po->invisible = c.invisible;
+    animation->setPlaying(false);
+    Event touch(EventNames::COLLISION_ENTER);
+    prop->sendEvent(touch);
+    EXPECT_EQ(animation->isPlaying(), c.plays) << c.state << (c.invisible ? " invisible" : " visible");
+  }
+  // Without a player nobody is seen; a prop on its way out answers nothing.
+  p->setTag("gone");
+  animation->setPlaying(false);
+  Event touch(EventNames::COLLISION_ENTER);
+  prop->sendEvent(touch);
+  EXPECT_FALSE(animation->isPlaying());
+  p->setTag("player");
+  visible->markForRemoval();
+  prop->sendEvent(touch);
+  EXPECT_FALSE(animation->isPlaying());
+  ai->po = nullptr;
+}
+
+// The cookie's pieces play together, once, on a smash with the player standing on its centre.
+TEST_F(MechanismFixture, ASmashWithThePlayerOnTheCookieCentrePlaysEveryPieceOnce) {
+  std::vector<RigidAnimationComp*> pieces, others;
+  for (const char* name : {"galleta1", "galleta2", "galleta19", "galleta20"}) {
+    Entity* e = addLevelEntity(name, Vector3(30.0f, 0.0f, 0.0f), "galleta_rigidanim");
+    auto* animation = new RigidAnimationComp;
+    animation->setAutoPlay(false);
+    e->addComponent(animation);
+    e->init();
+    (std::string(name) == "galleta20" ? others : pieces).push_back(animation);
+  }
+  addLevelEntity("galleta7", Vector3(), "galleta_rigidanim")->init();  // no animation: no piece
+  Entity* centre = addLevelEntity("galleta_centro", Vector3(20.0f, 0.0f, 0.0f), "galleta_centro");
+  auto* slab = new ColliderComp;
+  slab->createBox(Vector3(-2.0f, 0.0f, -2.0f), Vector3(2.0f, 1.0f, 2.0f));
+  centre->addComponent(slab);
+  auto* slabBody = new DynamicRigidbodyComp;
+  slabBody->mass = 0.0f;
+  centre->addComponent(slabBody);
+  auto* cookie = new GalletaCentroComp;
+  centre->addComponent(cookie);
+  centre->init();
+  EXPECT_EQ(cookie->pieces, pieces);
+
+  addPlayer(Vector3());  // made after the centre, as a level may order them
+  frames(10);
+  ASSERT_EQ(playerBody->getGroundEntityName(), "floor");
+  EventDispatcher::get().sendEvent(Event(EventNames::SMASH));
+  for (RigidAnimationComp* a : pieces) EXPECT_FALSE(a->isPlaying()) << "on the floor beside it";
+  EXPECT_FALSE(cookie->played);
+
+  playerBody->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(20.0f, 1.85f, 0.0f)));
+  frames(30);
+  ASSERT_EQ(playerBody->getGroundEntityName(), "galleta_centro");
+  EventDispatcher::get().sendEvent(Event(EventNames::SMASH));
+  EXPECT_TRUE(cookie->played);
+  for (RigidAnimationComp* a : pieces) EXPECT_TRUE(a->isPlaying());
+  EXPECT_FALSE(others[0]->isPlaying());
+
+  for (RigidAnimationComp* a : pieces) a->setPlaying(false);
+  EventDispatcher::get().sendEvent(Event(EventNames::SMASH));
+  for (RigidAnimationComp* a : pieces) EXPECT_FALSE(a->isPlaying()) << "once only";
+}
+
+// A bone platform starts its loop when it moves more than 0.025 along Z in a frame, and once
+// set off by its trigger, halts (loop off, stop sound) when it moves no more than 0.015.
+TEST(BonePlatformMotion, MovingAndHaltingThresholdsPerFrame) {
+  const struct {
+    bool away, back, triggered;  // before the frame
+    float dz;                    // the frame's Z change
+    bool awayAfter, backAfter, stopped;
+    bool loop, stop;  // sounds wanted after the frame
+  } rows[] = {
+      {false, false, false, 0.025f, false, false, false, false, false},  // at the threshold: not yet moving
+      {false, false, false, 0.026f, true, false, false, true, false},
+      {false, false, false, -0.025f, false, false, false, false, false},
+      {false, false, false, -0.026f, false, true, false, true, false},
+      {true, false, false, 0.0f, true, false, false, false, false},  // not triggered: never halts
+      {true, false, true, 0.015f, false, false, true, false, true},  // at the threshold: halted
+      {true, false, true, -0.015f, false, false, true, false, true},
+      {false, true, true, 0.0f, false, false, true, false, true},
+      {true, false, true, 0.016f, true, false, false, false, false},  // still moving slowly
+      {true, false, true, 0.026f, true, false, false, false, false},  // already moving away
+      {true, false, true, -0.026f, true, true, false, true, false},   // turns back
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(testing::Message() << r.dz << (r.triggered ? " triggered" : "") << (r.away ? " away" : "")
+                                    << (r.back ? " back" : ""));
+    SoundComp sound("platform");
+    sound.loadSound("plataforma_loop", 0, false, 1.0f, 200.0f, "no_such_folder/");
+    sound.loadSound("plataforma_stop", 0, false, 1.0f, 200.0f, "no_such_folder/");
+    BonePlatformMotion motion;
+    motion.movingAway = r.away;
+    motion.movingBack = r.back;
+    motion.triggered = r.triggered;
+    motion.lastPosition = Vector3(1.0f, 2.0f, 0.0f);
+    motion.step(Vector3(1.0f, 2.0f, r.dz), nullptr, &sound);
+    EXPECT_EQ(motion.movingAway, r.awayAfter);
+    EXPECT_EQ(motion.movingBack, r.backAfter);
+    EXPECT_EQ(motion.stopped, r.stopped);
+    EXPECT_EQ(sound.isSoundActive("plataforma_loop"), r.loop);
+    EXPECT_EQ(sound.isSoundActive("plataforma_stop"), r.stop);
+    EXPECT_EQ(motion.lastPosition.z, r.dz);
+  }
+}
+
+}  // namespace
+

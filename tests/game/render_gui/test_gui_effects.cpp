@@ -46,6 +46,10 @@ std::vector<std::string>& logged() {
 }
 void captureLog(LogLevel, const char* text) { logged().push_back(text); }
 
+// A millisecond clock that moves only when a test steps it.
+uint32_t steppedMs = 0;
+uint32_t steppedClock() { return steppedMs; }
+
 class GuiEffectsTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -53,7 +57,10 @@ class GuiEffectsTest : public ::testing::Test {
     Config::get().x_res = 32;
     Config::get().y_res = 16;
   }
-  void TearDown() override { GuiManager::get().clear(); }
+  void TearDown() override {
+    GuiManager::get().clear();
+    GameTimer::get().setClock(nullptr);
+  }
   /// One frame of the GUI: update, then draw; returns the draw calls it issued.
   uint64_t frame(GuiGraphics& g) {
     GuiManager::get().update();
@@ -163,6 +170,8 @@ TEST_F(GuiEffectsTest, RenderSetsTheSharedScreenValuesFromTheConfiguration) {
   ASSERT_NE(g.effect, nullptr);
   Config::get().x_res = 1280;
   Config::get().y_res = 720;
+  GameTimer::get().setClock(&steppedClock);
+  steppedMs = 41000;
   GUIEffectComp e;
   e.init();
   frame(g);
@@ -174,7 +183,11 @@ TEST_F(GuiEffectsTest, RenderSetsTheSharedScreenValuesFromTheConfiguration) {
   EXPECT_FLOAT_EQ(inv[1], 1.0f / 720);
   EXPECT_FLOAT_EQ(offset[0], 0.5f / 1280);
   EXPECT_FLOAT_EQ(offset[1], 0.5f / 720);
-  EXPECT_NEAR(time, GameTimer::get().getTime(), 1.0f);  // seconds of a live clock
+  EXPECT_FLOAT_EQ(time, 42.0f);  // the timer's seconds: the clock's plus one
+  steppedMs = 43500;               // each draw reads the clock anew
+  frame(g);
+  ASSERT_EQ(g.effect->GetFloat("game_time", &time), D3D_OK);
+  EXPECT_FLOAT_EQ(time, 44.5f);
 }
 
 TEST_F(GuiEffectsTest, ShippedPrototypesLoadWithTheDefaultStandingInForMissingFiles) {
