@@ -27,17 +27,26 @@ GameSceneHooks g_sceneHooks;
 
 // NERITH_MAX_FRAMES=N ends the run after N frames, as the menu's quit command
 // would: lets tests and scripts run the real program headless for a moment.
-long maxFramesFromEnvironment() {
-  const char* text = std::getenv("NERITH_MAX_FRAMES");
-  if (!text || !*text) return 0;
+long frameCountFromEnvironment(const char* name, long fallback, const char* without) {
+  const char* text = std::getenv(name);
+  if (!text || !*text) return fallback;
   char* end = nullptr;
   errno = 0;
   const long n = std::strtol(text, &end, 10);
   if (errno != 0 || *end != '\0' || n < 0) {
-    std::fprintf(stderr, "NERITH_MAX_FRAMES=\"%s\" is not a frame count; running without a limit\n", text);
-    return 0;
+    std::fprintf(stderr, "%s=\"%s\" is not a frame count; running %s\n", name, text, without);
+    return fallback;
   }
   return n;
+}
+long maxFramesFromEnvironment() { return frameCountFromEnvironment("NERITH_MAX_FRAMES", 0, "without a limit"); }
+
+// NERITH_DRAW_EVERY=N draws one frame in N (and the last): a long scripted run
+// through the level steps every frame's game but spends the software renderer's
+// time on a few of them only.
+long drawEveryFromEnvironment() {
+  const long n = frameCountFromEnvironment("NERITH_DRAW_EVERY", 1, "drawing every frame");
+  return n > 0 ? n : 1;
 }
 
 // NERITH_INPUT_SCRIPT=<file> plays recorded presses and releases at their
@@ -89,6 +98,7 @@ int main() {
   platform::installStopSignals();
   Application::hooks.onStopSignal = &onStopSignal;
   Application::maxFrames = maxFramesFromEnvironment();
+  Application::drawEvery = drawEveryFromEnvironment();
   GameSceneHooks::installApplicationHooks(Application::hooks);
   Application::hooks.onChar = &typed;
   loadInputScriptFromEnvironment();

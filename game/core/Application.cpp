@@ -30,6 +30,7 @@ Game* Application::game = nullptr;
 GameTimer* Application::timer = nullptr;
 long Application::maxFrames = 0;
 long Application::framesRun = 0;
+long Application::drawEvery = 1;
 
 void Application::readConfig() {
   Config& config = Config::get();
@@ -135,7 +136,8 @@ void Application::runFrame() {
   InputManager::get().update(t.delta);
   if (game) game->update();
   Profiler::get().endFrame();
-  if (game) game->render();
+  const bool last = maxFrames > 0 && framesRun + 1 >= maxFrames;
+  if (game && (drawEvery <= 1 || last || framesRun % drawEvery == 0)) game->render();
   unlockRenderMutex();
   ++framesRun;
   if (maxFrames > 0 && framesRun >= maxFrames) quit = true;

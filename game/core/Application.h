@@ -62,6 +62,7 @@ class Application {
   static GameTimer* timer;  ///< the frame timer (the global one unless a test sets another)
   static long maxFrames;  ///< frames to run before setting quit; 0 = no limit (headless runs)
   static long framesRun;  ///< frames run since run() started
+  static long drawEvery;  ///< draw one frame in this many (the last always); 1 = every frame (long scripted runs)
 
   /// Reads data/config.xml into width, height and fullscreen.
   static void readConfig();
