@@ -68,8 +68,8 @@ std::vector<Texel> rippleNormals() {
   std::vector<Texel> out(kSize * kSize);
   for (int y = 0; y < kSize; ++y)
     for (int x = 0; x < kSize; ++x) {
-      const float nx = 0.25f * std::sin(6.2831853f * (x + 0.5f) / kSize);
-      const float ny = 0.1f * std::cos(6.2831853f * 2.0f * (y + 0.5f) / kSize);
+      const float nx = 0.03f * std::sin(6.2831853f * (x + 0.5f) / kSize);
+      const float ny = 0.015f * std::cos(6.2831853f * 2.0f * (y + 0.5f) / kSize);
       out[y * kSize + x] = normalTexel(nx, ny);
     }
   return out;

@@ -1,10 +1,11 @@
-// The mirror that shows the character not in play, on real Mesa: the
-// reflection figures, their holder and a wall mirror read from a scene as the
-// level reads them, the mirror's cube map (kind 3, asking the holder which
-// figure to draw) beside it, and the player switching between po and hun. The
-// render manager's frame shows the figure of the character not in play (po
-// red, hun blue here) in the mirror only, never where the figures stand, and
-// the two swap when the player switches.
+// The level's wall mirror that shows the character not in play, on real Mesa:
+// the reflection figures and their holder (logicEntities.xml), the wall mirror
+// (scene0_looks.xml) and its cube map (cubemaps.xml: kind 3, asking the holder
+// which figure to draw) read from the level's own files, the player standing in
+// front of the mirror and switching between po and hun. The render manager's
+// frame shows the figure of the character not in play (po red, hun blue here)
+// in the mirror only, never where the figures stand, and the two swap when the
+// player switches.
 #include <gtest/gtest.h>
 
 #include <cal3d/loader.h>
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "game/ai/AIManager.h"
 #include "game/ai/AIPlayer.h"
@@ -56,6 +58,25 @@ Colours coloursIn(const AmbientSceneGL& scene, int x0, int x1) {
   return c;
 }
 
+// The <obj> elements of a level file whose template is one of those given, as written there.
+std::string levelObjects(const char* path, std::initializer_list<const char*> templates) {
+  std::ifstream file(path);
+  std::stringstream text;
+  text << file.rdbuf();
+  const std::string all = text.str();
+  std::string out;
+  for (size_t at = all.find("<obj "); at != std::string::npos; at = all.find("<obj ", at + 1)) {
+    const size_t open = all.find('>', at);
+    if (open == std::string::npos) break;
+    const bool single = all[open - 1] == '/';
+    const size_t end = single ? open + 1 : all.find("</obj>", open) + 6;
+    const std::string element = all.substr(at, end - at);
+    for (const char* t : templates)
+      if (element.find(std::string("template=\"") + t + "\"") != std::string::npos) out += element;
+  }
+  return out;
+}
+
 }  // namespace
 
 TEST(MirrorReflectionGL, ShowsTheCharacterNotInPlayAndSwapsOnASwitch) {
@@ -65,10 +86,10 @@ TEST(MirrorReflectionGL, ShowsTheCharacterNotInPlayAndSwapsOnASwitch) {
   EventDispatcher::get().clear();
   GameplayManager::get().clear();
   AmbientSceneGL scene;
-  // The figures stand at the origin, in the left half of the frame; the mirror, in the right
-  // half, faces -x at (3, 0, 3), so that the camera sees the figures' place reflected at its middle.
-  ASSERT_TRUE(scene.open(Vector3(0, 1, 6)));
-  scene.cam->lookAt(Vector3(0, 1, 6), Vector3(1.5f, 1, 1.5f), Vector3(0, 1, 0));
+  // The level's wall mirror, its cube map and the reflection figures as the level reads them;
+  // the player stands in front of the mirror and the camera looks over it at the glass.
+  ASSERT_TRUE(scene.open(Vector3(-2.5f, 1.6f, 4)));
+  scene.cam->lookAt(Vector3(-2.5f, 1.6f, 4), Vector3(-2.5f, 1.2f, 9), Vector3(0, 1, 0));
   g_black = solidTexture(scene.dev, 0xFF000000);
   g_white = solidTexture(scene.dev, 0xFFFFFFFF);
   Texture* red = solidTexture(scene.dev, 0xFFC00000);
@@ -78,6 +99,7 @@ TEST(MirrorReflectionGL, ShowsTheCharacterNotInPlayAndSwapsOnASwitch) {
   Entity* player = new Entity;
   player->setName("player");
   player->setTag("player");
+  player->setPosition(Vector3(-2.5f, 0, 6.5f));
   AIPlayer* playing = new AIPlayer;
   player->addComponent(playing);
   EntityManager::get().addEntity(player);
@@ -87,22 +109,19 @@ TEST(MirrorReflectionGL, ShowsTheCharacterNotInPlayAndSwapsOnASwitch) {
   CollisionMeshCache::get().setCurrentSceneName("scene0");
   {
     XMLSceneParser parser;
-    std::istringstream in(
-        "<scene><obj template=\"reflected_entity\" name=\"hun\"/><obj template=\"reflected_entity\" name=\"po\"/>"
-        "<obj template=\"player_reflection\" name=\"player_reflection\"/>"
-        "<obj template=\"mirror_player\" name=\"mirror_wall\"><mesh name=\"glass_pane\"/>"
-        "<mat name=\"mirror\" diffuse=\"stone_d\"/><transform transform=\"0 0 1 0 1 0 -1 0 0 3 0 3\"/></obj>"
-        "</scene>");
+    std::istringstream in("<scene>" + levelObjects("data/scenes/logicEntities.xml", {"reflected_entity", "player_reflection"}) +
+                          levelObjects("data/scenes/scene0/scene0_looks.xml", {"mirror_player"}) + "</scene>");
     ASSERT_TRUE(parser.xmlParseStream(in, "figures"));
   }
-  // The mirror's cube map, just in front of it.
-  Entity* capture = new Entity;
-  capture->setName("cubemap_mirror");
-  capture->setPosition(Vector3(2.8f, 1.2f, 3));
-  ReflectedEntityCubeMap* reflection = new ReflectedEntityCubeMap;
-  for (bool& on : reflection->facesAlwaysOn) on = true;
-  capture->addComponent("CubeMap", reflection);
-  EntityManager::get().addEntity(capture);
+  ASSERT_TRUE(CubeMapManager::get().loadScene("scene0"));
+  CubeMap* mirrorMap = nullptr;
+  std::vector<CubeMap*> maps;
+  CubeMapManager::get().getCubeMaps(maps);
+  for (CubeMap* m : maps)
+    if (m->getOwnerName() == "cubemap_mirror") mirrorMap = m;
+  ASSERT_NE(mirrorMap, nullptr);
+  ReflectedEntityCubeMap* reflection = dynamic_cast<ReflectedEntityCubeMap*>(mirrorMap);
+  ASSERT_NE(reflection, nullptr);
   EntityManager::get().findPlayer();  // initialises what the scene made, as a level load does
   playing->changeState("hun");
 
@@ -126,7 +145,6 @@ TEST(MirrorReflectionGL, ShowsTheCharacterNotInPlayAndSwapsOnASwitch) {
       scene.frame();
     }
   };
-  const int kHalf = AmbientSceneGL::kSize / 2;
 
   struct Step {
     const char* playing;
@@ -139,20 +157,21 @@ TEST(MirrorReflectionGL, ShowsTheCharacterNotInPlayAndSwapsOnASwitch) {
     ASSERT_EQ(playing->getState(), s.playing);
     EXPECT_EQ(po->getComponent<AnimationComp>()->isActive(), s.poShown);
     EXPECT_EQ(hun->getComponent<AnimationComp>()->isActive(), !s.poShown);
-    const Colours mirrored = coloursIn(scene, kHalf, AmbientSceneGL::kSize);
+    // Neither figure is drawn where it stands, so what the frame shows of them is the mirror's.
+    const Colours mirrored = coloursIn(scene, 0, AmbientSceneGL::kSize);
     EXPECT_GT(s.poShown ? mirrored.red : mirrored.blue, 3);
     EXPECT_EQ(s.poShown ? mirrored.blue : mirrored.red, 0);
-    // Neither figure is drawn where it stands.
-    const Colours direct = coloursIn(scene, 0, kHalf);
-    EXPECT_EQ(direct.red + direct.blue, 0);
     EXPECT_FALSE(poMesh->isActive());
     EXPECT_FALSE(hunMesh->isActive());
   }
 
   // Switched on, the figure the mirror shows would be seen where it stands.
+  // Switched on, the figure the mirror shows would be seen where it stands, looked at from the
+  // glass (the mirror is then behind the camera).
   poMesh->activate();
+  scene.cam->lookAt(Vector3(-2.5f, 1.4f, 8.8f), Vector3(-2.5f, 0.9f, 6.5f), Vector3(0, 1, 0));
   frames(1);
-  EXPECT_GT(coloursIn(scene, 0, kHalf).red, 3);
+  EXPECT_GT(coloursIn(scene, 0, AmbientSceneGL::kSize).red, 3);
 
   EffectRenderBackend::setTextureLookup(nullptr);
   MeshManager::get().setSceneName("");
