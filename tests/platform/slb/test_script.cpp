@@ -58,14 +58,14 @@ std::string readFile(const char* path) {
 // next collection step while the parser still used it. The sanitizer build catches
 // the read; here the chunks must load, and the one that runs must see its own name.
 TEST_F(ScriptTest, LongNamesAfterAFunctionBodyOutliveCollections) {
-  const char* seed = "tests/fuzz/seeds/lua/mangled-logic-controller.lua";
-  const std::string mangled = readFile(seed);
-  ASSERT_FALSE(mangled.empty()) << seed;
+  const char* path = "tests/fuzz/seeds/lua/mangled-logic-controller.lua";
+  const std::string mangled = readFile(path);
+  ASSERT_FALSE(mangled.empty()) << path;
   // As the fuzz program found it: a fresh state with Lua's own allocator.
   lua_State* L = luaL_newstate();
-  EXPECT_NE(luaL_loadbufferx(L, mangled.data(), mangled.size(), "=seed", "t"), LUA_OK);
+  EXPECT_NE(luaL_loadbufferx(L, mangled.data(), mangled.size(), "=mangled", "t"), LUA_OK);
   lua_close(L);
-  EXPECT_FALSE(script.doFile(seed));
+  EXPECT_FALSE(script.doFile(path));
 
   // A collection at every step, so the freed name would be reused at once.
   ASSERT_TRUE(script.doString("collectgarbage('setpause', 0) collectgarbage('setstepmul', 1000000) collectgarbage()"));
