@@ -65,6 +65,7 @@
 #include "game/sound/SoundManager.h"
 #include "platform/base/Random.h"
 #include "platform/d3d9/Device.h"
+#include "platform/effect/Effect.h"
 #include "platform/d3d9/Surface.h"
 #include "platform/d3d9/Texture.h"
 
@@ -382,6 +383,14 @@ void GameSceneHooks::levelUnload() {
   FreeCamera::get().clear();
   activeCamera_ = nullptr;
   debugCamera_ = nullptr;
+  // The shared effect and the device outlive the level and still hold the targets its last
+  // frame used (the G-buffer, the screen targets, the shadow atlas, the post-processing's):
+  // without letting go of them they would stay on the title and beside the next level's own.
+  if (mainEffect != nullptr) mainEffect->releaseTargetTextures();
+  if (d3dDevice != nullptr) {
+    for (DWORD stage = 0; stage < DWORD(Device::kMaxSamplers); ++stage) d3dDevice->SetTexture(stage, nullptr);
+    for (DWORD index = 1; index < DWORD(Device::kMaxRenderTargets); ++index) d3dDevice->SetRenderTarget(index, nullptr);
+  }
   // The level's large buffers (render targets, the driver's copies of textures) leave
   // holes in the allocator's heap that it keeps; without handing them back the
   // process grows by some megabytes on every title -> level -> title round.

@@ -431,6 +431,14 @@ HRESULT Effect::SetTexture(D3DXHANDLE h, BaseTexture* t) {
   return D3D_OK;
 }
 
+void Effect::releaseTargetTextures() {
+  for (Param& p : params_)
+    if (p.texture != nullptr && p.texture->isRenderable()) {
+      p.texture->Release();
+      p.texture = nullptr;
+    }
+}
+
 HRESULT Effect::GetValue(D3DXHANDLE h, void* data, UINT bytes) const {
   const int idx = paramIndex(h);
   if (idx < 0 || !data) return D3DERR_INVALIDCALL;

@@ -76,6 +76,10 @@ class Effect : public Unknown {
   HRESULT SetValue(D3DXHANDLE p, const void* data, UINT bytes);
   /// Binds a texture (2D or cube; null allowed) to a sampler parameter.
   HRESULT SetTexture(D3DXHANDLE p, BaseTexture* t);
+  /// Lets go of the render targets and depth textures the sampler parameters hold (loaded
+  /// textures stay): a scene's targets then go with the scene instead of living on in a
+  /// shared effect until another scene sets the same parameters.
+  void releaseTargetTextures();
   /// Reads a parameter's current bytes.
   HRESULT GetValue(D3DXHANDLE p, void* data, UINT bytes) const;
   /// Reads a float parameter.

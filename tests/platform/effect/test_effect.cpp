@@ -375,6 +375,39 @@ pass p0
   t->Release();
 }
 
+// A shared effect outlives the scenes whose targets it was given: letting go of the targets
+// leaves their parameters empty and their last reference with the owner, while a loaded
+// texture stays bound.
+TEST_F(EffectTest, ReleasingTargetTexturesKeepsLoadedOnes) {
+  fx = load(R"(
+[common]
+uniform sampler2D texture_diffuse;
+uniform sampler2D texture_gbuffer;
+[fragment fs_two]
+in vec2 v_uv;
+void main() { oColor0 = texture(texture_diffuse, v_uv) + texture(texture_gbuffer, v_uv); }
+[technique tech_two]
+pass p0
+  vertex = vs_quad
+  fragment = fs_two
+)");
+  ASSERT_NE(fx, nullptr);
+  Texture *loaded = nullptr, *drawn = nullptr;
+  ASSERT_EQ(dev->CreateTexture(1, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &loaded), D3D_OK);
+  ASSERT_EQ(dev->CreateTexture(4, 4, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &drawn), D3D_OK);
+  fx->SetTexture("texture_diffuse", loaded);
+  fx->SetTexture("texture_gbuffer", drawn);
+  fx->releaseTargetTextures();
+  BaseTexture* held = nullptr;
+  ASSERT_EQ(fx->GetValue("texture_gbuffer", &held, sizeof held), D3D_OK);
+  EXPECT_EQ(held, nullptr);
+  ASSERT_EQ(fx->GetValue("texture_diffuse", &held, sizeof held), D3D_OK);
+  EXPECT_EQ(held, loaded);
+  EXPECT_EQ(drawn->Release(), 0u);  // the effect's reference went with the release
+  fx->SetTexture("texture_diffuse", nullptr);
+  loaded->Release();
+}
+
 TEST_F(EffectTest, PrecompiledFormRoundTripsAndFallsBackToItsText) {
   const std::string text = std::string(kQuadVertex) + R"(
 [fragment fs_red]
