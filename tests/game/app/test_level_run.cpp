@@ -264,7 +264,8 @@ TEST_F(LevelRun, LevelReloadsCleanly) {
 // Title -> level -> title, three times: every return to the title leaves the same textures
 // (and as much texture storage), entities, per-frame components, lights and cube maps behind,
 // and the second and third visits to the level hold the same, so nothing grows from visit to
-// visit. (The first visit holds four textures fewer at its eighth frame than the later ones.)
+// visit; the title after a visit holds none of the level's render targets. (The first visit
+// holds four textures fewer at its eighth frame than the later ones.)
 TEST_F(LevelRun, TitleLevelRoundsLeaveNothingBehind) {
   struct Counts {
     uint64_t textures, textureBytes;
@@ -290,6 +291,7 @@ TEST_F(LevelRun, TitleLevelRoundsLeaveNothingBehind) {
   SceneManager& scenes = SceneManager::get();
   frame();  // the title
   ASSERT_EQ(scenes.getCurrentIndex(), 0);
+  const Counts title = counts();
   std::vector<Counts> inLevel, onTitle;
   for (int round = 0; round < 3; ++round) {
     scenes.changeScene(kLevel);
@@ -304,6 +306,10 @@ TEST_F(LevelRun, TitleLevelRoundsLeaveNothingBehind) {
   EXPECT_GT(inLevel[0].textures, onTitle[0].textures);
   EXPECT_GT(inLevel[0].cubeMaps, 0u);
   EXPECT_EQ(onTitle[0].cubeMaps, 0u);
+  // The level's targets go with it: the title keeps the textures its caches loaded (some
+  // 11 MB), not the level's targets (the shadow atlas alone is 32 MB).
+  EXPECT_LT(onTitle[0].textureBytes, title.textureBytes + (16u << 20))
+      << "title after visit 1: " << describe(onTitle[0]) << "; before it: " << describe(title);
   EXPECT_TRUE(inLevel[2] == inLevel[1]) << "visit 3: " << describe(inLevel[2]) << "; visit 2: " << describe(inLevel[1]);
   for (int round = 1; round < 3; ++round) {
     EXPECT_TRUE(onTitle[size_t(round)] == onTitle[0])
