@@ -65,9 +65,9 @@
 #include "game/sound/SoundManager.h"
 #include "platform/base/Random.h"
 #include "platform/d3d9/Device.h"
-#include "platform/effect/Effect.h"
 #include "platform/d3d9/Surface.h"
 #include "platform/d3d9/Texture.h"
+#include "platform/effect/Effect.h"
 
 namespace {
 
