@@ -101,6 +101,16 @@ Vector3 CubeMap::getCapturePosition() const {
   return owner_ ? owner_->getPosition() + offset : offset;
 }
 
+void CubeMap::hideInCapture(unsigned entityId) {
+  if (!hiddenSet.insert(entityId).second) return;
+  const bool captured = !needsFullRender || nextFullFace > 0;
+  if (!captured) return;
+  needsFullRender = true;
+  nextFullFace = 0;
+  // Static cube maps are captured only in the manager's capture after a load.
+  CubeMapManager::get().capturing = true;
+}
+
 void CubeMap::clearFaces() {
   IRenderFrameHost* host = IRenderFrameHost::current();
   if (!cubeTexture || !host || !host->device()) return;

@@ -60,6 +60,10 @@ class CubeMap : public Component {
   void capture(int fullFaces);
   /// Whether a full render is pending or under way.
   bool isCapturing() const { return needsFullRender; }
+  /// Keeps an entity out of every capture of this cube map: a surface that shows the cube map
+  /// must not stand in its own view (a mirror captured from behind its glass would otherwise
+  /// see only the back of its own pane). Faces already captured are captured again.
+  void hideInCapture(unsigned entityId);
   /// Recomputes the influence box and its world copy.
   void updateBounds();
   /// Recomputes the cube camera's projection.

@@ -152,22 +152,33 @@ void CubeMapManager::findCubeMapsByName(const std::string& text, std::vector<Cub
   }
 }
 
-BaseTexture* CubeMapManager::findNearestCubeTexture(const Vector3& position, float maxDistance, int type) const {
-  const CubeMap* best = nullptr;
+CubeMap* CubeMapManager::findNearestCubeMap(const Vector3& position, float maxDistance, int type) const {
+  CubeMap* best = nullptr;
   float bestDistance = 0.0f;
-  for (const CubeMap* cm : cubeMaps_) {
+  for (CubeMap* cm : cubeMaps_) {
     if (type > 0 && cm->cubeMapType != type) continue;
     const float d = vec3ManhattanDistance(position, cm->getCapturePosition());
     if (d > maxDistance) continue;
     if (best == nullptr || d < bestDistance) best = cm, bestDistance = d;
   }
+  return best;
+}
+
+BaseTexture* CubeMapManager::findNearestCubeTexture(const Vector3& position, float maxDistance, int type) const {
+  const CubeMap* best = findNearestCubeMap(position, maxDistance, type);
   return best && best->getTexture() ? static_cast<BaseTexture*>(best->getTexture()) : skybox_;
 }
 
 bool CubeMapManager::loadScene(const std::string& sceneName) {
   fileName_ = "data/scenes/" + sceneName + "/cubemaps.xml";
   CubemapsFileHandler handler;
-  return handler.loadInto(fileName_, this);
+  const size_t before = owned_.size();
+  const bool ok = handler.loadInto(fileName_, this);
+  // The cube maps read from the file live outside the entity manager, so its "scene loaded"
+  // never reaches them: they are told here, once the level's entities exist (a mirror's
+  // cube map finds the holder of the reflection figures this way).
+  for (size_t i = before; i < owned_.size(); ++i) owned_[i]->onSceneLoaded();
+  return ok;
 }
 
 bool CubeMapManager::save(const std::string& path) {

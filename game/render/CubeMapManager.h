@@ -39,6 +39,8 @@ class CubeMapManager {
   void findCubeMapsByName(const std::string& text, std::vector<CubeMap*>& out, bool partial) const;
   /// Texture of the nearest cube map (Manhattan) within maxDistance and of the type (any when <= 0), else the skybox.
   BaseTexture* findNearestCubeTexture(const Vector3& position, float maxDistance, int type) const;
+  /// The nearest cube map (Manhattan) within maxDistance and of the type (any when <= 0), or null.
+  CubeMap* findNearestCubeMap(const Vector3& position, float maxDistance, int type) const;
   /// Reads the level's cubemaps.xml ("data/scenes/<scene>/cubemaps.xml").
   bool loadScene(const std::string& sceneName);
   /// Writes the cube maps read from the file back to it (or to path when given).

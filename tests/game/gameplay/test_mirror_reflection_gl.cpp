@@ -1,11 +1,13 @@
 // The level's wall mirror that shows the character not in play, on real Mesa:
 // the reflection figures and their holder (logicEntities.xml), the wall mirror
-// (scene0_looks.xml) and its cube map (cubemaps.xml: kind 3, asking the holder
-// which figure to draw) read from the level's own files, the player standing in
-// front of the mirror and switching between po and hun. The render manager's
-// frame shows the figure of the character not in play (po red, hun blue here)
-// in the mirror only, never where the figures stand, and the two swap when the
-// player switches.
+// (scene0_looks.xml) and its cube map (cubemaps.xml: kind 3, captured behind the
+// glass, asking the holder which figure to draw) read from the level's own files
+// in the order a level load reads them, the player standing in front of the
+// mirror seen by the third-person camera, and switching between po and hun. The
+// render manager's frame shows the figure of the character not in play (po red,
+// hun blue here) in the mirror only, never where the figures stand, and the two
+// swap when the player switches; the mirror also shows a block (green) that
+// stands behind the camera, so its own pane does not hide the scene.
 #include <gtest/gtest.h>
 
 #include <cal3d/loader.h>
@@ -42,18 +44,19 @@ Texture* g_black = nullptr;
 Texture* g_white = nullptr;
 BaseTexture* blackLookup(const char* name) { return std::string(name) == "white" ? g_white : g_black; }
 
-// Pixels of the frame clearly red or clearly blue, in the columns [x0, x1).
+// Pixels of the frame clearly red, green or blue, in the columns [x0, x1).
 struct Colours {
-  int red = 0, blue = 0;
+  int red = 0, green = 0, blue = 0;
 };
 Colours coloursIn(const AmbientSceneGL& scene, int x0, int x1) {
   Colours c;
   for (int y = 0; y < AmbientSceneGL::kSize; ++y)
     for (int x = x0; x < x1; ++x) {
       const uint32_t p = scene.argbAt(x, y);
-      const int r = (p >> 16) & 0xFF, b = p & 0xFF;
-      if (r > 40 && r > 3 * b) ++c.red;
-      if (b > 40 && b > 3 * r) ++c.blue;
+      const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+      if (r > 40 && r > 3 * b && r > 3 * g) ++c.red;
+      if (g > 40 && g > 3 * r && g > 3 * b) ++c.green;
+      if (b > 40 && b > 3 * r && b > 3 * g) ++c.blue;
     }
   return c;
 }
@@ -85,24 +88,33 @@ TEST(MirrorReflectionGL, ShowsTheCharacterNotInPlayAndSwapsOnASwitch) {
   CalLoader::setLoadingMode(LOADER_ROTATE_X_AXIS);
   EventDispatcher::get().clear();
   GameplayManager::get().clear();
+  auto box = cube();  // outlives the scene, as the entity that draws it does
   AmbientSceneGL scene;
-  // The level's wall mirror, its cube map and the reflection figures as the level reads them;
-  // the player stands in front of the mirror and the camera looks over it at the glass.
-  ASSERT_TRUE(scene.open(Vector3(-2.5f, 1.6f, 4)));
-  scene.cam->lookAt(Vector3(-2.5f, 1.6f, 4), Vector3(-2.5f, 1.2f, 9), Vector3(0, 1, 0));
+  // The level's wall mirror (glass at z 9, facing -z), its cube map and the reflection figures
+  // as the level reads them; the player stands before the glass and the camera is where the
+  // third-person camera follows it: 5.6 behind, 2 up, looking a little down, 60 degrees.
+  const Vector3 eye(-2.5f, 2.05f, -0.1f);
+  ASSERT_TRUE(scene.open(eye));
+  scene.cam->setPerspective(D3DX_PI / 3, 1.0f, 0.1f, 1000.0f);
+  scene.cam->lookAt(eye, eye + Vector3(0, -0.13f, 0.99f), Vector3(0, 1, 0));
   g_black = solidTexture(scene.dev, 0xFF000000);
   g_white = solidTexture(scene.dev, 0xFFFFFFFF);
   Texture* red = solidTexture(scene.dev, 0xFFC00000);
   Texture* blue = solidTexture(scene.dev, 0xFF0000C0);
+  Texture* green = solidTexture(scene.dev, 0xFF00C000);
   EffectRenderBackend::setTextureLookup(&blackLookup);
 
   Entity* player = new Entity;
   player->setName("player");
   player->setTag("player");
-  player->setPosition(Vector3(-2.5f, 0, 6.5f));
+  player->setPosition(Vector3(-2.5f, 0, 5.5f));
   AIPlayer* playing = new AIPlayer;
   player->addComponent(playing);
   EntityManager::get().addEntity(player);
+  // Behind the camera, above the player's head in the mirror: only the mirror shows it.
+  Entity* behind = makeEntity(box.get(), -2.5f, 2.6f, -2.0f);
+  behind->getComponent<MeshRenderComp>()->getMaterial(0)->setDiffuseTexture(green, "mirror_test_behind");
+  EntityManager::get().addEntity(behind);
   registerSceneBuilders();
   // The sample level's meshes, as its load points the caches at them.
   MeshManager::get().setSceneName("scene0");
@@ -113,7 +125,11 @@ TEST(MirrorReflectionGL, ShowsTheCharacterNotInPlayAndSwapsOnASwitch) {
                           levelObjects("data/scenes/scene0/scene0_looks.xml", {"mirror_player"}) + "</scene>");
     ASSERT_TRUE(parser.xmlParseStream(in, "figures"));
   }
+  // A level load makes the player and initialises what the scene made, then says the scene is
+  // loaded: the cube maps are read then, by the cube map manager's handler of that event.
+  EntityManager::get().findPlayer();
   ASSERT_TRUE(CubeMapManager::get().loadScene("scene0"));
+  scene.sceneLoaded();
   CubeMap* mirrorMap = nullptr;
   std::vector<CubeMap*> maps;
   CubeMapManager::get().getCubeMaps(maps);
@@ -122,7 +138,6 @@ TEST(MirrorReflectionGL, ShowsTheCharacterNotInPlayAndSwapsOnASwitch) {
   ASSERT_NE(mirrorMap, nullptr);
   ReflectedEntityCubeMap* reflection = dynamic_cast<ReflectedEntityCubeMap*>(mirrorMap);
   ASSERT_NE(reflection, nullptr);
-  EntityManager::get().findPlayer();  // initialises what the scene made, as a level load does
   playing->changeState("hun");
 
   Entity* po = EntityManager::get().getEntityByName("po_reflection");
@@ -135,8 +150,6 @@ TEST(MirrorReflectionGL, ShowsTheCharacterNotInPlayAndSwapsOnASwitch) {
   poMesh->getMaterial(0)->setDiffuseTexture(red, "mirror_test_po");
   hunMesh->getMaterial(0)->setDiffuseTexture(blue, "mirror_test_hun");
   for (Entity* figure : {po, hun}) figure->getComponent<AnimationComp>()->update();  // a pose to draw
-  reflection->onSceneLoaded();
-  scene.sceneLoaded();
 
   auto frames = [&](int count) {
     for (int i = 0; i < count; ++i) {
@@ -161,15 +174,15 @@ TEST(MirrorReflectionGL, ShowsTheCharacterNotInPlayAndSwapsOnASwitch) {
     const Colours mirrored = coloursIn(scene, 0, AmbientSceneGL::kSize);
     EXPECT_GT(s.poShown ? mirrored.red : mirrored.blue, 3);
     EXPECT_EQ(s.poShown ? mirrored.blue : mirrored.red, 0);
+    EXPECT_GT(mirrored.green, 3);
     EXPECT_FALSE(poMesh->isActive());
     EXPECT_FALSE(hunMesh->isActive());
   }
 
-  // Switched on, the figure the mirror shows would be seen where it stands.
   // Switched on, the figure the mirror shows would be seen where it stands, looked at from the
   // glass (the mirror is then behind the camera).
   poMesh->activate();
-  scene.cam->lookAt(Vector3(-2.5f, 1.4f, 8.8f), Vector3(-2.5f, 0.9f, 6.5f), Vector3(0, 1, 0));
+  scene.cam->lookAt(Vector3(-2.5f, 1.4f, 8.8f), Vector3(-2.5f, 0.9f, 5.5f), Vector3(0, 1, 0));
   frames(1);
   EXPECT_GT(coloursIn(scene, 0, AmbientSceneGL::kSize).red, 3);
 
@@ -184,5 +197,5 @@ TEST(MirrorReflectionGL, ShowsTheCharacterNotInPlayAndSwapsOnASwitch) {
   AnimationManager::get().clear();
   CalLoader::setLoadingMode(0);
   GameTimer::get().frameCount = 0;
-  for (Texture* t : {g_black, g_white, red, blue}) t->Release();
+  for (Texture* t : {g_black, g_white, red, blue, green}) t->Release();
 }

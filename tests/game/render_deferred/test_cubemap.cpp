@@ -1,8 +1,10 @@
 // Cube maps: cubemaps.xml read and written back with face flags and the
 // activation distance, refused kinds, camera projections, and a capture that
-// fills all six faces through the deferred renderer on Mesa.
+// fills all six faces through the deferred renderer on Mesa (and is taken again
+// without a surface that turns out to reflect it).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 
@@ -176,6 +178,18 @@ TEST_F(CubeMaps, CaptureFillsAllSixFaces) {
   DeferredRenderer::get().restoreDefaults();
   EXPECT_EQ(DeferredRenderer::get().getGBuffer(0), screenGBuffer);
   EXPECT_EQ(CubeMapManager::get().findNearestCubeTexture(Vector3(1, 1, 1), 5.0f, 0), cm->getTexture());
+
+  // A surface found to reflect the cube map after its capture (a mirror) is kept out of it:
+  // the static map is captured again, face by face, without it; a second notice changes nothing.
+  const int mirror = 4242;
+  cm->hideInCapture(unsigned(mirror));
+  EXPECT_TRUE(cm->isCapturing());
+  host.excluded.clear();
+  for (int frame = 6; frame < 12; ++frame) CubeMapManager::get().update(frame);
+  EXPECT_FALSE(cm->isCapturing());
+  EXPECT_EQ(std::count(host.excluded.begin(), host.excluded.end(), mirror), 6);
+  cm->hideInCapture(unsigned(mirror));
+  EXPECT_FALSE(cm->isCapturing());
 
   delete sunEntity;
   LightManager::get().clear();
