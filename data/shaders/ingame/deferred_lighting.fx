@@ -185,6 +185,10 @@ void main() {
   v_depth = gl_Position.z / gl_Position.w;
 }
 
+// The passes that only test the stencil write none of it (StencilWriteMask = 0): every
+// fragment stage may discard (the alpha test), and a software rasterizer then tests the
+// stencil only after the shader has run, for every pixel, whenever the pass could write it.
+
 // Pass 0, where the G-buffer pass just drew (stencil 1): the ambient light over
 // what the accumulation held, weighted by the opacity in extra.a (1 for solid
 // geometry; layers premultiply their colour by it), plus the first directional
@@ -271,6 +275,7 @@ pass p0
   StencilFunc = EQUAL
   StencilRef = 1
   StencilPass = KEEP
+  StencilWriteMask = 0
 pass p1
   vertex = dl_vs_quad
   fragment = dl_fs_keep_la
@@ -282,6 +287,7 @@ pass p1
   StencilFunc = NOTEQUAL
   StencilRef = 1
   StencilPass = KEEP
+  StencilWriteMask = 0
 
 // A light per two passes. Pass 0 marks the pixels whose surface lies inside the
 // volume: every face of the volume that is behind the surface flips stencil bit
@@ -357,6 +363,7 @@ pass p0
   StencilFunc = EQUAL
   StencilRef = 1
   StencilPass = KEEP
+  StencilWriteMask = 0
 
 [technique tech_deferred_directional_light]
 pass p0
@@ -373,6 +380,7 @@ pass p0
   StencilFunc = EQUAL
   StencilRef = 1
   StencilPass = KEEP
+  StencilWriteMask = 0
 
 [technique tech_shadow_gen]
 pass p0

@@ -574,7 +574,9 @@ void main() {
 }
 
 // The edge pass marks its edge pixels in the stencil (cleared before it), and the weight
-// pass, the costly one, runs only there.
+// pass, the costly one, runs only there. It writes no stencil bit: every fragment stage may
+// discard (the alpha test), and a software rasterizer then tests the stencil only after the
+// shader has run whenever the pass could also write the stencil.
 [technique ColorEdgeDetection]
 pass p0
   vertex = pp_vs_quad
@@ -602,6 +604,7 @@ pass p0
   StencilRef = 1
   StencilMask = 255
   StencilPass = KEEP
+  StencilWriteMask = 0
 
 [technique NeighborhoodBlending]
 pass p0
