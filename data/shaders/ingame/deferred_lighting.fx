@@ -12,6 +12,13 @@
 //               with dl_packDepth (cleared to 0xFFFFFFFF, which decodes above 1: nothing drawn)
 //   3 extra     r self-illumination (0..1), g receives-shadow flag, ba free
 // World positions are rebuilt from the depth with "ray_dir_ctes" and the camera.
+//
+// Early tests: every fragment stage may discard (the device's alpha test), and a software
+// rasterizer then runs the shader on every pixel and tests depth and stencil afterwards
+// whenever the pass writes either. The stages that never discard themselves (the G-buffer
+// writers, the point light's shading) ask for the tests before the shader instead: an
+// occluded or unmarked pixel then costs no shading. The game draws nothing with the alpha
+// test, which these stages would no longer honour for depth and stencil writes.
 
 [common]
 #ifndef NERITH_FRAME_UNIFORMS
@@ -219,6 +226,7 @@ void main() {
 // volume, so it has no discard: that keeps the stencil test ahead of the shader.
 // Corners of the icosahedron outside the sphere get an attenuation of 0.
 [fragment dl_fs_point_light]
+layout(early_fragment_tests) in;  // no discard here: see "Early tests" at the top of deferred_lighting.fx
 void main() {
   DlSurface s = dl_readSurface(ivec2(gl_FragCoord.xy));
   vec3 toLight = light_world_space - s.pos;
