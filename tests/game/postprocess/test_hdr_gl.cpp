@@ -1,7 +1,7 @@
 // The HDR stage on real Mesa pixels: tone mapping against the film curve's formula,
 // adaptation over frames, bloom of bright and dim spots, ambient occlusion in a corner,
-// the sun's shadow laid over the lit frame and kept on its side of a depth edge, depth of field, god rays behind an occluder,
-// and the stage's passes as a recording.
+// the sun's shadow laid over the lit frame and kept on its side of a depth edge, depth of
+// field, god rays behind an occluder, and the stage's passes as a recording.
 #include <algorithm>
 #include <cmath>
 #include <string>
