@@ -566,13 +566,17 @@ void main() {
   ivec2 size = textureSize(blendTex2D, 0);
   float takeBottom = p.y + 1 < size.y ? smaaFetch(blendTex2D, p + ivec2(0, 1)).g : 0.0;
   float takeRight = p.x + 1 < size.x ? smaaFetch(blendTex2D, p + ivec2(1, 0)).a : 0.0;
-  // One axis blends, the one that takes more; the other's neighbours are not read (a software
-  // rasterizer would run both sides of a branch). No share at all leaves the pixel as it is.
-  bool vertical = max(takeTop, takeBottom) >= max(takeLeft, takeRight);
-  ivec2 before = vertical ? ivec2(0, -1) : ivec2(-1, 0);
-  vec2 take = vertical ? vec2(takeTop, takeBottom) : vec2(takeLeft, takeRight);
-  oColor0 = c * (1.0 - take.x - take.y) + smaaFetch(colorTex2D, p + before) * take.x +
-            smaaFetch(colorTex2D, p - before) * take.y;
+  if (max(takeTop, takeBottom) >= max(takeLeft, takeRight)) {
+    if (takeTop + takeBottom <= 0.0) {
+      oColor0 = c;
+      return;
+    }
+    oColor0 = c * (1.0 - takeTop - takeBottom) + smaaFetch(colorTex2D, p + ivec2(0, -1)) * takeTop +
+              smaaFetch(colorTex2D, p + ivec2(0, 1)) * takeBottom;
+  } else {
+    oColor0 = c * (1.0 - takeLeft - takeRight) + smaaFetch(colorTex2D, p + ivec2(-1, 0)) * takeLeft +
+              smaaFetch(colorTex2D, p + ivec2(1, 0)) * takeRight;
+  }
 }
 
 // The edge pass marks its edge pixels in the stencil (cleared before it), and the weight
