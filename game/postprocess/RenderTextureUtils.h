@@ -84,7 +84,9 @@ class RenderTextureUtils : public SerializerWrapper {
   /// spacing scales the distance between taps (in texels). False when skipped (no effect, or no
   /// temporary target could be had). The intermediate pass keeps the destination's format.
   bool blur(RenderTexture* source, RenderTexture* destination, const BlurParams& params, float spacing = 1.0f);
-  /// "closenessScale" and "objectTypeFactor", then blur.
+  /// "closenessScale" and "objectTypeFactor", then blur. Only red and green are blurred: blue and
+  /// alpha are the first tap's, the source texel under the pixel when the kernel has no texel
+  /// offset (the shadow scene keeps its depth there).
   bool bilateralBlur(RenderTexture* source, RenderTexture* destination, const BilateralParams& params,
                      float spacing = 1.0f);
 

@@ -12,6 +12,13 @@
 //               with dl_packDepth (cleared to 0xFFFFFFFF, which decodes above 1: nothing drawn)
 //   3 extra     r self-illumination (0..1), g receives-shadow flag, ba free
 // World positions are rebuilt from the depth with "ray_dir_ctes" and the camera.
+//
+// Early tests: every fragment stage may discard (the device's alpha test), and a software
+// rasterizer then runs the shader on every pixel and tests depth and stencil afterwards
+// whenever the pass writes either. The stages that never discard themselves (the G-buffer
+// writers, the point light's shading) ask for the tests before the shader instead: an
+// occluded or unmarked pixel then costs no shading. The game draws nothing with the alpha
+// test, which these stages would no longer honour for depth and stencil writes.
 
 [common]
 #ifndef NERITH_FRAME_UNIFORMS
@@ -185,6 +192,10 @@ void main() {
   v_depth = gl_Position.z / gl_Position.w;
 }
 
+// The passes that only test the stencil write none of it (StencilWriteMask = 0): every
+// fragment stage may discard (the alpha test), and a software rasterizer then tests the
+// stencil only after the shader has run, for every pixel, whenever the pass could write it.
+
 // Pass 0, where the G-buffer pass just drew (stencil 1): the ambient light over
 // what the accumulation held, weighted by the opacity in extra.a (1 for solid
 // geometry; layers premultiply their colour by it), plus the first directional
@@ -215,6 +226,7 @@ void main() {
 // volume, so it has no discard: that keeps the stencil test ahead of the shader.
 // Corners of the icosahedron outside the sphere get an attenuation of 0.
 [fragment dl_fs_point_light]
+layout(early_fragment_tests) in;  // no discard here: see "Early tests" at the top of deferred_lighting.fx
 void main() {
   DlSurface s = dl_readSurface(ivec2(gl_FragCoord.xy));
   vec3 toLight = light_world_space - s.pos;
@@ -271,6 +283,7 @@ pass p0
   StencilFunc = EQUAL
   StencilRef = 1
   StencilPass = KEEP
+  StencilWriteMask = 0
 pass p1
   vertex = dl_vs_quad
   fragment = dl_fs_keep_la
@@ -282,6 +295,7 @@ pass p1
   StencilFunc = NOTEQUAL
   StencilRef = 1
   StencilPass = KEEP
+  StencilWriteMask = 0
 
 // A light per two passes. Pass 0 marks the pixels whose surface lies inside the
 // volume: every face of the volume that is behind the surface flips stencil bit
@@ -357,6 +371,7 @@ pass p0
   StencilFunc = EQUAL
   StencilRef = 1
   StencilPass = KEEP
+  StencilWriteMask = 0
 
 [technique tech_deferred_directional_light]
 pass p0
@@ -373,6 +388,7 @@ pass p0
   StencilFunc = EQUAL
   StencilRef = 1
   StencilPass = KEEP
+  StencilWriteMask = 0
 
 [technique tech_shadow_gen]
 pass p0

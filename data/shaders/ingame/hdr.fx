@@ -109,26 +109,37 @@ vec4 hdr_focused(vec4 c, vec2 uv) {
   return share > 0.0 ? mix(c, hdr_blurredAt(uv), share) : c;
 }
 
+// The shadow scene keeps its texel's depth fraction in b and a, 16 bits (1 and beyond: nothing
+// drawn), so the pre-forward pass finds it in the texel it reads anyway instead of a second
+// read of the full-size G-buffer per texel. The blur of the scene keeps b and a as they are.
+vec2 hdr_packDepth16(float d) {
+  float q = d >= 1.0 ? 65535.0 : min(round(max(d, 0.0) * 65535.0), 65534.0);
+  float hi = floor(q / 256.0);
+  return vec2(hi, q - hi * 256.0) / 255.0;
+}
+float hdr_unpackDepth16(vec2 ba) { return (round(ba.x * 255.0) * 256.0 + round(ba.y * 255.0)) / 65535.0; }
+
 // The smaller shadow picture at a screen pixel of the given depth: the four texels around it,
 // weighted as bilinear filtering would and again by how close their depth lies to the pixel's,
-// so neither shadow nor occlusion bleeds over a depth edge.
-vec3 hdr_shadowSceneAt(vec2 uv, float depth) {
+// so neither shadow nor occlusion bleeds over a depth edge. r: the sun's visibility, g: occlusion.
+vec2 hdr_shadowSceneAt(vec2 uv, float depth) {
   vec2 size = vec2(textureSize(texture_shadow_scene, 0));
   vec2 f = uv * size - 0.5;
   vec2 base = floor(f);
   vec2 t = f - base;
   ivec2 last = ivec2(size) - 1;
-  vec3 sum = vec3(0.0);
+  vec2 sum = vec2(0.0);
   float total = 0.0;
   for (int i = 0; i < 4; ++i) {
     ivec2 o = ivec2(i & 1, i >> 1);
     ivec2 p = clamp(ivec2(base) + o, ivec2(0), last);
     vec2 b = mix(1.0 - t, t, vec2(o));
-    float d = pp_depthAt((vec2(p) + 0.5) / size);
+    vec4 texel = texelFetch(texture_shadow_scene, p, 0);
+    float d = hdr_unpackDepth16(texel.ba);
     // Within a few percent of the pixel's depth a texel counts fully; beyond, it fades out.
-    float near = clamp(2.0 - abs(min(d, 1.0) - depth) / (0.02 * depth + 1e-4), 0.0, 1.0);
+    float near = clamp(2.0 - abs(d - depth) / (0.02 * depth + 1e-4), 0.0, 1.0);
     float w = b.x * b.y * (near + 1e-3);
-    sum += w * texelFetch(texture_shadow_scene, p, 0).rgb;
+    sum += w * texel.rg;
     total += w;
   }
   return sum / total;
@@ -140,7 +151,7 @@ vec3 hdr_shadowSceneAt(vec2 uv, float depth) {
 // (nothing drawn) stays as it is.
 vec3 hdr_preForward(vec3 rgb, vec2 uv, float depth) {
   if (depth >= 1.0) return rgb;
-  vec3 sh = hdr_shadowSceneAt(uv, depth);
+  vec2 sh = hdr_shadowSceneAt(uv, depth);
   float ref = clamp(shadow_contrast_reference, 0.0, 0.99);
   float vis = pow(clamp((sh.r - ref) / (1.0 - ref), 0.0, 1.0), max(shadow_contrast_power, 0.01));
   vis = max(vis, min_shadow_intensity);
@@ -278,20 +289,22 @@ pass p0
   AlphaBlendEnable = FALSE
 
 // ---- shadow scene: r = the sun's visibility from the shadow atlas, g = ambient occlusion,
-// b = 1 where something was drawn; blurred afterwards with depth-aware taps. Drawn smaller
-// than the G-buffer: each texel reads the G-buffer texel pp_depthAt reads at its centre.
+// b and a = the texel's depth fraction (hdr_packDepth16); r and g blurred afterwards with
+// depth-aware taps. Drawn smaller than the G-buffer: each texel reads the G-buffer texel
+// pp_depthAt reads at its centre.
 [fragment hdr_fs_generate_shadow_scene]
 in vec2 v_uv;
 void main() {
   ivec2 gsize = textureSize(texture_normal_gbuffer, 0);
   ivec2 px = clamp(ivec2(v_uv * vec2(gsize)), ivec2(0), gsize - 1);
   DlSurface s = dl_readSurface(px);
+  vec2 depth = hdr_packDepth16(s.depth);
   if (!s.drawn) {
-    oColor0 = vec4(1.0, 1.0, 0.0, 1.0);
+    oColor0 = vec4(1.0, 1.0, depth);
     return;
   }
   float ao = texture(texture_ssao, v_uv).r;
-  oColor0 = vec4(dl_shadow(s), ao, 1.0, 1.0);
+  oColor0 = vec4(dl_shadow(s), ao, depth);
 }
 
 [technique tech_generate_shadow_scene]

@@ -31,6 +31,7 @@ float inv_sight(float fadeOut) {
 // Po while invisible: her skin thins to a shimmer that the noise breaks up,
 // so the player still finds her while the enemies do not.
 [fragment inv_fs_po_skin]
+layout(early_fragment_tests) in;  // no discard here: see "Early tests" at the top of deferred_lighting.fx
 in vec2 v_uv;
 in vec2 v_uvLight;
 in vec3 v_normal;
@@ -53,6 +54,7 @@ void main() {
 // A hidden platform: ice over the platform's own colours, with a faint glow,
 // seen as much as inv_sight says (half a second to go out of sight).
 [fragment inv_fs_platform]
+layout(early_fragment_tests) in;  // no discard here: see "Early tests" at the top of deferred_lighting.fx
 in vec2 v_uv;
 in vec2 v_uvLight;
 in vec3 v_normal;

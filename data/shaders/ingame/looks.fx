@@ -36,6 +36,7 @@ float lk_symbolGlow(vec4 sym) {
 }
 
 [fragment lk_fs_player_skin]
+layout(early_fragment_tests) in;  // no discard here: see "Early tests" at the top of deferred_lighting.fx
 in vec2 v_uv;
 in vec2 v_uvLight;
 in vec3 v_normal;

@@ -12,6 +12,7 @@ uniform float smashplat_glow_intensity;
 #endif
 
 [fragment mask_fs_glow]
+layout(early_fragment_tests) in;  // no discard here: see "Early tests" at the top of deferred_lighting.fx
 in vec2 v_uv;
 in vec2 v_uvLight;
 in vec3 v_normal;

@@ -294,10 +294,13 @@ void main() {
 
 // Taps whose depth differs from the centre's lose weight (closenessScale per unit of
 // depth fraction), and so do taps on the other side of a drawn/empty boundary
-// (objectTypeFactor), so edges between objects stay sharp.
+// (objectTypeFactor), so edges between objects stay sharp. Only r and g are blurred: b and a
+// are the first tap's, the texel under the pixel when the kernel has no texel offset (the
+// shadow scene keeps its depth there).
 [fragment pp_fs_bilateral_blur]
 in vec2 v_uv;
 void main() {
+  vec2 kept = vec2(0.0);
   float centreDepth = pp_depthAt(v_uv);
   bool centreDrawn = centreDepth < 1.0;
   vec4 sum = vec4(0.0);
@@ -308,12 +311,15 @@ void main() {
     float d = pp_depthAt(uv);
     float w = sample_weights[i] * exp(-closenessScale * abs(min(d, 1.0) - min(centreDepth, 1.0)));
     if ((d < 1.0) != centreDrawn) w *= clamp(1.0 - objectTypeFactor, 0.0, 1.0);
-    sum += w * texture(texture_hdr_color, uv);
+    vec4 tap = texture(texture_hdr_color, uv);
+    if (i == 0) kept = tap.ba;
+    sum += w * tap;
     total += w;
     nominal += sample_weights[i];
   }
   // Normalised to the kernel's own sum, so the multiplier still scales the result.
-  oColor0 = total > 1e-6 ? sum * (nominal / total) : texture(texture_hdr_color, v_uv);
+  vec2 blurred = total > 1e-6 ? sum.rg * (nominal / total) : texture(texture_hdr_color, v_uv).rg;
+  oColor0 = vec4(blurred, kept);
 }
 
 [fragment pp_fs_blur2x2]
@@ -574,7 +580,9 @@ void main() {
 }
 
 // The edge pass marks its edge pixels in the stencil (cleared before it), and the weight
-// pass, the costly one, runs only there.
+// pass, the costly one, runs only there. It writes no stencil bit: every fragment stage may
+// discard (the alpha test), and a software rasterizer then tests the stencil only after the
+// shader has run whenever the pass could also write the stencil.
 [technique ColorEdgeDetection]
 pass p0
   vertex = pp_vs_quad
@@ -602,6 +610,7 @@ pass p0
   StencilRef = 1
   StencilMask = 255
   StencilPass = KEEP
+  StencilWriteMask = 0
 
 [technique NeighborhoodBlending]
 pass p0

@@ -164,6 +164,7 @@ void main() {
 }
 
 [fragment sc_fs_gbuffer]
+layout(early_fragment_tests) in;  // no discard here: see "Early tests" at the top of deferred_lighting.fx
 in vec2 v_uv;
 in vec2 v_uvLight;
 in vec3 v_normal;
@@ -181,6 +182,7 @@ void main() {
 }
 
 [fragment sc_fs_gbuffer_mix]
+layout(early_fragment_tests) in;  // no discard here: see "Early tests" at the top of deferred_lighting.fx
 in vec2 v_uv;
 in vec2 v_uvLight;
 in vec3 v_normal;
@@ -201,6 +203,7 @@ void main() {
 // premultiplied by the opacity, which goes to extra.a for the accumulation's
 // blend (tech_clear_la), so every light adds in proportion to it.
 [fragment sc_fs_gbuffer_transparent]
+layout(early_fragment_tests) in;  // no discard here: see "Early tests" at the top of deferred_lighting.fx
 in vec2 v_uv;
 in vec2 v_uvLight;
 in vec3 v_normal;
@@ -221,6 +224,7 @@ void main() {
 // Glass: the ice maps (set by the glass pre-render step) frost and ripple the
 // surface, and the pane lets a third of what lies behind through.
 [fragment sc_fs_glass]
+layout(early_fragment_tests) in;  // no discard here: see "Early tests" at the top of deferred_lighting.fx
 in vec2 v_uv;
 in vec2 v_uvLight;
 in vec3 v_normal;
@@ -295,6 +299,7 @@ void main() {
 }
 
 [fragment sc_fs_dummy]
+layout(early_fragment_tests) in;  // no discard here: see "Early tests" at the top of deferred_lighting.fx
 // Far proxies: one texel of the diffuse map and a flat up normal.
 in float v_depth;
 layout(location = 1) out vec4 oColor1;
@@ -488,6 +493,7 @@ uniform float checkpoint_start_time;
 uniform sampler2D texture_checkpoint_diffuse_on;
 
 [fragment sc_fs_checkpoint]
+layout(early_fragment_tests) in;  // no discard here: see "Early tests" at the top of deferred_lighting.fx
 in vec2 v_uv;
 in vec2 v_uvLight;
 in vec3 v_normal;

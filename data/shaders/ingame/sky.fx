@@ -35,6 +35,7 @@ void main() {
 }
 
 [fragment sky_fs_gbuffer]
+layout(early_fragment_tests) in;  // no discard here: see "Early tests" at the top of deferred_lighting.fx
 in vec3 v_dir;
 layout(location = 1) out vec4 oColor1;
 layout(location = 2) out vec4 oColor2;

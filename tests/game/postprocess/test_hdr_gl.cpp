@@ -1,7 +1,7 @@
 // The HDR stage on real Mesa pixels: tone mapping against the film curve's formula,
 // adaptation over frames, bloom of bright and dim spots, ambient occlusion in a corner,
-// the sun's shadow laid over the lit frame, depth of field, god rays behind an occluder,
-// and the stage's passes as a recording.
+// the sun's shadow laid over the lit frame and kept on its side of a depth edge, depth of
+// field, god rays behind an occluder, and the stage's passes as a recording.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -302,6 +302,33 @@ TEST_F(HdrGL, TheSunsShadowDarkensTheComposedPictureAndTheLitSideStays) {
     }
   }
   EXPECT_LT(shadows.shadow_color[0], 0.9f) << "the shipped tint darkens";
+}
+
+TEST_F(HdrGL, TheShadowSceneStaysOnItsSideOfADepthEdgeWhenLaidOverTheFullSizeFrame) {
+  // Left of column 16 a wall ten units ahead in the corner of occlusion, right of it one eighty
+  // units away in the open; the shadow scene is half the size, so the full-size pixels on each
+  // side of the edge lie between a texel of either side.
+  lookDownMinusZ(100.0f);
+  setFloats("inv_screen_resolution", {1.0f / kW, 1.0f / kH});
+  setTexture("texture_world_pos_gbuffer", picture([](int x, int) { return packDepth(x < kW / 2 ? 0.1f : 0.8f); }));
+  setTexture("texture_normal_gbuffer", picture([](int, int) { return 0xFF8080FFu; }));
+  setTexture("texture_diffuse_gbuffer", picture([](int, int) { return grey(255); }));
+  setTexture("texture_extra_gbuffer", picture([](int, int) { return 0xFF000000u; }));
+  setTexture("texture_ssao", picture([](int x, int) { return grey(x < kW / 2 ? 0 : 255); }));
+  setFloat("nsplits", 0.0f);
+  setFloat("fog_intensity", 0.0f);
+  setFloat("fog_intensity_y", 0.0f);
+  Shadows& shadows = chain->getShadows();
+  ASSERT_TRUE(shadows.generate());
+  shadows.bind();
+  setTexture("texture_diffuse", picture([](int, int) { return grey(200); }));
+  RenderTexture* out = target(D3DFMT_A8R8G8B8);
+  fx->CommitChanges();
+  ASSERT_TRUE(drawIntoTarget(fx, fx->GetTechniqueByName("tech_pre_forward_filter_final_pass"), out));
+  auto red = [&](int x) { return int((gfxtest::argbAt(out->surface, x, kH / 2) >> 16) & 0xFF); };
+  const float occluded = 200.0f * shadows.min_ao_intensity;
+  for (int x : {kW / 2 - 2, kW / 2 - 1}) EXPECT_NEAR(red(x), occluded, 3.0f) << "near side, column " << x;
+  for (int x : {kW / 2, kW / 2 + 1}) EXPECT_NEAR(red(x), 200, 3) << "far side, column " << x;
 }
 
 TEST_F(HdrGL, DepthOfFieldBlursWhatIsFarAndKeepsTheFocusSharp) {
