@@ -521,3 +521,18 @@ pass p0
   StencilFunc = ALWAYS
   StencilPass = REPLACE
   StencilRef = 1
+
+// Filtered like the diffuse map: a normal map read texel by texel lights a surface in
+// blocks, and a reflection cube read so turns what it reflects into a mosaic.
+[sampler texture_normalmap]
+MinFilter = LINEAR
+MagFilter = LINEAR
+MipFilter = LINEAR
+
+[sampler texture_reflection_cube]
+MinFilter = LINEAR
+MagFilter = LINEAR
+
+[sampler texture_diffuse_cube]
+MinFilter = LINEAR
+MagFilter = LINEAR
