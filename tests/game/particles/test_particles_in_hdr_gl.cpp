@@ -29,8 +29,8 @@
 #include "game/render/RenderUtils.h"
 #include "game/render/ShadowSplit.h"
 #include "game/render/TextureManager.h"
-#include "platform/effect/EffectFactory.h"
 #include "tests/game/particles/ParticleTestClock.h"
+#include "tests/game/render/GameEffectGL.h"
 #include "tests/platform/d3d9/GfxTestDevice.h"
 
 namespace {
@@ -80,16 +80,8 @@ void drawInPhase() {
 class ParticlesInHdrGL : public ::testing::Test {
  protected:
   void SetUp() override {
-    dev = gfxtest::makeDevice(kW, kH);
-    ASSERT_NE(dev, nullptr);
-    d3dDevice = dev;
-    Config::get().x_res = kW;
-    Config::get().y_res = kH;
+    ASSERT_NO_FATAL_FAILURE(fixtures::openGameEffect(kW, kH, dev, fx));
     Config::get().graphicQuality = 0;
-    TextBuffer* errors = nullptr;
-    const HRESULT hr = EffectFactory::createFromFile(dev, "data/shaders/ingame/techniques.fx", &fx, &errors);
-    ASSERT_EQ(hr, D3D_OK) << (errors ? static_cast<const char*>(errors->GetBufferPointer()) : "");
-    mainEffect = fx;
     backend.reset(new EffectRenderBackend(dev, fx));
     RenderBackend::install(backend.get());
     ParticleDevice::install(&D3DParticleDevice::get());
