@@ -20,14 +20,7 @@ fail() { cat "$d/out"; echo "display lost: $*"; exit 1; }
 
 # Starts Xvfb on a display it picks itself and the game on it; sets display and pid.
 start() {
-  stop_xvfb
-  rm -f .display
-  Xvfb -displayfd 3 -screen 0 160x96x24 -nolisten tcp 3>.display 2>.xvfb.log &
-  xvfb_pid=$!
-  i=0
-  while [ ! -s .display ] && kill -0 "$xvfb_pid" 2>/dev/null && [ $i -lt 300 ]; do sleep 0.1; i=$((i + 1)); done
-  display=$(head -n 1 .display)
-  [ -n "$display" ] || { cat .xvfb.log; echo "display lost: the X server did not start"; exit 1; }
+  start_xvfb 160 96 || { echo "display lost: the X server did not start"; exit 1; }
   # The frame limit only bounds a run whose end the test would otherwise miss.
   : > out
   DISPLAY=":$display" SDL_VIDEODRIVER=x11 NERITH_MAX_FRAMES=1000000 "$game" > out 2>&1 &

@@ -34,14 +34,7 @@ ended() { ! grep -q '^State:[[:space:]]*[^Z]' "/proc/$1/status" 2>/dev/null; }
 # Starts Xvfb on a display it picks itself and the game on it, attended (no frame limit,
 # no input script); sets pid.
 start() {
-  stop_xvfb
-  rm -f .display
-  Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>.display 2>.xvfb.log &
-  xvfb_pid=$!
-  i=0
-  while [ ! -s .display ] && kill -0 "$xvfb_pid" 2>/dev/null && [ $i -lt 300 ]; do sleep 0.1; i=$((i + 1)); done
-  display=$(head -n 1 .display)
-  [ -n "$display" ] || { cat .xvfb.log; echo "error box: the X server did not start"; exit 1; }
+  start_xvfb 640 480 || { echo "error box: the X server did not start"; exit 1; }
   : > out
   env -u NERITH_MAX_FRAMES -u NERITH_INPUT_SCRIPT DISPLAY=":$display" SDL_VIDEODRIVER=x11 "$game" > out 2>&1 &
   pid=$!

@@ -1,4 +1,7 @@
 # Sourced by the scripts that run the real program under Xvfb.
+# start_xvfb <width> <height>: stops the server started before, if any, and starts an X
+# server on a display it picks itself (-displayfd) in the current folder, waiting until it
+# is up; sets xvfb_pid and display. When it does not come up, shows its log and returns 1.
 # run_game_on_xvfb <width> <height> <env assignments...> -- <program>: starts an X
 # server on a display it picks itself (-displayfd) and waits until it is up, runs the
 # program there, and leaves its output in $out and its status in $status. When the
@@ -19,20 +22,22 @@ stop_xvfb() {
   [ -n "$xvfb_pid" ] && { kill "$xvfb_pid"; wait "$xvfb_pid"; } 2>/dev/null
   xvfb_pid=
 }
+start_xvfb() {
+  stop_xvfb
+  rm -f "$PWD/.display"
+  Xvfb -displayfd 3 -screen 0 "${1}x${2}x24" -nolisten tcp 3>"$PWD/.display" 2>"$PWD/.xvfb.log" &
+  xvfb_pid=$!
+  i=0
+  while [ ! -s "$PWD/.display" ] && kill -0 "$xvfb_pid" 2>/dev/null && [ $i -lt 300 ]; do sleep 0.1; i=$((i + 1)); done
+  display=$(head -n 1 "$PWD/.display")
+  [ -n "$display" ] || { cat "$PWD/.xvfb.log"; return 1; }
+}
 run_game_on_xvfb() {
   w=$1
   h=$2
   shift 2
   for attempt in 1 2 3; do
-    stop_xvfb
-    rm -f "$PWD/.display"
-    Xvfb -displayfd 3 -screen 0 "${w}x${h}x24" -nolisten tcp 3>"$PWD/.display" 2>"$PWD/.xvfb.log" &
-    xvfb_pid=$!
-    i=0
-    while [ ! -s "$PWD/.display" ] && kill -0 "$xvfb_pid" 2>/dev/null && [ $i -lt 300 ]; do sleep 0.1; i=$((i + 1)); done
-    display=$(head -n 1 "$PWD/.display")
-    if [ -z "$display" ]; then
-      cat "$PWD/.xvfb.log"
+    if ! start_xvfb "$w" "$h"; then
       out="the X server did not start"
       status=1
       continue

@@ -28,7 +28,7 @@
 #include "game/render/GraphicsDevice.h"
 #include "game/render/RenderManager.h"
 #include "game/render/RenderUtils.h"
-#include "platform/effect/EffectFactory.h"
+#include "tests/game/render/GameEffectGL.h"
 #include "tests/game/render/RenderFixtures.h"
 #include "tests/platform/d3d9/GfxTestDevice.h"
 
@@ -67,18 +67,11 @@ Texture* solid(Device* dev, D3DCOLOR colour) {
 TEST(EnemyLooksGL, FadesBetweenStoneAndLifeAndCrumblesAtDeath) {
   if (!std::ifstream("data/animation/enemy/enemy.csf").good())
     GTEST_SKIP() << "data/animation/enemy not generated (build the chargen_data target)";
-  Device* dev = gfxtest::makeDevice(kSize, kSize);
-  ASSERT_NE(dev, nullptr);
-  d3dDevice = dev;
-  Config::get().x_res = kSize;
-  Config::get().y_res = kSize;
-  Config::get().graphicQuality = 1;
+  Device* dev = nullptr;
   Effect* fx = nullptr;
-  TextBuffer* errors = nullptr;
-  ASSERT_EQ(EffectFactory::createFromFile(dev, "data/shaders/ingame/techniques.fx", &fx, &errors), D3D_OK)
-      << (errors ? static_cast<const char*>(errors->GetBufferPointer()) : "");
+  ASSERT_NO_FATAL_FAILURE(fixtures::openGameEffect(kSize, kSize, dev, fx));
+  Config::get().graphicQuality = 1;
   ASSERT_NE(fx->GetTechniqueByName("tech_deferred_gbuffer_skin_enemy"), nullptr);
-  mainEffect = fx;
   EffectRenderBackend backend(dev, fx);
   RenderBackend::install(&backend);
   g_stone = solid(dev, 0xFF0000C0);

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <vector>
 
-#include "game/core/Config.h"
 #include "game/core/EventDispatcher.h"
 #include "game/core/GameTimer.h"
 #include "game/core/GameplayManager.h"
@@ -18,7 +17,7 @@
 #include "game/render/RenderTexture.h"
 #include "game/render/RenderUtils.h"
 #include "game/render/TextureManager.h"
-#include "platform/effect/EffectFactory.h"
+#include "tests/game/render/GameEffectGL.h"
 #include "tests/platform/d3d9/GfxTestDevice.h"
 
 namespace {
@@ -28,15 +27,7 @@ constexpr int kW = 32, kH = 16;
 class HdrZoneShadowGL : public ::testing::Test {
  protected:
   void SetUp() override {
-    dev = gfxtest::makeDevice(kW, kH);
-    ASSERT_NE(dev, nullptr);
-    d3dDevice = dev;
-    Config::get().x_res = kW;
-    Config::get().y_res = kH;
-    TextBuffer* errors = nullptr;
-    const HRESULT hr = EffectFactory::createFromFile(dev, "data/shaders/ingame/techniques.fx", &fx, &errors);
-    ASSERT_EQ(hr, D3D_OK) << (errors ? static_cast<const char*>(errors->GetBufferPointer()) : "");
-    mainEffect = fx;
+    ASSERT_NO_FATAL_FAILURE(fixtures::openGameEffect(kW, kH, dev, fx));
     dev->SetDepthStencilSurface(nullptr);
     EventDispatcher::get().clear();
     GameplayManager::get().clear();

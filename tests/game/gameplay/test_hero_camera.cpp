@@ -146,16 +146,7 @@ TEST_F(HeroCamera, ACameraWithoutTargetStaysWhereItIs) {
 
 TEST_F(HeroCamera, AWallBetweenThePlayerAndTheCameraPullsTheCameraIn) {
   // A static wall across the line from the player (looked at from 1.5 up) to the camera behind him.
-  Entity* wall = new Entity;
-  wall->getTransform()->setPosition(Vector3(0.0f, 1.0f, -2.0f));
-  ColliderComp* shape = new ColliderComp;
-  shape->createBox(Vector3(-3.0f, -2.0f, -0.1f), Vector3(3.0f, 2.0f, 0.1f));
-  wall->addComponent(shape);
-  DynamicRigidbodyComp* body = new DynamicRigidbodyComp;
-  body->mass = 0.0f;
-  wall->addComponent(body);
-  EntityManager::get().addEntity(wall);
-  wall->init();
+  addWall(Vector3(0.0f, 1.0f, -2.0f), Vector3(3.0f, 2.0f, 0.1f));
   start();
   frames(60);
   ASSERT_LT(camera->getPosition().z, -2.5f);  // placed behind the wall

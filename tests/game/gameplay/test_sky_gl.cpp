@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "game/core/CubeTextureCache.h"
-#include "game/core/Config.h"
 #include "game/core/EntityManager.h"
 #include "game/core/Event.h"
 #include "game/core/EventDispatcher.h"
@@ -28,7 +27,7 @@
 #include "game/render/RenderManager.h"
 #include "game/render/RenderUtils.h"
 #include "platform/d3d9/CubeTexture.h"
-#include "platform/effect/EffectFactory.h"
+#include "tests/game/render/GameEffectGL.h"
 #include "tests/game/render/RenderFixtures.h"
 #include "tests/platform/d3d9/GfxTestDevice.h"
 
@@ -78,16 +77,9 @@ std::unique_ptr<Mesh> boxMesh() {
 }  // namespace
 
 TEST(SkyGL, CrossFadesTheTwoSkiesAndTheFogsWhenTheCharacterChanges) {
-  Device* dev = gfxtest::makeDevice(kSize, kSize);
-  ASSERT_NE(dev, nullptr);
-  d3dDevice = dev;
-  Config::get().x_res = kSize;
-  Config::get().y_res = kSize;
+  Device* dev = nullptr;
   Effect* fx = nullptr;
-  TextBuffer* errors = nullptr;
-  ASSERT_EQ(EffectFactory::createFromFile(dev, "data/shaders/ingame/techniques.fx", &fx, &errors), D3D_OK)
-      << (errors ? static_cast<const char*>(errors->GetBufferPointer()) : "");
-  mainEffect = fx;
+  ASSERT_NO_FATAL_FAILURE(fixtures::openGameEffect(kSize, kSize, dev, fx));
   EffectRenderBackend backend(dev, fx);
   RenderBackend::install(&backend);
   EntityManager::get().clear();

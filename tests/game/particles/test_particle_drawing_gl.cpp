@@ -18,6 +18,7 @@
 #include "game/render/RenderManager.h"
 #include "game/render/RenderUtils.h"
 #include "platform/effect/EffectFactory.h"
+#include "tests/game/particles/ParticleFixtures.h"
 #include "tests/game/particles/ParticleTestClock.h"
 #include "tests/platform/d3d9/GfxTestDevice.h"
 
@@ -88,16 +89,13 @@ class ParticleDrawingGL : public ::testing::Test {
     e->addComponent(g);
     ParticleSystem& s = g->addSystem();
     s.name = std::string("draw_test_") + texture + std::to_string(blendType);
-    s.emitterMaxParticles.orVal = count;
-    s.autoSpawnTime = false;
-    s.particleSpawnTime.orVal = 0.0f;
-    s.particleLifeTime.orVal = 10.0f;
+    ptest::burst(s, count);
     s.posOffset = position;
     s.particleSize.orVal = 2.0f;
     s.blendType = blendType;
     s.textureName = texture;
     s.activate();
-    s.update(Vector3(), Vector3(), 0.0f);
+    ptest::step(s);
     return g;
   }
 
@@ -124,10 +122,7 @@ TEST_F(ParticleDrawingGL, AdditiveGroupLightsThePixelsWhereItsParticlesAre) {
   ASSERT_EQ(g->systems[0].liveCount, 4);
   ParticleGroupEntry entry{g, true};
   ParticleRenderBatch batch;
-  batch.setFrameCount(1);
-  batch.setCapacity(64);
-  batch.createFrames();
-  batch.add(&entry);
+  ptest::batchOf(batch, entry, 64);
   drawBatch(batch);
   EXPECT_GT(luma(gfxtest::argbAt(back, kSize / 2, kSize / 2)), 200) << std::hex << gfxtest::argbAt(back, 32, 32);
   EXPECT_EQ(luma(gfxtest::argbAt(back, 1, 1)), 0);
@@ -140,10 +135,7 @@ TEST_F(ParticleDrawingGL, ANewDeviceDrawsThroughObjectsMadeOnIt) {
   ParticleGroupComp* g = makeGroup(Vector3(0, 0, 0), 1, "glow", 4);
   ParticleGroupEntry entry{g, true};
   ParticleRenderBatch batch;
-  batch.setFrameCount(1);
-  batch.setCapacity(64);
-  batch.createFrames();
-  batch.add(&entry);
+  ptest::batchOf(batch, entry, 64);
   drawBatch(batch);
   ASSERT_GT(luma(gfxtest::argbAt(back, kSize / 2, kSize / 2)), 200);
   closeDevice();
@@ -170,10 +162,7 @@ TEST_F(ParticleDrawingGL, ScreenStageDrawsInScreenCoordinates) {
   g->systems[0].update(Vector3(), Vector3(), 0.0f);
   ParticleGroupEntry entry{g, true};
   ParticleRenderBatch batch;
-  batch.setFrameCount(1);
-  batch.setCapacity(8);
-  batch.createFrames();
-  batch.add(&entry);
+  ptest::batchOf(batch, entry, 8);
   dev->SetRenderState(D3DRS_ZENABLE, FALSE);
   drawBatch(batch);
   // Lower left quarter of the screen (y down in pixels).
@@ -200,10 +189,7 @@ TEST_F(ParticleDrawingGL, ATiledAnimationShowsItsCurrentTile) {
   ASSERT_FLOAT_EQ(s.instances[0].tile, 2.0f);
   ParticleGroupEntry entry{g, true};
   ParticleRenderBatch batch;
-  batch.setFrameCount(1);
-  batch.setCapacity(8);
-  batch.createFrames();
-  batch.add(&entry);
+  ptest::batchOf(batch, entry, 8);
   drawBatch(batch);
   const D3DCOLOR c = gfxtest::argbAt(back, kSize / 2, kSize / 2);
   EXPECT_GT(c & 0xFF, 200u) << std::hex << c;             // blue
@@ -220,10 +206,7 @@ TEST_F(ParticleDrawingGL, AMeshParticleDrawsItsMesh) {
   s.particleSize.orVal = 6.0f;
   ParticleGroupEntry entry{g, true};
   ParticleRenderBatch batch;
-  batch.setFrameCount(1);
-  batch.setCapacity(8);
-  batch.createFrames();
-  batch.add(&entry);
+  ptest::batchOf(batch, entry, 8);
   drawBatch(batch);
   ASSERT_NE(batch.frames[0].ranges[0].mesh, nullptr);
   EXPECT_EQ(batch.frames[0].ranges[0].mesh->getHeader().vertexCount, 12u);

@@ -29,8 +29,9 @@
 #include "game/render/RenderUtils.h"
 #include "game/render/ShadowSplit.h"
 #include "game/render/TextureManager.h"
-#include "platform/effect/EffectFactory.h"
+#include "tests/game/particles/ParticleFixtures.h"
 #include "tests/game/particles/ParticleTestClock.h"
+#include "tests/game/render/GameEffectGL.h"
 #include "tests/platform/d3d9/GfxTestDevice.h"
 
 namespace {
@@ -80,16 +81,8 @@ void drawInPhase() {
 class ParticlesInHdrGL : public ::testing::Test {
  protected:
   void SetUp() override {
-    dev = gfxtest::makeDevice(kW, kH);
-    ASSERT_NE(dev, nullptr);
-    d3dDevice = dev;
-    Config::get().x_res = kW;
-    Config::get().y_res = kH;
+    ASSERT_NO_FATAL_FAILURE(fixtures::openGameEffect(kW, kH, dev, fx));
     Config::get().graphicQuality = 0;
-    TextBuffer* errors = nullptr;
-    const HRESULT hr = EffectFactory::createFromFile(dev, "data/shaders/ingame/techniques.fx", &fx, &errors);
-    ASSERT_EQ(hr, D3D_OK) << (errors ? static_cast<const char*>(errors->GetBufferPointer()) : "");
-    mainEffect = fx;
     backend.reset(new EffectRenderBackend(dev, fx));
     RenderBackend::install(backend.get());
     ParticleDevice::install(&D3DParticleDevice::get());
@@ -227,10 +220,7 @@ class ParticlesInHdrGL : public ::testing::Test {
     particleEntity->addComponent(g);
     ParticleSystem& s = g->addSystem();
     s.name = "hdr_test_" + std::to_string(blendType);
-    s.emitterMaxParticles.orVal = 1;
-    s.autoSpawnTime = false;
-    s.particleSpawnTime.orVal = 0.0f;
-    s.particleLifeTime.orVal = 10.0f;
+    ptest::burst(s, 1);
     s.posOffset = Vector3(0, 0, -5);
     s.particleSize.orVal = 6.0f;
     s.blendType = blendType;
@@ -238,7 +228,7 @@ class ParticlesInHdrGL : public ::testing::Test {
     s.tilesX = 2;
     s.tilesY = 2;
     s.activate();
-    s.update(Vector3(), Vector3(), 0.0f);
+    ptest::step(s);
     return g;
   }
 
@@ -279,10 +269,7 @@ TEST_F(ParticlesInHdrGL, AParticleBeforeAShadedFoggedWallKeepsTheColourItHasBefo
     ParticleGroupComp* g = particle(c.blendType);
     ParticleGroupEntry entry{g, true};
     ParticleRenderBatch batch;
-    batch.setFrameCount(1);
-    batch.setCapacity(8);
-    batch.createFrames();
-    batch.add(&entry);
+    ptest::batchOf(batch, entry, 8);
     g_drawn = Drawn{&batch, c.phase, camera, c.particleFog};
     frame(false);
     const gfxtest::Rgba overClear = at(kW / 2, kH / 2);

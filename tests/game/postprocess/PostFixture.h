@@ -8,14 +8,13 @@
 #include <functional>
 #include <vector>
 
-#include "game/core/Config.h"
 #include "game/postprocess/PostProcessManager.h"
 #include "game/postprocess/RenderTextureUtils.h"
 #include "game/render/GraphicsDevice.h"
 #include "game/render/RenderTexture.h"
 #include "game/render/RenderUtils.h"
 #include "game/render/TextureManager.h"
-#include "platform/effect/EffectFactory.h"
+#include "tests/game/render/GameEffectGL.h"
 #include "tests/platform/d3d9/GfxTestDevice.h"
 
 class PostGL : public ::testing::Test {
@@ -27,15 +26,7 @@ class PostGL : public ::testing::Test {
   static constexpr int kW = 32, kH = 16;
 
   void SetUp() override {
-    dev = gfxtest::makeDevice(kW, kH);
-    ASSERT_NE(dev, nullptr);
-    d3dDevice = dev;
-    Config::get().x_res = kW;
-    Config::get().y_res = kH;
-    TextBuffer* errors = nullptr;
-    const HRESULT hr = EffectFactory::createFromFile(dev, "data/shaders/ingame/techniques.fx", &fx, &errors);
-    ASSERT_EQ(hr, D3D_OK) << (errors ? static_cast<const char*>(errors->GetBufferPointer()) : "");
-    mainEffect = fx;
+    ASSERT_NO_FATAL_FAILURE(fixtures::openGameEffect(kW, kH, dev, fx));
     ASSERT_EQ(back.create(kW, kH, D3DFMT_A8R8G8B8, D3DFMT_UNKNOWN), true);
     dev->SetRenderTarget(0, back.surface);
   }

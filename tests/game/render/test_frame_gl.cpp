@@ -30,7 +30,7 @@
 #include "game/render/RenderManager.h"
 #include "game/render/RenderUtils.h"
 #include "game/render/SceneCubeMap.h"
-#include "platform/effect/EffectFactory.h"
+#include "tests/game/render/GameEffectGL.h"
 #include "tests/game/render/RenderFixtures.h"
 #include "tests/platform/d3d9/GfxTestDevice.h"
 
@@ -138,17 +138,9 @@ int luma(D3DCOLOR c) { return int((c >> 16) & 0xFF) + int((c >> 8) & 0xFF) + int
 class FrameGL : public ::testing::Test {
  protected:
   void SetUp() override {
-    dev = gfxtest::makeDevice(kSize, kSize);
-    ASSERT_NE(dev, nullptr);
-    d3dDevice = dev;
-    Config::get().x_res = kSize;
-    Config::get().y_res = kSize;
-    Config::get().graphicQuality = 1;
     // The game's effect: the shared techniques, which include the lighting half and the render lists'.
-    TextBuffer* errors = nullptr;
-    const HRESULT hr = EffectFactory::createFromFile(dev, "data/shaders/ingame/techniques.fx", &fx, &errors);
-    ASSERT_EQ(hr, D3D_OK) << (errors ? static_cast<const char*>(errors->GetBufferPointer()) : "");
-    mainEffect = fx;
+    ASSERT_NO_FATAL_FAILURE(fixtures::openGameEffect(kSize, kSize, dev, fx));
+    Config::get().graphicQuality = 1;
     backend.reset(new EffectRenderBackend(dev, fx));
     RenderBackend::install(backend.get());
     EntityManager::get().clear();

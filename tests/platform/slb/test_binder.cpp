@@ -8,6 +8,7 @@
 #include "platform/slb/Class.h"
 #include "platform/slb/Manager.h"
 #include "platform/slb/Script.h"
+#include "tests/platform/slb/ScriptGlobal.h"
 
 namespace {
 
@@ -88,13 +89,7 @@ class BinderTest : public ::testing::Test {
     EXPECT_EQ(ok, script.getLastError().empty()) << code;
     return script.getLastError();
   }
-  std::string global(const char* name) {
-    lua_State* L = script.getState();
-    lua_getglobal(L, name);
-    std::string r = lua_isnil(L, -1) ? "nil" : luaL_tolstring(L, -1, nullptr);
-    lua_settop(L, 0);
-    return r;
-  }
+  std::string global(const char* name) { return slbtest::global(script, name); }
 
   Probe probe;
   SLB::Manager manager;

@@ -10,6 +10,7 @@
 #include "platform/slb/Class.h"
 #include "platform/slb/Manager.h"
 #include "platform/slb/Script.h"
+#include "tests/platform/slb/ScriptGlobal.h"
 
 namespace {
 
@@ -31,13 +32,7 @@ class ScriptTest : public ::testing::Test {
     script.setInstructionBudget(2'000'000);
     script.setMemoryLimit(size_t{16} << 20);
   }
-  std::string global(const char* name) {
-    lua_State* L = script.getState();
-    lua_getglobal(L, name);
-    std::string r = lua_isnil(L, -1) ? "nil" : luaL_tolstring(L, -1, nullptr);
-    lua_settop(L, 0);
-    return r;
-  }
+  std::string global(const char* name) { return slbtest::global(script, name); }
   bool anyReported(const std::string& part) const {
     for (const std::string& r : reported)
       if (r.find(part) != std::string::npos) return true;
