@@ -1,11 +1,56 @@
 # nerith_library(<name> SOURCES ... [DEPS ...])
 #   A static library whose includes are rooted at the repository, so code writes
 #   #include "game/core/Entity.h" or #include "platform/base/Clock.h".
+#   The game's libraries (game_*) compile the standard and third-party headers most of
+#   their files include once per library, in a precompiled header (NERITH_LIB_PCH);
+#   Bullet's, half the compile time of a physics component, only where the library
+#   links Bullet already (its inline virtual members are emitted wherever it is included).
+option(NERITH_LIB_PCH "Precompile the common third-party headers of each game library" ON)
+set(NERITH_LIB_PCH_HEADERS <string> <vector> <memory> <cmath> <cstdio> <cstring> <fstream> <sstream>
+    <algorithm> <functional> <map> <set> <unordered_map> <boost/any.hpp>)
+set(NERITH_LIB_PCH_BULLET <btBulletDynamicsCommon.h> <BulletCollision/CollisionDispatch/btGhostObject.h>)
+
+# Sets <out> to TRUE when one of <libs>, or a library they link, is Bullet.
+function(_nerith_links_bullet out)
+  set(found FALSE)
+  set(todo ${ARGN})
+  set(seen "")
+  while(todo AND NOT found)
+    list(POP_FRONT todo lib)
+    if(lib IN_LIST seen OR NOT TARGET ${lib})
+      continue()
+    endif()
+    list(APPEND seen ${lib})
+    if(lib STREQUAL "PkgConfig::BULLET")
+      set(found TRUE)
+    else()
+      get_target_property(more ${lib} INTERFACE_LINK_LIBRARIES)
+      if(more)
+        list(APPEND todo ${more})
+      endif()
+    endif()
+  endwhile()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
 function(nerith_library name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
   add_library(${name} STATIC ${A_SOURCES})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${A_DEPS})
+  if(NERITH_LIB_PCH AND name MATCHES "^game_")
+    set(headers ${NERITH_LIB_PCH_HEADERS})
+    _nerith_links_bullet(bullet ${A_DEPS})
+    if(bullet)
+      list(APPEND headers ${NERITH_LIB_PCH_BULLET})
+    endif()
+    target_precompile_headers(${name} PRIVATE ${headers})
+    # clang writes the headers' times into the header it precompiles, which ccache
+    # then cannot reuse in another clone; this leaves them out.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+      target_compile_options(${name} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
+    endif()
+  endif()
 endfunction()
 
 # nerith_test(<name> SOURCES ... [DEPS ...] [LABELS ...])

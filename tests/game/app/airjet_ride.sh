@@ -4,7 +4,8 @@
 # to the high ledge behind it. Passes when the level loaded, the program ended
 # with status 0 and the level script heard the player reach the ledge's trigger
 # (nothing else reaches that height there). Runs under Xvfb on a small screen,
-# like arena_walk.sh; without Xvfb the test is skipped (status 77).
+# drawing one frame in four, like arena_walk.sh; without Xvfb the test is
+# skipped (status 77).
 # Usage: airjet_ride.sh <game> <source dir>
 game=$1
 src=$2
@@ -14,7 +15,7 @@ d=$(mktemp -d) || exit 1
 trap 'stop_xvfb; rm -rf "$d"' EXIT
 game_data_at "$src" "$d" 160 96
 cd "$d" || exit 1
-run_game_on_xvfb 160 96 NERITH_INPUT_SCRIPT="$src/tests/game/app/airjet_ride.input" NERITH_MAX_FRAMES=600 "$game"
+run_game_on_xvfb 160 96 NERITH_INPUT_SCRIPT="$src/tests/game/app/airjet_ride.input" NERITH_MAX_FRAMES=600 NERITH_DRAW_EVERY=4 "$game"
 echo "$out"
 fail() { echo "air jet: $*"; exit 1; }
 [ $status -eq 0 ] || fail "the program ended with status $status"

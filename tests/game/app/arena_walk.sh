@@ -8,22 +8,26 @@
 # With "fight" the same script runs on through hun's fight: both guardians wake
 # (the second when the first falls) and die under hun's blows, and the level
 # script's "combat_ended_arena" handler prints its line.
-# Runs under Xvfb on a small screen (a level frame at full size costs about a
-# second on the software renderer), started by xvfb_game.sh. Without Xvfb the
-# test is skipped (status 77).
+# Runs under Xvfb on a small screen, started by xvfb_game.sh. Without Xvfb the
+# test is skipped (status 77). Nearly all of a frame's time is the software
+# renderer's, most of it in passes whose size does not follow the window's (the
+# shadow atlas, the reflection cube): every frame's game is stepped, but only
+# one frame in four of the walk and in eight of the fight is drawn (with every
+# pass), so the fight's 7,200 frames take a few minutes on two cores, not twelve.
 # Usage: arena_walk.sh <game> <source dir> [fight]
 game=$1
 src=$2
 mode=${3:-walk}
 frames=760
-[ "$mode" = fight ] && frames=7200
+draw=4
+[ "$mode" = fight ] && frames=7200 && draw=8
 command -v Xvfb >/dev/null 2>&1 || { echo "arena $mode: no Xvfb; skipped"; exit 77; }
 d=$(mktemp -d) || exit 1
 . "$src/tests/game/app/xvfb_game.sh"
 trap 'stop_xvfb; rm -rf "$d"' EXIT
 game_data_at "$src" "$d" 160 96
 cd "$d" || exit 1
-run_game_on_xvfb 160 96 NERITH_INPUT_SCRIPT="$src/tests/game/app/arena_walk.input" NERITH_MAX_FRAMES=$frames "$game"
+run_game_on_xvfb 160 96 NERITH_INPUT_SCRIPT="$src/tests/game/app/arena_walk.input" NERITH_MAX_FRAMES=$frames NERITH_DRAW_EVERY=$draw "$game"
 echo "$out"
 fail() { echo "arena $mode: $*"; exit 1; }
 [ $status -eq 0 ] || fail "the program ended with status $status"
