@@ -9,6 +9,6 @@ class PLUGIN_EXPORT VertexNormalsControl {
   VertexNormalsControl();
 
  private:
-  bool enabled_;
+  [[maybe_unused]] bool enabled_;
   Tab<float> normals_;  // x, y, z of each vertex normal
 };

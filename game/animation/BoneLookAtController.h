@@ -32,7 +32,7 @@ public:
     static void run(std::vector<BoneLookAtController>& list);
 
 private:
-    ModelWrapper* m_model;
+    [[maybe_unused]] ModelWrapper* m_model;
     int m_boneId = -1;
     CalBone* m_bone = nullptr;
     CalVector m_bonePosition;

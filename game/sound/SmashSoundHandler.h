@@ -21,7 +21,7 @@ class SmashSoundHandler : public Component {
   /// Whether the crackle has played.
   bool hasCrackled() const { return crackled_; }
   /// The nearest of the three platforms to the point on the ground plane (ties go to the later name).
-  static std::string nearestPlatform(const class Vector3& point);
+  static std::string nearestPlatform(const struct Vector3& point);
 
  private:
   bool crackled_ = false;

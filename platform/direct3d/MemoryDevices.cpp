@@ -26,7 +26,7 @@ UINT bytesPerPixel(DXGI_FORMAT f) {
 constexpr UINT kMaxSide = 16384;
 constexpr UINT kUsageDefault = 0, kUsageImmutable = 1, kUsageDynamic = 2, kUsageStaging = 3;
 constexpr UINT kCpuWrite = 0x10000, kCpuRead = 0x20000;
-constexpr UINT kMapRead = 1, kMapWrite = 2, kMapReadWrite = 3, kMapWriteDiscard = 4, kMapWriteNoOverwrite = 5;
+[[maybe_unused]] constexpr UINT kMapRead = 1, kMapWrite = 2, kMapReadWrite = 3, kMapWriteDiscard = 4, kMapWriteNoOverwrite = 5;
 
 // One texture's description and bytes, shared by both APIs.
 struct Store {

@@ -38,5 +38,5 @@ class CBaseFilter : public IBaseFilter {
  private:
   std::atomic<ULONG> refs_{0};
   CLSID clsid_;
-  const char* name_;
+  [[maybe_unused]] const char* name_;
 };
