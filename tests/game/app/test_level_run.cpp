@@ -462,6 +462,9 @@ TEST_F(LevelRun, LevelIsHeard) {
   WindSoundComp* gusts = wind->getComponent<WindSoundComp>();
   ASSERT_NE(gusts, nullptr);
   EXPECT_NE(gusts->slot(0), gusts->slot(1));
+  // A gust lasts under two seconds of the mixer's real time, and a frame here can take one
+  // or more: the gusts are checked right after the update that starts the next one.
+  gusts->update();
   EXPECT_TRUE(sound.findComponent("windSounds")->isSoundActive(gusts->slot(0)));
   EXPECT_TRUE(sound.findComponent("windSounds")->isSoundActive(gusts->slot(1)));
   EXPECT_GE(sound.getSystem().getChannelsPlaying(), 5);
