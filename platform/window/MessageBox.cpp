@@ -105,8 +105,11 @@ bool MessageBox::isHeadless() {
 int MessageBox::show(const std::string& caption, const std::string& text) {
   std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
   std::fflush(stderr);
-  if (!isHeadless())
-    showStoppable([&] { SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), nullptr); });
+  if (!isHeadless()) {
+    int shown = 0;
+    showStoppable([&] { shown = SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), nullptr); });
+    if (shown != 0) std::fprintf(stderr, "the error box could not be shown: %s\n", SDL_GetError());
+  }
   return 1;
 }
 
@@ -121,7 +124,10 @@ MessageBox::Answer MessageBox::askRetryOrQuit(const std::string& caption, const 
   int pressed = -1;
   int shown = -1;
   if (showStoppable([&] { shown = SDL_ShowMessageBox(&box, &pressed); })) return Answer::Stopped;
-  if (shown != 0) return Answer::NoBox;
+  if (shown != 0) {
+    std::fprintf(stderr, "the error box could not be shown: %s\n", SDL_GetError());
+    return Answer::NoBox;
+  }
   return pressed == kRetry ? Answer::Retry : Answer::Quit;
 }
 

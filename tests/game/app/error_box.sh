@@ -49,6 +49,8 @@ for attempt in 1 2 3; do
     n=$((n + 1)); [ $n -le 1200 ] || fail "no error box within 120 s"
     sleep 0.1
     grep -q 'Error compiling FX' out && box=$(children $pid | head -n 1)
+    # A child that has gone half a second later was a box that failed to start.
+    [ -n "$box" ] && { sleep 0.5; ! ended $box || box=; }
   done
   [ -n "$box" ] && break
   wait $pid
