@@ -5,6 +5,11 @@
 #   their files include once per library, in a precompiled header (NERITH_LIB_PCH);
 #   Bullet's, half the compile time of a physics component, only where the library
 #   links Bullet already (its inline virtual members are emitted wherever it is included).
+# The libraries compile as unity builds: a batch of units in one compiler run reads
+# the headers they share once (a file-local name must therefore be unique in its
+# library; units with their own compile options are left out by CMake).
+option(NERITH_UNITY "Compile each library in batches of units" ON)
+set(NERITH_UNITY_BATCH 16 CACHE STRING "Units per batch of a library's unity build")
 option(NERITH_LIB_PCH "Precompile the common third-party headers of each game library" ON)
 set(NERITH_LIB_PCH_HEADERS <string> <vector> <memory> <cmath> <cstdio> <cstring> <fstream> <sstream>
     <algorithm> <functional> <map> <set> <unordered_map> <boost/any.hpp>)
@@ -38,6 +43,9 @@ function(nerith_library name)
   add_library(${name} STATIC ${A_SOURCES})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${A_DEPS})
+  if(NERITH_UNITY)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${NERITH_UNITY_BATCH})
+  endif()
   if(NERITH_LIB_PCH AND name MATCHES "^game_")
     set(headers ${NERITH_LIB_PCH_HEADERS})
     _nerith_links_bullet(bullet ${A_DEPS})

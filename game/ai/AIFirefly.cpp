@@ -8,6 +8,7 @@
 #include "game/ai/AIManager.h"
 #include "game/ai/BTGuardian.h"
 #include "game/ai/RagdollControllerComp.h"
+#include "game/ai/TurnAngles.h"
 #include "game/ai/XMLSplineParser.h"
 #include "game/animation/AnimationComp.h"
 #include "game/animation/SplineComp.h"
@@ -48,7 +49,6 @@ constexpr float kNearBodyDistance = 0.5f;
 constexpr float kFallenBelowFloor = 2.0f;
 constexpr float kRunStep = 0.1f;
 constexpr float kRunTime = 5.0f;
-constexpr float kTwoPi = 6.2831853f;
 
 float frameTime() { return GameTimer::get().delta; }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "game/ai/AIEnemyInfo.h"
+#include "game/ai/TurnAngles.h"
 #include "game/ai/XMLAICombatParser.h"
 #include "game/ai/aicontroller.h"
 #include "game/ai/bt.h"
@@ -23,7 +24,6 @@ constexpr float kReach = 3.0f;         // horizontal reach of the target queries
 constexpr float kNearCombat = 22.0f;   // "an enemy is near" for the war music and stance
 constexpr float kSmashCrowd = 5.0f;    // radius of the multi-smash count
 constexpr float kFrontBound = 5.2359877f;
-constexpr float kPi = 3.1415927f;
 
 const AIEnemyInfo* enemyInfo(const Entity* e) { return e->findComponent<AIEnemyInfo>(); }
 

@@ -6,6 +6,7 @@
 #include "game/ai/AIManager.h"
 #include "game/ai/AttacksComp.h"
 #include "game/ai/CharacterMovements.h"
+#include "game/ai/TurnAngles.h"
 #include "game/animation/AnimationComp.h"
 #include "game/core/ControlSettings.h"
 #include "game/core/Entity.h"
@@ -23,10 +24,6 @@
 #include "game/sound/SoundComp.h"
 #include "game/sound/StepsSoundComp.h"
 
-namespace {
-constexpr float kHalfTurn = 2.9670596f;
-constexpr float kTwoPi = 6.2831853f;
-}  // namespace
 
 AIPlayerHun::AIPlayerHun() = default;
 

@@ -6,6 +6,7 @@
 #include "game/ai/AIManager.h"
 #include "game/ai/CharacterMovements.h"
 #include "game/ai/PoHooks.h"
+#include "game/ai/TurnAngles.h"
 #include "game/animation/AnimationComp.h"
 #include "game/core/ControlSettings.h"
 #include "game/core/Entity.h"
@@ -20,11 +21,6 @@
 #include "game/sound/SoundComp.h"
 #include "game/sound/StepsSoundComp.h"
 
-namespace {
-constexpr float kPi = 3.1415927f;
-constexpr float kTwoPi = 6.2831853f;
-constexpr float kHalfTurn = 2.9670596f;  // 170 degrees: a turn this wide is made on the spot
-}  // namespace
 
 AIPlayerPo::AIPlayerPo() = default;
 

@@ -7,6 +7,7 @@
 #include "game/ai/AttacksComp.h"
 #include "game/ai/CharacterMovements.h"
 #include "game/ai/PoHooks.h"
+#include "game/ai/TurnAngles.h"
 #include "game/animation/AnimationComp.h"
 #include "game/core/ControlSettings.h"
 #include "game/core/Entity.h"
@@ -18,8 +19,6 @@
 #include "game/sound/SoundComp.h"
 
 namespace {
-constexpr float kPi = 3.1415927f;
-constexpr float kTwoPi = 6.2831853f;
 constexpr float kTeleportDistance = 2.0f;  // behind the enemy, along its front
 constexpr float kFullCharge = 1.5f;        // seconds the teleport needs
 }  // namespace

@@ -10,6 +10,7 @@
 #include "game/ai/AIPlayer.h"
 #include "game/ai/AttacksComp.h"
 #include "game/ai/RagdollControllerComp.h"
+#include "game/ai/TurnAngles.h"
 #include "game/ai/btnodeDecorator.h"
 #include "game/animation/AnimationComp.h"
 #include "game/core/Entity.h"
@@ -45,7 +46,6 @@ constexpr float kCooldown = 1.8f;
 constexpr float kReturnWait = 1.5f;
 constexpr float kAligned = 0.01f;
 constexpr float kGroundProbeAhead = 2.6f;
-constexpr float kDegToRad = 0.0174532924f;
 // 40 degrees: the wandering turns are slower than the guardian's own turn speed.
 constexpr float kWanderTurn = 0.6981317f;
 constexpr float kFadeIn = 1.5f;

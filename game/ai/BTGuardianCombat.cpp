@@ -29,7 +29,7 @@ constexpr float kHitPause = 0.15f;
 constexpr float kShieldHold = 6.0f;
 constexpr float kShieldDue = 10.0f;
 constexpr float kLastBreath = 3.0f;   // seconds a dead or unrecovered body lies before it goes
-constexpr float kFallenBelow = -2.0f;
+constexpr float kBodyFallenBelow = -2.0f;
 constexpr float kRagdollFadeOut = 0.8f;  // back to stone while thrown
 constexpr float kRecoveryFadeIn = 1.5f;
 
@@ -58,7 +58,7 @@ bool isAttack(const std::string& name) {
   return name == "belly" || name == "claws" || name == "shieldAttack" || name == "doubleAttack";
 }
 
-const D3DXQUATERNION kIdentity(0, 0, 0, 1);
+const D3DXQUATERNION kUnrotated(0, 0, 0, 1);
 }  // namespace
 
 // --- The tree ---------------------------------------------------------------------------
@@ -216,7 +216,7 @@ bool BTGuardian::onMessage(std::string name, EventParams* params) {
     if (damageType != 3) return false;
   } else if (shieldOn && !isUnlock) {
     if (animation != nullptr) animation->playAction("block", false, 0.0f);
-    ParticleSystemManager::get().spawnGroup("bloq_impact", true, readVector(p, "contactPos"), kIdentity);
+    ParticleSystemManager::get().spawnGroup("bloq_impact", true, readVector(p, "contactPos"), kUnrotated);
     return false;
   }
   pendingDamage = readInt(p, "damage", 0);
@@ -370,7 +370,7 @@ int BTGuardian::startDeath() {
 
 int BTGuardian::dying() {
   const bool standing = character != nullptr && character->isActive() && character->isOnGround();
-  if (!standing && lastY < kFallenBelow) return 1;
+  if (!standing && lastY < kBodyFallenBelow) return 1;
   if (ragdoll != nullptr && !ragdoll->isRagdollAtRest()) return 0;
   if (owner_ != nullptr) DemoRenderManager::get().setEnemyMode(owner_->getName(), true);
   actionTimer = 0.0f;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "game/ai/AIManager.h"
+#include "game/ai/TurnAngles.h"
 #include "game/animation/SplineComp.h"
 #include "game/core/CameraComp.h"
 #include "game/core/Entity.h"
@@ -17,10 +18,8 @@
 #include "game/physics/CharacterControllerComp.h"
 
 namespace {
-constexpr float kHalfTurn = 2.9670596f;      // 170 degrees: a request this far round is a half turn
 constexpr float kHalfTurnEnd = 3.4906585f;   // 200 degrees
 constexpr float kSnapTurn = 0.05235988f;     // 3 degrees: smaller requests snap at once
-constexpr float kDegToRad = 0.01745329238474369f;
 constexpr float kRadToDeg = 57.2957763671875f;
 
 float frameDelta() { return GameTimer::get().delta; }

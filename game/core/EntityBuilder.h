@@ -53,3 +53,9 @@ class EntityBuilder {
   std::unique_ptr<EntityElementHandler> handler_;
   Component* meshComp_ = nullptr;
 };
+
+/// The factory a scene parser registers for a template: a new builder of type T.
+template <class T>
+std::unique_ptr<EntityBuilder> newBuilder() {
+  return std::unique_ptr<EntityBuilder>(new T);
+}

@@ -13,6 +13,11 @@ class Fader {
   void fadeIn(float duration_);
   /// Starts falling over the given seconds; 0 jumps to 0 at once.
   void fadeOut(float duration_);
+  /// Jumps to 0, then rises over the given seconds (at once for 0: a sweep of no length is over).
+  void restart(float duration_) {
+    fadeOut(0.0f);
+    fadeIn(duration_);
+  }
 
   float value = 1.0f;      ///< Current level, 0..1.
   float duration = 0.25f;  ///< Seconds for a full sweep.

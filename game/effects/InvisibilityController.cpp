@@ -19,7 +19,7 @@ namespace {
 // How long an invisibility's fade window stays open: longer than any invisibility lasts.
 constexpr float kInvisibleWindow = 20.0f;
 
-float now() { return GameTimer::get().getTime(); }
+float gameNow() { return GameTimer::get().getTime(); }
 }  // namespace
 
 void InvisibilityController::init() {
@@ -60,7 +60,7 @@ void InvisibilityController::update() { setLights(invisible); }
 void InvisibilityController::startInvisibility(float duration) {
   fadeLength = std::min(fadeLength, duration);
   invisible = true;
-  startTime = now();
+  startTime = gameNow();
   fadeIn = true;
   endTime = startTime + kInvisibleWindow;
   setLights(true);
@@ -70,7 +70,7 @@ void InvisibilityController::endInvisibility(float duration) {
   // The fade length never grows above its start value of 0, so the way back is at once.
   fadeLength = std::min(fadeLength, duration);
   invisible = false;
-  startTime = now();
+  startTime = gameNow();
   fadeIn = false;
   endTime = startTime + fadeLength;
   setLights(false);

@@ -38,11 +38,6 @@ constexpr float kBodyRadius = 0.45f;
 constexpr float kBodyHeight = 2.9f;
 
 template <class T>
-std::unique_ptr<EntityBuilder> make() {
-  return std::unique_ptr<EntityBuilder>(new T);
-}
-
-template <class T>
 T* attachDeactivated(Entity* entity, T* component) {
   component->deactivate();
   entity->addComponent(component);
@@ -127,4 +122,4 @@ void EnemyRagdollBuilder::endEntity(Entity* entity) {
   attachDeactivated(entity, new AnimationsSoundsComp);
 }
 
-void registerEnemyBuilders() { XMLSceneParser::registerBuilder("enemy", &make<EnemyRagdollBuilder>); }
+void registerEnemyBuilders() { XMLSceneParser::registerBuilder("enemy", &newBuilder<EnemyRagdollBuilder>); }

@@ -20,12 +20,6 @@ namespace {
 const char* const kScaleLumCurve = "scaleLumOffset";
 const char* const kMiddleGrayCurve = "middleGrayOffset";
 
-// Jumps to 0, then rises over the seconds given (at once for 0: a fade of no length is over).
-void restart(Fader& fader, float seconds) {
-  fader.fadeOut(0.0f);
-  fader.fadeIn(seconds);
-}
-
 // The shadow composition's floor of the sun's visibility: how light full shadow stays.
 float& minShadowIntensity() { return PostProcessManager::get().getHdrChain().getShadows().min_shadow_intensity; }
 }  // namespace
@@ -63,13 +57,13 @@ void HDREffectsController::registerStates() {
 void HDREffectsController::update() { runCurrentState(); }
 
 void HDREffectsController::startWhiteFadein() {
-  restart(fader, fadeinDuration);
+  fader.restart(fadeinDuration);
   middleGrayOffset.reset();
   changeState("updateWhiteFadeinState");
 }
 
 void HDREffectsController::startBlackFadein() {
-  restart(fader, blackFadeDuration);
+  fader.restart(blackFadeDuration);
   scaleLumOffset.reset();
   changeState("updateBlackFadeinState");
 }
@@ -169,7 +163,7 @@ void HDRSceneController::update() {
 }
 
 void HDRSceneController::enter(const Zone& zone, const char* state) {
-  restart(zoneFader, zone.duration);
+  zoneFader.restart(zone.duration);
   changeState(state);
 }
 

@@ -30,11 +30,6 @@ const char* const kTechClouds = "tech_deferred_gbuffer_nubes";
 const Vector3 kMirrorZone(380.0f, 10.0f, 180.0f);
 const float kSharpMirrorDistance = 120.0f;
 
-template <class T>
-std::unique_ptr<EntityBuilder> make() {
-  return std::unique_ptr<EntityBuilder>(new T);
-}
-
 void addStaticBody(Entity* entity) {
   entity->addComponent(new ColliderComp);
   DynamicRigidbodyComp* body = new DynamicRigidbodyComp;
@@ -139,11 +134,11 @@ void RotatorBuilder::beginEntity(Entity* entity) {
 void AttrezzoRigidAnimBuilder::beginEntity(Entity* entity) { addRigidAnimation(entity, true, true); }
 
 void registerLevelLookBuilders() {
-  XMLSceneParser::registerBuilder("light", &make<LightBuilder>);
-  XMLSceneParser::registerBuilder("glass", &make<GlassBuilder>);
-  XMLSceneParser::registerBuilder("mirror_player", &make<MirrorBuilder>);
-  XMLSceneParser::registerBuilder("mirror_player_rigidanim", &make<MirrorRigidAnimBuilder>);
-  XMLSceneParser::registerBuilder("nubes", &make<PlanoNubesBuilder>);
-  XMLSceneParser::registerBuilder("rotator", &make<RotatorBuilder>);
-  XMLSceneParser::registerBuilder("atrezzo_rigidanim", &make<AttrezzoRigidAnimBuilder>);
+  XMLSceneParser::registerBuilder("light", &newBuilder<LightBuilder>);
+  XMLSceneParser::registerBuilder("glass", &newBuilder<GlassBuilder>);
+  XMLSceneParser::registerBuilder("mirror_player", &newBuilder<MirrorBuilder>);
+  XMLSceneParser::registerBuilder("mirror_player_rigidanim", &newBuilder<MirrorRigidAnimBuilder>);
+  XMLSceneParser::registerBuilder("nubes", &newBuilder<PlanoNubesBuilder>);
+  XMLSceneParser::registerBuilder("rotator", &newBuilder<RotatorBuilder>);
+  XMLSceneParser::registerBuilder("atrezzo_rigidanim", &newBuilder<AttrezzoRigidAnimBuilder>);
 }

@@ -16,12 +16,6 @@ namespace {
 constexpr float kFullLife = 300.0f;
 const char* const kCurves[] = {"reloadLifeGlowIntensity", "reloadLifeUnactiveGlowIntensity",
                                "hitHighAllGlowIntensity", "hitFadeOneGlowIntensity"};
-
-// A fade that jumps to 0 and then rises over the seconds given (at once for 0).
-void restart(Fader& fader, float seconds) {
-  fader.fadeOut(0.0f);
-  fader.fadeIn(seconds);
-}
 }  // namespace
 
 LifeEffect::LifeEffect() {
@@ -96,7 +90,7 @@ void LifeEffect::startHit() {
   symbolAlpha(activeTable(), lifeFraction, &currentIndex);
   symbolAlpha(activeTable(), lastLifeFraction, &previousIndex);
   if (currentIndex == previousIndex) return;
-  restart(fader, hitHighAllDuration);
+  fader.restart(hitHighAllDuration);
   hitHighAllGlowIntensity.reset();
   hitStateHighAll();
   changeState("hitStateHighAll");
@@ -111,7 +105,7 @@ void LifeEffect::hitStateHighAll() {
   lifeVars[2] = alpha;
   lifeVars[3] = 0.0f;
   if (fader.value == 1.0f) {
-    restart(fader, hitFadeOneDuration);
+    fader.restart(hitFadeOneDuration);
     hitFadeOneGlowIntensity.reset();
     changeState("hitStateFadeOne");
   }
@@ -134,7 +128,7 @@ void LifeEffect::hitStateFadeOne() {
 
 void LifeEffect::startReloadLife() {
   lifeFraction = playerLife() / kFullLife;
-  restart(fader, reloadLifeDuration);
+  fader.restart(reloadLifeDuration);
   reloadLifeGlowIntensity.reset();
   reloadLifeUnactiveGlowIntensity.reset();
   reloadLifeState();

@@ -26,12 +26,7 @@ constexpr float kBallStep = 1.0471976f;  // 60 degrees
 constexpr float kBallRadius = 0.2f;
 constexpr float kBallHeight = 0.15f;
 
-template <class T>
-std::unique_ptr<EntityBuilder> make() {
-  return std::unique_ptr<EntityBuilder>(new T);
-}
-
-void addStaticBody(Entity* entity) {
+void addFixedBody(Entity* entity) {
   entity->addComponent(new ColliderComp);
   DynamicRigidbodyComp* body = new DynamicRigidbodyComp;
   body->mass = 0.0f;
@@ -86,7 +81,7 @@ void attachPoLook(Entity* po) {
 }
 
 void InivsiblePlatformBuilder::beginEntity(Entity* entity) {
-  addStaticBody(entity);
+  addFixedBody(entity);
   entity->addComponent(new RevealTheHiddenComp);
 }
 
@@ -98,7 +93,7 @@ void InivsiblePlatformBuilder::endEntity(Entity* entity) {
 }
 
 void InvisibleRigidAnimBuilder::beginEntity(Entity* entity) {
-  addStaticBody(entity);
+  addFixedBody(entity);
   entity->addComponent(new RevealTheHiddenComp);
   RigidAnimationComp* anim = new RigidAnimationComp;
   anim->load(entity->getName());
@@ -114,7 +109,7 @@ void InvLightBuilder::onElement(Entity* entity, const std::string& elem, const A
 }
 
 void registerPoLookBuilders() {
-  XMLSceneParser::registerBuilder("p invisible", &make<InivsiblePlatformBuilder>);
-  XMLSceneParser::registerBuilder("invisible_rigidanim", &make<InvisibleRigidAnimBuilder>);
-  XMLSceneParser::registerBuilder("inv_light", &make<InvLightBuilder>);
+  XMLSceneParser::registerBuilder("p invisible", &newBuilder<InivsiblePlatformBuilder>);
+  XMLSceneParser::registerBuilder("invisible_rigidanim", &newBuilder<InvisibleRigidAnimBuilder>);
+  XMLSceneParser::registerBuilder("inv_light", &newBuilder<InvLightBuilder>);
 }

@@ -11,12 +11,6 @@
 #include "game/physics/KinematicCharacterRigidbodyComp.h"
 #include "game/physics/RagdollComp.h"
 
-namespace {
-template <class T>
-std::unique_ptr<EntityBuilder> make() {
-  return std::unique_ptr<EntityBuilder>(new T);
-}
-}  // namespace
 
 void RagdollTestBuilder::beginEntity(Entity* entity) {
   entity->setTag("ragdoll_test");
@@ -40,4 +34,4 @@ void RagdollTestBuilder::endEntity(Entity* entity) {
   entity->addComponent(new RagdollTrialComp);
 }
 
-void registerRagdollBuilders() { XMLSceneParser::registerBuilder("ragdoll_test", &make<RagdollTestBuilder>); }
+void registerRagdollBuilders() { XMLSceneParser::registerBuilder("ragdoll_test", &newBuilder<RagdollTestBuilder>); }

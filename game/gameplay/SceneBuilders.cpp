@@ -39,11 +39,6 @@ float aspectRatio() {
   return 4.0f / 3.0f;
 }
 
-template <class T>
-std::unique_ptr<EntityBuilder> make() {
-  return std::unique_ptr<EntityBuilder>(new T);
-}
-
 }  // namespace
 
 void CollisionObstacleBuilder::beginEntity(Entity* entity) { addColliderAndBody(entity, 0.0f); }
@@ -143,11 +138,11 @@ void shapeCollider(Entity& entity, const std::string& meshName) {
 }
 
 void registerSceneBuilders() {
-  XMLSceneParser::registerBuilder("collision", &make<CollisionObstacleBuilder>);
-  XMLSceneParser::registerBuilder("trigger", &make<TriggerBuilder>);
-  XMLSceneParser::registerBuilder("dynamic_rigidbody", &make<DynamicRigidbodyBuilder>);
-  XMLSceneParser::registerBuilder("camera", &make<CameraBuilder>);
-  XMLSceneParser::registerBuilder("atrezzo", &make<AttrezzoBuilder>);
+  XMLSceneParser::registerBuilder("collision", &newBuilder<CollisionObstacleBuilder>);
+  XMLSceneParser::registerBuilder("trigger", &newBuilder<TriggerBuilder>);
+  XMLSceneParser::registerBuilder("dynamic_rigidbody", &newBuilder<DynamicRigidbodyBuilder>);
+  XMLSceneParser::registerBuilder("camera", &newBuilder<CameraBuilder>);
+  XMLSceneParser::registerBuilder("atrezzo", &newBuilder<AttrezzoBuilder>);
   registerLevelLookBuilders();
   registerTemplateTable();
   EntityBuilder::setCollisionShapeHook(&shapeCollider);

@@ -32,12 +32,6 @@ struct D3DBuffer : ParticleBuffer {
 
 // A device's serial, 0 for none: a new device may reuse a released one's address.
 uint64_t serialOf(const Device* d) { return d != nullptr ? d->serial() : 0; }
-
-struct MeshBuffers {
-  VertexBuffer* vertices = nullptr;
-  IndexBuffer* indices = nullptr;
-  uint64_t serial = 0;
-};
 }  // namespace
 
 ParticleDevice& ParticleDevice::current() { return *g_device; }
@@ -45,6 +39,12 @@ bool ParticleDevice::isInstalled() { return g_device != &g_nullDevice; }
 void ParticleDevice::install(ParticleDevice* device) { g_device = device ? device : &g_nullDevice; }
 
 struct D3DParticleDevice::Impl {
+  struct MeshBuffers {
+    VertexBuffer* vertices = nullptr;
+    IndexBuffer* indices = nullptr;
+    uint64_t serial = 0;
+  };
+
   Device* device = nullptr;  // the device the objects below belong to
   uint64_t deviceSerial = 0;
   VertexDeclaration* decl = nullptr;
@@ -192,7 +192,7 @@ void D3DParticleDevice::setZEnable(bool enable) {
 bool D3DParticleDevice::bindMesh(const Mesh& mesh) {
   Impl* s = impl();
   if (s->device == nullptr) return false;
-  MeshBuffers* m = s->buffersFor(mesh);
+  auto* m = s->buffersFor(mesh);
   if (m == nullptr) return false;
   s->device->SetStreamSource(0, m->vertices, 0, mesh.getHeader().vertexSize);
   s->device->SetIndices(m->indices);

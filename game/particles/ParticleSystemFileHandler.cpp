@@ -4,7 +4,7 @@
 #include "game/particles/ParticleSystem.h"
 
 namespace {
-constexpr int kFileKeys = 4;
+constexpr int kStoredKeys = 4;
 
 // Ints are written as floats and read back the same way, cut toward zero.
 int readInt(const AttributeMap& a, const char* name, int def) {
@@ -35,11 +35,11 @@ void ParticleSystemFileHandler::onStartElement(const std::string& e, const Attri
     s.particleSpawnTime.read(a, "particleSpawnTime", 0.0f);
     s.autoSpawnTime = a.getBool("autoSpawnTime", true);
   } else if (e == "life") {
-    s.particleLifeTime.read(a, "particleLifeTime", kFileKeys, 1.0f);
+    s.particleLifeTime.read(a, "particleLifeTime", kStoredKeys, 1.0f);
   } else if (e == "angles") {
-    s.particleEmitAngle.read(a, "particleEmitAngle", kFileKeys, 1.0f);
-    s.particleFocusAngle.read(a, "particleFocusAngle", kFileKeys, 1.0f);
-    s.particleFocusAzimuth.read(a, "particleFocusAzimuth", kFileKeys, 1.0f);
+    s.particleEmitAngle.read(a, "particleEmitAngle", kStoredKeys, 1.0f);
+    s.particleFocusAngle.read(a, "particleFocusAngle", kStoredKeys, 1.0f);
+    s.particleFocusAzimuth.read(a, "particleFocusAzimuth", kStoredKeys, 1.0f);
   } else if (e == "spawning") {
     s.posOffset = a.getVector3("posOffset", Vector3());
     s.posRandOffset = a.getVector3("posRandOffset", Vector3());
@@ -54,37 +54,37 @@ void ParticleSystemFileHandler::onStartElement(const std::string& e, const Attri
     s.meshVerticesScale.read(a, "meshVerticesScale", 1.0f);
     life.meshVerticesScale.read(a, "meshVerticesScale");
   } else if (e == "size") {
-    s.particleSize.read(a, "particleSize", kFileKeys, 1.0f);
+    s.particleSize.read(a, "particleSize", kStoredKeys, 1.0f);
     life.size.read(a, "size");
-    s.particleScaleX.read(a, "particleScaleX", kFileKeys, 1.0f);
+    s.particleScaleX.read(a, "particleScaleX", kStoredKeys, 1.0f);
     life.scaleX.read(a, "scaleX");
-    s.particleScaleY.read(a, "particleScaleY", kFileKeys, 1.0f);
+    s.particleScaleY.read(a, "particleScaleY", kStoredKeys, 1.0f);
     life.scaleY.read(a, "scaleY");
-    s.particleScaleZ.read(a, "particleScaleZ", kFileKeys, 1.0f);
+    s.particleScaleZ.read(a, "particleScaleZ", kStoredKeys, 1.0f);
     life.scaleZ.read(a, "scaleZ");
-    s.particleStrech.read(a, "particleStrech", kFileKeys, 1.0f);
+    s.particleStrech.read(a, "particleStrech", kStoredKeys, 1.0f);
     life.stretch.read(a, "stretch");
     s.particleStretchMode = readInt(a, "particleStretchMode", 0);
   } else if (e == "movement") {
     s.followGroup = a.getBool("followGroup", false);
-    s.particleSpeed.read(a, "particleSpeed", kFileKeys, 0.0f);
+    s.particleSpeed.read(a, "particleSpeed", kStoredKeys, 0.0f);
     life.vel.read(a, "vel");
-    s.particleGravityScale.read(a, "particleGravityScale", kFileKeys, 1.0f);
+    s.particleGravityScale.read(a, "particleGravityScale", kStoredKeys, 1.0f);
   } else if (e == "movement_2d") {
     s.particleSpeedX.orVal = a.getFloat("particleSpeedX.orVal", 0.0f);
     s.particleSpeedX.random = a.getFloat("particleSpeedX.random", 0.0f);
     s.particleSpeedY.orVal = a.getFloat("particleSpeedY.orVal", 0.0f);
     s.particleSpeedY.random = a.getFloat("particleSpeedY.random", 0.0f);
   } else if (e == "turbulence") {
-    s.turbulenceSpeed.read(a, "turbulenceSpeed", kFileKeys, 1.0f);
+    s.turbulenceSpeed.read(a, "turbulenceSpeed", kStoredKeys, 1.0f);
     life.turbulenceSpeed.read(a, "turbulenceSpeed");
-    s.turbulenceSize.read(a, "turbulenceSize", kFileKeys, 1.0f);
+    s.turbulenceSize.read(a, "turbulenceSize", kStoredKeys, 1.0f);
     life.turbulenceSize.read(a, "turbulenceSize");
   } else if (e == "spin") {
-    s.spinAxis.read(a, "spinAxis", kFileKeys);
+    s.spinAxis.read(a, "spinAxis", kStoredKeys);
     life.spinAngle.read(a, "spinAngle");
   } else if (e == "acceleration") {
-    s.acceleration.read(a, "acceleration", kFileKeys);
+    s.acceleration.read(a, "acceleration", kStoredKeys);
     life.acceleration.read(a, "acceleration");
   } else if (e == "magnetAttraction") {
     s.magnetStopDistance.read(a, "magnetStopDistance", 0.0f);
@@ -96,7 +96,7 @@ void ParticleSystemFileHandler::onStartElement(const std::string& e, const Attri
     const int i = e[6] - '0';
     s.magnetsPosition[i] = a.getVector3(indexed("magnetsPosition", i).c_str(), Vector3());
     s.magnetsDistanceAttenuation[i] = a.getFloat(indexed("magnetsDistanceAttenuation", i).c_str(), 0.0f);
-    s.magnetsForce[i].read(a, indexed("magnetsForce", i), kFileKeys, 0.0f);
+    s.magnetsForce[i].read(a, indexed("magnetsForce", i), kStoredKeys, 0.0f);
   } else if (e == "rotation") {
     s.billboardRotation = a.getBool("billboardRotation", true);
     s.initAngles = a.getVector3("initAngles", Vector3());
@@ -109,7 +109,7 @@ void ParticleSystemFileHandler::onStartElement(const std::string& e, const Attri
     s.blendType = readInt(a, "blendType", 0);
     s.facingType = readInt(a, "facingType", 0);
     s.stopFadeDuration = a.getFloat("stopFadeDuration", 0.0f);
-    s.particleAlpha.read(a, "particleAlpha", kFileKeys, 1.0f);
+    s.particleAlpha.read(a, "particleAlpha", kStoredKeys, 1.0f);
     life.alpha.read(a, "alpha");
     s.mixColorTextureType = readInt(a, "mixColorTextureType", 0);
     s.randParticleColor = a.getFloat("randParticleColor", 0.0f);
@@ -133,9 +133,9 @@ void ParticleSystemFileHandler::onStartElement(const std::string& e, const Attri
     s.animCycleType = readInt(a, "animCycleType", 1);
     s.animBlend = a.getBool("animBlend", false);
   } else if (e == "texture_animation") {
-    s.uSpeed.read(a, "uSpeed", kFileKeys, 0.0f);
+    s.uSpeed.read(a, "uSpeed", kStoredKeys, 0.0f);
     life.uSpeed.read(a, "uSpeed");
-    s.vSpeed.read(a, "vSpeed", kFileKeys, 0.0f);
+    s.vSpeed.read(a, "vSpeed", kStoredKeys, 0.0f);
     life.vSpeed.read(a, "vSpeed");
   } else if (e == "collision") {
     s.enableCollision = a.getBool("enableCollision", false);
@@ -180,13 +180,13 @@ bool ParticleSystemFileHandler::saveSystem(const std::string& path, const Partic
   closeElement();
 
   openElement("life", true);
-  s.particleLifeTime.write(*this, "particleLifeTime", kFileKeys);
+  s.particleLifeTime.write(*this, "particleLifeTime", kStoredKeys);
   closeElement();
 
   openElement("angles", true);
-  s.particleEmitAngle.write(*this, "particleEmitAngle", kFileKeys);
-  s.particleFocusAngle.write(*this, "particleFocusAngle", kFileKeys);
-  s.particleFocusAzimuth.write(*this, "particleFocusAzimuth", kFileKeys);
+  s.particleEmitAngle.write(*this, "particleEmitAngle", kStoredKeys);
+  s.particleFocusAngle.write(*this, "particleFocusAngle", kStoredKeys);
+  s.particleFocusAzimuth.write(*this, "particleFocusAzimuth", kStoredKeys);
   closeElement();
 
   openElement("spawning", true);
@@ -205,24 +205,24 @@ bool ParticleSystemFileHandler::saveSystem(const std::string& path, const Partic
   closeElement();
 
   openElement("size", true);
-  s.particleSize.write(*this, "particleSize", kFileKeys);
+  s.particleSize.write(*this, "particleSize", kStoredKeys);
   life.size.write(*this, "size");
-  s.particleScaleX.write(*this, "particleScaleX", kFileKeys);
+  s.particleScaleX.write(*this, "particleScaleX", kStoredKeys);
   life.scaleX.write(*this, "scaleX");
-  s.particleScaleY.write(*this, "particleScaleY", kFileKeys);
+  s.particleScaleY.write(*this, "particleScaleY", kStoredKeys);
   life.scaleY.write(*this, "scaleY");
-  s.particleScaleZ.write(*this, "particleScaleZ", kFileKeys);
+  s.particleScaleZ.write(*this, "particleScaleZ", kStoredKeys);
   life.scaleZ.write(*this, "scaleZ");
-  s.particleStrech.write(*this, "particleStrech", kFileKeys);
+  s.particleStrech.write(*this, "particleStrech", kStoredKeys);
   life.stretch.write(*this, "stretch");
   writeFloat("particleStretchMode", static_cast<float>(s.particleStretchMode));
   closeElement();
 
   openElement("movement", true);
   writeBool("followGroup", s.followGroup);
-  s.particleSpeed.write(*this, "particleSpeed", kFileKeys);
+  s.particleSpeed.write(*this, "particleSpeed", kStoredKeys);
   life.vel.write(*this, "vel");
-  s.particleGravityScale.write(*this, "particleGravityScale", kFileKeys);
+  s.particleGravityScale.write(*this, "particleGravityScale", kStoredKeys);
   writeFloat("particleSpeedX.orVal", s.particleSpeedX.orVal);
   writeFloat("particleSpeedX.random", s.particleSpeedX.random);
   writeFloat("particleSpeedY.orVal", s.particleSpeedY.orVal);
@@ -237,19 +237,19 @@ bool ParticleSystemFileHandler::saveSystem(const std::string& path, const Partic
   closeElement();
 
   openElement("turbulence", true);
-  s.turbulenceSpeed.write(*this, "turbulenceSpeed", kFileKeys);
+  s.turbulenceSpeed.write(*this, "turbulenceSpeed", kStoredKeys);
   life.turbulenceSpeed.write(*this, "turbulenceSpeed");
-  s.turbulenceSize.write(*this, "turbulenceSize", kFileKeys);
+  s.turbulenceSize.write(*this, "turbulenceSize", kStoredKeys);
   life.turbulenceSize.write(*this, "turbulenceSize");
   closeElement();
 
   openElement("spin", true);
-  s.spinAxis.write(*this, "spinAxis", kFileKeys);
+  s.spinAxis.write(*this, "spinAxis", kStoredKeys);
   life.spinAngle.write(*this, "spinAngle");
   closeElement();
 
   openElement("acceleration", true);
-  s.acceleration.write(*this, "acceleration", kFileKeys);
+  s.acceleration.write(*this, "acceleration", kStoredKeys);
   life.acceleration.write(*this, "acceleration");
   closeElement();
 
@@ -265,7 +265,7 @@ bool ParticleSystemFileHandler::saveSystem(const std::string& path, const Partic
     openElement(indexed("magnet", i), true);
     writeVector3(indexed("magnetsPosition", i), s.magnetsPosition[i]);
     writeFloat(indexed("magnetsDistanceAttenuation", i), s.magnetsDistanceAttenuation[i]);
-    s.magnetsForce[i].write(*this, indexed("magnetsForce", i), kFileKeys);
+    s.magnetsForce[i].write(*this, indexed("magnetsForce", i), kStoredKeys);
     closeElement();
   }
 
@@ -283,7 +283,7 @@ bool ParticleSystemFileHandler::saveSystem(const std::string& path, const Partic
   writeFloat("blendType", static_cast<float>(s.blendType));
   writeFloat("facingType", static_cast<float>(s.facingType));
   writeFloat("stopFadeDuration", s.stopFadeDuration);
-  s.particleAlpha.write(*this, "particleAlpha", kFileKeys);
+  s.particleAlpha.write(*this, "particleAlpha", kStoredKeys);
   life.alpha.write(*this, "alpha");
   writeFloat("mixColorTextureType", static_cast<float>(s.mixColorTextureType));
   writeFloat("randParticleColor", s.randParticleColor);
@@ -311,9 +311,9 @@ bool ParticleSystemFileHandler::saveSystem(const std::string& path, const Partic
   closeElement();
 
   openElement("texture_animation", true);
-  s.uSpeed.write(*this, "uSpeed", kFileKeys);
+  s.uSpeed.write(*this, "uSpeed", kStoredKeys);
   life.uSpeed.write(*this, "uSpeed");
-  s.vSpeed.write(*this, "vSpeed", kFileKeys);
+  s.vSpeed.write(*this, "vSpeed", kStoredKeys);
   life.vSpeed.write(*this, "vSpeed");
   closeElement();
 

@@ -13,7 +13,7 @@ struct BloomHandles {
       hdrColor2{"texture_hdr_color_2"}, upscale{"upscale_offset"}, weights{"bloom_merge_weights"},
       techScale{"tech_scale2x", true}, techMerge{"tech_merge_bloom_layer", true};
 };
-BloomHandles& handles() {
+BloomHandles& bloomHandles() {
   static BloomHandles h;
   return h;
 }
@@ -104,7 +104,7 @@ void Bloom::save(const std::string& path) {
 
 void Bloom::scalePass(RenderTexture* source, RenderTexture* destination, float dx, float dy) {
   Effect* fx = postEffect();
-  BloomHandles& h = handles();
+  BloomHandles& h = bloomHandles();
   float w = 0, hh = 0;
   RenderTextureUtils::targetSize(source, &w, &hh);
   // bloom_scale taps placed symmetrically along the direction, two source texels apart:
@@ -124,7 +124,7 @@ void Bloom::scalePass(RenderTexture* source, RenderTexture* destination, float d
 
 void Bloom::merge(RenderTexture* smaller, RenderTexture* larger, const float weights[2], RenderTexture* output) {
   Effect* fx = postEffect();
-  BloomHandles& h = handles();
+  BloomHandles& h = bloomHandles();
   float w = 0, hh = 0;
   RenderTextureUtils::targetSize(smaller, &w, &hh);
   const float upscale[2] = {-0.5f / w, -0.5f / hh};
@@ -141,7 +141,7 @@ RenderTexture* Bloom::render(RenderTexture* bright) {
   Effect* fx = postEffect();
   if (fx == nullptr || bright == nullptr || layers_[0][0].surface == nullptr) return bright;
   endFrame();
-  fx->SetFloat(handles().scale.get(fx), float(bloom_scale));
+  fx->SetFloat(bloomHandles().scale.get(fx), float(bloom_scale));
   RenderTextureUtils& utils = RenderTextureUtils::get();
   // Level 3 scales from level 2's unblurred picture; levels 1 and 2 from the picture above.
   // A bright picture already at the first level's size (the HDR stage draws it so) is

@@ -12,7 +12,7 @@ struct DofHandles {
       blured{"texture_blured"}, diffuse{"texture_diffuse"}, tech{"tech_DOF", true},
       blendOver{"tech_dof_blend_over", true};
 };
-DofHandles& handles() {
+DofHandles& dofHandles() {
   static DofHandles h;
   return h;
 }
@@ -71,7 +71,7 @@ void DOF::save(const std::string& path) {
 void DOF::setShaderParams() {
   Effect* fx = postEffect();
   if (fx == nullptr) return;
-  DofHandles& h = handles();
+  DofHandles& h = dofHandles();
   fx->SetFloat(h.minD.get(fx), minDistance);
   fx->SetFloat(h.maxD.get(fx), maxDistance);
   fx->SetFloat(h.expF.get(fx), exponencialFactor);
@@ -96,7 +96,7 @@ void DOF::apply(RenderTexture* picture, RenderTexture* output) {
   Effect* fx = postEffect();
   if (fx == nullptr || picture == nullptr) return;
   setShaderParams();
-  DofHandles& h = handles();
+  DofHandles& h = dofHandles();
   fx->SetTexture(h.diffuse.get(fx), picture->getTexture());
   fx->CommitChanges();
   drawIntoTarget(fx, h.tech.get(fx), output);
@@ -109,5 +109,5 @@ void DOF::blendInto(RenderTexture* picture) {
   if (fx == nullptr || picture == nullptr || !blurred_ || dofFactor <= 0.0f) return;
   setShaderParams();
   fx->CommitChanges();
-  drawIntoTarget(fx, handles().blendOver.get(fx), picture);
+  drawIntoTarget(fx, dofHandles().blendOver.get(fx), picture);
 }

@@ -13,7 +13,7 @@ struct DisplacementHandles {
   EffectHandle diffuse{"texture_diffuse"}, diffuse2{"texture_diffuse_2"}, position{"dmap_position"},
       radius{"radius"}, tech{"tech_displacement_map", true};
 };
-DisplacementHandles& handles() {
+DisplacementHandles& displacementHandles() {
   static DisplacementHandles h;
   return h;
 }
@@ -48,7 +48,7 @@ bool DisplacementMap::render(RenderTexture* source, RenderTexture* target) {
   strenght.evaluate(fader.value);
   Effect* fx = postEffect();
   if (fx == nullptr) return false;
-  DisplacementHandles& h = handles();
+  DisplacementHandles& h = displacementHandles();
   const float p[4] = {position[0], position[1], position[2], strenght.value * scaleFactor()};
   fx->SetTexture(h.diffuse.get(fx), source->getTexture());
   fx->SetTexture(h.diffuse2.get(fx), texture);

@@ -5,8 +5,8 @@
 #include "game/render/RenderTexture.h"
 
 namespace {
-EffectHandle g_diffuse{"texture_diffuse"};
-EffectHandle g_tech{"tech_fxaa", true};
+EffectHandle g_fxaaDiffuse{"texture_diffuse"};
+EffectHandle g_fxaaTech{"tech_fxaa", true};
 }  // namespace
 
 FXAA::~FXAA() { PropertiesRegistry::get().remove(this); }
@@ -19,11 +19,11 @@ void FXAA::init(float, float) {
 bool FXAA::render(RenderTexture* source, RenderTexture* target) {
   Effect* fx = postEffect();
   if (fx == nullptr || source == nullptr) return false;
-  fx->SetTexture(g_diffuse.get(fx), source->getTexture());
+  fx->SetTexture(g_fxaaDiffuse.get(fx), source->getTexture());
   fx->CommitChanges();
   int w = 0, h = 0;
   targetSizeOf(target, &w, &h);
-  return drawFullScreen(fx, g_tech.get(fx), w, h);
+  return drawFullScreen(fx, g_fxaaTech.get(fx), w, h);
 }
 
 void FXAA::onStartElement(const std::string& elem, const AttributeMap& atts) {

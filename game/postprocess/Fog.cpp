@@ -12,7 +12,7 @@ struct FogHandles {
   EffectHandle intensity{"fog_intensity"}, intensityY{"fog_intensity_y"}, startY{"start_fog_ypos"},
       color{"fog_color_h"}, colorY{"fog_color_y"}, diffuse{"texture_diffuse"}, tech{"tech_fog", true};
 };
-FogHandles& handles() {
+FogHandles& fogHandles() {
   static FogHandles h;
   return h;
 }
@@ -80,7 +80,7 @@ void Fog::save(const std::string& path) {
 void Fog::setShaderParams() {
   Effect* fx = postEffect();
   if (fx == nullptr) return;
-  FogHandles& h = handles();
+  FogHandles& h = fogHandles();
   fx->SetFloat(h.intensity.get(fx), fog_intensity);
   fx->SetFloat(h.intensityY.get(fx), fog_intensity_y);
   fx->SetFloat(h.startY.get(fx), start_fog_ypos);
@@ -92,7 +92,7 @@ bool Fog::render(RenderTexture* source, RenderTexture* target) {
   Effect* fx = postEffect();
   if (fx == nullptr || source == nullptr) return false;
   setShaderParams();
-  FogHandles& h = handles();
+  FogHandles& h = fogHandles();
   fx->SetTexture(h.diffuse.get(fx), source->getTexture());
   fx->CommitChanges();
   int w = 0, hgt = 0;

@@ -20,7 +20,7 @@ struct GodRayHandles {
       techMask{"tech_light_scattering_gen_mask", true}, techRays{"tech_light_scattering_gen_godrays", true},
       techApply{"tech_light_scattering_gen_apply_to_scene", true};
 };
-GodRayHandles& handles() {
+GodRayHandles& godRayHandles() {
   static GodRayHandles h;
   return h;
 }
@@ -55,7 +55,7 @@ bool GodRays::setShaderParams() {
   const LightComp* light = LightManager::get().getMainLight();
   const CameraComp* camera = RenderManager::get().getCamera();
   if (fx == nullptr || light == nullptr || camera == nullptr) return false;
-  GodRayHandles& h = handles();
+  GodRayHandles& h = godRayHandles();
   const Vector3& d = light->getDirection();
   const Vector3& eye = camera->getPosition();
   // A point of the sky in the direction the light comes from.
@@ -81,7 +81,7 @@ bool GodRays::setShaderParams() {
 bool GodRays::generate(RenderTexture* picture) {
   Effect* fx = postEffect();
   if (fx == nullptr || picture == nullptr || mask_.surface == nullptr || currentFactor() <= 0.0f) return false;
-  GodRayHandles& h = handles();
+  GodRayHandles& h = godRayHandles();
   fx->SetTexture(h.scene.get(fx), picture->getTexture());
   if (!setShaderParams()) return false;
   fx->CommitChanges();
@@ -109,7 +109,7 @@ float GodRays::currentFactor() const {
 void GodRays::setCompositeParams(bool drawn) {
   Effect* fx = postEffect();
   if (fx == nullptr) return;
-  GodRayHandles& h = handles();
+  GodRayHandles& h = godRayHandles();
   fx->SetFloat(h.factor.get(fx), drawn ? currentFactor() : 0.0f);
   fx->SetTexture(h.generated.get(fx), rays_.getTexture());
 }
@@ -117,7 +117,7 @@ void GodRays::setCompositeParams(bool drawn) {
 bool GodRays::render(RenderTexture* source, RenderTexture* target) {
   Effect* fx = postEffect();
   if (fx == nullptr || source == nullptr || mask_.surface == nullptr) return false;
-  GodRayHandles& h = handles();
+  GodRayHandles& h = godRayHandles();
   fx->SetTexture(h.scene.get(fx), source->getTexture());
   if (!setShaderParams()) return false;
   fx->CommitChanges();

@@ -34,7 +34,7 @@ struct ChainHandles {
       techResampleLumExp{"tech_ResampleAvgLumExp", true}, techAdapt{"tech_CalculateAdaptedLum", true},
       techFinal{"tech_FinalScenePass", true};
 };
-ChainHandles& handles() {
+ChainHandles& chainHandles() {
   static ChainHandles h;
   return h;
 }
@@ -130,7 +130,7 @@ Texture* HdrPostProcessChain::filmLut() {
 
 void HdrPostProcessChain::setViewParams() {
   Effect* fx = postEffect();
-  ChainHandles& h = handles();
+  ChainHandles& h = chainHandles();
   const CameraComp* camera = RenderManager::get().getCamera();
   if (camera != nullptr) {
     D3DXMATRIX inverse;
@@ -154,7 +154,7 @@ void HdrPostProcessChain::setViewParams() {
 
 void HdrPostProcessChain::preForward(RenderTexture* source) {
   Effect* fx = postEffect();
-  ChainHandles& h = handles();
+  ChainHandles& h = chainHandles();
   setViewParams();
   fx->SetTexture(h.ssao.get(fx), ssao.getResult()->getTexture());
   {
@@ -180,7 +180,7 @@ void HdrPostProcessChain::drawForward(RenderManager::ForwardPhase first, RenderM
 
 void HdrPostProcessChain::brightPass(RenderTexture* source, RenderTexture* destination) {
   Effect* fx = postEffect();
-  ChainHandles& h = handles();
+  ChainHandles& h = chainHandles();
   // The 4x4 screen pixels around the target's texel: offsets in screen pixels, centred on the
   // texel when the target is smaller than the screen (a half-size texel's centre is a pixel
   // corner, so the taps land on the centres of the 4x4 pixels around it).
@@ -201,7 +201,7 @@ void HdrPostProcessChain::brightPass(RenderTexture* source, RenderTexture* desti
 
 void HdrPostProcessChain::measureLuminance() {
   Effect* fx = postEffect();
-  ChainHandles& h = handles();
+  ChainHandles& h = chainHandles();
   float offsets[16][2] = {};
   float w = 0, hh = 0;
   RenderTextureUtils::targetSize(&lumSource, &w, &hh);
@@ -227,7 +227,7 @@ void HdrPostProcessChain::measureLuminance() {
 
 void HdrPostProcessChain::adapt() {
   Effect* fx = postEffect();
-  ChainHandles& h = handles();
+  ChainHandles& h = chainHandles();
   std::swap(adaptedPrevious, adaptedCurrent);
   fx->SetTexture(h.luminance.get(fx), adaptedPrevious->getTexture());
   fx->SetTexture(h.toneMap.get(fx), luminance[0].getTexture());
@@ -242,7 +242,7 @@ void HdrPostProcessChain::adapt() {
 
 void HdrPostProcessChain::finalPass(RenderTexture* source, RenderTexture* destination, RenderTexture* bloomPicture) {
   Effect* fx = postEffect();
-  ChainHandles& h = handles();
+  ChainHandles& h = chainHandles();
   const HDRProperties& p = hdrProperties;
   fx->SetFloat(h.ld.get(fx), p.ld);
   fx->SetFloat(h.linReference.get(fx), p.linReference);

@@ -14,7 +14,7 @@ struct RadialHandles {
       strength{"rblur_strength"}, startTime{"rblur_start_time"}, position{"rblur_position"}, gameTime{"game_time"},
       fade{"rad_blur_fade"}, tech{"tech_radial_blur", true};
 };
-RadialHandles& handles() {
+RadialHandles& radialHandles() {
   static RadialHandles h;
   return h;
 }
@@ -60,7 +60,7 @@ bool RadialBlur::render(RenderTexture* source, RenderTexture* target) {
   }
   Effect* fx = postEffect();
   if (fx == nullptr) return false;
-  RadialHandles& h = handles();
+  RadialHandles& h = radialHandles();
   fx->SetTexture(h.diffuse.get(fx), source->getTexture());
   fx->SetFloat(h.maxTime.get(fx), rblur_maxTime);
   fx->SetFloat(h.intensity.get(fx), rblur_intensity);

@@ -15,7 +15,7 @@ struct UtilsHandles {
   EffectHandle gaussian{"tech_gaussian_blur", true}, bilateral{"tech_bilateral_blur", true},
       blur2x2{"tech_blur2x2", true}, blur4x4{"tech_blur4x4", true};
 };
-UtilsHandles& handles() {
+UtilsHandles& utilsHandles() {
   static UtilsHandles h;
   return h;
 }
@@ -23,7 +23,7 @@ UtilsHandles& handles() {
 // The blur and down-sampling techniques the game names are cached; any other name
 // from a settings file is looked up as it comes.
 D3DXHANDLE techniqueHandle(Effect* fx, const std::string& name) {
-  UtilsHandles& h = handles();
+  UtilsHandles& h = utilsHandles();
   for (EffectHandle* known : {&h.gaussian, &h.bilateral, &h.blur2x2, &h.blur4x4})
     if (name == known->name()) return known->get(fx);
   return fx->GetTechniqueByName(name.c_str());
@@ -158,7 +158,7 @@ void RenderTextureUtils::downsample(RenderTexture* source, RenderTexture* destin
                                     bool fourByFour) {
   Effect* fx = postEffect();
   if (fx == nullptr || source == nullptr) return;
-  UtilsHandles& h = handles();
+  UtilsHandles& h = utilsHandles();
   float w = 0, hh = 0, offsets[16][2];
   targetSize(source, &w, &hh);
   if (fourByFour)
@@ -184,7 +184,7 @@ void RenderTextureUtils::downsampleWith2x2(RenderTexture* source, RenderTexture*
 bool RenderTextureUtils::blur(RenderTexture* source, RenderTexture* destination, const BlurParams& p, float spacing) {
   Effect* fx = postEffect();
   if (fx == nullptr || source == nullptr) return false;
-  UtilsHandles& h = handles();
+  UtilsHandles& h = utilsHandles();
   fx->SetInt(h.kernelSize.get(fx), clampedKernelSize(p.kernelSize));
 
   float sw = 0, sh = 0, dw = 0, dh = 0;
@@ -224,7 +224,7 @@ bool RenderTextureUtils::bilateralBlur(RenderTexture* source, RenderTexture* des
                                        float spacing) {
   Effect* fx = postEffect();
   if (fx == nullptr) return false;
-  UtilsHandles& h = handles();
+  UtilsHandles& h = utilsHandles();
   fx->SetFloat(h.closeness.get(fx), p.closenessScale);
   fx->SetFloat(h.objectType.get(fx), p.objectTypeFactor);
   return blur(source, destination, p, spacing);

@@ -22,7 +22,7 @@ struct SsaoHandles {
       power{"ssao_power"}, proj{"proj"}, noisewh{"noisewh"}, kernelSize{"kernelSize"},
       tech{"tech_generate_ssao", true};
 };
-SsaoHandles& handles() {
+SsaoHandles& ssaoHandles() {
   static SsaoHandles h;
   return h;
 }
@@ -144,7 +144,7 @@ RenderTexture* SSAO::generate() {
     lastKernelSize = kernelSize;
     generateKernel();
   }
-  SsaoHandles& h = handles();
+  SsaoHandles& h = ssaoHandles();
   const int n = int(kernelSize);
   fx->SetTexture(h.noise.get(fx), noise_);
   if (n > 0) {

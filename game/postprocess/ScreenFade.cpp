@@ -13,7 +13,7 @@ struct FadeHandles {
   EffectHandle diffuse{"texture_diffuse"}, fadeColor{"fade_color"};
   EffectHandle techFade{"tech_color_fadein", true};
 };
-FadeHandles& handles() {
+FadeHandles& fadeHandles() {
   static FadeHandles h;
   return h;
 }
@@ -85,7 +85,7 @@ void ScreenFade::save(const std::string& path) {
 void ColorFade::draw(RenderTexture* source, RenderTexture* target, float strength) {
   Effect* fx = postEffect();
   if (fx == nullptr) return;
-  FadeHandles& h = handles();
+  FadeHandles& h = fadeHandles();
   const float c[4] = {color[0], color[1], color[2], strength};
   fx->SetTexture(h.diffuse.get(fx), source->getTexture());
   fx->SetFloatArray(h.fadeColor.get(fx), c, 4);

@@ -14,11 +14,11 @@ struct ShadowHandles {
       contrastPow{"shadow_contrast_power"}, color{"shadow_color"}, scene{"texture_shadow_scene"},
       tech{"tech_generate_shadow_scene", true};
 };
-ShadowHandles& handles() {
+ShadowHandles& shadowHandles() {
   static ShadowHandles h;
   return h;
 }
-struct V3 {
+struct ShadowV3 {
   float x, y, z;
 };
 }  // namespace
@@ -47,7 +47,7 @@ void Shadows::onStartElement(const std::string& elem, const AttributeMap& atts) 
   min_shadow_intensity = atts.getFloat("min_shadow_intensity", min_shadow_intensity);
   min_dyn_shadow_intensity = atts.getFloat("min_dyn_shadow_intensity", min_dyn_shadow_intensity);
   min_ao_intensity = atts.getFloat("min_ao_intensity", min_ao_intensity);
-  const V3 c = atts.getVector3("shadow_color", V3{shadow_color[0], shadow_color[1], shadow_color[2]});
+  const ShadowV3 c = atts.getVector3("shadow_color", ShadowV3{shadow_color[0], shadow_color[1], shadow_color[2]});
   shadow_color[0] = c.x, shadow_color[1] = c.y, shadow_color[2] = c.z;
   shadow_contrast_reference = atts.getFloat("shadow_contrast_reference", shadow_contrast_reference);
   shadow_contrast_power = atts.getFloat("shadow_contrast_power", shadow_contrast_power);
@@ -62,7 +62,7 @@ void Shadows::save(const std::string& path) {
   writeFloat("min_shadow_intensity", min_shadow_intensity);
   writeFloat("min_dyn_shadow_intensity", min_dyn_shadow_intensity);
   writeFloat("min_ao_intensity", min_ao_intensity);
-  writeVector3("shadow_color", V3{shadow_color[0], shadow_color[1], shadow_color[2]});
+  writeVector3("shadow_color", ShadowV3{shadow_color[0], shadow_color[1], shadow_color[2]});
   writeFloat("shadow_contrast_reference", shadow_contrast_reference);
   writeFloat("shadow_contrast_power", shadow_contrast_power);
   closeElement();
@@ -73,7 +73,7 @@ void Shadows::save(const std::string& path) {
 void Shadows::setShaderParams() {
   Effect* fx = postEffect();
   if (fx == nullptr) return;
-  ShadowHandles& h = handles();
+  ShadowHandles& h = shadowHandles();
   fx->SetFloat(h.minShadow.get(fx), min_shadow_intensity);
   fx->SetFloat(h.minDyn.get(fx), min_dyn_shadow_intensity);
   fx->SetFloat(h.minAo.get(fx), min_ao_intensity);
@@ -88,7 +88,7 @@ bool Shadows::generate() {
   if (fx == nullptr || shadowScene_.surface == nullptr) return false;
   setShaderParams();
   fx->CommitChanges();
-  drawIntoTarget(fx, handles().tech.get(fx), &shadowScene_);
+  drawIntoTarget(fx, shadowHandles().tech.get(fx), &shadowScene_);
   // Two blurs at screen size spread the shadow as far as one at half size whose taps lie
   // 1/sqrt(2) texels apart: the same softness for a quarter of the pixels, drawn once.
   return RenderTextureUtils::get().bilateralBlur(&shadowScene_, &shadowScene_, blur, 0.70710678f);
@@ -97,5 +97,5 @@ bool Shadows::generate() {
 void Shadows::bind() {
   Effect* fx = postEffect();
   if (fx == nullptr) return;
-  fx->SetTexture(handles().scene.get(fx), shadowScene_.getTexture());
+  fx->SetTexture(shadowHandles().scene.get(fx), shadowScene_.getTexture());
 }

@@ -16,7 +16,7 @@ struct SmaaHandles {
   EffectHandle techEdges{"ColorEdgeDetection", true}, techWeights{"BlendWeightCalculation", true},
       techBlend{"NeighborhoodBlending", true};
 };
-SmaaHandles& handles() {
+SmaaHandles& smaaHandles() {
   static SmaaHandles h;
   return h;
 }
@@ -78,7 +78,7 @@ bool Smaa::run(RenderTexture* source, RenderTexture* target) {
   if (fx == nullptr || d3dDevice == nullptr || source == nullptr || edges_.surface == nullptr ||
       blend_.surface == nullptr || areaTex_ == nullptr || searchTex_ == nullptr)
     return false;
-  SmaaHandles& h = handles();
+  SmaaHandles& h = smaaHandles();
   d3dDevice->Clear(0, nullptr, D3DCLEAR_STENCIL, 0, 1.0f, 0);
 
   edges_.begin();

@@ -9,11 +9,11 @@ struct VignetingHandles {
   EffectHandle color{"vigneting_color"}, strength{"vigneting_strenght"}, diffuse{"texture_diffuse"},
       tech{"tech_vignetting", true};
 };
-VignetingHandles& handles() {
+VignetingHandles& vignetingHandles() {
   static VignetingHandles h;
   return h;
 }
-struct V3 {
+struct VignetteV3 {
   float x, y, z;
 };
 }  // namespace
@@ -29,7 +29,7 @@ bool Vigneting::load() {
 
 void Vigneting::onStartElement(const std::string& elem, const AttributeMap& atts) {
   if (elem != "properties") return;
-  const V3 c = atts.getVector3("vigneting_color", V3{0.0f, 0.0f, 0.0f});
+  const VignetteV3 c = atts.getVector3("vigneting_color", VignetteV3{0.0f, 0.0f, 0.0f});
   vigneting_color[0] = c.x, vigneting_color[1] = c.y, vigneting_color[2] = c.z;
   vigneting_strenght = atts.getFloat("vigneting_strenght", 2.5f);
 }
@@ -40,7 +40,7 @@ void Vigneting::save(const std::string& path) {
   openFile(name);
   openElement("vigneting", false);
   openElement("properties", true);
-  writeVector3("vigneting_color", V3{vigneting_color[0], vigneting_color[1], vigneting_color[2]});
+  writeVector3("vigneting_color", VignetteV3{vigneting_color[0], vigneting_color[1], vigneting_color[2]});
   writeFloat("vigneting_strenght", vigneting_strenght);
   closeElement();
   closeElement();
@@ -50,7 +50,7 @@ void Vigneting::save(const std::string& path) {
 void Vigneting::setShaderParams() {
   Effect* fx = postEffect();
   if (fx == nullptr) return;
-  VignetingHandles& h = handles();
+  VignetingHandles& h = vignetingHandles();
   fx->SetFloatArray(h.color.get(fx), vigneting_color, 3);
   fx->SetFloat(h.strength.get(fx), vigneting_strenght);
 }
@@ -59,7 +59,7 @@ bool Vigneting::render(RenderTexture* source, RenderTexture* target) {
   Effect* fx = postEffect();
   if (fx == nullptr || source == nullptr) return false;
   setShaderParams();
-  VignetingHandles& h = handles();
+  VignetingHandles& h = vignetingHandles();
   fx->SetTexture(h.diffuse.get(fx), source->getTexture());
   fx->CommitChanges();
   int w = 0, hgt = 0;

@@ -24,10 +24,10 @@ const uint32_t kGBufferClear[DeferredRenderer::kGBufferCount] = {0x00000000, 0x0
 
 // Twelve vertices at (0, ±a, ±b) and permutations: an icosahedron whose faces lie
 // at distance 1 from the centre, so it encloses the unit sphere.
-const float kA = 0.6615845f, kB = 1.0704663f;
-const float kIcoVertices[12][3] = {{-kA, 0, kB}, {kA, 0, kB},  {-kA, 0, -kB}, {kA, 0, -kB},
-                                   {0, kB, kA},  {0, kB, -kA}, {0, -kB, kA},  {0, -kB, -kA},
-                                   {kB, kA, 0},  {-kB, kA, 0}, {kB, -kA, 0},  {-kB, -kA, 0}};
+const float kIcoA = 0.6615845f, kIcoB = 1.0704663f;
+const float kIcoVertices[12][3] = {{-kIcoA, 0, kIcoB}, {kIcoA, 0, kIcoB},  {-kIcoA, 0, -kIcoB}, {kIcoA, 0, -kIcoB},
+                                   {0, kIcoB, kIcoA},  {0, kIcoB, -kIcoA}, {0, -kIcoB, kIcoA},  {0, -kIcoB, -kIcoA},
+                                   {kIcoB, kIcoA, 0},  {-kIcoB, kIcoA, 0}, {kIcoB, -kIcoA, 0},  {-kIcoB, -kIcoA, 0}};
 // Wound clockwise seen from outside (Direct3D's front faces).
 const uint16_t kIcoIndices[60] = {0, 4, 1, 0, 9, 4, 9, 5, 4, 4, 5, 8, 4, 8, 1, 8, 10, 1, 8, 3, 10, 5, 3, 8,
                                   5, 2, 3, 2, 7, 3, 7, 10, 3, 7, 6, 10, 7, 11, 6, 11, 0, 6, 0, 1, 6, 6, 1, 10,

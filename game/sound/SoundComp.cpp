@@ -9,7 +9,6 @@ namespace {
 
 const float kFadeStep = 0.05f;
 
-FMOD_VECTOR fmodVector(const Vector3& v) { return FMOD_VECTOR{v.x, v.y, v.z}; }
 
 bool isMusicType(int type) { return type == 3 || type == 4; }
 

@@ -17,8 +17,6 @@ const FMOD_REVERB_PROPERTIES kCave = {0,     8,      1.0f,  -1000, 0,      0,   
 const FMOD_REVERB_PROPERTIES kUnderwater = {0,      22,   1.0f,   -1000, -4000, 0,       1.49f,  0.2f,   1.0f,   -449,
                                             0.007f, 1700, 0.011f, 1.18f, 0.348f, 5000.0f, 250.0f, 100.0f, 100.0f, 0x3F};
 
-FMOD_VECTOR fmodVector(const Vector3& v) { return FMOD_VECTOR{v.x, v.y, v.z}; }
-
 ListenerKey ownerKey(const SoundManager* manager) { return reinterpret_cast<ListenerKey>(manager); }
 
 }  // namespace

@@ -12,6 +12,9 @@
 #include "game/sound/SoundParams.h"
 #include "platform/fmod/fmod.h"
 
+/// A game vector as the sound system's.
+inline FMOD_VECTOR fmodVector(const Vector3& v) { return FMOD_VECTOR{v.x, v.y, v.z}; }
+
 class CameraComp;
 class Event;
 class SoundComp;

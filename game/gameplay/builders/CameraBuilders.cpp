@@ -17,12 +17,7 @@
 #include "game/sound/SoundComp.h"
 
 namespace {
-template <class T>
-std::unique_ptr<EntityBuilder> make() {
-  return std::unique_ptr<EntityBuilder>(new T);
-}
-
-float aspectRatio() {
+float screenAspectRatio() {
   const Config& config = Config::get();
   if (config.x_res > 0 && config.y_res > 0) return static_cast<float>(config.x_res) / static_cast<float>(config.y_res);
   if (Application::width > 0 && Application::height > 0)
@@ -37,7 +32,7 @@ void MainCameraBuilder::beginEntity(Entity* entity) {
   CameraComp* camera = new CameraComp;
   entity->addComponent(new ThirdPCameraController);
   entity->addComponent(camera);
-  camera->setPerspective(1.2217305f, aspectRatio(), 0.1f, 180.0f);
+  camera->setPerspective(1.2217305f, screenAspectRatio(), 0.1f, 180.0f);
   camera->lookAt(Vector3(6, 7, 5), Vector3(3, 0, 0), Vector3(0, 1, 0));
   entity->addComponent(new CollisionCameraComponent);
   SoundComp* sounds = new SoundComp("mainCameraSound");
@@ -64,7 +59,7 @@ void CameraRigidAnimBuilder::endEntity(Entity* entity) {
   if (camera == nullptr) return;
   const Vector3 eye = entity->getPosition();
   const Vector3 front = entity->getTransform()->getFront();
-  camera->setPerspective(fov * 0.017453292f, aspectRatio(), znear, zfar);
+  camera->setPerspective(fov * 0.017453292f, screenAspectRatio(), znear, zfar);
   camera->lookAt(eye, eye + front * 0.5f, Vector3(0, 1, 0));
   RigidAnimationComp* track = new RigidAnimationComp;
   track->load(entity->getName());
@@ -84,7 +79,7 @@ void SplineBuilder::beginEntity(Entity* entity) {
 }
 
 void registerCameraBuilders() {
-  XMLSceneParser::registerBuilder("mainCamera", &make<MainCameraBuilder>);
-  XMLSceneParser::registerBuilder("camera_rigidanim", &make<CameraRigidAnimBuilder>);
-  XMLSceneParser::registerBuilder("spline", &make<SplineBuilder>);
+  XMLSceneParser::registerBuilder("mainCamera", &newBuilder<MainCameraBuilder>);
+  XMLSceneParser::registerBuilder("camera_rigidanim", &newBuilder<CameraRigidAnimBuilder>);
+  XMLSceneParser::registerBuilder("spline", &newBuilder<SplineBuilder>);
 }

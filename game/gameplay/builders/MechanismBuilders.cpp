@@ -32,11 +32,6 @@ const char* const kTechClothSkin = "tech_deferred_cloth_skin";
 // Terrain meshes this large keep their collision shape but no body.
 constexpr uint32_t kTerrainVertexLimit = 10000;
 
-template <class T>
-std::unique_ptr<EntityBuilder> make() {
-  return std::unique_ptr<EntityBuilder>(new T);
-}
-
 // Collider first: the body reads its shape from it when the entity is initialised.
 void addBody(Entity* entity, bool staticFlag) {
   entity->addComponent(new ColliderComp);
@@ -221,23 +216,23 @@ void AirjetBuilder::beginEntity(Entity* entity) {
 }
 
 void registerMechanismBuilders() {
-  XMLSceneParser::registerBuilder("terrain", &make<TerrainBuilder>);
-  XMLSceneParser::registerBuilder("terreno", &make<TerrainBuilder>);
-  XMLSceneParser::registerBuilder("bridge", &make<BridgeBuilder>);
-  XMLSceneParser::registerBuilder("dash_rigidanim", &make<DashRigidAnimBuilder>);
-  XMLSceneParser::registerBuilder("kinematic_rotator", &make<RotationPlatformBuilder>);
-  XMLSceneParser::registerBuilder("galleta_centro", &make<GalletaCentroBuilder>);
-  XMLSceneParser::registerBuilder("trigger_start_anim", &make<KinematicPlatformBuilder>);
-  XMLSceneParser::registerBuilder("ventilador", &make<VentiladorBuilder>);
-  XMLSceneParser::registerBuilder("smash_rigidanim", &make<SmashRigidAnimBuilder>);
-  XMLSceneParser::registerBuilder("galleta_rigidanim", &make<GalletaRigidAnimBuilder>);
-  XMLSceneParser::registerBuilder("trigger_rigidanim", &make<TriggerRigidAnimBuilder>);
-  XMLSceneParser::registerBuilder("trigger_visible_rigidanim", &make<VisibleRigidAnimBuilder>);
-  XMLSceneParser::registerBuilder("win_animated", &make<WinRigidAnimBuilder>);
-  XMLSceneParser::registerBuilder("atrezzo_anim_bones", &make<AttrezzoBonesAnimBuilder>);
-  XMLSceneParser::registerBuilder("smash_bones_anim", &make<SmashBonesAnimBuilder>);
-  XMLSceneParser::registerBuilder("win_bones_anim", &make<WinBonesAnimBuilder>);
-  XMLSceneParser::registerBuilder("airjet", &make<AirjetBuilder>);
+  XMLSceneParser::registerBuilder("terrain", &newBuilder<TerrainBuilder>);
+  XMLSceneParser::registerBuilder("terreno", &newBuilder<TerrainBuilder>);
+  XMLSceneParser::registerBuilder("bridge", &newBuilder<BridgeBuilder>);
+  XMLSceneParser::registerBuilder("dash_rigidanim", &newBuilder<DashRigidAnimBuilder>);
+  XMLSceneParser::registerBuilder("kinematic_rotator", &newBuilder<RotationPlatformBuilder>);
+  XMLSceneParser::registerBuilder("galleta_centro", &newBuilder<GalletaCentroBuilder>);
+  XMLSceneParser::registerBuilder("trigger_start_anim", &newBuilder<KinematicPlatformBuilder>);
+  XMLSceneParser::registerBuilder("ventilador", &newBuilder<VentiladorBuilder>);
+  XMLSceneParser::registerBuilder("smash_rigidanim", &newBuilder<SmashRigidAnimBuilder>);
+  XMLSceneParser::registerBuilder("galleta_rigidanim", &newBuilder<GalletaRigidAnimBuilder>);
+  XMLSceneParser::registerBuilder("trigger_rigidanim", &newBuilder<TriggerRigidAnimBuilder>);
+  XMLSceneParser::registerBuilder("trigger_visible_rigidanim", &newBuilder<VisibleRigidAnimBuilder>);
+  XMLSceneParser::registerBuilder("win_animated", &newBuilder<WinRigidAnimBuilder>);
+  XMLSceneParser::registerBuilder("atrezzo_anim_bones", &newBuilder<AttrezzoBonesAnimBuilder>);
+  XMLSceneParser::registerBuilder("smash_bones_anim", &newBuilder<SmashBonesAnimBuilder>);
+  XMLSceneParser::registerBuilder("win_bones_anim", &newBuilder<WinBonesAnimBuilder>);
+  XMLSceneParser::registerBuilder("airjet", &newBuilder<AirjetBuilder>);
   XMLSceneParser::registerComponentTemplate("smash_platform_manager",
                                             {[]() -> Component* { return new SmashPlatformManager; }});
 }

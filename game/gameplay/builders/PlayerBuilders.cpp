@@ -50,11 +50,6 @@ constexpr float kDefaultRadius = 0.3f;
 constexpr float kDefaultHeight = 1.2f;
 constexpr float kMinimumExtent = 0.05f;
 
-template <class T>
-std::unique_ptr<EntityBuilder> make() {
-  return std::unique_ptr<EntityBuilder>(new T);
-}
-
 // The game's answers to po's controller: the render-effect facade for her looks, her own
 // revealer, the gameplay helper for the camera.
 class GamePoHooks : public PoHooks {
@@ -214,8 +209,8 @@ void KinematicPlayerBuilder::beginEntity(Entity* entity) {
 
 void registerPlayerBuilders() {
   PoHooks::set(&gamePoHooks);
-  XMLSceneParser::registerBuilder("hun", &make<HunBuilder>);
-  XMLSceneParser::registerBuilder("po", &make<PoBuilder>);
-  XMLSceneParser::registerBuilder("kinematic_player", &make<KinematicPlayerBuilder>);
-  XMLSceneParser::registerPlayerBuilder(&make<PlayerBuilder>);
+  XMLSceneParser::registerBuilder("hun", &newBuilder<HunBuilder>);
+  XMLSceneParser::registerBuilder("po", &newBuilder<PoBuilder>);
+  XMLSceneParser::registerBuilder("kinematic_player", &newBuilder<KinematicPlayerBuilder>);
+  XMLSceneParser::registerPlayerBuilder(&newBuilder<PlayerBuilder>);
 }

@@ -31,11 +31,6 @@ const char* const kTechPoReflected = "tech_deferred_gbuffer_po_skin_reflected";
 const char* const kTechPlayerReflected = "tech_deferred_gbuffer_player_skin_reflected";
 const char* const kTechTheOther = "tech_deferred_gbuffer_the_other_skin";
 
-template <class T>
-std::unique_ptr<EntityBuilder> make() {
-  return std::unique_ptr<EntityBuilder>(new T);
-}
-
 // The animated model named after the entity, with the render mesh it provides.
 MeshRenderComp* attachModel(Entity* entity, const std::string& model) {
   AnimationComp* animation = new AnimationComp;
@@ -124,8 +119,8 @@ void TheOtherBuilder::endEntity(Entity* entity) {
 }
 
 void registerVisualBuilders() {
-  XMLSceneParser::registerBuilder("skybox", &make<SkyboxBuilder>);
-  XMLSceneParser::registerBuilder("reflected_entity", &make<ReflectedEntityBuilder>);
-  XMLSceneParser::registerBuilder("player_reflection", &make<ReflectedEntityControllerBuilder>);
-  XMLSceneParser::registerBuilder("the_other", &make<TheOtherBuilder>);
+  XMLSceneParser::registerBuilder("skybox", &newBuilder<SkyboxBuilder>);
+  XMLSceneParser::registerBuilder("reflected_entity", &newBuilder<ReflectedEntityBuilder>);
+  XMLSceneParser::registerBuilder("player_reflection", &newBuilder<ReflectedEntityControllerBuilder>);
+  XMLSceneParser::registerBuilder("the_other", &newBuilder<TheOtherBuilder>);
 }

@@ -26,7 +26,7 @@ void CollisionCameraComponent::init() {
 }
 
 namespace {
-const Vector3 kUp(0.0f, 1.0f, 0.0f);
+const Vector3 kWorldUp(0.0f, 1.0f, 0.0f);
 constexpr float kProbeRadius = 0.2f;
 // The line of sight itself, for a look point closer to a wall than the probe's radius.
 constexpr float kSightRadius = 0.01f;
@@ -91,7 +91,7 @@ void CollisionCameraComponent::lateUpdate() {
     along = std::max(0.0f, hit.fraction - kProbeRadius / length);
   }
   if (along * length < kNearest && lookDown(a, p, length)) return;
-  camera->lookAt(a + (p - a) * along, a, kUp);
+  camera->lookAt(a + (p - a) * along, a, kWorldUp);
 }
 
 bool CollisionCameraComponent::lookDown(const Vector3& a, const Vector3& p, float length) {
@@ -99,13 +99,13 @@ bool CollisionCameraComponent::lookDown(const Vector3& a, const Vector3& p, floa
   // side, so the camera looks down on him from above (as high as its distance, or under a roof).
   float height = length;
   SweepHit roof;
-  if (sweep(a, a + kUp * length, kSightRadius, &roof))
+  if (sweep(a, a + kWorldUp * length, kSightRadius, &roof))
     height = roof.fraction * length - kProbeRadius;
   if (height < kNearest) return false;
   // Seen from where the camera was, so the picture keeps its left and right.
   Vector3 ahead(a.x - p.x, 0.0f, a.z - p.z);
   if (ahead.lengthSq() < 1e-8f) ahead = Vector3(camera->front.x, 0.0f, camera->front.z);
   if (ahead.lengthSq() < 1e-8f) return false;
-  camera->lookAt(a + kUp * height, a, ahead);
+  camera->lookAt(a + kWorldUp * height, a, ahead);
   return true;
 }

@@ -21,7 +21,7 @@
 
 namespace {
 constexpr float kDegree = 0.017453292f;
-const Vector3 kUp(0.0f, 1.0f, 0.0f);
+const Vector3 kUpAxis(0.0f, 1.0f, 0.0f);
 
 float frameTime() { return GameTimer::get().delta; }
 
@@ -116,7 +116,7 @@ float ThirdPCameraController::elevation() const {
 
 void ThirdPCameraController::pitchRotate(float angle) {
   Vector3 axis;
-  offset.cross(kUp, axis);
+  offset.cross(kUpAxis, axis);
   // Straight above or below the focus there is no horizontal axis to pitch about.
   if (axis.lengthSq() < 1e-12f) return;
   D3DXMATRIX m;
@@ -145,7 +145,7 @@ void ThirdPCameraController::setPitch(float radians) {
 void ThirdPCameraController::yawRotate(float angle) { offset.rotateY(angle); }
 
 void ThirdPCameraController::lookAtTarget() {
-  if (camera != nullptr) camera->lookAt(eye, lookTarget, kUp);
+  if (camera != nullptr) camera->lookAt(eye, lookTarget, kUpAxis);
 }
 
 void ThirdPCameraController::followStep(float blend, float heightIncrement) {

@@ -17,7 +17,7 @@
 namespace {
 constexpr float kFov = 1.2217305f;  // 70 degrees
 constexpr float kNear = 0.1f;
-constexpr float kFar = 105.0f;
+constexpr float kProbeFar = 105.0f;
 
 float screenAspect() {
   const Config& config = Config::get();
@@ -45,7 +45,7 @@ void PhysicsDataCollector::init() {
   subscribe(EventNames::COLLISION_FIRST_ENTER, [this](Event& e) { onFirstTouch(e); }, listenerKey(this));
 }
 
-void PhysicsDataCollector::onSceneLoaded() { setMainCameraFar(kFar); }
+void PhysicsDataCollector::onSceneLoaded() { setMainCameraFar(kProbeFar); }
 
 void PhysicsDataCollector::onFirstTouch(Event& event) {
   const std::string other = eventParamOr<std::string>(event.params, "otherName", std::string());
