@@ -61,23 +61,80 @@ function(nerith_library name)
   endif()
 endfunction()
 
-# nerith_test(<name> SOURCES ... [DEPS ...] [LABELS ...])
+# nerith_test(<name> SOURCES ... [DEPS ...] [LABELS ...] [TIMEOUT <s>])
 #   One GoogleTest program, run by ctest from the repository root so that
 #   relative "data/..." and "tests/data/..." paths resolve.
-function(nerith_test name)
-  cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
-  add_executable(${name} ${A_SOURCES})
+#   In a folder that called nerith_test_group(<program>), a test of one file joins that
+#   folder's program instead: the folder's files are compiled together, once, and the
+#   test runs the program on its own file's tests alone (--test-file), in a process of
+#   its own as before. A file that installs a global test environment, or defines or
+#   tests macros, keeps a program of its own, as do all tests in the ThreadSanitizer
+#   build, which builds only a few.
+option(NERITH_TEST_GROUPS "Compile the test files of a folder together into one program" ON)
+
+function(nerith_test_group program)
+  if(NERITH_TEST_GROUPS AND NOT NERITH_TSAN)
+    set_directory_properties(PROPERTIES NERITH_TEST_GROUP ${program})
+  endif()
+endfunction()
+
+function(_nerith_test_program name)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
-  target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock)
   if(TARGET nerith_test_pch)
     target_precompile_headers(${name} REUSE_FROM nerith_test_pch)
     target_compile_definitions(${name} PRIVATE _REENTRANT)
   endif()
-  if(NERITH_TSAN)
-    target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/TsanSerialTbb.cpp)
-    target_link_libraries(${name} PRIVATE TBB::tbb)
+endfunction()
+
+# Writes the group's one unit at build time from its files' current includes.
+function(_nerith_test_group_finish program)
+  get_target_property(files ${program} NERITH_GROUP_FILES)
+  set(unit ${CMAKE_CURRENT_BINARY_DIR}/${program}_group.cpp)
+  string(REPLACE ";" "|" arg "${files}")
+  add_custom_command(OUTPUT ${unit}
+    COMMAND ${CMAKE_COMMAND} -DOUT=${unit} -DROOT=${CMAKE_SOURCE_DIR} "-DFILES=${arg}" -P ${CMAKE_SOURCE_DIR}/cmake/TestGroupUnit.cmake
+    DEPENDS ${files} ${CMAKE_SOURCE_DIR}/cmake/TestGroupUnit.cmake
+    COMMENT "Gathering the tests of ${program}" VERBATIM)
+  target_sources(${program} PRIVATE ${unit})
+endfunction()
+
+function(nerith_test name)
+  cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
+  get_directory_property(group NERITH_TEST_GROUP)
+  list(LENGTH A_SOURCES count)
+  if(group AND count EQUAL 1)
+    get_filename_component(file ${A_SOURCES} ABSOLUTE)
+    file(READ ${file} text)
+    if(text MATCHES "AddGlobalTestEnvironment|\n#(define|if|undef)")
+      set(group "")
+    endif()
+  else()
+    set(group "")
   endif()
-  add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
+  if(group)
+    if(NOT TARGET ${group})
+      add_executable(${group} ${CMAKE_SOURCE_DIR}/tests/TestFileMain.cpp)
+      _nerith_test_program(${group})
+      # At the end of the folder, with the program's name as it is now.
+      cmake_language(EVAL CODE "cmake_language(DEFER CALL _nerith_test_group_finish [[${group}]])")
+    endif()
+    set_property(TARGET ${group} APPEND PROPERTY NERITH_GROUP_FILES ${file})
+    target_link_libraries(${group} PRIVATE ${A_DEPS})
+    get_filename_component(base ${file} NAME)
+    add_test(NAME ${name} COMMAND ${group} --test-file=${base} WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
+    set_property(GLOBAL PROPERTY NERITH_TEST_PROGRAM_${name} ${group})
+  else()
+    add_executable(${name} ${A_SOURCES})
+    _nerith_test_program(${name})
+    target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest_main)
+    if(NERITH_TSAN)
+      target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/TsanSerialTbb.cpp)
+      target_link_libraries(${name} PRIVATE TBB::tbb)
+    endif()
+    add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
+    set_property(GLOBAL PROPERTY NERITH_TEST_PROGRAM_${name} ${name})
+  endif()
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 300)
   endif()
@@ -85,6 +142,12 @@ function(nerith_test name)
   if(A_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${A_LABELS}")
   endif()
+endfunction()
+
+# nerith_test_depends(<test> <targets>...): the program of the test is built after the targets.
+function(nerith_test_depends name)
+  get_property(program GLOBAL PROPERTY NERITH_TEST_PROGRAM_${name})
+  add_dependencies(${program} ${ARGN})
 endfunction()
 
 # nerith_bench(<name> SOURCES ... [DEPS ...]) - built, never run by CI.

@@ -1,5 +1,6 @@
 // Typed component access: class names as keys, look-ups through base classes
 // and through the transform hierarchy.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "game/core/ComponentTypeName.h"
@@ -31,7 +32,9 @@ TEST(ComponentTypeName, IsTheBareClassNameAndStableAcrossCalls) {
   EXPECT_EQ(ComponentTypeName::of<KinematicCharacterRigidbodyComp>(), "KinematicCharacterRigidbodyComp");
   EXPECT_EQ(ComponentTypeName::of<TransformComp>(), "TransformComp");
   EXPECT_EQ(ComponentTypeName::of<nested::Outer::InnerComp>(), "InnerComp");
-  EXPECT_EQ(ComponentTypeName::of<nested::Holder<nested::Outer>>(), "Holder<(anonymous namespace)::nested::Outer>");
+  // A template's arguments keep their scopes (whatever encloses this file's own).
+  EXPECT_THAT(ComponentTypeName::of<nested::Holder<nested::Outer>>(),
+              testing::MatchesRegex("Holder<(.*::)?\\(anonymous namespace\\)::nested::Outer>"));
   EXPECT_EQ(&ComponentTypeName::of<SoundComp>(), &ComponentTypeName::of<SoundComp>());
   EXPECT_NE(ComponentTypeName::of<SoundComp>(), ComponentTypeName::of<AIPlayer>());
   std::string out;
