@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -42,6 +43,24 @@ void markBoxChild() {
   if (write(g_pidPipe[1], &self, sizeof self) != static_cast<ssize_t>(sizeof self)) _exit(1);
 }
 
+// Whether the process is still a child of this one (not ended and its number reused).
+bool isOwnChild(pid_t pid) {
+  char path[32];
+  std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+  std::FILE* f = std::fopen(path, "r");
+  if (f == nullptr) return false;
+  char line[512];
+  const size_t n = std::fread(line, 1, sizeof line - 1, f);
+  std::fclose(f);
+  line[n] = 0;
+  // "pid (comm) state ppid ...": the command may hold spaces and parentheses, the last ')' ends it.
+  const char* end = std::strrchr(line, ')');
+  char state = 0;
+  int parent = 0;
+  return end != nullptr && std::sscanf(end + 1, " %c %d", &state, &parent) == 2 && parent == getpid() &&
+         state != 'Z';
+}
+
 bool prepareWatch() {
   static std::once_flag once;
   static bool ready = false;
@@ -66,16 +85,20 @@ bool showStoppable(Show show) {
   g_showing = true;
   std::atomic<bool> done{false};
   std::thread watcher([&done] {
-    pid_t child = 0;
+    // Every process forked while the box shows (SDL may start more than one, a helper
+    // before the box itself); once a stop is asked, each of them still ours is killed,
+    // and any started after, until the box's call returns.
+    pid_t children[8];
+    int count = 0;
     while (!done.load()) {
       pollfd fd{g_pidPipe[0], POLLIN, 0};
       poll(&fd, 1, 20);
       pid_t got;
-      if (read(g_pidPipe[0], &got, sizeof got) == static_cast<ssize_t>(sizeof got)) child = got;
-      if (child > 0 && stopRequested()) {
-        kill(child, SIGKILL);
-        return;
-      }
+      while (read(g_pidPipe[0], &got, sizeof got) == static_cast<ssize_t>(sizeof got))
+        if (count < 8) children[count++] = got;
+      if (!stopRequested()) continue;
+      for (int i = 0; i < count; ++i)
+        if (isOwnChild(children[i])) kill(children[i], SIGKILL);
     }
   });
   show();

@@ -67,7 +67,7 @@ kill) kill -KILL $pid ;;
 esac
 n=0
 until ended $box && ended $pid; do
-  n=$((n + 1)); [ $n -le 100 ] || fail "the program or its box is still there 10 s after SIG$(echo $case | tr a-z A-Z)"
+  n=$((n + 1)); [ $n -le 100 ] || fail "the program or its box is still there 10 s after $(if [ $case = kill ]; then echo SIGKILL; else echo SIGTERM; fi)"
   sleep 0.1
 done
 wait $pid
