@@ -106,11 +106,38 @@ void main() {
   oColor3 = vec4(0.8 * a, 0.0, 0.0, a);
 }
 
-// The reflection figures, drawn into the mirrors' cube maps only.
+// The reflection figures, drawn into the mirrors' cube maps only. A mirror sees
+// the side of the figure that faces it, which the level's lights seldom reach:
+// the wall mirror stands with its back to the sun and beyond the lamps, so that
+// side took the ambient light alone (a quarter of its colour at dusk) and showed
+// as a near-black silhouette against the lit scene behind it. The figure is lit
+// as well from where the mirror captures it (camera_pos, the cube camera's eye),
+// through the self-illumination that the ambient pass adds: the side facing the
+// glass reads as a shaded figure, still darker than the sunlit side.
+[fragment lk_fs_reflected_figure]
+layout(early_fragment_tests) in;  // no discard here: see "Early tests" at the top of deferred_lighting.fx
+in vec2 v_uv;
+in vec2 v_uvLight;
+in vec3 v_normal;
+in vec3 v_world;
+in float v_depth;
+layout(location = 1) out vec4 oColor1;
+layout(location = 2) out vec4 oColor2;
+layout(location = 3) out vec4 oColor3;
+void main() {
+  ScSurface m = SC_MATERIAL();
+  vec3 toGlass = camera_pos - v_world;
+  float facing = max(dot(m.normal, toGlass * inversesqrt(max(dot(toGlass, toGlass), 1e-8))), 0.0);
+  oColor0 = vec4(m.albedo.rgb, m.specMask);
+  oColor1 = vec4(m.normal * 0.5 + 0.5, 1.0);
+  oColor2 = sc_packDepth(v_depth);
+  oColor3 = vec4(max(m.selfIllum, 0.25 + 0.45 * facing), 1.0, 0.0, 1.0);
+}
+
 [technique tech_deferred_gbuffer_po_skin_reflected]
 pass p0
   vertex = sk_vs_scene
-  fragment = sc_fs_gbuffer
+  fragment = lk_fs_reflected_figure
   StencilEnable = TRUE
   StencilFunc = ALWAYS
   StencilPass = REPLACE
@@ -119,7 +146,7 @@ pass p0
 [technique tech_deferred_gbuffer_player_skin_reflected]
 pass p0
   vertex = sk_vs_scene
-  fragment = sc_fs_gbuffer
+  fragment = lk_fs_reflected_figure
   StencilEnable = TRUE
   StencilFunc = ALWAYS
   StencilPass = REPLACE

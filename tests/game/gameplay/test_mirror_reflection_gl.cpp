@@ -7,11 +7,13 @@
 // render manager's frame shows the figure of the character not in play (po red,
 // hun blue here) in the mirror only, never where the figures stand, and the two
 // swap when the player switches; the mirror also shows a block (green) that
-// stands behind the camera, so its own pane does not hide the scene.
+// stands behind the camera, so its own pane does not hide the scene; at the
+// level's dim ambient the figure is still lit, not a near-black silhouette.
 #include <gtest/gtest.h>
 
 #include <cal3d/loader.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <sstream>
@@ -29,6 +31,7 @@
 #include "game/gameplay/SceneBuilders.h"
 #include "game/physics/CollisionMeshCache.h"
 #include "game/render/CubeMapManager.h"
+#include "game/render/DeferredRenderer.h"
 #include "game/render/Material.h"
 #include "game/render/MeshManager.h"
 #include "game/render/ReflectedEntityCubeMap.h"
@@ -178,6 +181,28 @@ TEST(MirrorReflectionGL, ShowsTheCharacterNotInPlayAndSwapsOnASwitch) {
     EXPECT_FALSE(poMesh->isActive());
     EXPECT_FALSE(hunMesh->isActive());
   }
+
+  // At the level's dusk, with an ambient of a quarter and no light reaching the side of the figure
+  // that faces the glass, the mirror still shows it lit. Lit by the ambient alone, its red falls to
+  // about a seventh of what a full ambient gives (a quarter in the capture, and the mirror's own
+  // pixel takes less light too): a dark silhouette.
+  auto brightestRed = [&] {
+    int brightest = 0;
+    for (int y = 0; y < AmbientSceneGL::kSize; ++y)
+      for (int x = 0; x < AmbientSceneGL::kSize; ++x) {
+        const uint32_t p = scene.argbAt(x, y);
+        const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+        if (r > 3 * g && r > 3 * b) brightest = std::max(brightest, r);
+      }
+    return brightest;
+  };
+  const int fullAmbient = brightestRed();
+  DefferedRenderProperties& lighting = DeferredRenderer::get().getProperties();
+  lighting.ambient_intensity = 0.25f;
+  frames(2);  // the figure's faces are drawn again at each capture
+  const int dusk = brightestRed();
+  EXPECT_GT(dusk * 5, fullAmbient) << "full ambient " << fullAmbient << ", a quarter " << dusk;
+  lighting.ambient_intensity = 1.0f;
 
   // Switched on, the figure the mirror shows would be seen where it stands, looked at from the
   // glass (the mirror is then behind the camera).
