@@ -105,7 +105,9 @@ void GlassBuilder::endEntity(Entity* entity) {
 void MirrorBuilder::beginEntity(Entity* entity) { entity->addComponent(new ColliderComp); }
 
 void MirrorBuilder::endEntity(Entity* entity) {
+  CubemapFinder* finder = new CubemapFinder;
   if (MeshRenderComp* mesh = entity->getComponent<MeshRenderComp>()) {
+    mesh->setPreRenderComponent(finder);  // tells the mirror's shader where its cube map was captured
     if (vec3ManhattanDistance(entity->getPosition(), kMirrorZone) < kSharpMirrorDistance) {
       mesh->setTechnique(kTechMirror);
     } else {
@@ -114,7 +116,7 @@ void MirrorBuilder::endEntity(Entity* entity) {
         mesh->getMaterial(0)->setNormalTexture(RenderBackend::current().namedTexture("pendulos_n"), "normal_mirrors");
     }
   }
-  entity->addComponent(new CubemapFinder);
+  entity->addComponent(finder);
 }
 
 void MirrorRigidAnimBuilder::beginEntity(Entity* entity) { addRigidAnimation(entity, true, true); }

@@ -33,7 +33,8 @@ class AttrezzoRigidAnimBuilder : public EntityBuilder {
 };
 
 /// "mirror_player": a collider; a reflecting technique (sharp near the mirror zone, blurred with a
-/// rippled normal map elsewhere) and a CubemapFinder that gives it the nearest captured cube map.
+/// rippled normal map elsewhere) and a CubemapFinder that gives it the nearest captured cube map
+/// and, as the mesh's pre-render step, tells its shader where that cube map was captured.
 class MirrorBuilder : public EntityBuilder {
  public:
   void beginEntity(Entity* entity) override;

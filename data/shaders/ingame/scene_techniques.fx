@@ -332,9 +332,32 @@ vec3 sc_reflectionBlurred(vec3 dir) {
 struct ScMirrorOut {
   vec4 c0, c1, c2, c3;
 };
+// A mirror whose cube map was captured away from its glass (set per draw by the mirror's
+// pre-render step): the capture point, and the radius of an upright cylinder around it through
+// what the capture holds nearest, the figure standing at the player. 0 looks up the plain
+// reflection, right only for a capture from the mirror's own place (the mirror ball).
+uniform vec3 reflection_capture_pos;
+uniform float reflection_proxy_radius;
+// The direction from the capture point to where the reflected ray from worldPos meets the
+// cylinder, so what stands at the cylinder is seen where its mirror image is; a ray that never
+// meets it ahead keeps its own direction.
+vec3 sc_parallaxDir(vec3 worldPos, vec3 r) {
+  if (reflection_proxy_radius <= 0.0) return r;
+  vec2 o = worldPos.xz - reflection_capture_pos.xz;
+  float a = dot(r.xz, r.xz);
+  if (a < 1e-8) return r;
+  float b = dot(o, r.xz);
+  float disc = b * b - a * (dot(o, o) - reflection_proxy_radius * reflection_proxy_radius);
+  if (disc < 0.0) return r;
+  float t = (sqrt(disc) - b) / a;
+  if (t <= 0.0) return r;
+  vec3 d = worldPos + t * r - reflection_capture_pos;
+  return dot(d, d) > 1e-8 ? normalize(d) : r;
+}
 ScMirrorOut sc_mirror(ScSurface m, vec3 worldPos, float depth, bool blurred) {
   vec3 toEye = camera_pos - worldPos;
   vec3 r = reflect(-normalize(length(toEye) > 0.0 ? toEye : vec3(0.0, 0.0, 1.0)), m.normal);
+  r = sc_parallaxDir(worldPos, r);
   vec3 reflected = blurred ? sc_reflectionBlurred(r) : texture(texture_reflection_cube, sc_cubeDir(r)).rgb;
   float k = sc_has(reflected) ? 0.9 * clamp(main_reflectance_factor, 0.0, 1.0) : 0.0;
   ScMirrorOut o;

@@ -8,7 +8,8 @@
 // hun blue here) in the mirror only, never where the figures stand, and the two
 // swap when the player switches; the mirror also shows a block (green) that
 // stands behind the camera, so its own pane does not hide the scene; at the
-// level's dim ambient the figure is still lit, not a near-black silhouette.
+// level's dim ambient the figure is still lit, not a near-black silhouette; seen from the
+// side, the figure stands where the player's mirror image would.
 #include <gtest/gtest.h>
 
 #include <cal3d/loader.h>
@@ -203,6 +204,27 @@ TEST(MirrorReflectionGL, ShowsTheCharacterNotInPlayAndSwapsOnASwitch) {
   const int dusk = brightestRed();
   EXPECT_GT(dusk * 5, fullAmbient) << "full ambient " << fullAmbient << ", a quarter " << dusk;
   lighting.ambient_intensity = 1.0f;
+
+  // Seen from the side (30 degrees off the glass's normal) with the player a step before the
+  // glass, the figure shows where the player's mirror image stands, 1.5 behind the glass. The
+  // plain reflected direction, looked up from the capture point 5 behind the glass, would point
+  // past the figure into the level. The green block, straight behind the figure from the capture
+  // point, leaves the capture: the blurred mirror would mix its green into the figure's red.
+  reflection->hideInCapture(behind->getId());
+  player->setPosition(Vector3(-2.5f, 0, 7.5f));
+  scene.cam->lookAt(Vector3(1.0f, 1.8f, 4.5f), Vector3(-2.5f, 1.2f, 9.0f), Vector3(0, 1, 0));
+  frames(1);  // the figure follows the player at the next update
+  po->getComponent<AnimationComp>()->update();  // its pose is drawn where it stands now
+  frames(8);  // the faces are captured again
+  D3DXVECTOR3 image(-2.5f, 1.0f, 10.5f), ndc;
+  D3DXVec3TransformCoord(&ndc, &image, &scene.cam->viewProjection);
+  const int column = static_cast<int>((ndc.x + 1.0f) * 0.5f * AmbientSceneGL::kSize);
+  EXPECT_GT(coloursIn(scene, std::max(column - 4, 0), std::min(column + 4, AmbientSceneGL::kSize)).red, 3)
+      << "mirror image at column " << column << "; red in the whole frame: "
+      << coloursIn(scene, 0, AmbientSceneGL::kSize).red;
+  player->setPosition(Vector3(-2.5f, 0, 5.5f));
+  frames(1);
+  po->getComponent<AnimationComp>()->update();
 
   // Switched on, the figure the mirror shows would be seen where it stands, looked at from the
   // glass (the mirror is then behind the camera).
