@@ -28,7 +28,8 @@ start() {
 }
 
 # A server still going away may hand its number to the new one: try a fresh one then.
-for attempt in 1 2 3; do
+for attempt in 1 2 3 4 5; do
+  [ $attempt -eq 1 ] || sleep 1
   start
   n=0
   until grep -q 'scene0: loaded' out; do

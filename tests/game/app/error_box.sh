@@ -42,7 +42,8 @@ start() {
 
 # A server still going away may hand its number to the new one: try a fresh one then.
 box=
-for attempt in 1 2 3; do
+for attempt in 1 2 3 4 5; do
+  [ $attempt -eq 1 ] || sleep 1
   start
   n=0
   while [ -z "$box" ] && ! ended $pid; do

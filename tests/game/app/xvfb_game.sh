@@ -7,7 +7,7 @@
 # program there, and leaves its output in $out and its status in $status. When the
 # program could not reach that server ("x11 not available": with several servers
 # starting and stopping side by side, a new one may take the number of one still
-# going away), it is tried again on a fresh server, up to three times.
+# going away), it is tried again on a fresh server a second later, up to five times.
 # game_data_at <source dir> <folder> <width> <height>: <folder>/data holds links to
 # every entry of the sample data but config.xml, and a config.xml asking for that
 # window size (a level frame at full size costs about a second on the software
@@ -36,7 +36,8 @@ run_game_on_xvfb() {
   w=$1
   h=$2
   shift 2
-  for attempt in 1 2 3; do
+  for attempt in 1 2 3 4 5; do
+    [ $attempt -eq 1 ] || sleep 1
     if ! start_xvfb "$w" "$h"; then
       out="the X server did not start"
       status=1
