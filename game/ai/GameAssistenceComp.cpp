@@ -12,7 +12,7 @@
 #include "game/physics/CollisionEventKeys.h"
 
 namespace {
-const D3DXQUATERNION kNoRotation(0, 0, 0, 1);
+const D3DXQUATERNION kPromptRotation(0, 0, 0, 1);
 
 // The entity of a parameter, null when it is missing or holds something else.
 const Entity* entityOf(const Event& event, const std::string& key) {
@@ -91,7 +91,7 @@ void GameAssistenceComp::show(Prompt prompt) {
   for (Prompt other : {kChangeCharacter, kSmash, kCombat})
     for (bool pad : {false, true}) particles.endGroup(promptName(other, pad, languageSuffix));
   // Screen prompts stand where their group file puts them: the place given here is not applied.
-  particles.spawnGroup(promptName(prompt, padConnected(), languageSuffix), false, Vector3(), kNoRotation);
+  particles.spawnGroup(promptName(prompt, padConnected(), languageSuffix), false, Vector3(), kPromptRotation);
 }
 
 void GameAssistenceComp::idle() {}

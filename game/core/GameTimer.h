@@ -37,3 +37,7 @@ class GameTimer : public Singleton<GameTimer> {
   float secondWindow_ = 0.0f;
   int framesInWindow_ = 0;
 };
+
+/// The game timer's time stamp in seconds (GameTimer::get().getTime()), for the components
+/// that time their states by it.
+inline float gameTime() { return GameTimer::get().getTime(); }

@@ -19,7 +19,6 @@ constexpr float kHideMeshAfter = 1.9f;
 // Leaving the mode turns the fade towards stone over this long.
 constexpr float kLeaveFade = 1.0f;
 
-float now() { return GameTimer::get().getTime(); }
 }  // namespace
 
 void EnemyRenderController::init() {
@@ -47,7 +46,7 @@ void EnemyRenderController::init() {
 }
 
 void EnemyRenderController::update() {
-  const float t = now();
+  const float t = gameTime();
   if (hideMeshPending && t - modeStartTime > kHideMeshAfter) {
     if (mesh_ != nullptr) mesh_->deactivate();
     hideMeshPending = false;
@@ -71,7 +70,7 @@ void EnemyRenderController::preRender() {
 void EnemyRenderController::enterMode() {
   modeOn = true;
   hideMeshPending = true;
-  modeStartTime = now();
+  modeStartTime = gameTime();
   modeEndTime = modeStartTime + kModeWindow;
 }
 
@@ -79,7 +78,7 @@ void EnemyRenderController::leaveMode() {
   hideMeshPending = false;
   if (mesh_ != nullptr) mesh_->activate();
   modeOn = false;
-  modeStartTime = now();
+  modeStartTime = gameTime();
   modeEndTime = modeStartTime;
   fadeDuration = kLeaveFade;
   fadeStartTime = modeStartTime;
@@ -88,12 +87,12 @@ void EnemyRenderController::leaveMode() {
 
 void EnemyRenderController::fadeIn(float time) {
   fadeDuration = time;
-  fadeStartTime = now();
+  fadeStartTime = gameTime();
   fadeDirection = 1;
 }
 
 void EnemyRenderController::fadeOut(float time) {
   fadeDuration = time;
-  fadeStartTime = now();
+  fadeStartTime = gameTime();
   fadeDirection = 0;
 }

@@ -8,6 +8,7 @@
 #include "game/core/Entity.h"
 #include "game/core/XMLSceneParser.h"
 #include "game/gameplay/CubemapFinder.h"
+#include "game/gameplay/builders/MechanismBuilders.h"
 #include "game/physics/ColliderComp.h"
 #include "game/physics/DynamicRigidbodyComp.h"
 #include "game/render/GlassMaterialComp.h"
@@ -35,15 +36,6 @@ void addStaticBody(Entity* entity) {
   DynamicRigidbodyComp* body = new DynamicRigidbodyComp;
   body->mass = 0.0f;
   entity->addComponent(body);
-}
-
-void addRigidAnimation(Entity* entity, bool autoPlay, bool forceRepeat) {
-  RigidAnimationComp* anim = new RigidAnimationComp;
-  anim->load(entity->getName());
-  anim->setAutoPlay(autoPlay);
-  if (forceRepeat) anim->setRepeats(true);
-  anim->setUsePhysicsBody(true);
-  entity->addComponent(anim);
 }
 
 // The cascades of the main light: near and far fractions of the view depth,
@@ -119,7 +111,7 @@ void MirrorBuilder::endEntity(Entity* entity) {
   entity->addComponent(finder);
 }
 
-void MirrorRigidAnimBuilder::beginEntity(Entity* entity) { addRigidAnimation(entity, true, true); }
+void MirrorRigidAnimBuilder::beginEntity(Entity* entity) { addRigidAnimation(entity, true, RigidRepeat::On); }
 
 void PlanoNubesBuilder::endEntity(Entity* entity) {
   if (MeshRenderComp* mesh = entity->getComponent<MeshRenderComp>()) {
@@ -130,10 +122,10 @@ void PlanoNubesBuilder::endEntity(Entity* entity) {
 
 void RotatorBuilder::beginEntity(Entity* entity) {
   addStaticBody(entity);
-  addRigidAnimation(entity, true, false);
+  addRigidAnimation(entity, true, RigidRepeat::FromFile);
 }
 
-void AttrezzoRigidAnimBuilder::beginEntity(Entity* entity) { addRigidAnimation(entity, true, true); }
+void AttrezzoRigidAnimBuilder::beginEntity(Entity* entity) { addRigidAnimation(entity, true, RigidRepeat::On); }
 
 void registerLevelLookBuilders() {
   XMLSceneParser::registerBuilder("light", &newBuilder<LightBuilder>);

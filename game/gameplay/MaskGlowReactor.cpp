@@ -17,10 +17,6 @@
 #include "game/render/RenderBackend.h"
 #include "game/sound/FlashEyesSoundManager.h"
 
-namespace {
-float now() { return GameTimer::get().getTime(); }
-}  // namespace
-
 MaskGlowReactor::MaskGlowReactor() = default;
 
 MaskGlowReactor::~MaskGlowReactor() {
@@ -80,7 +76,7 @@ void MaskGlowReactor::flash() {
 
 void MaskGlowReactor::onSmash(Event&) {
   if (targetDistance < maxDistance) flash();
-  stateStart = now();
+  stateStart = gameTime();
   changeState("maxIntensityState");
 }
 
@@ -89,7 +85,7 @@ void MaskGlowReactor::idleState() {
   if (target == nullptr || owner_ == nullptr) return;
   targetDistance = owner_->getPosition().manhattanDistance(target->getPosition());
   if (targetDistance < maxDistance) {
-    stateStart = now();
+    stateStart = gameTime();
     delayPending = true;
     flash();
     changeState("fadeinState");
@@ -97,7 +93,7 @@ void MaskGlowReactor::idleState() {
 }
 
 void MaskGlowReactor::fadeinState() {
-  const float t = now();
+  const float t = gameTime();
   if (delayPending) {
     delayStart = t;
     delayPending = false;
@@ -118,7 +114,7 @@ void MaskGlowReactor::fadeinState() {
 
 void MaskGlowReactor::maxIntensityState() {
   intensity = 1.0f;
-  const float t = now();
+  const float t = gameTime();
   if (t - stateStart > maxIntensityTime) {
     stateStart = t;
     changeState("fadeoutState");
@@ -126,7 +122,7 @@ void MaskGlowReactor::maxIntensityState() {
 }
 
 void MaskGlowReactor::fadeoutState() {
-  const float t = now();
+  const float t = gameTime();
   const float elapsed = t - stateStart;
   if (elapsed <= fadeOutTime) {
     intensity = fadeOutTime > 0.0f ? 1.0f - elapsed / fadeOutTime : 0.0f;
@@ -138,7 +134,7 @@ void MaskGlowReactor::fadeoutState() {
 }
 
 void MaskGlowReactor::waitState() {
-  if (now() - stateStart > waittingToFadeTime) changeState("idleState");
+  if (gameTime() - stateStart > waittingToFadeTime) changeState("idleState");
 }
 
 void MaskGlowReactor::onStartElement(const std::string& elem, const AttributeMap& atts) {

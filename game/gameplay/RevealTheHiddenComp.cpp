@@ -23,7 +23,6 @@ namespace {
 constexpr float kHidingWindow = 20.0f;
 constexpr float kDefaultRevealTime = 1.0f;
 
-float now() { return GameTimer::get().getTime(); }
 
 // The reveal's seconds: scripts may send them as a double or an int.
 float revealSeconds(const Event& event) {
@@ -90,7 +89,7 @@ void RevealTheHiddenComp::onReveal(Event& event) {
 void RevealTheHiddenComp::startHiding(float duration) {
   fadeLength = std::min(fadeLength, duration);
   fadeIn = true;
-  startTime = now();
+  startTime = gameTime();
   endTime = startTime + kHidingWindow;
 }
 
@@ -98,7 +97,7 @@ void RevealTheHiddenComp::stopHiding(float duration) {
   // The fade length never grows above its start value of 0: the platform is back at once.
   fadeLength = std::min(fadeLength, duration);
   fadeIn = false;
-  startTime = now();
+  startTime = gameTime();
   endTime = startTime + fadeLength;
 }
 
@@ -109,7 +108,7 @@ void RevealTheHiddenComp::update() {
     if (hiding) {
       stopHiding(kFadeOut);
       hiding = false;
-      hideStart = now();
+      hideStart = gameTime();
     }
     return;
   }
@@ -117,8 +116,8 @@ void RevealTheHiddenComp::update() {
   if ((collider_ == nullptr || collider_->isActive()) && !hiding) {
     startHiding(kFadeOut);
     hiding = true;
-    hideStart = now();
+    hideStart = gameTime();
   }
-  if (hiding && meshRender != nullptr && meshRender->isActive() && now() - hideStart > kFadeOut)
+  if (hiding && meshRender != nullptr && meshRender->isActive() && gameTime() - hideStart > kFadeOut)
     meshRender->deactivate();
 }

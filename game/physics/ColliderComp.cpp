@@ -18,6 +18,11 @@ ColliderComp::~ColliderComp() {
 
 void ColliderComp::init() { getTransformComp(); }
 
+PhysicBodyComp* ColliderComp::bodyOf(const btCollisionObject* object) {
+  const auto* collider = object ? static_cast<const ColliderComp*>(object->getUserPointer()) : nullptr;
+  return collider ? collider->getBody() : nullptr;
+}
+
 void ColliderComp::renderDebug() {
   IDebugDraw* draw = IDebugDraw::current();
   if (!debugDrawEnabled || !draw || !shape) return;

@@ -34,6 +34,9 @@ class ColliderComp : public Component {
   virtual void setFromPhysics(const Vector3& origin, const D3DXQUATERNION& rotation);
   /// The body component using this collider, or null.
   virtual PhysicBodyComp* getBody() const { return body; }
+  /// The body of the collider a Bullet object was made for (its user pointer); null for
+  /// no object, an object of no collider, or a collider without a body.
+  static PhysicBodyComp* bodyOf(const btCollisionObject* object);
   /// The body transform for an entity pose: rotation offsetRotation x rotation, origin position + rotated offsetTranslation.
   virtual void computeBodyTransform(btTransform& out, const Vector3& position, const D3DXQUATERNION& rotation) const;
   /// A rigid body over this shape at the transform's pose (inertia from the mass, static flag,

@@ -17,11 +17,6 @@
 
 namespace {
 
-PhysicBodyComp* bodyOf(const btCollisionObject* object) {
-  const auto* collider = static_cast<const ColliderComp*>(object->getUserPointer());
-  return collider ? collider->getBody() : nullptr;
-}
-
 const ColliderComp* colliderOf(const btCollisionObject* object) {
   return static_cast<const ColliderComp*>(object->getUserPointer());
 }
@@ -80,7 +75,7 @@ void ContactTracker::update(btPairCachingGhostObject* ghost, PhysicBodyComp* sel
           continue;
         }
         if (contains(nextContacts, key)) continue;
-        PhysicBodyComp* otherBody = bodyOf(other);
+        PhysicBodyComp* otherBody = ColliderComp::bodyOf(other);
         const ColliderComp* ownCollider = colliderOf(ghost);
         const ColliderComp* otherCollider = colliderOf(other);
         if (!self || !otherBody || !ownCollider || !otherCollider || !ownCollider->getOwner() ||

@@ -82,18 +82,13 @@ bool sweep(const btVector3& from, const btVector3& to, int mask, float radius,
   return callback.hasHit();
 }
 
-PhysicBodyComp* bodyOf(const btCollisionObject* object) {
-  const auto* collider = object ? static_cast<const ColliderComp*>(object->getUserPointer()) : nullptr;
-  return collider ? collider->getBody() : nullptr;
-}
-
 }  // namespace
 
 bool sphereCastBt(const btVector3& from, const btVector3& to, int mask, float radius, PhysicBodyComp** out) {
   btCollisionWorld::ClosestConvexResultCallback callback(from, to);
   if (!sweep(from, to, mask, radius, callback)) return false;
   if (out && callback.m_hitCollisionObject && callback.m_hitCollisionObject->getUserPointer()) {
-    *out = bodyOf(callback.m_hitCollisionObject);
+    *out = ColliderComp::bodyOf(callback.m_hitCollisionObject);
   }
   return true;
 }
@@ -106,7 +101,7 @@ bool sphereCastHitBt(const btVector3& from, const btVector3& to, int mask, Sweep
     hit.hit = true;
     hit.normal = toVector3(callback.m_hitNormalWorld);
     hit.point = toVector3(callback.m_hitPointWorld);
-    hit.component = bodyOf(callback.m_hitCollisionObject);
+    hit.component = ColliderComp::bodyOf(callback.m_hitCollisionObject);
   }
   if (out) *out = hit;
   return hit.hit;

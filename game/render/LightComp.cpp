@@ -35,7 +35,7 @@ struct LightHandles {
     return true;
   }
 };
-LightHandles handles;
+LightHandles lightHandles;
 
 Effect* sharedEffect() {
   IRenderFrameHost* host = IRenderFrameHost::current();
@@ -98,7 +98,7 @@ bool LightComp::isInFrustum(const D3DXPLANE frustum[kFrustumPlaneCount]) const {
 
 void LightComp::setShaderParams(const CameraComp* camera) {
   Effect* e = sharedEffect();
-  if (!handles.refresh(e)) return;
+  if (!lightHandles.refresh(e)) return;
   const Vector3 pos = getWorldPosition();
   Vector3 dir = direction;
   dir.normalize();
@@ -107,20 +107,20 @@ void LightComp::setShaderParams(const CameraComp* camera) {
     D3DXVec3TransformCoord(&posView, &pos, &camera->view);
     D3DXVec3TransformNormal(&dirView, &dir, &camera->view);
   }
-  setIf(e, handles.worldSpace, &pos.x, 3);
-  setIf(e, handles.viewSpace, &posView.x, 3);
-  setIf(e, handles.colour, colour, 3);
-  setIf(e, handles.minRadius, &minRadius, 1);
-  setIf(e, handles.maxRadius, &maxRadius, 1);
-  setIf(e, handles.intensity, &intensity, 1);
-  setIf(e, handles.dir, &dir.x, 3);
-  setIf(e, handles.dirView, &dirView.x, 3);
+  setIf(e, lightHandles.worldSpace, &pos.x, 3);
+  setIf(e, lightHandles.viewSpace, &posView.x, 3);
+  setIf(e, lightHandles.colour, colour, 3);
+  setIf(e, lightHandles.minRadius, &minRadius, 1);
+  setIf(e, lightHandles.maxRadius, &maxRadius, 1);
+  setIf(e, lightHandles.intensity, &intensity, 1);
+  setIf(e, lightHandles.dir, &dir.x, 3);
+  setIf(e, lightHandles.dirView, &dirView.x, 3);
   e->CommitChanges();
 }
 
 void LightComp::setShadowShaderParams() {
   Effect* e = sharedEffect();
-  if (!handles.refresh(e)) return;
+  if (!lightHandles.refresh(e)) return;
   IRenderFrameHost* host = IRenderFrameHost::current();
   CameraComp* camera = host->getCamera();
   D3DXMATRIX invView;
@@ -140,11 +140,11 @@ void LightComp::setShadowShaderParams() {
     nearValues[i] = s.getNearFraction();
     farValues[i] = s.getFarFraction();
   }
-  if (handles.nsplits) e->SetFloat(handles.nsplits, float(n));
-  if (handles.shadowMap) e->SetTexture(handles.shadowMap, host->getShadowAtlas());
-  if (handles.splitMatrices && n > 0) e->SetMatrixArray(handles.splitMatrices, matrices, UINT(n));
-  setIf(e, handles.splitsNear, nearValues, kMaxSplits);
-  setIf(e, handles.splitsFar, farValues, kMaxSplits);
+  if (lightHandles.nsplits) e->SetFloat(lightHandles.nsplits, float(n));
+  if (lightHandles.shadowMap) e->SetTexture(lightHandles.shadowMap, host->getShadowAtlas());
+  if (lightHandles.splitMatrices && n > 0) e->SetMatrixArray(lightHandles.splitMatrices, matrices, UINT(n));
+  setIf(e, lightHandles.splitsNear, nearValues, kMaxSplits);
+  setIf(e, lightHandles.splitsFar, farValues, kMaxSplits);
   e->CommitChanges();
 }
 

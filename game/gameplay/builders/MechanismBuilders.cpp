@@ -41,17 +41,6 @@ void addBody(Entity* entity, bool staticFlag) {
   entity->addComponent(body);
 }
 
-enum class Repeat { FromFile, On, Off };
-
-RigidAnimationComp* addRigidAnimation(Entity* entity, bool autoPlay, Repeat repeat) {
-  RigidAnimationComp* animation = new RigidAnimationComp;
-  animation->load(entity->getName());
-  animation->setAutoPlay(autoPlay);
-  if (repeat != Repeat::FromFile) animation->setRepeats(repeat == Repeat::On);
-  animation->setUsePhysicsBody(true);
-  entity->addComponent(animation);
-  return animation;
-}
 
 // The skinned look of a bone-animated prop. Without a mesh element it has nothing to draw.
 MeshRenderComp* skinnedLook(Entity* entity) {
@@ -98,6 +87,16 @@ void finishBonePlatform(Entity* entity) {
 
 }  // namespace
 
+RigidAnimationComp* addRigidAnimation(Entity* entity, bool autoPlay, RigidRepeat repeat) {
+  RigidAnimationComp* animation = new RigidAnimationComp;
+  animation->load(entity->getName());
+  animation->setAutoPlay(autoPlay);
+  if (repeat != RigidRepeat::FromFile) animation->setRepeats(repeat == RigidRepeat::On);
+  animation->setUsePhysicsBody(true);
+  entity->addComponent(animation);
+  return animation;
+}
+
 void TerrainBuilder::beginEntity(Entity* entity) { addBody(entity, false); }
 
 void TerrainBuilder::endEntity(Entity* entity) {
@@ -128,17 +127,17 @@ void GalletaCentroBuilder::beginEntity(Entity* entity) {
 
 void KinematicPlatformBuilder::beginEntity(Entity* entity) {
   addBody(entity, true);
-  addRigidAnimation(entity, false, Repeat::Off);
+  addRigidAnimation(entity, false, RigidRepeat::Off);
 }
 
 void VentiladorBuilder::beginEntity(Entity* entity) {
   addBody(entity, true);
-  addRigidAnimation(entity, true, Repeat::On);
+  addRigidAnimation(entity, true, RigidRepeat::On);
   entity->addComponent(new VentiladorComp);
 }
 
 void SmashRigidAnimBuilder::endEntity(Entity* entity) {
-  addRigidAnimation(entity, false, Repeat::FromFile);
+  addRigidAnimation(entity, false, RigidRepeat::FromFile);
   SmashAnimByDistanceComp* smash = new SmashAnimByDistanceComp;
   entity->addComponent(smash);
   if (MeshRenderComp* mesh = entity->getComponent<MeshRenderComp>()) mesh->setPreRenderComponent(smash);
@@ -146,14 +145,14 @@ void SmashRigidAnimBuilder::endEntity(Entity* entity) {
 
 void GalletaRigidAnimBuilder::beginEntity(Entity* entity) {
   addBody(entity, true);
-  addRigidAnimation(entity, false, Repeat::FromFile);
+  addRigidAnimation(entity, false, RigidRepeat::FromFile);
   entity->addComponent(new SmashAnimComp);
 }
 
 void TriggerRigidAnimBuilder::beginEntity(Entity* entity) {
   entity->setTag("trigger_rigidanim");
   addBody(entity, true);
-  addRigidAnimation(entity, false, Repeat::FromFile);
+  addRigidAnimation(entity, false, RigidRepeat::FromFile);
   entity->addComponent(new RisePlatformComp);
   SoundComp* sound = new SoundComp(entity->getName() + "_sound");
   sound->addSound("platform_up", 1, "data/audio/", false);
@@ -162,14 +161,14 @@ void TriggerRigidAnimBuilder::beginEntity(Entity* entity) {
 
 void VisibleRigidAnimBuilder::beginEntity(Entity* entity) {
   addBody(entity, true);
-  addRigidAnimation(entity, false, Repeat::FromFile);
+  addRigidAnimation(entity, false, RigidRepeat::FromFile);
   entity->addComponent(new VisibleRigidAnimComp);
 }
 
 void WinRigidAnimBuilder::beginEntity(Entity* entity) {
   addBody(entity, true);
   // "puerta2" opens once; every other object keeps moving.
-  addRigidAnimation(entity, false, entity->getName() == "puerta2" ? Repeat::Off : Repeat::On);
+  addRigidAnimation(entity, false, entity->getName() == "puerta2" ? RigidRepeat::Off : RigidRepeat::On);
   entity->addComponent(new WinCombatAnimComp);
 }
 

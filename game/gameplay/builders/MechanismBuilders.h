@@ -6,6 +6,13 @@
 // data/animation/rigid/<entity name>.xml and always drive the entity's body.
 #include "game/core/EntityBuilder.h"
 
+class RigidAnimationComp;
+
+/// Whether a rigid animation repeats: as its file says, always or never.
+enum class RigidRepeat { FromFile, On, Off };
+/// Adds the rigid animation of data/animation/rigid/<entity name>.xml, driving the entity's body.
+RigidAnimationComp* addRigidAnimation(Entity* entity, bool autoPlay, RigidRepeat repeat);
+
 /// "terrain", "terreno": collider and mass-0 body; a mesh of 10000 vertices or more loses the body.
 class TerrainBuilder : public EntityBuilder {
  public:

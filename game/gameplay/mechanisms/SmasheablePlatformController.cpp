@@ -19,7 +19,6 @@ namespace {
 const char* const kTechGlow = "tech_gbuffer_glowmask_change_by_material";
 const char* const kTuningFile = "data/gameplay/smash_platform_controller.xml";
 
-float now() { return GameTimer::get().getTime(); }
 }  // namespace
 
 SmasheablePlatformController::~SmasheablePlatformController() {
@@ -81,7 +80,7 @@ void SmasheablePlatformController::preRender() {
 }
 
 void SmasheablePlatformController::onSmash(Event&) {
-  stateStartTime = now();
+  stateStartTime = gameTime();
   changeState("maxIntensityState");
 }
 
@@ -90,16 +89,16 @@ void SmasheablePlatformController::idleState() {
   if (targetTransform == nullptr) return;
   distance = getOwner()->getPosition().manhattanDistance(targetTransform->getPosition());
   if (distance < maxDistance) {
-    stateStartTime = now();
+    stateStartTime = gameTime();
     if (sound != nullptr) sound->playSound("glow_symbol", false);
     changeState("fadeinState");
   }
 }
 
 void SmasheablePlatformController::fadeinState() {
-  const float t = now() - stateStartTime;
+  const float t = gameTime() - stateStartTime;
   if (t > fadeInTime || fadeInTime <= 0.0f) {
-    stateStartTime = now();
+    stateStartTime = gameTime();
     intensity = 1.0f;
     changeState("maxIntensityState");
   } else {
@@ -109,16 +108,16 @@ void SmasheablePlatformController::fadeinState() {
 
 void SmasheablePlatformController::maxIntensityState() {
   intensity = 1.0f;
-  if (now() - stateStartTime > maxIntensityTime) {
-    stateStartTime = now();
+  if (gameTime() - stateStartTime > maxIntensityTime) {
+    stateStartTime = gameTime();
     changeState("fadeoutState");
   }
 }
 
 void SmasheablePlatformController::fadeoutState() {
-  const float t = now() - stateStartTime;
+  const float t = gameTime() - stateStartTime;
   if (t > fadeOutTime || fadeOutTime <= 0.0f) {
-    stateStartTime = now();
+    stateStartTime = gameTime();
     intensity = 0.0f;
     changeState("waitState");
   } else {
@@ -127,7 +126,7 @@ void SmasheablePlatformController::fadeoutState() {
 }
 
 void SmasheablePlatformController::waitState() {
-  if (now() - stateStartTime > waittingToFadeTime) changeState("idleState");
+  if (gameTime() - stateStartTime > waittingToFadeTime) changeState("idleState");
 }
 
 void SmasheablePlatformController::onStartElement(const std::string& elem, const AttributeMap& atts) {
