@@ -21,7 +21,11 @@
 #include "game/core/SceneManager.h"
 #include "game/core/TransformComp.h"
 #include "game/gameplay/cameras/ThirdPCameraController.h"
+#include "game/physics/BulletPhysicsManager.h"
 #include "game/physics/CharacterControllerComp.h"
+#include "game/physics/ColliderComp.h"
+#include <btBulletDynamicsCommon.h>
+#include <map>
 #include "game/render/Mesh.h"
 #include "game/render/MeshRenderComp.h"
 #include "platform/window/InputInjector.h"
@@ -91,7 +95,41 @@ class MirrorBall : public LevelSuite {
     ASSERT_GT(own->getPosition().distance(centre), radius)
         << when << " at " << now << " s: the player's camera is inside the ball";
   }
+  // The drawn eye is inside none of the level's static solids.
+  void expectEyeInNoSolid(const char* when) {
+    const std::string in = solidAround(hooks.getActiveCamera()->getPosition());
+    ASSERT_EQ(in, "") << when << " at " << now << " s: the drawn eye is inside " << in;
+  }
+  // Turns the player to face the point and puts the player's camera behind, as at a respawn.
+  void faceAndFollow(const Vector3& point) {
+    const Vector3 from = player->getPosition();
+    D3DXQUATERNION facing;
+    D3DXQuaternionRotationYawPitchRoll(&facing, std::atan2(point.x - from.x, point.z - from.z), 0.0f, 0.0f);
+    player->getTransform()->setRotation(facing);
+    mainCamera->getComponent<ThirdPCameraController>()->follow("player");
+  }
   float distanceXZToBall() const { return player->getPosition().distanceXZ(centre); }
+  // The static level solid the point is inside of, or empty: a ray up (tilted off the grid's
+  // edges) crosses a closed mesh, or a ground surface above the point, an odd number of times.
+  std::string solidAround(const Vector3& p) const {
+    btCollisionWorld* world = BulletPhysicsManager::get().getWorld();
+    const btVector3 from(p.x, p.y, p.z);
+    const btVector3 to = from + btVector3(0.0123f, 1.0f, 0.0071f) * 500.0f;
+    btCollisionWorld::AllHitsRayResultCallback hits(from, to);
+    world->rayTest(from, to, hits);
+    std::map<const btCollisionObject*, int> crossings;
+    for (int i = 0; i < hits.m_collisionObjects.size(); ++i) ++crossings[hits.m_collisionObjects[i]];
+    for (const auto& c : crossings) {
+      const btCollisionObject* o = c.first;
+      if (!o->isStaticObject() || (o->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE)) continue;
+      if (o->getCollisionShape()->getShapeType() != TRIANGLE_MESH_SHAPE_PROXYTYPE) continue;
+      if (c.second % 2 == 1) {
+        const auto* collider = static_cast<const ColliderComp*>(o->getUserPointer());
+        return collider && collider->getOwner() ? collider->getOwner()->getName() : std::string("?");
+      }
+    }
+    return std::string();
+  }
 
   float now = 0.0f;
   Entity* player = nullptr;
@@ -110,6 +148,7 @@ TEST_F(MirrorBall, IdleAtTheStartTheEyeStaysOutOfTheBall) {
   for (int i = 0; i < 60 * 30; ++i) {
     frame();
     ASSERT_NO_FATAL_FAILURE(expectEyesOutsideBall("idle"));
+    ASSERT_NO_FATAL_FAILURE(expectEyeInNoSolid("idle"));
     closestPlace = std::min(closestPlace, follow->eye.distance(centre));
   }
   EXPECT_LT(player->getPosition().distanceXZ(start), 0.2f);  // nobody moved the player
@@ -120,14 +159,7 @@ TEST_F(MirrorBall, IdleAtTheStartTheEyeStaysOutOfTheBall) {
 TEST_F(MirrorBall, ARunAtTheBallStopsOnItsSurface) {
   // Po stands at the start facing the ball's centre, the camera behind her, and runs at it.
   for (int i = 0; i < 30; ++i) frame();
-  const Vector3 from = player->getPosition();
-  const float yaw = std::atan2(centre.x - from.x, centre.z - from.z);
-  D3DXQUATERNION facing;
-  D3DXQuaternionRotationYawPitchRoll(&facing, yaw, 0.0f, 0.0f);
-  player->getTransform()->setRotation(facing);
-  ThirdPCameraController* follow = mainCamera->getComponent<ThirdPCameraController>();
-  ASSERT_NE(follow, nullptr);
-  follow->follow("player");
+  faceAndFollow(centre);
   const float before = distanceXZToBall();
   ASSERT_GT(before, radius + 1.5f);
   platform::InputInjector::key('W', true);
@@ -142,6 +174,30 @@ TEST_F(MirrorBall, ARunAtTheBallStopsOnItsSurface) {
   // surface (and slid round it, as along any wall met not quite head-on), never into the ball.
   EXPECT_GT(closest, radius) << "the player ran into the ball";
   EXPECT_LT(closest, radius + 0.6f) << "the player did not reach the ball";
+}
+
+// Between the pillars the level script's accent sweeps from the player's camera round to the
+// front of the player, with no collision of its own: its path keeps clear of the ball and the rest.
+TEST_F(MirrorBall, TheAccentBetweenThePillarsStaysOutOfTheSolids) {
+  for (int i = 0; i < 30; ++i) frame();
+  faceAndFollow(player->getPosition() - Vector3(0, 0, 5));  // toward the trail, through "trigger_intro"
+  platform::InputInjector::key('W', true);
+  const CameraComp* accent = nullptr;
+  for (int i = 0; i < 3 * 30 && accent == nullptr; ++i) {
+    frame();
+    ASSERT_NO_FATAL_FAILURE(expectEyesOutsideBall("running"));
+    ASSERT_NO_FATAL_FAILURE(expectEyeInNoSolid("running"));
+    const Entity* shot = EntityManager::get().getEntityByName("intro_accent");
+    if (shot != nullptr && hooks.getActiveCamera() == shot->getComponent<CameraComp>()) accent = hooks.getActiveCamera();
+  }
+  platform::InputInjector::key('W', false);
+  ASSERT_NE(accent, nullptr) << "the run did not start the accent";
+  for (int i = 0; i < 8 * 30 && hooks.getActiveCamera() == accent; ++i) {
+    frame();
+    ASSERT_NO_FATAL_FAILURE(expectEyesOutsideBall("in the accent"));
+    ASSERT_NO_FATAL_FAILURE(expectEyeInNoSolid("in the accent"));
+  }
+  EXPECT_NE(hooks.getActiveCamera(), accent);  // it gave the view back
 }
 
 }  // namespace
