@@ -2,11 +2,15 @@
 // player left idle at the start, through the opening flight and the idle turn
 // that swings the player's camera round toward the wisps until the ball is
 // behind it, never has the eye inside the ball, and a run at it stops on its
-// surface.
+// surface. The camera moves that have no collision of their own (the flight,
+// the accent between the pillars) keep the eye out of every static solid too.
 #include <gtest/gtest.h>
+
+#include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <string>
 
 #include "game/GameSceneHooks.h"
@@ -22,10 +26,7 @@
 #include "game/core/TransformComp.h"
 #include "game/gameplay/cameras/ThirdPCameraController.h"
 #include "game/physics/BulletPhysicsManager.h"
-#include "game/physics/CharacterControllerComp.h"
 #include "game/physics/ColliderComp.h"
-#include <btBulletDynamicsCommon.h>
-#include <map>
 #include "game/render/Mesh.h"
 #include "game/render/MeshRenderComp.h"
 #include "platform/window/InputInjector.h"
