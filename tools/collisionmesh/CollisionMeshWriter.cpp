@@ -64,6 +64,28 @@ void CollisionMeshWriter::addPlane(float size, float y) {
   addTriangle(a, c, d);
 }
 
+void CollisionMeshWriter::addSphere(float radius, int segments) {
+  constexpr float kPi = 3.14159265f;
+  const int around = segments < 3 ? 3 : segments;
+  const int rings = around / 2 < 2 ? 2 : around / 2;
+  const uint32_t base = static_cast<uint32_t>(vertexCount());
+  for (int r = 0; r <= rings; ++r) {
+    const float theta = kPi * r / rings;  // 0 at the top
+    for (int s = 0; s <= around; ++s) {
+      const float phi = 2 * kPi * s / around;
+      addVertex(radius * std::sin(theta) * std::cos(phi), radius * std::cos(theta), radius * std::sin(theta) * std::sin(phi));
+    }
+  }
+  for (int r = 0; r < rings; ++r) {
+    for (int s = 0; s < around; ++s) {
+      const uint32_t a = base + r * (around + 1) + s, below = a + around + 1;
+      // The rings' first and last quads close on the poles as single triangles.
+      if (r > 0) addTriangle(a, below, a + 1);
+      if (r < rings - 1) addTriangle(a + 1, below, below + 1);
+    }
+  }
+}
+
 void CollisionMeshWriter::addTerrain(float size, int cells, float amplitude) {
   if (cells < 1) cells = 1;
   const uint32_t base = static_cast<uint32_t>(vertexCount());

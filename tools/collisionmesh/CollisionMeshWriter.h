@@ -16,6 +16,10 @@ class CollisionMeshWriter {
   void addBox(const float minCorner[3], const float maxCorner[3]);
   /// Appends a square of side size centred on the origin at height y, facing up.
   void addPlane(float size, float y);
+  /// Appends a closed sphere of the radius centred on the origin, faces outward: segments round
+  /// and half as many rings, the same tessellation as the drawn sphere of meshwriter, so a body
+  /// over it meets what is drawn.
+  void addSphere(float radius, int segments);
   /// Appends a height-field patch of cells x cells quads over size x size, heights from a smooth wave of the amplitude.
   void addTerrain(float size, int cells, float amplitude);
   /// Reads vertices and faces (fans triangulated) from an OBJ file; false with a message on errors.

@@ -1,6 +1,7 @@
 // collisionmesh: writes .collisionmesh files for the sample data and tests.
 //   collisionmesh box <out> <minx> <miny> <minz> <maxx> <maxy> <maxz>
 //   collisionmesh plane <out> <size> <y>
+//   collisionmesh sphere <out> <radius> <segments>
 //   collisionmesh terrain <out> <size> <cells> <amplitude>
 //   collisionmesh obj <in.obj> <out>
 #include <cstdio>
@@ -15,6 +16,7 @@ int usage() {
   std::fprintf(stderr,
                "usage: collisionmesh box <out> <minx> <miny> <minz> <maxx> <maxy> <maxz>\n"
                "       collisionmesh plane <out> <size> <y>\n"
+               "       collisionmesh sphere <out> <radius> <segments>\n"
                "       collisionmesh terrain <out> <size> <cells> <amplitude>\n"
                "       collisionmesh obj <in.obj> <out>\n");
   return 2;
@@ -45,6 +47,12 @@ int main(int argc, char** argv) {
     float size, y;
     if (!number(argv[3], size) || !number(argv[4], y)) return usage();
     writer.addPlane(size, y);
+    out = argv[2];
+  } else if (kind == "sphere" && argc == 5) {
+    float radius, segments;
+    if (!number(argv[3], radius) || !number(argv[4], segments)) return usage();
+    if (!(radius > 0.0f) || !(segments >= 3.0f && segments <= 256.0f)) return usage();
+    writer.addSphere(radius, static_cast<int>(segments));
     out = argv[2];
   } else if (kind == "terrain" && argc == 6) {
     float size, cells, amplitude;

@@ -1,0 +1,204 @@
+// The mirror ball in front of the pillars is a solid, on the stepped clock: the
+// player left idle at the start, through the opening flight and the idle turn
+// that swings the player's camera round toward the wisps until the ball is
+// behind it, never has the eye inside the ball, and a run at it stops on its
+// surface. The camera moves that have no collision of their own (the flight,
+// the accent between the pillars) keep the eye out of every static solid too.
+#include <gtest/gtest.h>
+
+#include <btBulletDynamicsCommon.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <string>
+
+#include "game/GameSceneHooks.h"
+#include "game/core/CameraComp.h"
+#include "game/core/DemoGame.h"
+#include "game/core/Entity.h"
+#include "game/core/EntityManager.h"
+#include "game/core/GameTimer.h"
+#include "game/core/InputManager.h"
+#include "game/core/RenderMutex.h"
+#include "game/core/SceneHooks.h"
+#include "game/core/SceneManager.h"
+#include "game/core/TransformComp.h"
+#include "game/gameplay/cameras/ThirdPCameraController.h"
+#include "game/physics/BulletPhysicsManager.h"
+#include "game/physics/ColliderComp.h"
+#include "game/render/Mesh.h"
+#include "game/render/MeshRenderComp.h"
+#include "platform/window/InputInjector.h"
+#include "platform/window/Keyboard.h"
+#include "platform/window/SdlSession.h"
+#include "tests/game/app/LevelSuite.h"
+
+namespace {
+
+constexpr float kDt = 1.0f / 30.0f;
+
+uint32_t g_ms = 5000;
+uint32_t steppedClock() { return g_ms; }
+
+class MirrorBall : public LevelSuite {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(d3dDevice, nullptr);
+    ASSERT_TRUE(platform::SdlSession::acquireInput());
+    platform::Keyboard::releaseAll();
+    GameTimer::get() = GameTimer(&steppedClock);
+    SceneHooks::set(&hooks);
+    game.setScreenSize(kWidth, kHeight);
+    game.boot();
+    SceneManager::get().changeScene(1);
+    frame();
+    EntityManager& em = EntityManager::get();
+    player = em.getEntityByName("player");
+    ASSERT_NE(player, nullptr);
+    mainCamera = em.getEntityByTag("mainCamera");
+    ASSERT_NE(mainCamera, nullptr);
+    // The ball as drawn: its mesh's box, scaled and placed by its transform.
+    Entity* ball = em.getEntityByName("mirror_ball");
+    ASSERT_NE(ball, nullptr);
+    const MeshRenderComp* drawn = ball->getComponent<MeshRenderComp>();
+    ASSERT_NE(drawn, nullptr);
+    ASSERT_NE(drawn->getMesh(), nullptr);
+    const float scale = ball->getTransform()->getLeft().length();
+    centre = ball->getPosition() + drawn->getMesh()->getBounds().center * scale;
+    radius = drawn->getMesh()->getBounds().size.x * 0.5f * scale;
+    ASSERT_GT(radius, 1.0f);
+  }
+  void TearDown() override {
+    platform::Keyboard::releaseAll();
+    game.end();
+    SceneHooks::set(nullptr);
+    platform::SdlSession::releaseInput();
+    GameTimer::get() = GameTimer();
+  }
+  void frame() {
+    lockRenderMutex();
+    now += kDt;
+    g_ms = 5000 + static_cast<uint32_t>(std::lround(now * 1000.0f));
+    GameTimer::get().delta = kDt * GameTimer::get().timeScale;
+    InputManager::get().update(kDt);
+    game.update();
+    unlockRenderMutex();
+  }
+  // The eye the frame is drawn from, and the player's camera's (drawn once a flight hands over).
+  void expectEyesOutsideBall(const char* when) {
+    const CameraComp* active = hooks.getActiveCamera();
+    ASSERT_NE(active, nullptr);
+    const CameraComp* own = mainCamera->getComponent<CameraComp>();
+    ASSERT_NE(own, nullptr);
+    ASSERT_GT(active->getPosition().distance(centre), radius)
+        << when << " at " << now << " s: the drawn eye is inside the ball";
+    ASSERT_GT(own->getPosition().distance(centre), radius)
+        << when << " at " << now << " s: the player's camera is inside the ball";
+  }
+  // The drawn eye is inside none of the level's static solids.
+  void expectEyeInNoSolid(const char* when) {
+    const std::string in = solidAround(hooks.getActiveCamera()->getPosition());
+    ASSERT_EQ(in, "") << when << " at " << now << " s: the drawn eye is inside " << in;
+  }
+  // Turns the player to face the point and puts the player's camera behind, as at a respawn.
+  void faceAndFollow(const Vector3& point) {
+    const Vector3 from = player->getPosition();
+    D3DXQUATERNION facing;
+    D3DXQuaternionRotationYawPitchRoll(&facing, std::atan2(point.x - from.x, point.z - from.z), 0.0f, 0.0f);
+    player->getTransform()->setRotation(facing);
+    mainCamera->getComponent<ThirdPCameraController>()->follow("player");
+  }
+  float distanceXZToBall() const { return player->getPosition().distanceXZ(centre); }
+  // The static level solid the point is inside of, or empty: a ray up (tilted off the grid's
+  // edges) crosses a closed mesh, or a ground surface above the point, an odd number of times.
+  std::string solidAround(const Vector3& p) const {
+    btCollisionWorld* world = BulletPhysicsManager::get().getWorld();
+    const btVector3 from(p.x, p.y, p.z);
+    const btVector3 to = from + btVector3(0.0123f, 1.0f, 0.0071f) * 500.0f;
+    btCollisionWorld::AllHitsRayResultCallback hits(from, to);
+    world->rayTest(from, to, hits);
+    std::map<const btCollisionObject*, int> crossings;
+    for (int i = 0; i < hits.m_collisionObjects.size(); ++i) ++crossings[hits.m_collisionObjects[i]];
+    for (const auto& c : crossings) {
+      const btCollisionObject* o = c.first;
+      if (!o->isStaticObject() || (o->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE)) continue;
+      if (o->getCollisionShape()->getShapeType() != TRIANGLE_MESH_SHAPE_PROXYTYPE) continue;
+      if (c.second % 2 == 1) {
+        const auto* collider = static_cast<const ColliderComp*>(o->getUserPointer());
+        return collider && collider->getOwner() ? collider->getOwner()->getName() : std::string("?");
+      }
+    }
+    return std::string();
+  }
+
+  float now = 0.0f;
+  Entity* player = nullptr;
+  Entity* mainCamera = nullptr;
+  Vector3 centre;
+  float radius = 0.0f;
+};
+
+TEST_F(MirrorBall, IdleAtTheStartTheEyeStaysOutOfTheBall) {
+  const Vector3 start = player->getPosition();
+  const ThirdPCameraController* follow = mainCamera->getComponent<ThirdPCameraController>();
+  ASSERT_NE(follow, nullptr);
+  // The opening flight, six idle seconds, then the slow turn round the player toward the wisps,
+  // which ends with the ball behind the player's camera, and six seconds of waiting there.
+  float closestPlace = 1e9f;
+  for (int i = 0; i < 60 * 30; ++i) {
+    frame();
+    ASSERT_NO_FATAL_FAILURE(expectEyesOutsideBall("idle"));
+    ASSERT_NO_FATAL_FAILURE(expectEyeInNoSolid("idle"));
+    closestPlace = std::min(closestPlace, follow->eye.distance(centre));
+  }
+  EXPECT_LT(player->getPosition().distanceXZ(start), 0.2f);  // nobody moved the player
+  // The turn's own place for the eye lay inside the ball; the collision kept the drawn eye out.
+  EXPECT_LT(closestPlace, radius) << "the turn no longer passes through the ball; the test shows nothing";
+}
+
+TEST_F(MirrorBall, ARunAtTheBallStopsOnItsSurface) {
+  // Po stands at the start facing the ball's centre, the camera behind her, and runs at it.
+  for (int i = 0; i < 30; ++i) frame();
+  faceAndFollow(centre);
+  const float before = distanceXZToBall();
+  ASSERT_GT(before, radius + 1.5f);
+  platform::InputInjector::key('W', true);
+  float closest = before;
+  for (int i = 0; i < 3 * 30; ++i) {
+    frame();
+    closest = std::min(closest, distanceXZToBall());
+    ASSERT_NO_FATAL_FAILURE(expectEyesOutsideBall("running"));
+  }
+  platform::InputInjector::key('W', false);
+  // Three seconds of running would carry her well past the centre: she came up against the
+  // surface (and slid round it, as along any wall met not quite head-on), never into the ball.
+  EXPECT_GT(closest, radius) << "the player ran into the ball";
+  EXPECT_LT(closest, radius + 0.6f) << "the player did not reach the ball";
+}
+
+// Between the pillars the level script's accent sweeps from the player's camera round to the
+// front of the player, with no collision of its own: its path keeps clear of the ball and the rest.
+TEST_F(MirrorBall, TheAccentBetweenThePillarsStaysOutOfTheSolids) {
+  for (int i = 0; i < 30; ++i) frame();
+  faceAndFollow(player->getPosition() - Vector3(0, 0, 5));  // toward the trail, through "trigger_intro"
+  platform::InputInjector::key('W', true);
+  const CameraComp* accent = nullptr;
+  for (int i = 0; i < 3 * 30 && accent == nullptr; ++i) {
+    frame();
+    ASSERT_NO_FATAL_FAILURE(expectEyesOutsideBall("running"));
+    ASSERT_NO_FATAL_FAILURE(expectEyeInNoSolid("running"));
+    const Entity* shot = EntityManager::get().getEntityByName("intro_accent");
+    if (shot != nullptr && hooks.getActiveCamera() == shot->getComponent<CameraComp>()) accent = hooks.getActiveCamera();
+  }
+  platform::InputInjector::key('W', false);
+  ASSERT_NE(accent, nullptr) << "the run did not start the accent";
+  for (int i = 0; i < 8 * 30 && hooks.getActiveCamera() == accent; ++i) {
+    frame();
+    ASSERT_NO_FATAL_FAILURE(expectEyesOutsideBall("in the accent"));
+    ASSERT_NO_FATAL_FAILURE(expectEyeInNoSolid("in the accent"));
+  }
+  EXPECT_NE(hooks.getActiveCamera(), accent);  // it gave the view back
+}
+
+}  // namespace
