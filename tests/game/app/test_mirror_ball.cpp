@@ -2,7 +2,7 @@
 // player left idle at the start, through the opening flight and the idle turn
 // that swings the player's camera round toward the wisps until the ball is
 // behind it, never has the eye inside the ball, and a run at it stops on its
-// surface. The camera moves that have no collision of their own (the flight,
+// surface, as a run at the wall mirror stops at its glass. The camera moves that have no collision of their own (the flight,
 // the accent between the pillars) keep the eye out of every static solid too.
 #include <gtest/gtest.h>
 
@@ -175,6 +175,28 @@ TEST_F(MirrorBall, ARunAtTheBallStopsOnItsSurface) {
   // surface (and slid round it, as along any wall met not quite head-on), never into the ball.
   EXPECT_GT(closest, radius) << "the player ran into the ball";
   EXPECT_LT(closest, radius + 0.6f) << "the player did not reach the ball";
+}
+
+// The wall mirror ahead of the start is a pane of glass 3 wide at z 9: a run at its middle
+// stops on the player's side of it.
+TEST_F(MirrorBall, ARunAtTheWallMirrorStopsAtTheGlass) {
+  Entity* wall = EntityManager::get().getEntityByName("mirror_wall");
+  ASSERT_NE(wall, nullptr);
+  const Vector3 glass = wall->getPosition();
+  for (int i = 0; i < 30; ++i) frame();
+  faceAndFollow(glass);
+  const float side = player->getPosition().z - glass.z;
+  ASSERT_GT(std::fabs(side), 1.5f);
+  platform::InputInjector::key('W', true);
+  float closest = std::fabs(side);
+  for (int i = 0; i < 4 * 30; ++i) {
+    frame();
+    const float now = player->getPosition().z - glass.z;
+    ASSERT_GT(now * side, 0.0f) << "the player passed through the glass";
+    closest = std::min(closest, std::fabs(now));
+  }
+  platform::InputInjector::key('W', false);
+  EXPECT_LT(closest, 0.8f) << "the player did not reach the glass";
 }
 
 // Between the pillars the level script's accent sweeps from the player's camera round to the
