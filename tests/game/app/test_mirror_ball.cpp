@@ -2,8 +2,9 @@
 // player left idle at the start, through the opening flight and the idle turn
 // that swings the player's camera round toward the wisps until the ball is
 // behind it, never has the eye inside the ball, and a run at it stops on its
-// surface, as a run at the wall mirror stops at its glass. The camera moves that have no collision of their own (the flight,
-// the accent between the pillars) keep the eye out of every static solid too.
+// surface, as a run at the wall mirror stops at its glass. The camera moves that
+// have no collision of their own (the flight, the accent between the pillars)
+// keep the eye out of every static solid too.
 #include <gtest/gtest.h>
 
 #include <btBulletDynamicsCommon.h>
