@@ -243,7 +243,8 @@ HRESULT Effect::SetTechnique(D3DXHANDLE technique) {
   const int i = techniqueIndex(technique);
   if (i < 0) {
     // A pointer into handles_ past the techniques is no name to report.
-    const bool ownHandle = !handles_.empty() && technique >= handles_.data() && technique < handles_.data() + handles_.size();
+    const bool ownHandle =
+        !handles_.empty() && technique >= handles_.data() && technique < handles_.data() + handles_.size();
     if (technique != nullptr && !ownHandle) missing(technique);
     return D3DERR_INVALIDCALL;
   }

@@ -117,7 +117,8 @@ effect)
   run 2
   [ $status -eq 1 ] || fail "status $status, expected 1"
   expect 'data/shaders/ingame/deferred_lighting.fx:1: the file is empty'
-  echo "$out" | grep -q '^Error compiling FX data/shaders/ingame/techniques.fx' || fail "the compile error was not reported"
+  echo "$out" | grep -q '^Error compiling FX data/shaders/ingame/techniques.fx' ||
+    fail "the compile error was not reported"
   ;;
 script)
   rm "$d/data/demo.xml"

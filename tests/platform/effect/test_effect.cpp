@@ -481,7 +481,8 @@ std::vector<std::string> g_missing;
 void recordMissing(const Effect& e, const char* name) { g_missing.push_back(e.path() + " " + name); }
 
 TEST_F(EffectTest, AMissingTechniqueIsToldOncePerEffectAndName) {
-  fx = load("[fragment fs]\nvoid main() { oColor0 = vec4(1.0); }\n[technique t]\npass p\n vertex = vs_quad\n fragment = fs\n");
+  fx = load(
+      "[fragment fs]\nvoid main() { oColor0 = vec4(1.0); }\n[technique t]\npass p\n vertex = vs_quad\n fragment = fs\n");
   ASSERT_NE(fx, nullptr);
   g_missing.clear();
   Effect::setMissingTechniqueHandler(&recordMissing);

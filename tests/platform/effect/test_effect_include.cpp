@@ -140,12 +140,13 @@ TEST_F(EffectInclude, AFileEmptyOrCutShortIsNamedWithItsLine) {
       {"[common]\nuniform float tint; // {\nfloat f() { return 1.0; } /* } */\n", "", true},
       {"", "parts/lit.fx:1: the file is empty", true},
       {" \n\t\n", "parts/lit.fx:1: the file is empty", true},
-      {"[common]\nuniform float tint;\n// the next fun", "parts/lit.fx:3: the file ends mid-line in [common]; it looks cut short",
-       true},
+      {"[common]\nuniform float tint;\n// the next fun",
+       "parts/lit.fx:3: the file ends mid-line in [common]; it looks cut short", true},
       {"[common]\nfloat f() {\n  return 1.0;\n", "parts/lit.fx:3: the file ends inside a { } block in [common]", false},
       {"[common]\n/* what the\nnext function\n", "parts/lit.fx:3: the file ends inside a comment in [common]", false},
-      {"[fragment fs_lit]\nvoid main() {\n  oColor0 = vec4(1", "parts/lit.fx:3: the file ends mid-line, inside a { } block in [fragment fs_lit]",
-       true},  // no pass uses the stage, so nothing compiles it
+      // No pass uses the stage, so nothing compiles it.
+      {"[fragment fs_lit]\nvoid main() {\n  oColor0 = vec4(1",
+       "parts/lit.fx:3: the file ends mid-line, inside a { } block in [fragment fs_lit]", true},
       {"[technique tech_lit]\npass p0\n  vertex = vs_quad\n  fragm",
        "parts/lit.fx:4: the file ends mid-line in [technique tech_lit]", false},
   };
