@@ -281,7 +281,8 @@ void GameSceneHooks::levelOnLoaded(IScene&) {
   // A level whose script did not load has no player and none of its logic: the
   // title comes back (or, with nobody watching, the run ends with an error status).
   const bool scriptLoaded = LogicManager::get().isScriptLoaded();
-  if (scriptLoaded) LogicManager::get().doString("load_player()");
+  // A script that defines no load_player (an empty file) makes no player either.
+  const bool playerMade = scriptLoaded && LogicManager::get().loadPlayer();
   setupCameras();
   if (d3dDevice != nullptr) {
     d3dDevice->SetRenderState(D3DRS_CULLMODE, D3DCULL_CW);
@@ -302,12 +303,13 @@ void GameSceneHooks::levelOnLoaded(IScene&) {
   assist->init();
   EntityManager::get().addEntity(assist);
   platform::srand(static_cast<unsigned>(GameTimer::get().getTime()));
-  if (!scriptLoaded) refuseLevel();
+  if (!playerMade)
+    refuseLevel(scriptLoaded ? "its script makes no player (see the error above)"
+                             : "its script did not load (see the error above)");
 }
 
-void GameSceneHooks::refuseLevel() {
-  const std::string text = "level \"" + SceneManager::get().getCurrentSceneName() +
-                           "\" is not played: its script did not load (see the error above)";
+void GameSceneHooks::refuseLevel(const char* why) {
+  const std::string text = "level \"" + SceneManager::get().getCurrentSceneName() + "\" is not played: " + why;
   if (Application::isUnattended()) {
     Application::endWithError(text);
     return;

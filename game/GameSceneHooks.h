@@ -55,8 +55,8 @@ class GameSceneHooks : public SceneHooks {
   static void releaseGraphics();
 
  private:
-  // The level's script did not load: back to the title, or the end of an unattended run.
-  void refuseLevel();
+  // The level's script did not load or makes no player: back to the title, or the end of an unattended run.
+  void refuseLevel(const char* why);
   void setupCameras();
   void useCamera(CameraComp* camera);
   CameraComp* activeCamera_ = nullptr;

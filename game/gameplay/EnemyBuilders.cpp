@@ -67,7 +67,7 @@ void attachGuardianBody(Entity* entity) {
   if (render != nullptr) {
     // An effect without the enemy's own skinned technique still draws the body with the
     // generic one rather than nothing at all.
-    const bool own = mainEffect == nullptr || mainEffect->GetTechniqueByName(kSkinTechnique) != nullptr;
+    const bool own = mainEffect == nullptr || mainEffect->hasTechnique(kSkinTechnique);
     render->setTechnique(own ? kSkinTechnique : kGenericSkinTechnique);
     render->setRenderStage(2);
   }

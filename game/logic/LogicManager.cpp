@@ -60,12 +60,22 @@ void LogicManager::boot(const std::string& scene) {
   script.reset();  // the previous level's state goes with its objects
   script = std::make_unique<SLB::Script>(&registry);
   script->setErrorReporter(&reportScriptError);
-  const bool levelRead = script->doFile(dataFolder + scene + ".lua");
+  levelScript = dataFolder + scene + ".lua";
+  const bool levelRead = script->doFile(levelScript);
   const bool controllerRead = script->doFile(dataFolder + "LogicController.lua");
   scriptLoaded = levelRead && controllerRead;
 }
 
 void LogicManager::onBoot() { boot(SceneManager::get().getCurrentSceneName()); }
+
+bool LogicManager::loadPlayer() {
+  if (!script) return false;
+  // An empty or cut level script loads without a fault but makes no player: the file is
+  // named here, where a plain call would only say that a global is nil.
+  if (script->callFunction("load_player") != SLB::Script::CallResult::Missing) return true;
+  Log::error("%s defines no load_player, so the level has no player", levelScript.c_str());
+  return false;
+}
 
 bool LogicManager::doString(const std::string& code) {
   if (!script) return false;  // no level has booted: there is nowhere to run it

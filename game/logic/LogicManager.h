@@ -33,6 +33,10 @@ class LogicManager : public Singleton<LogicManager> {
   void onBoot();
   /// Whether both of the last boot's script files ran to their end (false before any boot).
   bool isScriptLoaded() const { return scriptLoaded; }
+  /// Runs the level script's load_player(), which makes the player; false (reported,
+  /// naming the script file) when the script defines none or no level has booted. A
+  /// load_player that fails is reported as any script error and counts as run.
+  bool loadPlayer();
   /// Runs Lua text in the level's state; false when it failed or no level has booted.
   bool doString(const std::string& code);
   /// The event hook for callers holding an event's parts: calls `name` or `name_type`,
@@ -56,6 +60,7 @@ class LogicManager : public Singleton<LogicManager> {
   SLB::Manager registry;
   std::unique_ptr<SLB::Script> script;
   std::string dataFolder = "data/LUA/";
+  std::string levelScript;  // the last boot's level script file
   std::string hookName;  // reused for every event: no allocation per call
   bool ownsHooks = false;
   bool scriptLoaded = false;

@@ -99,7 +99,11 @@ void EffectRenderBackend::setFloatArray(const char* name, const float* values, i
   effect_->SetFloatArray(param(name), values, static_cast<UINT>(count));
 }
 void EffectRenderBackend::setMatrix(const char* name, const D3DXMATRIX& m) { effect_->SetMatrix(param(name), &m); }
-void EffectRenderBackend::setTechnique(const char* name) { effect_->SetTechnique(technique(name)); }
+void EffectRenderBackend::setTechnique(const char* name) {
+  // The effect reports a technique it lacks; its draws are skipped rather than made
+  // with whichever technique was set before.
+  techniqueMissing_ = FAILED(effect_->SetTechnique(technique(name)));
+}
 
 void EffectRenderBackend::setWorld(const D3DXMATRIX& world) {
   effect_->SetMatrix(param(kWorld), &world);
@@ -111,6 +115,7 @@ void EffectRenderBackend::commit() {
 }
 
 int EffectRenderBackend::beginTechnique() {
+  if (techniqueMissing_) return 0;
   UINT passes = 0;
   if (FAILED(effect_->Begin(&passes, 0))) return 0;
   return static_cast<int>(passes);

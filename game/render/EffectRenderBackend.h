@@ -106,5 +106,6 @@ class EffectRenderBackend : public RenderBackend {
   VertexBuffer* instances_ = nullptr;            // 2048 world matrices of 64 bytes, rewritten per draw
   HandleTable params_;
   HandleTable techniques_;
+  bool techniqueMissing_ = false;  // the last setTechnique named one the effect lacks
   std::unordered_map<uint64_t, MeshBuffers> buffers_;  // by mesh serial; released with the backend
 };

@@ -85,7 +85,7 @@ void GUIEffectComp::render() {
   Device* device = gui.getDevice();
   if (!effect || !device) return;
   effect->SetTexture("texture_diffuse", texture_);
-  effect->SetTechnique(technique_.c_str());
+  if (FAILED(effect->SetTechnique(technique_.c_str()))) return;  // reported by the effect
   if (callback_) callback_->applyShaderParams(*effect);
   effect->CommitChanges();
   ScreenVertex quad[4];

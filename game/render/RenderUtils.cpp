@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "game/core/Application.h"
 #include "game/core/Config.h"
@@ -68,7 +69,15 @@ bool loadEffectFile(const char* name, bool allowCompiled) {
   return compileEffect((haveCompiled && allowCompiled ? compiled : source).c_str());
 }
 
+// A technique the game draws with that the effect lacks (a damaged or older effect
+// file): told once, and whatever draws with it is skipped.
+void reportMissingTechnique(const Effect& effect, const char* name) {
+  Log::errorOnce("technique:" + effect.path() + ":" + name,
+                 "%s has no technique \"%s\"; what draws with it is not drawn", effect.path().c_str(), name);
+}
+
 bool compileEffect(const char* path) {
+  Effect::setMissingTechniqueHandler(&reportMissingTechnique);
   if (mainEffect) {
     mainEffect->Release();
     mainEffect = nullptr;
@@ -76,7 +85,10 @@ bool compileEffect(const char* path) {
   for (;;) {
     TextBuffer* errors = nullptr;
     Effect* e = nullptr;
-    const HRESULT hr = D3DXCreateEffectFromFileA(d3dDevice, path, nullptr, nullptr, 0, nullptr, &e, &errors);
+    std::vector<std::string> faults;
+    const HRESULT hr = EffectFactory::createFromFile(d3dDevice, path, &e, &errors, &faults);
+    // A file cut short still gives an effect (or a compile error further on): the file is named here.
+    for (const std::string& fault : faults) Log::error("%s", fault.c_str());
     if (SUCCEEDED(hr)) {
       if (errors) errors->Release();
       mainEffect = e;
@@ -114,7 +126,8 @@ bool recreateDevice(int presentMode) {
 
 void runTechnique(const char* techniqueName, void (*drawFn)()) {
   if (!mainEffect) return;
-  if (FAILED(mainEffect->SetTechnique(techniqueName))) Log::dbg("Techname %s not found in effects\n", techniqueName);
+  // A missing technique is reported by the effect; drawing with the previous one instead would draw wrong.
+  if (FAILED(mainEffect->SetTechnique(techniqueName))) return;
   UINT passes = 0;
   if (FAILED(mainEffect->Begin(&passes, 0))) return;
   for (UINT i = 0; i < passes; ++i) {

@@ -11,6 +11,7 @@
 
 namespace {
 std::atomic<uint64_t> g_serial{0};
+std::atomic<Effect::MissingTechniqueHandler> g_missingTechnique{nullptr};
 
 struct TypeShape {
   unsigned glType;
@@ -52,6 +53,7 @@ Effect::~Effect() {
 Effect* Effect::build(Device* device, const EffectSource& source, const std::string& path,
                       const std::vector<std::pair<std::string, std::vector<uint8_t>>>* binaries, std::string* error) {
   Effect* e = new Effect(device);
+  e->path_ = path;
   auto fail = [&](const std::string& why) -> Effect* {
     if (error) *error = why;
     e->Release();
@@ -210,10 +212,27 @@ int Effect::techniqueIndex(D3DXHANDLE h) const {
   return it == techniqueByName_.end() ? -1 : it->second;
 }
 
+void Effect::setMissingTechniqueHandler(MissingTechniqueHandler handler) { g_missingTechnique = handler; }
+
+void Effect::missing(const char* name) const {
+  const MissingTechniqueHandler handler = g_missingTechnique;
+  if (handler == nullptr || missingTold_.find(std::string_view(name)) != missingTold_.end()) return;
+  missingTold_.emplace(name);
+  handler(*this, name);
+}
+
 D3DXHANDLE Effect::GetTechniqueByName(const char* name) const {
   if (!name) return nullptr;
   auto it = techniqueByName_.find(std::string_view(name));
-  return it == techniqueByName_.end() ? nullptr : handles_.data() + params_.size() + it->second;
+  if (it == techniqueByName_.end()) {
+    missing(name);
+    return nullptr;
+  }
+  return handles_.data() + params_.size() + it->second;
+}
+
+bool Effect::hasTechnique(const char* name) const {
+  return name != nullptr && techniqueByName_.find(std::string_view(name)) != techniqueByName_.end();
 }
 
 D3DXHANDLE Effect::GetTechnique(UINT index) const {
@@ -222,7 +241,13 @@ D3DXHANDLE Effect::GetTechnique(UINT index) const {
 
 HRESULT Effect::SetTechnique(D3DXHANDLE technique) {
   const int i = techniqueIndex(technique);
-  if (i < 0) return D3DERR_INVALIDCALL;
+  if (i < 0) {
+    // A pointer into handles_ past the techniques is no name to report.
+    const bool ownHandle =
+        !handles_.empty() && technique >= handles_.data() && technique < handles_.data() + handles_.size();
+    if (technique != nullptr && !ownHandle) missing(technique);
+    return D3DERR_INVALIDCALL;
+  }
   current_ = i;
   return D3D_OK;
 }

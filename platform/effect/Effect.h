@@ -8,6 +8,8 @@
 // GetParameterByName / GetTechniqueByName and keep them. Passing a name instead
 // costs one hash look-up (no allocation).
 #include <cstdint>
+#include <functional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -26,8 +28,17 @@ class Effect : public Unknown {
                        std::string* error);
 
   // ---- techniques
-  /// Technique handle by name, or null.
+  /// Told of a technique asked for by name (GetTechniqueByName, SetTechnique) that the
+  /// effect does not have: once per effect and name, so a draw asking every frame is told once.
+  using MissingTechniqueHandler = void (*)(const Effect& effect, const char* name);
+  /// Installs the handler for every effect (null: nobody is told).
+  static void setMissingTechniqueHandler(MissingTechniqueHandler handler);
+  /// Technique handle by name, or null (the missing-technique handler is told).
   D3DXHANDLE GetTechniqueByName(const char* name) const;
+  /// Whether the effect has the technique; a question, so nobody is told when it has not.
+  bool hasTechnique(const char* name) const;
+  /// The file the effect was built from.
+  const std::string& path() const { return path_; }
   /// Technique handle by index, or null.
   D3DXHANDLE GetTechnique(UINT index) const;
   /// Selects a technique by handle or name; fails (keeping the current one) when unknown.
@@ -162,6 +173,10 @@ class Effect : public Unknown {
   std::vector<SavedUnit> savedUnits_;
   unsigned savedProgram_ = 0;
   uint64_t serial_ = 0;
+  std::string path_;
+  // Names already told to the missing-technique handler; found again without allocating.
+  mutable std::set<std::string, std::less<>> missingTold_;
+  void missing(const char* name) const;
 };
 
 typedef Effect ID3DXEffect;

@@ -8,6 +8,10 @@
 #   title   the title with data/demo.xml holding a NUL byte; status 0
 #   menu    an empty menu script: status 1, and the reason
 #   size    screen sizes in config.xml that are no sizes: one warning with the size read and the one used
+#   effect  an emptied effect file that the shared effect includes, which its GLSL needs: it is
+#           named, and the compile error that follows ends the unattended run with status 1
+#   script  an empty level script: named as defining no load_player; the level is refused
+#           (status 1 with nobody watching)
 # Usage: damaged_data.sh <game> <source dir> <case>
 game=$1
 src=$2
@@ -59,6 +63,11 @@ level)
   empty render/cinematic_post_process.xml
   empty particles/fire.xml
   rm "$d/data/texture/stone_d.tga" && printf 'not an image' > "$d/data/texture/stone_d.tga"
+  # Effects included into the shared one: hdr.fx cut mid-line in its [common] (all its
+  # techniques gone), glow.fx emptied; each file is named, and each technique the frame
+  # asks for that is gone is named once with the effect, its draw skipped.
+  cut_after shaders/ingame/hdr.fx '// The shadow scene keeps its texel'
+  empty shaders/ingame/glow.fx
   run 5
   [ $status -eq 0 ] || fail "status $status, expected 0"
   expect 'data/scenes/scene0/scene0_mirror.xml:' '"mirror_ball" unfinished' \
@@ -70,6 +79,9 @@ level)
     'data/render/cinematic_post_process.xml:1: the file is empty' \
     'data/particles/fire.xml:1: the file is empty; the group takes the look of Checkpoint.xml' \
     'data/texture/stone_d.tga: '
+  expect 'data/shaders/ingame/hdr.fx:' 'the file ends mid-line in [common]; it looks cut short' \
+    'data/shaders/ingame/glow.fx:1: the file is empty' \
+    'data/shaders/ingame/techniques.fx has no technique "tech_FinalScenePass"; what draws with it is not drawn'
   echo "$out" | grep -q 'scene0: loaded' || fail "the level did not load"
   ;;
 title)
@@ -97,6 +109,25 @@ size)
     echo "$out" | grep -q "^warning: data/config.xml: screen size $size is not one this display can show; using [1-9][0-9]*x[1-9][0-9]*\$" ||
       fail "$size: the warning does not say what was read and what is used"
   done
+  ;;
+effect)
+  # The lighting half declares what the rest of the shared effect uses: without it the
+  # effect does not compile, and the file to mend is the one named first.
+  empty shaders/ingame/deferred_lighting.fx
+  run 2
+  [ $status -eq 1 ] || fail "status $status, expected 1"
+  expect 'data/shaders/ingame/deferred_lighting.fx:1: the file is empty'
+  echo "$out" | grep -q '^Error compiling FX data/shaders/ingame/techniques.fx' ||
+    fail "the compile error was not reported"
+  ;;
+script)
+  rm "$d/data/demo.xml"
+  printf '<game>\n\t<properties firstScene="1" />\n</game>\n' > "$d/data/demo.xml"
+  empty LUA/scene0.lua
+  run 5
+  [ $status -eq 1 ] || fail "status $status, expected 1"
+  expect 'data/LUA/scene0.lua defines no load_player, so the level has no player'
+  echo "$out" | grep -q "attempt to call global 'load_player'" && fail "the missing function was reported as a nil call"
   ;;
 *) fail "unknown case" ;;
 esac

@@ -6,8 +6,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "game/core/Application.h"
+#include "game/core/Log.h"
 #include "game/render/DebugDraw.h"
 #include "game/render/IRenderCallback.h"
 #include "game/render/RenderUtils.h"
@@ -141,17 +144,33 @@ pass c
 int g_calls = 0;
 void countCall() { ++g_calls; }
 
-TEST_F(RenderUtilsTest, RunTechniqueDrawsOncePerPassAndAnUnknownNameKeepsThePrevious) {
+std::vector<std::string> g_errors;
+void recordErrors(LogLevel level, const char* text) {
+  if (level == LogLevel::Error) g_errors.push_back(text);
+}
+
+// A technique the effect lacks (an effect file cut short, say) is named once with the
+// effect's file, however often it is asked for, and nothing is drawn for it: the
+// technique set before would draw the wrong thing.
+TEST_F(RenderUtilsTest, RunTechniqueDrawsOncePerPassAndSkipsAnUnknownNameReportedOnce) {
   g_calls = 0;
+  g_errors.clear();
+  Log::resetOnce();
+  const Log::Sink previous = Log::setSink(&recordErrors);
   runTechnique("tech_three", &countCall);  // no effect yet: nothing happens
   EXPECT_EQ(g_calls, 0);
-  ASSERT_TRUE(compileEffect(write("count.fx", kCountingEffect).c_str()));
+  const std::string path = write("count.fx", kCountingEffect);
+  ASSERT_TRUE(compileEffect(path.c_str()));
   runTechnique("tech_three", &countCall);
   EXPECT_EQ(g_calls, 3);
   runTechnique("tech_not_there", &countCall);
-  EXPECT_EQ(g_calls, 6);
+  runTechnique("tech_not_there", &countCall);
+  EXPECT_EQ(g_calls, 3);
   runTechnique("tech_one", &countCall);
-  EXPECT_EQ(g_calls, 7);
+  EXPECT_EQ(g_calls, 4);
+  Log::setSink(previous);
+  ASSERT_EQ(g_errors.size(), 1u);
+  EXPECT_NE(g_errors[0].find(path + " has no technique \"tech_not_there\""), std::string::npos) << g_errors[0];
 }
 
 TEST_F(RenderUtilsTest, DrawTextureFullScreenShowsTheImageUprightTexelForTexel) {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/effect/EffectFactory.h"
 #include "tests/platform/d3d9/GfxTestDevice.h"
@@ -436,6 +437,64 @@ pass p0
     fx->Release();
     fx = nullptr;
   }
+}
+
+// The precompiled form's binaries were built from the text its includes had then: an
+// included file changed since (mended, or damaged) is compiled, not hidden by them.
+TEST_F(EffectTest, PrecompiledFormCompilesAnIncludedFileThatChangedSince) {
+  const std::string main = std::string(kQuadVertex) + R"(#include "colour.fx"
+[technique tech_colour]
+pass p0
+  vertex = vs_quad
+  fragment = fs_colour
+  CullMode = NONE
+)";
+  const auto colour = [](const char* rgba) {
+    return std::string("[fragment fs_colour]\nvoid main() { oColor0 = vec4(") + rgba + "); }\n";
+  };
+  write("colour.fx", colour("1.0, 0.0, 0.0, 1.0"));
+  Effect* first = nullptr;
+  ASSERT_EQ(EffectFactory::createFromFile(dev, write("m.fx", main), &first, nullptr), D3D_OK);
+  std::string err;
+  const std::string compiled = dir + "/m.compfx";
+  ASSERT_TRUE(EffectFactory::writeCompiled(*first, main, dev->rendererString(), compiled, &err)) << err;
+  first->Release();
+  const struct {
+    const char* rgba;
+    D3DCOLOR expected;
+  } cases[] = {{"1.0, 0.0, 0.0, 1.0", 0xFFFF0000u}, {"0.0, 0.0, 1.0, 1.0", 0xFF0000FFu}};
+  for (const auto& c : cases) {
+    write("colour.fx", colour(c.rgba));
+    ASSERT_EQ(EffectFactory::createFromFile(dev, compiled, &fx, nullptr), D3D_OK) << c.rgba;
+    Surface* s = target(16, 8, D3DFMT_A8R8G8B8);
+    dev->SetRenderState(D3DRS_ZENABLE, FALSE);
+    runFullScreen(16, 8);
+    EXPECT_EQ(argbAt(s, 5, 5), c.expected) << c.rgba;
+    fx->Release();
+    fx = nullptr;
+  }
+}
+
+// A technique asked for by name that the effect lacks is told to the handler once per
+// effect and name; a question (hasTechnique) and the effect's own handles tell nothing.
+std::vector<std::string> g_missing;
+void recordMissing(const Effect& e, const char* name) { g_missing.push_back(e.path() + " " + name); }
+
+TEST_F(EffectTest, AMissingTechniqueIsToldOncePerEffectAndName) {
+  fx = load(
+      "[fragment fs]\nvoid main() { oColor0 = vec4(1.0); }\n[technique t]\npass p\n vertex = vs_quad\n fragment = fs\n");
+  ASSERT_NE(fx, nullptr);
+  g_missing.clear();
+  Effect::setMissingTechniqueHandler(&recordMissing);
+  EXPECT_EQ(fx->GetTechniqueByName("gone"), nullptr);
+  EXPECT_TRUE(FAILED(fx->SetTechnique("gone")));
+  EXPECT_EQ(fx->GetTechniqueByName("gone"), nullptr);
+  EXPECT_FALSE(fx->hasTechnique("asked"));
+  EXPECT_TRUE(fx->hasTechnique("t"));
+  EXPECT_EQ(fx->SetTechnique(fx->GetTechniqueByName("t")), D3D_OK);
+  EXPECT_TRUE(FAILED(fx->SetTechnique("other")));
+  Effect::setMissingTechniqueHandler(nullptr);
+  EXPECT_EQ(g_missing, (std::vector<std::string>{dir + "/t.fx gone", dir + "/t.fx other"}));
 }
 
 TEST_F(EffectTest, BadFilesAreRefusedWithTheirPathAndReason) {

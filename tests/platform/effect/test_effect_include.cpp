@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/effect/EffectFactory.h"
 #include "tests/platform/d3d9/GfxTestDevice.h"
@@ -119,6 +120,50 @@ TEST_F(EffectInclude, AFaultInAnIncludedFileNamesThatFileAndLine) {
     std::string error;
     EXPECT_TRUE(FAILED(load(write("main.fx", kMain), &error)));
     EXPECT_NE(error.find(c.where), std::string::npos) << error;
+    if (fx) fx->Release();
+    fx = nullptr;
+  }
+}
+
+// A file that is empty or ends cut short (a copy that stopped, a failed write) is
+// named with its own line and what it ends in; the effect is built from what there
+// is, so an intact file says nothing and a cut that breaks nothing still loads.
+TEST_F(EffectInclude, AFileEmptyOrCutShortIsNamedWithItsLine) {
+  const std::string main = std::string(kMain) + "[fragment fs_own]\nvoid main() { oColor0 = vec4(1.0); }\n" +
+                           "[technique tech_own]\npass p0\n  vertex = vs_quad\n  fragment = fs_own\n";
+  struct Case {
+    const char* lit;    // parts/lit.fx
+    const char* fault;  // the one fault reported, or "" for none
+    bool loads;
+  };
+  const Case cases[] = {
+      {"[common]\nuniform float tint; // {\nfloat f() { return 1.0; } /* } */\n", "", true},
+      {"", "parts/lit.fx:1: the file is empty", true},
+      {" \n\t\n", "parts/lit.fx:1: the file is empty", true},
+      {"[common]\nuniform float tint;\n// the next fun",
+       "parts/lit.fx:3: the file ends mid-line in [common]; it looks cut short", true},
+      {"[common]\nfloat f() {\n  return 1.0;\n", "parts/lit.fx:3: the file ends inside a { } block in [common]", false},
+      {"[common]\n/* what the\nnext function\n", "parts/lit.fx:3: the file ends inside a comment in [common]", false},
+      // No pass uses the stage, so nothing compiles it.
+      {"[fragment fs_lit]\nvoid main() {\n  oColor0 = vec4(1",
+       "parts/lit.fx:3: the file ends mid-line, inside a { } block in [fragment fs_lit]", true},
+      {"[technique tech_lit]\npass p0\n  vertex = vs_quad\n  fragm",
+       "parts/lit.fx:4: the file ends mid-line in [technique tech_lit]", false},
+  };
+  for (const Case& c : cases) {
+    write("parts/lit.fx", c.lit);
+    std::vector<std::string> faults;
+    TextBuffer* errors = nullptr;
+    const HRESULT hr = EffectFactory::createFromFile(dev, write("main.fx", main), &fx, &errors, &faults);
+    const std::string why = errors ? static_cast<const char*>(errors->GetBufferPointer()) : "";
+    if (errors) errors->Release();
+    EXPECT_EQ(SUCCEEDED(hr), c.loads) << c.lit << "\n" << why;
+    if (*c.fault == '\0') {
+      EXPECT_TRUE(faults.empty()) << c.lit << "\n" << (faults.empty() ? "" : faults[0]);
+    } else {
+      ASSERT_EQ(faults.size(), 1u) << c.lit;
+      EXPECT_EQ(faults[0].find(dir + "/" + c.fault), 0u) << faults[0];
+    }
     if (fx) fx->Release();
     fx = nullptr;
   }
