@@ -45,6 +45,7 @@ class FileEnd {
     const size_t a = raw.find_first_not_of(" \t\r");
     if (a == std::string::npos) return;
     blank_ = false;
+    last_ = raw.substr(a, raw.find_last_not_of(" \t\r") + 1 - a);
     if (a == 0 && raw[0] == '[') {
       const size_t close = raw.find(']');
       section_ = raw.substr(0, close == std::string::npos ? raw.size() : close + 1);
@@ -71,7 +72,7 @@ class FileEnd {
   /// "path:line: what is wrong" when the file's end shows it cut short, else empty.
   std::string fault(const std::string& text, const std::string& path) const {
     if (blank_) return path + ":1: the file is empty; what it should add to the effect is missing";
-    const bool midLine = text.back() != '\n';
+    const bool midLine = text.back() != '\n' && !completeLine();
     const char* inside = inComment_ ? "inside a comment" : depth_ > 0 ? "inside a { } block" : nullptr;
     if (!midLine && inside == nullptr) return std::string();
     std::string where = section_.empty() ? std::string("before its first section") : "in " + section_;
@@ -81,7 +82,20 @@ class FileEnd {
   }
 
  private:
+  // Whether the last line reads as whole, for a file whose last line has no line break (which
+  // an editor may leave so): GLSL that ends a statement or block, a directive, a section's
+  // header, a technique's "pass" or "key = value". A comment could stop anywhere: a file that
+  // ends in one without a line break is taken as cut.
+  bool completeLine() const {
+    if (last_.empty() || last_[0] == '#') return true;
+    if (last_[0] == '[') return last_.back() == ']';
+    if (last_.compare(0, 2, "//") == 0) return false;
+    if (code_) return last_.back() == ';' || last_.back() == '}' || last_.back() == '{';
+    return last_.compare(0, 5, "pass ") == 0 || last_.find('=') != std::string::npos;
+  }
+
   int lines_ = 0;
+  std::string last_;  // the last line that is not blank, trimmed
   bool blank_ = true;
   std::string section_;
   bool code_ = false;

@@ -142,6 +142,10 @@ TEST_F(EffectInclude, AFileEmptyOrCutShortIsNamedWithItsLine) {
       {" \n\t\n", "parts/lit.fx:1: the file is empty", true},
       {"[common]\nuniform float tint;\n// the next fun",
        "parts/lit.fx:3: the file ends mid-line in [common]; it looks cut short", true},
+      {"[common]\nuniform float tint;\nfloat next = fun", "parts/lit.fx:3: the file ends mid-line in [common]", false},
+      // A whole last line without its line break, as some editors leave a file, is no cut.
+      {"[common]\nuniform float tint;", "", true},
+      {"[technique tech_lit]\npass p0\n  vertex = vs_quad\n  fragment = fs_own", "", true},
       {"[common]\nfloat f() {\n  return 1.0;\n", "parts/lit.fx:3: the file ends inside a { } block in [common]", false},
       {"[common]\n/* what the\nnext function\n", "parts/lit.fx:3: the file ends inside a comment in [common]", false},
       // No pass uses the stage, so nothing compiles it.
