@@ -1,8 +1,12 @@
 // Writes the sample level's own box meshes: scenemeshes <data/mesh folder>.
 // The shared unit box (default/box.mesh) comes from meshwriter's defaults.
+// The ground and the way to the arena also get their collision meshes here,
+// from the very box that is drawn: the level floats over nothing, so the player
+// must stand exactly where ground is drawn and fall past its rim.
 #include <cstdio>
 #include <string>
 
+#include "tools/collisionmesh/CollisionMeshWriter.h"
 #include "tools/scenemeshes/BoxMeshWriter.h"
 
 int main(int argc, char** argv) {
@@ -11,8 +15,14 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string root = std::string(argv[1]) + "/";
-  struct Box { const char* file; float x0, y0, z0, x1, y1, z1; } boxes[] = {
-      {"scene0/ground.mesh", -20.0f, -0.5f, -20.0f, 20.0f, 0.0f, 20.0f},
+  struct Box {
+    const char* file;
+    float x0, y0, z0, x1, y1, z1;
+    const char* collision = nullptr;  // the collision mesh written from the same box, if any
+  } boxes[] = {
+      {"scene0/ground.mesh", -20.0f, -0.5f, -20.0f, 20.0f, 0.0f, 20.0f, "scene0/floor.collisionmesh"},
+      // A stone causeway over the gap between the ground's south rim and the arena's floor.
+      {"scene0/causeway.mesh", -4.0f, -0.5f, -26.0f, 4.0f, 0.0f, -20.0f, "scene0/causeway.collisionmesh"},
       {"scene0/pillar.mesh", -0.5f, 0.0f, -0.5f, 0.5f, 4.0f, 0.5f},
       {"scene0/rock.mesh", -1.0f, 0.0f, -1.0f, 1.0f, 1.0f, 1.0f},
       // Steps to walk up and ledges to jump on.
@@ -35,7 +45,17 @@ int main(int argc, char** argv) {
       // A stone stele carved with a face, facing +z: the masks beside the wisps' path.
       {"scene0/mask.mesh", -0.5f, 0.0f, -0.15f, 0.5f, 1.6f, 0.15f},
   };
-  for (const Box& b : boxes)
+  for (const Box& b : boxes) {
     if (!BoxMeshWriter::write(root + b.file, b.x0, b.y0, b.z0, b.x1, b.y1, b.z1)) return 1;
+    if (b.collision == nullptr) continue;
+    CollisionMeshWriter collision;
+    const float lo[3] = {b.x0, b.y0, b.z0}, hi[3] = {b.x1, b.y1, b.z1};
+    collision.addBox(lo, hi);
+    std::string error;
+    if (!collision.write(root + b.collision, error)) {
+      std::fprintf(stderr, "scenemeshes: %s\n", error.c_str());
+      return 1;
+    }
+  }
   return 0;
 }

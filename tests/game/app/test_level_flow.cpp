@@ -269,7 +269,7 @@ TEST_F(LevelFlow, TheGorgeIsDarkAndThePlateauLooksOut) {
   ASSERT_TRUE(runUntil([&] { return zones->getState() == "darkZonaState"; }, 30));
   frames(90);  // the move takes 1.5 s
   EXPECT_NEAR(DeferredRenderer::get().getProperties().maxSunLight, zones->dark.maxSunLightIntensity, 1e-3f);
-  placePlayer(Vector3(5.5f, 0.0f, 26.0f));  // out of the gorge's north end
+  placePlayer(Vector3(5.5f, 0.0f, 12.5f));  // out of the gorge's south end (its north end is the ground's rim)
   ASSERT_TRUE(runUntil([&] { return zones->getState() == "defaultZoneState"; }, 30));
   frames(90);
   EXPECT_NEAR(DeferredRenderer::get().getProperties().maxSunLight, sunlit, 1e-3f);

@@ -166,7 +166,7 @@ TEST(SampleCollisionMeshes, EveryGeneratedMeshReadsBackWithItsBox) {
     float maxY;
   } cases[] = {
       {"scene0", "terrain", 48 * 48 * 2, -1.5f, 1.5f},
-      {"scene0", "floor", 2, 0.0f, 0.0f},
+      {"scene0", "floor", 12, -0.5f, 0.0f},  // the drawn ground's slab (tools/scenemeshes)
       {"scene0", "crate", 12, -0.5f, 0.5f},  // only in the default folder
       {"other", "step", 12, 0.0f, 0.25f},
   };
