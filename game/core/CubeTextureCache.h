@@ -1,16 +1,20 @@
 #pragma once
 // Cube textures by name (no folder, no extension), loaded once from
 // data/cube_texture/ and kept for the rest of the run. A name with no file
-// gets the "skybox" cube texture, cached under the requested name.
+// gets the "skybox" cube texture, cached under the requested name. A file that is
+// there but does not load is reported once (naming it, what is wrong and what stands
+// in) and passed over as a missing one is.
 #include <map>
 #include <string>
+#include <vector>
 
 class BaseTexture;
 
 class CubeTextureCache {
  public:
-  /// Creates a cube texture from a file path; null when the file is missing or unreadable.
-  typedef BaseTexture* (*Loader)(const std::string& path);
+  /// Creates a cube texture from a file path; null when the file is missing (why left empty)
+  /// or does not load (why gets "path: what is wrong").
+  typedef BaseTexture* (*Loader)(const std::string& path, std::string* why);
 
   /// The single instance.
   static CubeTextureCache& get();
@@ -26,6 +30,7 @@ class CubeTextureCache {
 
  private:
   BaseTexture* load(const std::string& name) const;
+  BaseTexture* tryPath(const std::string& path, std::vector<std::string>* damaged) const;
 
   std::map<std::string, BaseTexture*> textures_;
   Loader loader_ = nullptr;

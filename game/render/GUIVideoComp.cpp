@@ -17,9 +17,8 @@ void GUIVideoComp::play() {
   VideoPlayer& player = VideoPlayer::instance();
   Video* video = player.get(getOwnerName());
   if (!video) {
-    // Without a file there is nothing to show: the component stays as it was.
-    Log::errorOnce("gui video " + getOwnerName(), "no video data/videos/%s (.ogv, .ogg, .f4v, .mkv)",
-                   getOwnerName().c_str());
+    // Without a file that plays there is nothing to show (the player said why): the
+    // component stays as it was.
     return;
   }
   video_ = video;

@@ -1,6 +1,7 @@
 #include "game/render/RenderManager.h"
 
 #include <algorithm>
+#include <fstream>
 
 #include "game/core/CameraComp.h"
 #include "game/core/Config.h"
@@ -103,11 +104,11 @@ void RenderManager::init() {
   // Cube maps capture with the live device only (the manager is also booted without graphics).
   if (d3dDevice != nullptr) {
     CubeMapManager::get().init();
-    // Materials' and the sky's cube textures load from DDS cube maps; a missing file is no texture.
-    CubeTextureCache::get().setLoader([](const std::string& path) -> BaseTexture* {
-      CubeTexture* t = nullptr;
-      if (FAILED(D3DXCreateCubeTextureFromFileA(d3dDevice, path.c_str(), &t))) return nullptr;
-      return t;
+    // Materials' and the sky's cube textures load from DDS cube maps; a missing file is no
+    // texture and no word (most names are looked for under several extensions).
+    CubeTextureCache::get().setLoader([](const std::string& path, std::string* why) -> BaseTexture* {
+      if (!std::ifstream(path, std::ios::binary).is_open()) return nullptr;
+      return TextureLoader::loadCubeTexture(d3dDevice, path, why);
     });
   }
   if (!subscribed_) {

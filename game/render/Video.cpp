@@ -20,10 +20,10 @@ Video::~Video() {
 
 bool Video::isDone() const { return !clip_ || clip_->isDone(); }
 
-bool Video::load(TheoraVideoManager& kit, const std::string& path) {
+bool Video::load(TheoraVideoManager& kit, const std::string& path, std::string* why) {
   TheoraVideoClip* clip = kit.createVideoClip(path, TH_BGRX, 0, false);
   if (!clip) {
-    Log::warning("video %s: %s", path.c_str(), kit.getLastError().c_str());
+    *why = kit.getLastError();
     return false;
   }
   // The clip's frames are BGRX bytes, which is A8R8G8B8 in memory order.

@@ -45,8 +45,9 @@ class Video {
   uint64_t getId() const { return id_; }
 
   /// Makes the clip from path through the kit (output BGRX), loops it, makes the texture and
-  /// starts playback; false, with nothing kept, when the kit cannot make a clip or texture.
-  bool load(TheoraVideoManager& kit, const std::string& path);
+  /// starts playback; false, with nothing kept, when the kit cannot make a clip (why gets the
+  /// kit's reason, naming the file) or a texture (warned about here).
+  bool load(TheoraVideoManager& kit, const std::string& path, std::string* why);
   /// Copies frame into the texture (one locked copy); false when the lock fails.
   bool upload(const TheoraVideoFrame& frame);
   /// Destroys the clip through the kit and empties the path; the texture keeps the last frame.

@@ -1,8 +1,10 @@
 #include "game/render/VideoPlayer.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "game/core/GameTimer.h"
+#include "game/core/Log.h"
 #include "platform/theoraplayer/TheoraVideoClip.h"
 #include "platform/theoraplayer/TheoraVideoManager.h"
 
@@ -47,23 +49,44 @@ Video* VideoPlayer::get(const std::string& name) {
   if (found != videos_.end()) return found->second;
   // A video asked for before boot still plays: the kit is what loading needs.
   init();
+  // Each file met that does not play is reported once the stand-in is known (each once:
+  // a miss is looked for again on the next request).
+  std::vector<std::string> damaged;
+  bool seen = false;
+  Video* loaded = nullptr;
   for (const char* extension : kExtensions) {
-    std::unique_ptr<Video> video = loadFile(kVideoFolder + name + extension);
+    std::unique_ptr<Video> video = loadFile(kVideoFolder + name + extension, &seen, &damaged);
     if (!video) continue;
-    Video* raw = video.release();
-    videos_.emplace(name, raw);
-    return raw;
+    loaded = video.release();
+    videos_.emplace(name, loaded);
+    break;
   }
-  // Not cached: the next request looks on disk again.
-  return nullptr;
+  for (const std::string& why : damaged) {
+    const std::string key = "video:" + why.substr(0, why.find(": "));
+    if (loaded != nullptr)
+      Log::errorOnce(key, "%s; %s stands in", why.c_str(), loaded->getPath().c_str());
+    else
+      Log::errorOnce(key, "%s; nothing is shown in its place", why.c_str());
+  }
+  // "No video" only when no file of the name is there at all.
+  if (!seen)
+    Log::errorOnce("video:" + name, "no video %s%s (.ogv, .ogg, .f4v, .mkv)", kVideoFolder, name.c_str());
+  // A miss is not cached: the next request looks on disk again.
+  return loaded;
 }
 
-std::unique_ptr<Video> VideoPlayer::loadFile(const std::string& path) {
+std::unique_ptr<Video> VideoPlayer::loadFile(const std::string& path, bool* seen,
+                                             std::vector<std::string>* damaged) {
   std::FILE* probe = std::fopen(path.c_str(), "rb");
   if (!probe) return nullptr;
   std::fclose(probe);
+  *seen = true;
   auto video = std::make_unique<Video>(this);
-  if (!video->load(*manager_, path)) return nullptr;
+  std::string why;
+  if (!video->load(*manager_, path, &why)) {
+    if (!why.empty()) damaged->push_back(why);
+    return nullptr;
+  }
   return video;
 }
 

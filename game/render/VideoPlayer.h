@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "game/render/Video.h"
 
@@ -30,6 +31,8 @@ class VideoPlayer {
   /// Advances playback by seconds and copies every enabled video's due frame into its texture.
   void update(float seconds);
   /// The video of that name, loaded from data/videos/ on first use; null when no file makes one.
+  /// A file that does not play is named once with what is wrong and what stands in; when no file
+  /// of the name is there, "no video" is said once.
   Video* get(const std::string& name);
   /// Stops and forgets the video of that name; nothing when there is none.
   void removeVideo(const std::string& name);
@@ -53,7 +56,8 @@ class VideoPlayer {
   static constexpr const char* kExtensions[] = {".ogv", ".ogg", ".f4v", ".mkv"};
 
  private:
-  std::unique_ptr<Video> loadFile(const std::string& path);
+  // Loads one file; seen is set when it is there, damaged gets the reason when it does not play.
+  std::unique_ptr<Video> loadFile(const std::string& path, bool* seen, std::vector<std::string>* damaged);
   void forget(std::map<std::string, Video*>::iterator it);
 
   bool created_ = false;

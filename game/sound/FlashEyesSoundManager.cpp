@@ -5,6 +5,7 @@
 #include "game/core/GameTimer.h"
 #include "game/core/GameplayManager.h"
 #include "game/core/Log.h"
+#include "game/sound/SoundFile.h"
 #include "game/sound/SoundManager.h"
 #include "game/sound/SoundRandom.h"
 
@@ -24,10 +25,7 @@ void FlashEyesSoundManager::init() {
 void FlashEyesSoundManager::loadFlashSound(const std::string& name, const std::string& folder) {
   if (soundsByName_.count(name)) return;
   std::unique_ptr<FlashSound> s(new FlashSound);
-  const std::string path = folder + name + ".wav";
-  if (system_.createSound(path.c_str(), FMOD_3D | FMOD_HARDWARE, nullptr, &s->sound) != FMOD_OK &&
-      system_.isValid())
-    Log::errorOnce("sound:" + path, "flash sound \"%s\": cannot open %s", name.c_str(), path.c_str());
+  s->sound = openSoundFile(system_, folder + name, false, FMOD_3D | FMOD_HARDWARE, "flash sound \"" + name + "\"");
   const SoundParams* p = SoundManager::get().findParams(name);
   s->maxDistance = p ? p->maxDistance : 50.0f;
   s->volume = p ? p->volume : 1.0f;

@@ -1,6 +1,7 @@
 #include "game/sound/MenuSoundPlayer.h"
 
 #include "game/core/Log.h"
+#include "game/sound/SoundFile.h"
 #include "game/sound/SoundManager.h"
 
 MenuSoundPlayer::MenuSoundPlayer() {
@@ -14,19 +15,10 @@ MenuSoundPlayer::~MenuSoundPlayer() { system_.release(); }
 
 void MenuSoundPlayer::loadSound(const std::string& name, int type) {
   if (entriesByName_.count(name)) return;
-  FMOD::Sound sound;
-  const std::string base = folder_ + name;
-  std::string tried = base + ".wav";
-  if (type == 3 || type == 4) {
-    if (system_.createStream((base + ".mp3").c_str(), FMOD_2D | FMOD_HARDWARE | FMOD_LOOP_NORMAL, nullptr, &sound) !=
-        FMOD_OK) {
-      system_.createStream(tried.c_str(), FMOD_2D | FMOD_HARDWARE | FMOD_LOOP_NORMAL, nullptr, &sound);
-      tried = base + ".mp3 or .wav";
-    }
-  } else {
-    system_.createSound(tried.c_str(), FMOD_2D | FMOD_HARDWARE, nullptr, &sound);
-  }
-  if (!sound.isValid()) Log::errorOnce("sound:" + base, "menu sound \"%s\": cannot open %s", name.c_str(), tried.c_str());
+  const bool stream = type == 3 || type == 4;
+  FMOD::Sound sound = openSoundFile(system_, folder_ + name, stream,
+                                    FMOD_2D | FMOD_HARDWARE | (stream ? FMOD_LOOP_NORMAL : 0),
+                                    "menu sound \"" + name + "\"");
   sound.setMode(type == 4 ? FMOD_LOOP_NORMAL : FMOD_LOOP_OFF);
   std::unique_ptr<SoundEntry> entry(new SoundEntry);
   entry->name = name;

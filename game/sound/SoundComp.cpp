@@ -3,6 +3,7 @@
 #include "game/core/Entity.h"
 #include "game/core/Log.h"
 #include "game/core/services/IDebugDraw.h"
+#include "game/sound/SoundFile.h"
 #include "game/sound/SoundManager.h"
 
 namespace {
@@ -11,15 +12,6 @@ const float kFadeStep = 0.05f;
 
 
 bool isMusicType(int type) { return type == 3 || type == 4; }
-
-// Streams try the ".mp3" first and fall back to the ".wav".
-FMOD::Sound createStream(FMOD::System system, const std::string& base, FMOD_MODE mode, std::string* tried) {
-  FMOD::Sound sound;
-  if (system.createStream((base + ".mp3").c_str(), mode, nullptr, &sound) == FMOD_OK) return sound;
-  system.createStream((base + ".wav").c_str(), mode, nullptr, &sound);
-  *tried = base + ".mp3 or .wav";
-  return sound;
-}
 
 }  // namespace
 
@@ -59,18 +51,11 @@ void SoundComp::loadSound(const std::string& name, int type, bool autoplay, floa
     maxDistance = p->maxDistance;
     if (p->type >= 0) type = p->type;
   }
-  FMOD::Sound sound;
-  std::string tried = folder + name + ".wav";
-  if (type == 1 || type == 3)
-    sound = createStream(system_, folder + name, FMOD_2D | FMOD_HARDWARE, &tried);
-  else if (type == 4)
-    sound = createStream(system_, folder + name, FMOD_2D | FMOD_HARDWARE | FMOD_LOOP_NORMAL, &tried);
-  else
-    system_.createSound(tried.c_str(), FMOD_3D | FMOD_HARDWARE, nullptr, &sound);
+  const bool stream = type == 1 || type == 3 || type == 4;
+  const FMOD_MODE mode = stream ? (FMOD_2D | FMOD_HARDWARE | (type == 4 ? FMOD_LOOP_NORMAL : 0))
+                                : (FMOD_3D | FMOD_HARDWARE);
   // The entry is kept either way: playing it is silent, and the level goes on.
-  if (!sound.isValid() && system_.isValid())
-    Log::errorOnce("sound:" + folder + name, "sound \"%s\" of %s: cannot open %s", name.c_str(), name_.c_str(),
-                   tried.c_str());
+  FMOD::Sound sound = openSoundFile(system_, folder + name, stream, mode, "sound \"" + name + "\" of " + name_);
   sound.set3DMinMaxDistance(minDistance, maxDistance);
   sound.setMode((type == 2 || type == 4) ? FMOD_LOOP_NORMAL : FMOD_LOOP_OFF);
 

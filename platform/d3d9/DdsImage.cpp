@@ -83,16 +83,20 @@ bool DdsImage::parse(const uint8_t* data, size_t size, DdsImage* out, std::strin
   out->levels = (flags & kDdsdMipCount) ? std::max<UINT>(1, rd(h + 24)) : 1;
   if (out->levels > full) return fail("mip count " + std::to_string(out->levels) + " exceeds the full chain");
   const UINT faces = out->cube ? 6 : 1;
+  // The whole size is known before a byte is copied, so a cut file is refused with it.
+  uint64_t need = 128;
+  for (UINT l = 0; l < out->levels; ++l)
+    need += uint64_t(faces) * fi->levelSize(int(std::max<UINT>(1, out->width >> l)),
+                                            int(std::max<UINT>(1, out->height >> l)));
+  if (need > size)
+    return fail("truncated: the image needs " + std::to_string(need) + " bytes but the file has " +
+                std::to_string(size));
   size_t pos = 128;
   out->images.reserve(size_t(faces) * out->levels);
   for (UINT f = 0; f < faces; ++f) {
     for (UINT l = 0; l < out->levels; ++l) {
       const int w = int(std::max<UINT>(1, out->width >> l)), hh = int(std::max<UINT>(1, out->height >> l));
       const size_t bytes = fi->levelSize(w, hh);
-      if (size - pos < bytes)
-        return fail("truncated: face " + std::to_string(f) + " level " + std::to_string(l) + " needs " +
-                    std::to_string(bytes) + " bytes at offset " + std::to_string(pos) + ", the file has " +
-                    std::to_string(size));
       out->images.emplace_back(data + pos, data + pos + bytes);
       pos += bytes;
     }

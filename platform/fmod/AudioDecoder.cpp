@@ -1,23 +1,76 @@
 #include "platform/fmod/AudioDecoder.h"
 
 #include <sndfile.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 
 namespace FMOD {
 namespace detail {
 
-std::unique_ptr<AudioDecoder> AudioDecoder::open(const std::string& path, bool toMono) {
+namespace {
+
+uint32_t le32(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+// libsndfile reads a RIFF WAVE file whose sound data is cut short to where it ends, without a
+// word: the data chunk's own length, in frames, against the frames libsndfile found.
+std::string wavShortfall(const std::string& path, sf_count_t framesThere) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return "";
+  std::string problem;
+  uint8_t head[12];
+  long fileSize = -1;
+  if (std::fread(head, 1, 12, f) == 12 && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0 &&
+      std::fseek(f, 0, SEEK_END) == 0)
+    fileSize = std::ftell(f);
+  uint32_t blockAlign = 0;
+  for (long at = 12; fileSize > 0 && at + 8 <= fileSize;) {
+    uint8_t chunk[8 + 14];
+    if (std::fseek(f, at, SEEK_SET) != 0 || std::fread(chunk, 1, 8, f) != 8) break;
+    const uint32_t length = le32(chunk + 4);
+    if (std::memcmp(chunk, "fmt ", 4) == 0 && length >= 14 && std::fread(chunk + 8, 1, 14, f) == 14)
+      blockAlign = uint32_t(chunk[8 + 12]) | uint32_t(chunk[8 + 13]) << 8;
+    if (std::memcmp(chunk, "data", 4) == 0) {
+      // 0 and 0xFFFFFFFF are what a writer that could not go back leaves: no length is claimed.
+      const uint64_t there = uint64_t(fileSize - at - 8);
+      if (blockAlign > 0 && length != 0 && length != 0xFFFFFFFFu && length > there)
+        problem = "the header says " + std::to_string(length / blockAlign) + " frames but the file holds " +
+                  std::to_string(framesThere);
+      break;
+    }
+    at += 8 + long(length) + long(length & 1);
+  }
+  std::fclose(f);
+  return problem;
+}
+
+}  // namespace
+
+std::unique_ptr<AudioDecoder> AudioDecoder::open(const std::string& path, bool toMono, std::string* problem) {
+  std::string ignored;
+  std::string& why = problem ? *problem : ignored;
+  why.clear();
   if (path.empty()) return nullptr;
   SF_INFO info{};
   SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-  if (file == nullptr) return nullptr;
+  if (file == nullptr) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0) why = std::string("not a sound this layer reads (") + sf_strerror(nullptr) + ")";
+    return nullptr;
+  }
   // A file with no channels or an absurd rate is not something OpenAL can take.
   if (info.channels < 1 || info.channels > 8 || info.samplerate < 1000 || info.samplerate > 384000) {
+    why = std::to_string(info.channels) + " channels at " + std::to_string(info.samplerate) +
+          " Hz is no sound this layer plays";
     sf_close(file);
     return nullptr;
   }
+  if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV) why = wavShortfall(path, info.frames);
   std::unique_ptr<AudioDecoder> decoder(new AudioDecoder);
   decoder->file_ = file;
   decoder->fileChannels_ = info.channels;

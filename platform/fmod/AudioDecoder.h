@@ -13,8 +13,10 @@ namespace detail {
 
 class AudioDecoder {
  public:
-  /// Opens the file; null when it cannot be opened or holds no samples.
-  static std::unique_ptr<AudioDecoder> open(const std::string& path, bool toMono);
+  /// Opens the file; null when it is not there (problem left empty) or cannot be read (problem
+  /// says why). A file that opens but holds less than its header says gets what is wrong in
+  /// problem too, and reads what it has.
+  static std::unique_ptr<AudioDecoder> open(const std::string& path, bool toMono, std::string* problem = nullptr);
   ~AudioDecoder();
   AudioDecoder(const AudioDecoder&) = delete;
   AudioDecoder& operator=(const AudioDecoder&) = delete;

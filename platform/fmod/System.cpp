@@ -232,11 +232,12 @@ class SystemImpl {
   FMOD_RESULT createSound(const char* path, FMOD_MODE mode, bool stream, Sound* out) {
     *out = Sound();
     std::lock_guard<std::mutex> lock(mutex_);
+    fileProblem_.clear();
     if (context_ == nullptr) return FMOD_ERR_INVALID_HANDLE;
     current();
     const bool is3D = (mode & FMOD_3D) != 0;
-    std::unique_ptr<AudioDecoder> decoder = AudioDecoder::open(path ? path : "", is3D);
-    if (!decoder) return FMOD_ERR_FILE_NOTFOUND;
+    std::unique_ptr<AudioDecoder> decoder = AudioDecoder::open(path ? path : "", is3D, &fileProblem_);
+    if (!decoder) return fileProblem_.empty() ? FMOD_ERR_FILE_NOTFOUND : FMOD_ERR_FORMAT;
     SoundData data;
     data.live = true;
     data.stream = stream;
@@ -244,7 +245,10 @@ class SystemImpl {
     data.path = path;
     if (!stream) {
       const std::vector<int16_t> samples = decoder->readAll();
-      if (samples.empty()) return FMOD_ERR_FORMAT;
+      if (samples.empty()) {
+        if (fileProblem_.empty()) fileProblem_ = "the file holds no sound";
+        return FMOD_ERR_FORMAT;
+      }
       alGenBuffers(1, &data.buffer);
       alBufferData(data.buffer, decoder->channels() == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, samples.data(),
                    static_cast<ALsizei>(samples.size() * sizeof(int16_t)), decoder->sampleRate());
@@ -257,6 +261,11 @@ class SystemImpl {
     sounds_[slot] = std::move(data);
     *out = Sound(id_, slot, sounds_[slot].generation);
     return FMOD_OK;
+  }
+
+  std::string fileProblem() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return fileProblem_;
   }
 
   SoundData* sound(const Sound& s) {
@@ -731,6 +740,7 @@ class SystemImpl {
   float rolloff_ = 1.0f;
   FMOD_REVERB_PROPERTIES reverb_ = FMOD_PRESET_OFF;
   std::vector<SoundData> sounds_;
+  std::string fileProblem_;  // what was wrong with the last file createSound found
   std::vector<ChannelData> channels_;
   std::vector<GroupData> groups_;
   uint64_t playCount_ = 0;
@@ -797,6 +807,10 @@ FMOD_RESULT System::createStream(const char* path, FMOD_MODE mode, void*, Sound*
   *sound = Sound();
   FMOD_IMPL_OR_INVALID(id_);
   return impl->createSound(path, mode, true, sound);
+}
+std::string System::getFileProblem() {
+  SystemImpl* impl = find(id_);
+  return impl ? impl->fileProblem() : std::string();
 }
 FMOD_RESULT System::createChannelGroup(const char*, ChannelGroup* group) {
   *group = ChannelGroup();

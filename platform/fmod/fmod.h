@@ -13,6 +13,7 @@
 // thread (the game's main thread); only the system's own refill thread runs
 // beside it.
 #include <cstdint>
+#include <string>
 
 typedef int FMOD_RESULT;
 typedef unsigned int FMOD_MODE;
@@ -90,10 +91,15 @@ class System {
   /// Per-frame housekeeping: frees the channels that have finished.
   FMOD_RESULT update();
 
-  /// Loads and decodes a whole file (mono for 3D sounds); FMOD_ERR_FILE_NOTFOUND when it cannot be opened.
+  /// Loads and decodes a whole file (mono for 3D sounds); FMOD_ERR_FILE_NOTFOUND when it is not
+  /// there, FMOD_ERR_FORMAT when it cannot be read (getFileProblem says why).
   FMOD_RESULT createSound(const char* path, FMOD_MODE mode, void* exinfo, Sound* sound);
-  /// Opens a file to be decoded while it plays; FMOD_ERR_FILE_NOTFOUND when it cannot be opened.
+  /// Opens a file to be decoded while it plays; the same results as createSound.
   FMOD_RESULT createStream(const char* path, FMOD_MODE mode, void* exinfo, Sound* sound);
+  /// What was wrong with the file the last createSound or createStream found (empty when it read
+  /// well or was not there). With FMOD_OK the file was damaged but usable: a sound whose data is
+  /// cut short of its header's length plays the part that is there.
+  std::string getFileProblem();
   /// A group whose volume scales its channels; the name is ignored.
   FMOD_RESULT createChannelGroup(const char* name, ChannelGroup* group);
   /// Starts the sound on a channel (FMOD_CHANNEL_FREE: any), paused or not; the channel goes to out.

@@ -8,7 +8,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::quiet();
   const bool mono = size > 0 && (data[0] & 1) != 0;
   const std::string& path = fuzz::asFile(data, size, ".snd");
-  std::unique_ptr<FMOD::detail::AudioDecoder> decoder = FMOD::detail::AudioDecoder::open(path, mono);
+  std::string problem;  // the header's length against the file's is measured too
+  std::unique_ptr<FMOD::detail::AudioDecoder> decoder = FMOD::detail::AudioDecoder::open(path, mono, &problem);
   if (!decoder) return 0;
   int16_t block[4096];
   const int frames = static_cast<int>(sizeof(block) / sizeof(block[0])) / decoder->channels();

@@ -68,6 +68,13 @@ level)
   # asks for that is gone is named once with the effect, its draw skipped.
   cut_after shaders/ingame/hdr.fx '// The shadow scene keeps its texel'
   empty shaders/ingame/glow.fx
+  # Texture, sky and sound files cut short of what their headers say they hold.
+  own texture/rock_n.tga && truncate -s 735 "$d/data/texture/rock_n.tga"
+  own texture/gordi_d.tga && truncate -s 523 "$d/data/texture/gordi_d.tga"
+  for f in texture/clay_d.tga:1/2 cube_texture/skybox.dds:2/3 cube_texture/skybox_blue.dds:2/3 \
+           audio/airjet.wav:1/3 audio/change.wav:1/3 audio/checkpoint1.wav:1/3; do
+    own "${f%:*}" && truncate -s $(($(wc -c < "$d/data/${f%:*}") * ${f#*:})) "$d/data/${f%:*}"
+  done
   run 5
   [ $status -eq 0 ] || fail "status $status, expected 0"
   expect 'data/scenes/scene0/scene0_mirror.xml:' '"mirror_ball" unfinished' \
@@ -78,7 +85,12 @@ level)
     'data/gameplay/skybox_controller.xml:1: the file is empty' \
     'data/render/cinematic_post_process.xml:1: the file is empty' \
     'data/particles/fire.xml:1: the file is empty; the group takes the look of Checkpoint.xml' \
-    'data/texture/stone_d.tga: '
+    'data/texture/stone_d.tga: ' \
+    'data/texture/rock_n.tga: TGA: the image needs 1042 bytes but the file has 735' \
+    'data/texture/clay_d.tga: TGA: the image needs 1042 bytes but the file has 521' \
+    'data/texture/gordi_d.tga: TGA: the image needs 1042 bytes but the file has 523' \
+    'data/cube_texture/skybox.dds: truncated' 'data/cube_texture/skybox_blue.dds: truncated' \
+    'data/audio/airjet.wav: ' 'data/audio/change.wav: ' 'data/audio/checkpoint1.wav: '
   expect 'data/shaders/ingame/hdr.fx:' 'the file ends mid-line in [common]; it looks cut short' \
     'data/shaders/ingame/glow.fx:1: the file is empty' \
     'data/shaders/ingame/techniques.fx has no technique "tech_FinalScenePass"; what draws with it is not drawn'

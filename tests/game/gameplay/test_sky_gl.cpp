@@ -90,7 +90,7 @@ TEST(SkyGL, CrossFadesTheTwoSkiesAndTheFogsWhenTheCharacterChanges) {
   rm.init();
   g_blue = solidCube(0xFF0000FF);
   CubeTextureCache::get().clear();
-  CubeTextureCache::get().setLoader([](const std::string& path) -> BaseTexture* {
+  CubeTextureCache::get().setLoader([](const std::string& path, std::string*) -> BaseTexture* {
     return path.find("skybox_blue") != std::string::npos ? g_blue : nullptr;
   });
   Entity* camHolder = nullptr;

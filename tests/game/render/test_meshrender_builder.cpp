@@ -161,7 +161,7 @@ TEST(CubeTextureCache, FirstExtensionFoundElseTheSkyboxCachedUnderTheName) {
   static std::vector<std::string> tried;
   tried.clear();
   CubeTextureCache cache;
-  cache.setLoader([](const std::string& path) -> BaseTexture* {
+  cache.setLoader([](const std::string& path, std::string*) -> BaseTexture* {
     tried.push_back(path);
     if (path == "data/cube_texture/sky.tga" || path == "data/cube_texture/sky.png")
       return reinterpret_cast<BaseTexture*>(0x10);
@@ -177,6 +177,42 @@ TEST(CubeTextureCache, FirstExtensionFoundElseTheSkyboxCachedUnderTheName) {
   tried.clear();
   EXPECT_EQ(cache.getCubeTexture("nothing"), reinterpret_cast<BaseTexture*>(0x20));
   EXPECT_TRUE(tried.empty());
+}
+
+// A file that is there but does not load is passed over like a missing one and named
+// once, with what stands in: the skybox, or nothing when the skybox is the damaged one.
+TEST(CubeTextureCache, DamagedFileIsNamedOnceWithItsStandIn) {
+  static std::vector<std::string> errors;
+  static bool skyboxDamaged;
+  errors.clear();
+  Log::resetOnce();
+  Log::setSink([](LogLevel level, const char* text) {
+    if (level == LogLevel::Error) errors.push_back(text);
+  });
+  CubeTextureCache cache;
+  cache.setLoader([](const std::string& path, std::string* why) -> BaseTexture* {
+    if (path == "data/cube_texture/sky.dds" || (skyboxDamaged && path == "data/cube_texture/skybox.dds")) {
+      *why = path + ": truncated";
+      return nullptr;
+    }
+    return path == "data/cube_texture/skybox.dds" ? reinterpret_cast<BaseTexture*>(0x20) : nullptr;
+  });
+  skyboxDamaged = false;
+  EXPECT_EQ(cache.getCubeTexture("sky"), reinterpret_cast<BaseTexture*>(0x20));
+  cache.clear();
+  EXPECT_EQ(cache.getCubeTexture("sky"), reinterpret_cast<BaseTexture*>(0x20));
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0],
+            "cube texture data/cube_texture/sky.dds: truncated; data/cube_texture/skybox.dds stands in");
+  errors.clear();
+  skyboxDamaged = true;
+  EXPECT_EQ(cache.getCubeTexture("skybox"), nullptr);
+  EXPECT_EQ(cache.getCubeTexture("elsewhere"), nullptr);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("data/cube_texture/skybox.dds: truncated; nothing stands in"), std::string::npos)
+      << errors[0];
+  Log::setSink(nullptr);
+  Log::resetOnce();
 }
 
 TEST_F(BuilderTest, SampleLevelLoadsWithItsMeshesAndHierarchy) {

@@ -14,6 +14,7 @@
 #include "GuiTestGraphics.h"
 #include "game/core/Config.h"
 #include "game/core/Entity.h"
+#include "game/core/Log.h"
 #include "game/render/GUIVideoComp.h"
 #include "game/render/GuiManager.h"
 #include "game/render/VideoPlayer.h"
@@ -115,6 +116,34 @@ TEST_F(VideoPlayerTest, FindsFilesInExtensionOrderAndNeverKeepsAMiss) {
   // The miss was not remembered: once the file exists the same name loads.
   clip("missing.ogv", 2);
   EXPECT_NE(player.get("missing"), nullptr);
+}
+
+// A file that does not play is named once with what is wrong and what stands in, however
+// often it is asked for; "no video" is said only when no file of the name is there.
+TEST_F(VideoPlayerTest, DamagedFileIsNamedOnceWithWhatIsWrong) {
+  GuiGraphics g(16, 16);
+  static std::vector<std::string> errors;
+  errors.clear();
+  Log::resetOnce();
+  Log::setSink([](LogLevel level, const char* text) {
+    if (level == LogLevel::Error) errors.push_back(text);
+  });
+  garbage("bad_first.ogv");
+  clip("bad_first.ogg", 2);
+  garbage("bad_only.ogv");
+  VideoPlayer& player = VideoPlayer::instance();
+  for (int i = 0; i < 2; ++i) {
+    player.removeVideo("bad_first");
+    EXPECT_NE(player.get("bad_first"), nullptr);
+    EXPECT_EQ(player.get("bad_only"), nullptr);
+    EXPECT_EQ(player.get("missing"), nullptr);
+  }
+  Log::setSink(nullptr);
+  Log::resetOnce();
+  EXPECT_EQ(errors, (std::vector<std::string>{
+                        "video data/videos/bad_first.ogv: not an Ogg file; data/videos/bad_first.ogg stands in",
+                        "video data/videos/bad_only.ogv: not an Ogg file; nothing is shown in its place",
+                        "no video data/videos/missing (.ogv, .ogg, .f4v, .mkv)"}));
 }
 
 TEST_F(VideoPlayerTest, FramesReachTheTextureAndDrawTexelForTexelThenLoop) {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "game/core/CameraComp.h"
 #include "game/core/Event.h"
@@ -283,6 +285,51 @@ TEST_F(SoundManagerTest, MissingOrEmptyFileFailsSoftlyWithOneMessage) {
   SoundComp* again = soundEntity("f", Vector3());
   again->addSound("absent", 0, folder, false);
   EXPECT_EQ(soundtest::errorCount(), 2) << "one message per file";
+}
+
+// A damaged file is named with what is wrong and what stands in, once however many
+// components load it; "cannot open" is said only when no file of the name is there.
+TEST_F(SoundManagerTest, DamagedFileIsNamedOnceWithWhatIsWrong) {
+  static std::vector<std::string> errors;
+  errors.clear();
+  Log::setSink([](LogLevel level, const char* text) {
+    if (level == LogLevel::Error) errors.push_back(text);
+  });
+  const std::string dir = folder + "damaged_" + std::to_string(getpid()) + "/";
+  ASSERT_EQ(std::system(("mkdir -p " + dir).c_str()), 0);
+  const auto copyCut = [&](const std::string& name, long size) {
+    FILE* in = std::fopen((folder + "blip.wav").c_str(), "rb");
+    FILE* out = std::fopen((dir + name).c_str(), "wb");
+    for (int c; size-- > 0 && (c = std::fgetc(in)) != EOF;) std::fputc(c, out);
+    std::fclose(in);
+    std::fclose(out);
+  };
+  copyCut("cut.wav", 44 + 22050 / 3 * 2);           // a third of its frames
+  copyCut("junk_music.wav", 20);                     // cut inside its header
+  copyCut("fallback.mp3", 20);                       // a damaged .mp3 beside a good .wav
+  copyCut("fallback.wav", 1L << 30);
+  SoundComp* c = soundEntity("e", Vector3());
+  c->addSound("cut", 0, dir, false);
+  c->addSound("junk_music", 3, dir, false);
+  c->addSound("fallback", 4, dir, false);
+  c->addSound("absent", 3, dir, false);
+  soundEntity("f", Vector3())->addSound("cut", 0, dir, false);
+  EXPECT_TRUE(FMOD::Sound(c->findEntry("cut")->sound).isValid()) << "a cut sound plays the part that is there";
+  EXPECT_TRUE(FMOD::Sound(c->findEntry("fallback")->sound).isValid());
+  const std::vector<std::string> expected = {
+      dir + "cut.wav: the header says 22050 frames but the file holds 7350; sound \"cut\" of e_sound plays the "
+            "part that is there",
+      dir + "junk_music.wav: not a sound this layer reads",
+      dir + "fallback.mp3: not a sound this layer reads",
+      "sound \"absent\" of e_sound: cannot open " + dir + "absent.mp3 or .wav",
+  };
+  ASSERT_EQ(errors.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(errors[i].find(expected[i]), 0u) << errors[i];
+  EXPECT_NE(errors[1].find("; sound \"junk_music\" of e_sound is silent"), std::string::npos) << errors[1];
+  EXPECT_NE(errors[2].find("; " + dir + "fallback.wav stands in for sound \"fallback\""), std::string::npos)
+      << errors[2];
+  for (const std::string& e : errors) EXPECT_TRUE(e.find("cannot open") == std::string::npos || &e == &errors[3]);
+  std::system(("rm -rf " + dir).c_str());
 }
 
 }  // namespace

@@ -110,4 +110,90 @@ TEST(ImageDecoder, DamagedFilesAreRefusedWithAReason) {
   }
 }
 
+// 4x4 true-colour TGA, 32 bits, uncompressed (the sample textures' kind).
+std::vector<uint8_t> tga32() {
+  std::vector<uint8_t> t = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 4, 0, 32, 0x28};
+  for (int i = 0; i < 16; ++i) t.insert(t.end(), {uint8_t(i * 16), 0x80, 0x40, 0xFF});
+  return t;
+}
+
+// 4x4 run-length TGA, 24 bits: a run of 10 pixels, then 6 raw ones.
+std::vector<uint8_t> tgaRle() {
+  std::vector<uint8_t> t = {0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 4, 0, 24, 0x20};
+  t.insert(t.end(), {0x89, 0x10, 0x20, 0x30, 0x05});
+  for (int i = 0; i < 6; ++i) t.insert(t.end(), {uint8_t(i * 40), 0x20, 0x30});
+  return t;
+}
+
+// 8x4 colour-mapped TGA: a 2-entry palette of 24 bits, one index byte a pixel.
+std::vector<uint8_t> tgaMapped() {
+  std::vector<uint8_t> t = {0, 1, 1, 0, 0, 2, 0, 24, 0, 0, 0, 0, 8, 0, 4, 0, 8, 0x20};
+  t.insert(t.end(), {0, 0, 0xFF, 0xFF, 0, 0});
+  for (int i = 0; i < 32; ++i) t.push_back(uint8_t(i & 1));
+  return t;
+}
+
+// 3x2 BMP, 24 bits: rows of 9 bytes padded to 12.
+std::vector<uint8_t> bmp24() {
+  std::vector<uint8_t> b(54, 0);
+  const auto put = [&](size_t at, uint32_t v, int n) {
+    for (int i = 0; i < n; ++i) b[at + i] = uint8_t(v >> (8 * i));
+  };
+  b[0] = 'B';
+  b[1] = 'M';
+  put(2, 54 + 24, 4);
+  put(10, 54, 4);
+  put(14, 40, 4);
+  put(18, 3, 4);
+  put(22, 2, 4);
+  put(26, 1, 2);
+  put(28, 24, 2);
+  for (int row = 0; row < 2; ++row) {
+    for (int i = 0; i < 9; ++i) b.push_back(uint8_t(row * 100 + i * 10));
+    b.insert(b.end(), 3, 0);
+  }
+  return b;
+}
+
+// A file cut short of the image its header describes is refused, never filled up
+// (stb reads past the end as zeros: a cut texture showed black in its lower part).
+TEST(ImageDecoder, FilesCutShortOfTheirImageAreRefused) {
+  struct Format {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    size_t header;       // bytes up to the pixel data
+    const char* reason;  // in every refusal
+  };
+  const std::vector<uint8_t> jpeg = readFixture("tests/data/images/redblue.jpg");
+  const std::vector<uint8_t> png = readFixture("tests/data/images/empty_idat.png");
+  ASSERT_FALSE(jpeg.empty());
+  ASSERT_FALSE(png.empty());
+  const Format formats[] = {
+      {"TGA", tga32(), 18, "TGA: the image needs 82 bytes but the file has "},
+      {"run-length TGA", tgaRle(), 18, "TGA: the run-length data ends after "},
+      {"colour-mapped TGA", tgaMapped(), 24, "TGA: the image needs 56 bytes but the file has "},
+      {"BMP", bmp24(), 54, "BMP: the image needs 78 bytes but the file has "},
+      {"PNG", png, 33, "PNG: "},
+      {"JPEG", jpeg, markerAt(jpeg, 0xDA), "JPEG: "},
+  };
+  for (const Format& f : formats) {
+    SCOPED_TRACE(f.name);
+    DecodedImage image;
+    std::string why;
+    ASSERT_TRUE(ImageDecoder::decode(f.bytes.data(), f.bytes.size(), &image, &why)) << why;
+    ASSERT_NE(f.header, 0u);
+    const struct {
+      const char* name;
+      size_t size;
+    } cuts[] = {{"header only", f.header}, {"half", f.bytes.size() / 2}, {"one byte short", f.bytes.size() - 1}};
+    for (const auto& cut : cuts) {
+      SCOPED_TRACE(cut.name);
+      why.clear();
+      EXPECT_FALSE(ImageDecoder::decode(f.bytes.data(), cut.size, &image, &why));
+      EXPECT_NE(why.find(f.reason), std::string::npos) << why;
+      EXPECT_TRUE(image.bgra.empty());
+    }
+  }
+}
+
 }  // namespace

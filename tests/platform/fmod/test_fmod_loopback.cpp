@@ -257,7 +257,9 @@ TEST_F(Loopback, FilesThatCannotBeReadAreRefused) {
   FILE* f = std::fopen(junk.c_str(), "wb");
   std::fputs("RIFF not really a wave file", f);
   std::fclose(f);
-  EXPECT_EQ(system.createSound(junk.c_str(), FMOD_2D, nullptr, &sound), FMOD_ERR_FILE_NOTFOUND);
+  EXPECT_EQ(system.createSound(junk.c_str(), FMOD_2D, nullptr, &sound), FMOD_ERR_FORMAT);
+  EXPECT_NE(system.getFileProblem().find("not a sound this layer reads"), std::string::npos)
+      << system.getFileProblem();
   FMOD::Channel channel;
   EXPECT_EQ(system.playSound(FMOD_CHANNEL_FREE, sound, false, &channel), FMOD_ERR_INVALID_HANDLE);
   EXPECT_FALSE(channel.isValid());
@@ -267,6 +269,63 @@ TEST_F(Loopback, FilesThatCannotBeReadAreRefused) {
   ASSERT_EQ(system.createSound(ogg.c_str(), FMOD_2D, nullptr, &sound), FMOD_OK);
   system.playSound(FMOD_CHANNEL_FREE, sound, false, &channel);
   EXPECT_GT(rms(render(0.3f), kRate / 20, kRate / 4), 0.2f);
+}
+
+// A WAV file cut short of the frames its header says it holds: the problem names both
+// counts; with frames left it plays them (and then ends), with none it is refused.
+TEST_F(Loopback, WavCutShortOfItsHeaderSaysSoAndPlaysWhatItHas) {
+  const std::string whole = writeFile("whole.wav", soundgen::tone(kRate, 1.0f, 440.0f, 0.5f));
+  std::vector<char> bytes;
+  {
+    FILE* f = std::fopen(whole.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    for (int c; (c = std::fgetc(f)) != EOF;) bytes.push_back(char(c));
+    std::fclose(f);
+  }
+  const std::string text(bytes.begin(), bytes.end());
+  const size_t data = text.find("data");
+  ASSERT_NE(data, std::string::npos);
+  const size_t frames = (bytes.size() - data - 8) / 2;  // 16-bit mono
+  ASSERT_EQ(frames, size_t(kRate));
+  const struct {
+    const char* name;
+    size_t size;
+    FMOD_RESULT result;
+    const char* problem;
+  } cases[] = {
+      {"whole", bytes.size(), FMOD_OK, ""},
+      {"header only", data + 8, FMOD_ERR_FORMAT, "the header says 44100 frames but the file holds 0"},
+      {"half", data + 8 + frames, FMOD_OK, "the header says 44100 frames but the file holds 22050"},
+      {"one byte short", bytes.size() - 1, FMOD_OK, "the header says 44100 frames but the file holds 44099"},
+      {"cut in the header", 20, FMOD_ERR_FORMAT, "not a sound this layer reads"},
+  };
+  std::string half;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = scratch(std::string("cut_") + std::to_string(c.size) + ".wav");
+    if (c.size == data + 8 + frames) half = path;
+    FILE* f = std::fopen(path.c_str(), "wb");
+    std::fwrite(bytes.data(), 1, c.size, f);
+    std::fclose(f);
+    for (const bool stream : {false, true}) {
+      FMOD::Sound sound;
+      const FMOD_RESULT result = stream ? system.createStream(path.c_str(), FMOD_2D, nullptr, &sound)
+                                        : system.createSound(path.c_str(), FMOD_2D, nullptr, &sound);
+      // A stream finds a file without frames only as it plays: it opens.
+      if (!(stream && c.result == FMOD_ERR_FORMAT && c.size > 20)) EXPECT_EQ(result, c.result) << stream;
+      const std::string problem = system.getFileProblem();
+      EXPECT_EQ(problem.empty(), *c.problem == '\0') << problem;
+      EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
+    }
+  }
+  // The half file sounds for its half second, then ends.
+  FMOD::Channel channel = play(half, FMOD_2D, 1.0f);
+  const std::vector<float> out = render(0.8f);
+  EXPECT_GT(rms(out, kRate / 5, kRate / 5 + kRate / 10), 0.2f);
+  EXPECT_LT(rms(out, kRate * 6 / 10, kRate * 7 / 10), 0.01f);
+  bool playing = true;
+  channel.isPlaying(&playing);
+  EXPECT_FALSE(playing);
 }
 
 }  // namespace
