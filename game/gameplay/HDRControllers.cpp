@@ -78,8 +78,8 @@ bool HDREffectsController::restoreWhenDone() {
   return true;
 }
 
-// The fades go with the screen's fades they are played with (fadeStep: the time the player
-// waited, not a delta that slow frames hold back).
+// The white fade-in goes with the screen's fades it is played with (fadeStep: the time the
+// player waited, not a delta that slow frames hold back).
 void HDREffectsController::updateWhiteFadeinState() {
   if (restoreWhenDone()) return;
   fader.update(fadeStep());
@@ -87,9 +87,12 @@ void HDREffectsController::updateWhiteFadeinState() {
   if (hdr_ != nullptr) hdr_->middleGray = baseMiddleGray + middleGrayOffset.value;
 }
 
+// The black fade covers a death until the respawn, which waits on the game's clock: on its
+// deltas the picture comes back with the player at the checkpoint, not (on slow frames, where
+// the deltas fall behind the time waited) early, over the empty place of the fall.
 void HDREffectsController::updateBlackFadeinState() {
   if (restoreWhenDone()) return;
-  fader.update(fadeStep());
+  fader.update(GameTimer::get().delta);
   scaleLumOffset.evaluate(fader.value);
   if (hdr_ != nullptr) hdr_->scaleLum = baseScaleLum + scaleLumOffset.value;
 }

@@ -75,6 +75,19 @@ TEST_F(HdrControllers, TheWhiteFadeInLiftsTheMiddleGreyAndGivesItBackOneFrameAft
   frame(fades, 0.01f);
   EXPECT_FLOAT_EQ(hdr().middleGray, 0.18f);
   EXPECT_EQ(fades.getState(), "idleState");
+
+  // The black fade of a death lasts until the respawn, which waits on the game's clock: at a
+  // frame a second with deltas of 0.2 s, its 2.2 s take eleven frames, dark to the last.
+  fades.blackFadeDuration = 2.2f;
+  fades.startBlackFadein();
+  for (int i = 0; i < 10; ++i) {
+    frame(fades, 0.2f);
+    ASSERT_LT(hdr().scaleLum, 1.0f) << "the picture came back after " << i + 1 << " frames";
+  }
+  frame(fades, 0.2f);
+  frame(fades, 0.2f);
+  EXPECT_FLOAT_EQ(hdr().scaleLum, 1.0f);
+  EXPECT_EQ(fades.getState(), "idleState");
   GameTimer::get().frameTime = 1.0f / 60.0f;
 }
 
