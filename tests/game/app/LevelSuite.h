@@ -4,14 +4,23 @@
 // for the life of the process. Each test has its own game and scene hooks.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+
 #include "game/GameSceneHooks.h"
 #include "game/core/Application.h"
 #include "game/core/Config.h"
 #include "game/core/DemoGame.h"
+#include "game/core/GameTimer.h"
+#include "game/core/InputManager.h"
 #include "game/core/RenderDevice.h"
 #include "game/core/RenderMutex.h"
+#include "game/core/SceneHooks.h"
+#include "game/core/SceneManager.h"
 #include "game/render/GraphicsDevice.h"
 #include "game/render/RenderUtils.h"
+#include "platform/window/Keyboard.h"
+#include "platform/window/SdlSession.h"
 #include "tests/platform/d3d9/GfxTestDevice.h"
 
 class LevelSuite : public ::testing::Test {
@@ -45,4 +54,48 @@ class LevelSuite : public ::testing::Test {
   static inline GraphicsDevice adapter;
   GameSceneHooks hooks;
   DemoGame game;
+};
+
+// The sample level on the stepped clock: loaded as the game loads it, then played a frame of
+// kDt at a time, the game's timer reading a clock that only the frames move.
+class SteppedLevel : public LevelSuite {
+ protected:
+  static constexpr float kDt = 1.0f / 30.0f;
+
+  /// Takes the input, boots the game and loads the level (its first frame run).
+  void startLevel() {
+    ASSERT_NE(d3dDevice, nullptr);
+    ASSERT_TRUE(platform::SdlSession::acquireInput());
+    platform::Keyboard::releaseAll();
+    GameTimer::get() = GameTimer(&steppedClock);
+    SceneHooks::set(&hooks);
+    game.setScreenSize(kWidth, kHeight);
+    game.boot();
+    SceneManager::get().changeScene(1);
+    step();
+  }
+  /// Ends the game and gives the input and the timer back.
+  void endLevel() {
+    platform::Keyboard::releaseAll();
+    game.end();
+    SceneHooks::set(nullptr);
+    platform::SdlSession::releaseInput();
+    GameTimer::get() = GameTimer();
+  }
+  /// One frame: the clock moves kDt, then the input and the game's update.
+  void step() {
+    lockRenderMutex();
+    now += kDt;
+    clockMs = 5000 + static_cast<uint32_t>(std::lround(now * 1000.0f));
+    GameTimer::get().delta = kDt * GameTimer::get().timeScale;
+    InputManager::get().update(kDt);
+    game.update();
+    unlockRenderMutex();
+  }
+
+  float now = 0.0f;  ///< seconds of game time since the level started loading
+
+ private:
+  static uint32_t steppedClock() { return clockMs; }
+  static inline uint32_t clockMs = 5000;
 };

@@ -30,24 +30,13 @@
 
 namespace {
 
-constexpr float kDt = 1.0f / 30.0f;
 constexpr float kRunSpeed = 4.5f;  // about the player's run, units per second
 
-uint32_t g_ms = 5000;
-uint32_t fakeClock() { return g_ms; }
-
-class LevelEdges : public LevelSuite {
+class LevelEdges : public SteppedLevel {
  protected:
   void SetUp() override {
-    ASSERT_NE(d3dDevice, nullptr);
-    ASSERT_TRUE(platform::SdlSession::acquireInput());
-    platform::Keyboard::releaseAll();
-    GameTimer::get() = GameTimer(&fakeClock);
-    SceneHooks::set(&hooks);
-    game.setScreenSize(kWidth, kHeight);
-    game.boot();
-    SceneManager::get().changeScene(1);
-    frames(20);
+    ASSERT_NO_FATAL_FAILURE(startLevel());
+    frames(19);
     EntityManager& em = EntityManager::get();
     player = em.getEntityByName("player");
     ASSERT_NE(player, nullptr);
@@ -69,23 +58,13 @@ class LevelEdges : public LevelSuite {
   void TearDown() override {
     EventDispatcher::get().unsubscribe(EventNames::PLAYER_DEAD, listenerKey(this));
     EventDispatcher::get().unsubscribe(EventNames::RESPAWN_TO_LAST_CHECKPOINT, listenerKey(this));
-    platform::Keyboard::releaseAll();
-    game.end();
-    SceneHooks::set(nullptr);
-    platform::SdlSession::releaseInput();
-    GameTimer::get() = GameTimer();
+    endLevel();
   }
   // One frame; a walk given is pushed into the body's controller before the step, as the
   // character's own moves are, so whatever stands in the way stops it.
   void frame(const Vector3& walk = Vector3()) {
-    lockRenderMutex();
-    now += kDt;
-    g_ms = 5000 + static_cast<uint32_t>(std::lround(now * 1000.0f));
-    GameTimer::get().delta = kDt * GameTimer::get().timeScale;
-    InputManager::get().update(kDt);
     if (walk.x != 0.0f || walk.z != 0.0f) body->translate(walk * kDt);
-    game.update();
-    unlockRenderMutex();
+    step();
   }
   void frames(int n) {
     for (int i = 0; i < n; ++i) frame();
@@ -109,7 +88,6 @@ class LevelEdges : public LevelSuite {
     std::string what;
     Vector3 at;
   };
-  float now = 0.0f;
   Entity* player = nullptr;
   CharacterControllerComp* body = nullptr;
   AIPlayer* controller = nullptr;

@@ -14,16 +14,9 @@
 #include <map>
 #include <string>
 
-#include "game/GameSceneHooks.h"
 #include "game/core/CameraComp.h"
-#include "game/core/DemoGame.h"
 #include "game/core/Entity.h"
 #include "game/core/EntityManager.h"
-#include "game/core/GameTimer.h"
-#include "game/core/InputManager.h"
-#include "game/core/RenderMutex.h"
-#include "game/core/SceneHooks.h"
-#include "game/core/SceneManager.h"
 #include "game/core/TransformComp.h"
 #include "game/gameplay/cameras/ThirdPCameraController.h"
 #include "game/physics/BulletPhysicsManager.h"
@@ -31,29 +24,14 @@
 #include "game/render/Mesh.h"
 #include "game/render/MeshRenderComp.h"
 #include "platform/window/InputInjector.h"
-#include "platform/window/Keyboard.h"
-#include "platform/window/SdlSession.h"
 #include "tests/game/app/LevelSuite.h"
 
 namespace {
 
-constexpr float kDt = 1.0f / 30.0f;
-
-uint32_t g_ms = 5000;
-uint32_t steppedClock() { return g_ms; }
-
-class MirrorBall : public LevelSuite {
+class MirrorBall : public SteppedLevel {
  protected:
   void SetUp() override {
-    ASSERT_NE(d3dDevice, nullptr);
-    ASSERT_TRUE(platform::SdlSession::acquireInput());
-    platform::Keyboard::releaseAll();
-    GameTimer::get() = GameTimer(&steppedClock);
-    SceneHooks::set(&hooks);
-    game.setScreenSize(kWidth, kHeight);
-    game.boot();
-    SceneManager::get().changeScene(1);
-    frame();
+    ASSERT_NO_FATAL_FAILURE(startLevel());
     EntityManager& em = EntityManager::get();
     player = em.getEntityByName("player");
     ASSERT_NE(player, nullptr);
@@ -70,22 +48,8 @@ class MirrorBall : public LevelSuite {
     radius = drawn->getMesh()->getBounds().size.x * 0.5f * scale;
     ASSERT_GT(radius, 1.0f);
   }
-  void TearDown() override {
-    platform::Keyboard::releaseAll();
-    game.end();
-    SceneHooks::set(nullptr);
-    platform::SdlSession::releaseInput();
-    GameTimer::get() = GameTimer();
-  }
-  void frame() {
-    lockRenderMutex();
-    now += kDt;
-    g_ms = 5000 + static_cast<uint32_t>(std::lround(now * 1000.0f));
-    GameTimer::get().delta = kDt * GameTimer::get().timeScale;
-    InputManager::get().update(kDt);
-    game.update();
-    unlockRenderMutex();
-  }
+  void TearDown() override { endLevel(); }
+  void frame() { step(); }
   // The eye the frame is drawn from, and the player's camera's (drawn once a flight hands over).
   void expectEyesOutsideBall(const char* when) {
     const CameraComp* active = hooks.getActiveCamera();
@@ -133,7 +97,6 @@ class MirrorBall : public LevelSuite {
     return std::string();
   }
 
-  float now = 0.0f;
   Entity* player = nullptr;
   Entity* mainCamera = nullptr;
   Vector3 centre;
@@ -192,9 +155,9 @@ TEST_F(MirrorBall, ARunAtTheWallMirrorStopsAtTheGlass) {
   float closest = std::fabs(side);
   for (int i = 0; i < 4 * 30; ++i) {
     frame();
-    const float now = player->getPosition().z - glass.z;
-    ASSERT_GT(now * side, 0.0f) << "the player passed through the glass";
-    closest = std::min(closest, std::fabs(now));
+    const float offset = player->getPosition().z - glass.z;
+    ASSERT_GT(offset * side, 0.0f) << "the player passed through the glass";
+    closest = std::min(closest, std::fabs(offset));
   }
   platform::InputInjector::key('W', false);
   EXPECT_LT(closest, 0.8f) << "the player did not reach the glass";
