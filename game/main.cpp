@@ -18,6 +18,7 @@
 #include "platform/base/StopSignals.h"
 #include "platform/window/MessageBox.h"
 #include "platform/base/Clock.h"
+#include "platform/slb/Script.h"
 #include "platform/window/InputScript.h"
 
 namespace {
@@ -47,6 +48,22 @@ long maxFramesFromEnvironment() { return frameCountFromEnvironment("NERITH_MAX_F
 long drawEveryFromEnvironment() {
   const long n = frameCountFromEnvironment("NERITH_DRAW_EVERY", 1, "drawing every frame");
   return n > 0 ? n : 1;
+}
+
+// NERITH_SCRIPT_SECONDS=S bounds every script call by S seconds of wall time instead of
+// the default: tests of a script that runs away inside the engine wait for a short one.
+void scriptTimeLimitFromEnvironment() {
+  const char* text = std::getenv("NERITH_SCRIPT_SECONDS");
+  if (!text || !*text) return;
+  char* end = nullptr;
+  errno = 0;
+  const double seconds = std::strtod(text, &end);
+  if (errno != 0 || *end != '\0' || !(seconds > 0) || seconds > 1e6) {
+    std::fprintf(stderr, "NERITH_SCRIPT_SECONDS=\"%s\" is not a number of seconds; running with %g\n", text,
+                 SLB::Script::kDefaultTimeLimit);
+    return;
+  }
+  SLB::Script::setDefaultTimeLimit(seconds);
 }
 
 // NERITH_INPUT_SCRIPT=<file> plays recorded presses and releases at their
@@ -99,6 +116,7 @@ int main() {
   Application::hooks.onStopSignal = &onStopSignal;
   Application::maxFrames = maxFramesFromEnvironment();
   Application::drawEvery = drawEveryFromEnvironment();
+  scriptTimeLimitFromEnvironment();
   GameSceneHooks::installApplicationHooks(Application::hooks);
   Application::hooks.onChar = &typed;
   loadInputScriptFromEnvironment();

@@ -94,8 +94,12 @@ void LogicManager::onEvent(const std::string& name, const std::string& type, con
 const std::string& LogicManager::getLastError() const { return script ? script->getLastError() : kNoError; }
 
 void LogicManager::registerClasses() {
+  // Functions bound with SLB::creates make something in the engine at every call (an
+  // entity, a bot, a camera, a particle group, a sound, a command of the cascade): a script
+  // run may have only so many made (Script::kDefaultCreationLimit), as a loop of them spends
+  // few instructions a turn while the engine's memory grows.
   SLB::Class<Entity>(registry, "Entity")
-      .constructor()
+      .constructor(SLB::creates)
       .method("enable", &Entity::enable)
       .method("disable", &Entity::disable)
       .method("follow", &Entity::follow)
@@ -116,9 +120,9 @@ void LogicManager::registerClasses() {
       .method("setParam", &LogicController::setParam)
       .method("getValue", &LogicController::getValue)
       .method("getLocation", &LogicController::getLocation)
-      .method("wait", &LogicController::wait)
+      .method("wait", &LogicController::wait, SLB::creates)
       .method("isSpanish", &LogicController::isSpanish)
-      .method("createBot", &LogicController::createBot)
+      .method("createBot", &LogicController::createBot, SLB::creates)
       .method("getEntityByTag", &LogicController::getEntityByTag)
       .method("getEntityById", &LogicController::getEntityById)
       .method("getEntityId", &LogicController::getEntityId)
@@ -130,23 +134,23 @@ void LogicManager::registerClasses() {
       .method("playerTo", &LogicController::playerTo)
       .method("orientatePlayerWith", &LogicController::orientatePlayerWith)
       .method("renderCollisionByTag", &LogicController::renderCollisionByTag)
-      .method("reloadAnimationOf", &LogicController::reloadAnimationOf)
+      .method("reloadAnimationOf", &LogicController::reloadAnimationOf, SLB::creates)
       .method("play", &LogicController::play)
       .method("played", &LogicController::played)
       .method("pauseRigidAnimation", &LogicController::pauseRigidAnimation)
       .method("changeActualCameraTo", &LogicController::changeActualCameraTo)
-      .method("activateFollowCamera", &LogicController::activateFollowCamera)
-      .method("activateAccentCamera", &LogicController::activateAccentCamera)
-      .method("activateSplineCamera", &LogicController::activateSplineCamera)
+      .method("activateFollowCamera", &LogicController::activateFollowCamera, SLB::creates)
+      .method("activateAccentCamera", &LogicController::activateAccentCamera, SLB::creates)
+      .method("activateSplineCamera", &LogicController::activateSplineCamera, SLB::creates)
       .method("changeCameraPitch", &LogicController::changeCameraPitch)
-      .method("addCinematicCameraController", &LogicController::addCinematicCameraController)
+      .method("addCinematicCameraController", &LogicController::addCinematicCameraController, SLB::creates)
       .method("activateCheckPoint", &LogicController::activateCheckPoint)
       .method("activateRisePlatforms", &LogicController::activateRisePlatforms)
       .method("activateRisePlatform", &LogicController::activateRisePlatform)
       .method("pushStateTo", &LogicController::pushStateTo)
-      .method("playSound", &LogicController::playSound)
+      .method("playSound", &LogicController::playSound, SLB::creates)
       .method("stopSound", &LogicController::stopSound)
-      .method("changeBackgroundMusic", &LogicController::changeBackgroundMusic)
+      .method("changeBackgroundMusic", &LogicController::changeBackgroundMusic, SLB::creates)
       .method("playSoundEffect", &LogicController::playSoundEffect)
       .method("playAnimation", &LogicController::playAnimation)
       .method("restorePlayersLife", &LogicController::restorePlayersLife)
@@ -157,8 +161,8 @@ void LogicManager::registerClasses() {
       .method("activateDefaultLight", &LogicController::activateDefaultLight)
       .method("playCredits", &LogicController::playCredits)
       .method("stopParticle", &LogicController::stopParticle)
-      .method("playParticle", &LogicController::playParticle)
-      .method("playParticleOnPosition", &LogicController::playParticleOnPosition);
+      .method("playParticle", &LogicController::playParticle, SLB::creates)
+      .method("playParticleOnPosition", &LogicController::playParticleOnPosition, SLB::creates);
 
   // The render-effect facade; the names are the level scripts' (with their spelling).
   SLB::Class<DemoRenderManager>(registry, "RenderEffects")
@@ -172,6 +176,6 @@ void LogicManager::registerClasses() {
 
   SLB::Class<SoundManager>(registry, "SoundManager")
       .staticFunction("get", &SoundManager::get)
-      .method("playSound", &SoundManager::playSound)
+      .method("playSound", &SoundManager::playSound, SLB::creates)
       .method("fadeOutAllSound", &SoundManager::fadeOutAllSound);
 }

@@ -40,6 +40,10 @@ void MenuScriptManager::callWithText(const char* name, const std::string& argume
 
 bool MenuScriptManager::registerClasses(const std::string& scriptFile) {
   using MSI = MenuScriptInterface;
+  // Functions bound with SLB::creates load or make something at every call (textures,
+  // particles, a video, a sound, a device, a command): a script run may have only so many
+  // made (Script::kDefaultCreationLimit), as a loop of them spends few instructions a turn.
+  // Releasing the menu's textures loads those on screen again.
   SLB::Class<MSI>(registry, "MenuScriptController")
       .property("clearOnScreenChange", &MSI::clearOnScreenChange)
       .property("screenName", &MSI::screenName)
@@ -71,10 +75,10 @@ bool MenuScriptManager::registerClasses(const std::string& scriptFile) {
       .method("getInvMouse", &MSI::getInvMouse)
       .method("setInvMouse", &MSI::setInvMouse)
       .method("changeScreen", &MSI::changeScreen)
-      .method("preloadAllResources", &MSI::preloadAllResources)
-      .method("preloadPath", &MSI::preloadPath)
+      .method("preloadAllResources", &MSI::preloadAllResources, SLB::creates)
+      .method("preloadPath", &MSI::preloadPath, SLB::creates)
       .method("clearLoadedResources", &MSI::clearLoadedResources)
-      .method("releaseMenuResources", &MSI::releaseMenuResources)
+      .method("releaseMenuResources", &MSI::releaseMenuResources, SLB::creates)
       .method("popResource", &MSI::popResource)
       .method("getNumLoadedResources", &MSI::getNumLoadedResources)
       .method("fadein", &MSI::fadein)
@@ -86,10 +90,10 @@ bool MenuScriptManager::registerClasses(const std::string& scriptFile) {
       .method("fadeoutInRange", &MSI::fadeoutInRange)
       .method("removeResourceByName", &MSI::removeResourceByName)
       .method("removeResourceByNamePattern", &MSI::removeResourceByNamePattern)
-      .method("loadResourceByName", &MSI::loadResourceByName)
-      .method("loadTextureByName", &MSI::loadTextureByName)
-      .method("loadParticleByName", &MSI::loadParticleByName)
-      .method("loadVideoByName", &MSI::loadVideoByName)
+      .method("loadResourceByName", &MSI::loadResourceByName, SLB::creates)
+      .method("loadTextureByName", &MSI::loadTextureByName, SLB::creates)
+      .method("loadParticleByName", &MSI::loadParticleByName, SLB::creates)
+      .method("loadVideoByName", &MSI::loadVideoByName, SLB::creates)
       .method("setResourcePosition", &MSI::setResourcePosition)
       .method("setResourceOffset", &MSI::setResourceOffset)
       .method("setResourceResolution", &MSI::setResourceResolution)
@@ -97,7 +101,7 @@ bool MenuScriptManager::registerClasses(const std::string& scriptFile) {
       .method("pauseGame", &MSI::pauseGame)
       .method("resumeGame", &MSI::resumeGame)
       .method("setMinKeyInterval", &MSI::setMinKeyInterval)
-      .method("playSound", &MSI::playSound)
+      .method("playSound", &MSI::playSound, SLB::creates)
       .method("stopSound", &MSI::stopSound)
       .method("stopAllSounds", &MSI::stopAllSounds)
       .method("enableSounds", &MSI::enableSounds)
@@ -112,12 +116,12 @@ bool MenuScriptManager::registerClasses(const std::string& scriptFile) {
       .method("setEnableUpdateScript", &MSI::setEnableUpdateScript)
       .method("setLanguage", &MSI::setLanguage)
       .method("getLanguage", &MSI::getLanguage)
-      .method("loadRenderDevice", &MSI::loadRenderDevice)
-      .method("clearTextureManager", &MSI::clearTextureManager);
+      .method("loadRenderDevice", &MSI::loadRenderDevice, SLB::creates)
+      .method("clearTextureManager", &MSI::clearTextureManager, SLB::creates);
 
   SLB::Class<CommandManager>(registry, "CommandManager")
       .staticFunction("get", &CommandManager::get)
-      .method("appendCommand", &CommandManager::appendCommand)
+      .method("appendCommand", &CommandManager::appendCommand, SLB::creates)
       .method("clearCommands", &CommandManager::clearCommands);
 
   SLB::Class<MSI::TStringContainer>(registry, "TStringContainer")

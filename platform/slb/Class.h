@@ -2,12 +2,19 @@
 // Typed front of a class registration:
 //   SLB::Class<Vector3>(manager, "Location").constructor().property("x", &Vector3::x)
 //       .method("create", &Vector3::create);
+// A function that makes something in the engine (an entity, a texture, a sound) is
+// bound with SLB::creates, so each call counts against the run's creation limit:
+//   .method("createBot", &LogicController::createBot, SLB::creates)
 #include <string>
 
 #include "platform/slb/Invoker.h"
 #include "platform/slb/Manager.h"
 
 namespace SLB {
+
+/// The mark of a bound function (or constructor) that makes something in the engine.
+struct Creates {};
+inline constexpr Creates creates{};
 
 template <class T>
 class Class {
@@ -17,31 +24,30 @@ class Class {
       : info(manager.registerClass(name, typeKey<T>())), name(name) {}
 
   /// Lets Lua make default-constructed objects, which Lua then owns.
-  Class& constructor() {
-    const std::string what = name + "()";
-    info.setConstructor([what](lua_State* L) {
-      lua_pushnil(L);  // upvalue 1 unused; upvalue 2 is the name
-      lua_pushlstring(L, what.data(), what.size());
-      lua_pushcclosure(L, &detail::construct<T>, 2);
-    });
-    return *this;
-  }
+  Class& constructor() { return makeConstructor<false>(); }
+  /// The same for objects of the engine, each counted as a thing the run made.
+  Class& constructor(Creates) { return makeConstructor<true>(); }
 
   /// Binds a member function of T (or of a base of T), called from Lua as obj:member(...).
   template <class Fn>
   Class& method(const std::string& member, Fn fn) {
-    const std::string what = name + ":" + member;
-    info.addMethod(member, [fn, what](lua_State* L) { detail::pushMethod<T>(L, fn, what); });
-    return *this;
+    return addMethod<false>(member, fn);
+  }
+  /// The same for a function that makes something in the engine.
+  template <class Fn>
+  Class& method(const std::string& member, Fn fn, Creates) {
+    return addMethod<true>(member, fn);
   }
 
   /// Binds a free or static function, called from Lua as Class.member(...).
   template <class Fn>
   Class& staticFunction(const std::string& member, Fn fn) {
-    const std::string what = name + "." + member;
-    auto f = +fn;  // a captureless lambda becomes a plain function pointer
-    info.addStatic(member, [f, what](lua_State* L) { detail::pushStatic(L, f, what); });
-    return *this;
+    return addStatic<false>(member, fn);
+  }
+  /// The same for a function that makes something in the engine.
+  template <class Fn>
+  Class& staticFunction(const std::string& member, Fn fn, Creates) {
+    return addStatic<true>(member, fn);
   }
 
   /// Binds a data member of T (or of a base of T), read and written as obj.member.
@@ -57,6 +63,32 @@ class Class {
   }
 
  private:
+  template <bool kCreates>
+  Class& makeConstructor() {
+    const std::string what = name + "()";
+    info.setConstructor([what](lua_State* L) {
+      lua_pushnil(L);  // upvalue 1 unused; upvalue 2 is the name
+      lua_pushlstring(L, what.data(), what.size());
+      lua_pushcclosure(L, &detail::construct<T, kCreates>, 2);
+    });
+    return *this;
+  }
+
+  template <bool kCreates, class Fn>
+  Class& addMethod(const std::string& member, Fn fn) {
+    const std::string what = name + ":" + member;
+    info.addMethod(member, [fn, what](lua_State* L) { detail::pushMethod<T, kCreates>(L, fn, what); });
+    return *this;
+  }
+
+  template <bool kCreates, class Fn>
+  Class& addStatic(const std::string& member, Fn fn) {
+    const std::string what = name + "." + member;
+    auto f = +fn;  // a captureless lambda becomes a plain function pointer
+    info.addStatic(member, [f, what](lua_State* L) { detail::pushStatic<kCreates>(L, f, what); });
+    return *this;
+  }
+
   ClassInfo& info;
   std::string name;
 };

@@ -3,12 +3,16 @@
 // properties. Each function pointer or member pointer travels as upvalue 1 of
 // its closure (a userdata copy), and the display name ("Class:method") as
 // upvalue 2, so nothing outside the Lua state is referenced once installed.
+// After every call the script's bounds are looked at (Script::afterEngineCall):
+// kCreates marks a function that makes something in the engine, which counts
+// against the run's creation limit.
 #include <exception>
 #include <new>
 #include <string>
 #include <tuple>
 #include <utility>
 
+#include "platform/slb/Script.h"
 #include "platform/slb/Value.h"
 
 namespace SLB {
@@ -48,72 +52,78 @@ int callWith(lua_State* L, int first, const char* what, F&& f, std::index_sequen
 
 /// Methods: the object is checked as a T (the class being bound), which may
 /// derive from the class that declares the member function.
-template <class T, class Fn>
+template <bool kCreates, class T, class Fn>
 struct Invoker;
 
-template <class T, class B, class R, class... Args>
-struct Invoker<T, R (B::*)(Args...)> {
+template <bool kCreates, class T, class B, class R, class... Args>
+struct Invoker<kCreates, T, R (B::*)(Args...)> {
   using Fn = R (B::*)(Args...);
   static int call(lua_State* L) {
     Fn fn = upvalueData<Fn>(L);
     const char* what = upvalueName(L);
     checkArgCount(L, static_cast<int>(sizeof...(Args)) + 1, what, 1);
     T* self = static_cast<T*>(checkObject(L, 1, typeKey<T>(), false, what, 0));
-    return callWith<R, Args...>(L, 2, what, [self, fn](auto&&... a) -> R {
+    const int results = callWith<R, Args...>(L, 2, what, [self, fn](auto&&... a) -> R {
       return (self->*fn)(std::forward<decltype(a)>(a)...);
     }, std::index_sequence_for<Args...>{});
+    Script::afterEngineCall(L, kCreates);
+    return results;
   }
 };
 
-template <class T, class B, class R, class... Args>
-struct Invoker<T, R (B::*)(Args...) const> {
+template <bool kCreates, class T, class B, class R, class... Args>
+struct Invoker<kCreates, T, R (B::*)(Args...) const> {
   using Fn = R (B::*)(Args...) const;
   static int call(lua_State* L) {
     Fn fn = upvalueData<Fn>(L);
     const char* what = upvalueName(L);
     checkArgCount(L, static_cast<int>(sizeof...(Args)) + 1, what, 1);
     const T* self = static_cast<const T*>(checkObject(L, 1, typeKey<T>(), false, what, 0));
-    return callWith<R, Args...>(L, 2, what, [self, fn](auto&&... a) -> R {
+    const int results = callWith<R, Args...>(L, 2, what, [self, fn](auto&&... a) -> R {
       return (self->*fn)(std::forward<decltype(a)>(a)...);
     }, std::index_sequence_for<Args...>{});
+    Script::afterEngineCall(L, kCreates);
+    return results;
   }
 };
 
 /// Free and static functions.
-template <class Fn>
+template <bool kCreates, class Fn>
 struct StaticInvoker;
 
-template <class R, class... Args>
-struct StaticInvoker<R (*)(Args...)> {
+template <bool kCreates, class R, class... Args>
+struct StaticInvoker<kCreates, R (*)(Args...)> {
   using Fn = R (*)(Args...);
   static int call(lua_State* L) {
     Fn fn = upvalueData<Fn>(L);
     const char* what = upvalueName(L);
     checkArgCount(L, static_cast<int>(sizeof...(Args)), what, 0);
-    return callWith<R, Args...>(L, 1, what, [fn](auto&&... a) -> R {
+    const int results = callWith<R, Args...>(L, 1, what, [fn](auto&&... a) -> R {
       return fn(std::forward<decltype(a)>(a)...);
     }, std::index_sequence_for<Args...>{});
+    Script::afterEngineCall(L, kCreates);
+    return results;
   }
 };
 
 /// Pushes a closure calling the method fn on a T, named `what` in error messages.
-template <class T, class Fn>
+template <class T, bool kCreates, class Fn>
 void pushMethod(lua_State* L, Fn fn, const std::string& what) {
   new (lua_newuserdata(L, sizeof(Fn))) Fn(fn);
   lua_pushlstring(L, what.data(), what.size());
-  lua_pushcclosure(L, &Invoker<T, Fn>::call, 2);
+  lua_pushcclosure(L, &Invoker<kCreates, T, Fn>::call, 2);
 }
 
 /// Pushes a closure calling the function fn, named `what` in error messages.
-template <class Fn>
+template <bool kCreates, class Fn>
 void pushStatic(lua_State* L, Fn fn, const std::string& what) {
   new (lua_newuserdata(L, sizeof(Fn))) Fn(fn);
   lua_pushlstring(L, what.data(), what.size());
-  lua_pushcclosure(L, &StaticInvoker<Fn>::call, 2);
+  lua_pushcclosure(L, &StaticInvoker<kCreates, Fn>::call, 2);
 }
 
 /// The __call of a class table: makes a default-constructed object that Lua owns.
-template <class T>
+template <class T, bool kCreates>
 int construct(lua_State* L) {
   const char* what = upvalueName(L);
   checkArgCount(L, 1, what, 1);  // the class table itself comes first
@@ -122,11 +132,12 @@ int construct(lua_State* L) {
   try {
     box->ptr = new T();
     box->destroy = &destroyObject<T>;
-    return 1;
   } catch (const std::exception& e) {
     failure = e.what();
   }
-  return luaL_error(L, "%s: %s", what, failure.c_str());
+  if (!box->ptr) return luaL_error(L, "%s: %s", what, failure.c_str());
+  Script::afterEngineCall(L, kCreates);
+  return 1;
 }
 
 template <class T, class P>

@@ -1,8 +1,11 @@
 #include "platform/slb/Script.h"
 
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/base/StopSignals.h"
 #include "platform/slb/Manager.h"
 
 namespace SLB {
@@ -51,8 +54,20 @@ int usingTable(lua_State* L) {
   return 0;
 }
 
-// Instructions between two looks at the budget: rare enough to cost nothing.
+// Instructions between two looks at the bounds: rare enough to cost nothing.
 constexpr int kHookStep = 10000;
+
+long long steadyNanoseconds() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+long long toNanoseconds(double seconds) {
+  if (!(seconds > 0)) return 0;
+  return seconds >= 1e9 ? 1'000'000'000LL * 1'000'000'000LL : std::llround(seconds * 1e9);
+}
+
+long long g_defaultTimeLimit = toNanoseconds(Script::kDefaultTimeLimit);
 
 // load, text only: a precompiled chunk can break the interpreter's memory safety.
 // The original load is the upvalue; an env argument is passed on only when given.
@@ -71,7 +86,14 @@ int loadText(lua_State* L) {
 
 Script::Script(const Manager* manager_) : manager(manager_) {
   errorReporter = [](const std::string& text) { std::fprintf(stderr, "lua: %s\n", text.c_str()); };
+  limits.timeLimit = g_defaultTimeLimit;
+  limits.clock = &steadyNanoseconds;
+  limits.stopQuery = &platform::stopRequested;
 }
+
+void Script::setTimeLimit(double seconds) { limits.timeLimit = toNanoseconds(seconds); }
+
+void Script::setDefaultTimeLimit(double seconds) { g_defaultTimeLimit = toNanoseconds(seconds); }
 
 Script::~Script() {
   if (!state) return;
@@ -102,19 +124,62 @@ void* Script::allocate(void* ud, void* block, size_t oldSize, size_t newSize) {
   return grown;
 }
 
+Script::Stop Script::Limits::overrun() const {
+  // The request first: a program that is asked to end says so rather than a bound.
+  if (stopQuery && stopQuery()) return Stop::Request;
+  if (created > creationLimit) return Stop::Creations;
+  if (timeLimit > 0 && clock() - started > timeLimit) return Stop::Time;
+  return Stop::None;
+}
+
+void Script::raiseStop(lua_State* L, Limits& limits) {
+  // From now on every instruction fails, so a pcall inside the script cannot swallow the stop.
+  lua_sethook(L, &countHook, LUA_MASKCOUNT, 1);
+  switch (limits.stopped) {
+    case Stop::Instructions:
+      luaL_error(L, "script stopped: it ran over its budget of %d instructions",
+                 static_cast<int>(limits.budget < 0x7fffffff ? limits.budget : 0x7fffffff));
+      break;
+    case Stop::Time:
+      luaL_error(L, "script stopped: it ran over its time limit of %f s",
+                 static_cast<double>(limits.timeLimit) / 1e9);
+      break;
+    case Stop::Creations:
+      luaL_error(L, "script stopped: it created more than %d things in the engine (entities, bots, cameras, "
+                 "textures, sounds, particles, commands) in one call", limits.creationLimit);
+      break;
+    default:
+      luaL_error(L, "script stopped: the program is asked to end");
+      break;
+  }
+  std::abort();  // luaL_error does not return
+}
+
 // Our Lua counts pattern matching steps and runs finalizers under this hook too
-// (cmake/lua5.2/), so nothing a script starts escapes the budget.
+// (cmake/lua5.2/), so nothing a script starts escapes the bounds.
 void Script::countHook(lua_State* L, lua_Debug*) {
   void* ud = nullptr;
   lua_getallocf(L, &ud);
   Limits* limits = static_cast<Limits*>(ud);
-  limits->spent += kHookStep;
-  if (limits->spent < limits->budget && !limits->budgetExceeded) return;
-  // From now on every instruction fails, so a pcall inside the script cannot swallow the stop.
-  limits->budgetExceeded = true;
-  lua_sethook(L, &countHook, LUA_MASKCOUNT, 1);
-  luaL_error(L, "script stopped: it ran over its budget of %d instructions", static_cast<int>(
-      limits->budget < 0x7fffffff ? limits->budget : 0x7fffffff));
+  if (limits->stopped == Stop::None) {
+    limits->spent += kHookStep;
+    limits->stopped = limits->spent >= limits->budget ? Stop::Instructions : limits->overrun();
+    if (limits->stopped == Stop::None) return;
+  }
+  raiseStop(L, *limits);
+}
+
+void Script::afterEngineCall(lua_State* L, bool created) {
+  void* ud = nullptr;
+  if (lua_getallocf(L, &ud) != &allocate) return;  // a state of somebody else's: unbounded
+  Limits* limits = static_cast<Limits*>(ud);
+  if (limits->depth == 0) return;
+  if (created) ++limits->created;
+  if (limits->stopped == Stop::None) {
+    limits->stopped = limits->overrun();
+    if (limits->stopped == Stop::None) return;
+  }
+  raiseStop(L, *limits);
 }
 
 // A run started while another is under way (a script calling into the engine, which calls
@@ -125,7 +190,9 @@ bool Script::startRun() {
   limits.memoryRefused = false;
   if (limits.depth++ > 0) return outerRefused;
   limits.spent = 0;
-  limits.budgetExceeded = false;
+  limits.created = 0;
+  limits.started = limits.timeLimit > 0 ? limits.clock() : 0;
+  limits.stopped = Stop::None;
   lua_sethook(state, &countHook, LUA_MASKCOUNT, kHookStep);
   return false;
 }
@@ -157,7 +224,7 @@ int Script::collect(lua_State* L) {
 std::string Script::failureText(int status) {
   lua_State* L = state;
   std::string text;
-  if (status == LUA_ERRMEM || (limits.memoryRefused && status != LUA_OK && !limits.budgetExceeded)) {
+  if (status == LUA_ERRMEM || (limits.memoryRefused && status != LUA_OK && limits.stopped == Stop::None)) {
     char line[96];
     std::snprintf(line, sizeof(line), "script stopped: it ran over its memory limit of %zu KB",
                   limits.memoryCap >> 10);

@@ -7,10 +7,18 @@
 // to standard output. Every run is a protected call: an error never leaves
 // this class; it is kept as the last error (with a traceback) and reported.
 // Each run is bounded: a call that executes more than its instruction budget,
-// or a state that asks for more than its memory limit, is stopped with an
-// error and the program goes on. Pattern matching and finalizers count on the
-// same budget, and a run started from inside another (a script calling the
-// engine, which calls back into the script) shares the outer run's budget.
+// runs longer than its time limit, has the engine make more than its creation
+// limit of things, or a state that asks for more than its memory limit, is
+// stopped with an error and the program goes on; so is a run under way when the
+// program is asked to stop (SIGINT, SIGTERM). Pattern matching and finalizers
+// count on the same budget, and a run started from inside another (a script
+// calling the engine, which calls back into the script) shares the outer run's
+// budget, time and creations.
+//
+// A loop that calls into the engine spends a few instructions a turn while the
+// engine may spend milliseconds and megabytes, so the time, the creations and
+// the stop request are looked at both by the count hook and after every call of
+// a bound function: a run of slow engine calls ends within one call of its limit.
 #include <functional>
 #include <string>
 
@@ -52,10 +60,29 @@ class Script {
 
   /// Instructions one run (a file, a string or a call) may execute before it is stopped.
   void setInstructionBudget(long long instructions) { limits.budget = instructions; }
+  /// Wall time one run may take, the engine's work for it included.
+  void setTimeLimit(double seconds);
+  /// Things one run may have the engine make (calls of functions bound as creating ones).
+  void setCreationLimit(int count) { limits.creationLimit = count; }
+  /// The monotonic clock the time limit reads, in nanoseconds (tests step their own).
+  using Clock = long long (*)();
+  void setClock(Clock clock) { limits.clock = clock; }
+  /// Asked whenever the bounds are looked at: true stops the run under way. By default,
+  /// whether a stop signal arrived (platform::stopRequested), which the main loop then
+  /// answers as the menu's quit.
+  using StopQuery = bool (*)();
+  void setStopQuery(StopQuery query) { limits.stopQuery = query; }
+  /// The time limit of every script made from now on (the game's NERITH_SCRIPT_SECONDS).
+  static void setDefaultTimeLimit(double seconds);
   /// Bytes the state may hold; an allocation past it fails as Lua's out-of-memory error.
   void setMemoryLimit(size_t bytes) { limits.memoryCap = bytes; }
   /// Bytes the state holds now.
   size_t getMemoryInUse() const { return limits.memoryUsed; }
+
+  /// The binder's look at the bounds after each call of a bound function in L (created:
+  /// the function makes something in the engine); raises the stop as a Lua error when the
+  /// run is over a bound. Nothing for a state that no Script opened or outside a run.
+  static void afterEngineCall(lua_State* L, bool created);
 
   /// The text of the last error, empty when none happened yet.
   const std::string& getLastError() const { return lastError; }
@@ -74,6 +101,8 @@ class Script {
   static int collect(lua_State* L);
   static void* allocate(void* ud, void* block, size_t oldSize, size_t newSize);
   static void countHook(lua_State* L, lua_Debug* ar);
+  struct Limits;
+  [[noreturn]] static void raiseStop(lua_State* L, Limits& limits);
   /// Starts a run (or joins the one under way); returns what endRun needs back.
   bool startRun();
   void endRun(bool outerRefused);
@@ -83,16 +112,36 @@ class Script {
   /// The defaults: enough for a level's boot and any frame's handler many times over.
   static constexpr long long kDefaultInstructionBudget = 50'000'000;
   static constexpr size_t kDefaultMemoryLimit = size_t{64} << 20;
+  /// The sample data's longest calls (making the player at the level's start, the title's
+  /// Start) take up to a fifth of a second, half a second under the sanitizers on a machine
+  /// busy with builds: ten times that stops a runaway loop of engine calls (bots at 80 ms
+  /// and 1.6 MB each: some 60 of them) long before it hurts.
+  static constexpr double kDefaultTimeLimit = 5.0;
+  /// The sample's calls make five things at most (the title's textures); a level's start
+  /// that makes each of its characters and cameras stays far below, and this many of the
+  /// costliest, bots, stay under half a gigabyte.
+  static constexpr int kDefaultCreationLimit = 256;
 
  private:
+  /// Why the run under way was stopped, once it was: it stays stopped, so a pcall in
+  /// the script cannot swallow the stop.
+  enum class Stop { None, Instructions, Time, Creations, Request };
   struct Limits {
     long long budget = kDefaultInstructionBudget;
     long long spent = 0;
+    long long timeLimit = 0;  // nanoseconds
+    long long started = 0;    // the clock at the start of the outermost run
+    Clock clock = nullptr;
+    StopQuery stopQuery = nullptr;
+    int creationLimit = kDefaultCreationLimit;
+    int created = 0;
     size_t memoryCap = kDefaultMemoryLimit;
     size_t memoryUsed = 0;
     bool memoryRefused = false;  // an allocation failed during the current run
-    bool budgetExceeded = false;
+    Stop stopped = Stop::None;
     int depth = 0;  // runs under way: a script's call into the engine may call back into it
+    /// The bound the run is over now, None when none; instructions are the hook's to count.
+    Stop overrun() const;
   };
   Limits limits;
 

@@ -10,6 +10,14 @@
 #                            ends it promptly, status 0, with the screens file
 #                            written as "Quit" writes it
 #   no_display               no display and no driver asked for: status 1, "no display"
+#   level_bot_loop           a level script making bots without end is stopped at the
+#                            time limit (NERITH_SCRIPT_SECONDS=1) and the level plays on
+#   menu_texture_loop        the same for a menu script loading textures without end;
+#                            the title keeps updating
+#   level_entity_loop        a level script making entities without end is stopped at
+#                            the creation limit
+#   stop_in_bot_loop         SIGTERM while the level's script makes bots without end
+#                            ends the run promptly as "Quit" does
 # Usage: faults.sh <game> <source dir> <case>
 game=$1
 src=$2
@@ -52,6 +60,21 @@ stop() {
   wait $pid; status=$?
   cat "$d/out"
 }
+# Waits up to $1 s for the program to end by itself; sets status.
+finish() {
+  n=0
+  while kill -0 $pid 2>/dev/null; do
+    n=$((n + 1)); [ $n -le $(($1 * 10)) ] || { kill -9 $pid; cat "$d/out"; fail "still running after $1 s"; }
+    sleep 0.1
+  done
+  wait $pid; status=$?
+  cat "$d/out"
+}
+# append_script <path under data/> <text>: the repository's script with text after it.
+append_script() { rm "$d/data/$1"; { cat "$src/data/$1"; printf '\n%s\n' "$2"; } > "$d/data/$1"; }
+# The level's scene_loaded, then a loop of engine calls ($1) announced by "looping".
+bot_loop='local loaded = scene_loaded
+function scene_loaded() loaded() print("looping") for i = 1, 1e8 do lc:createBot("player", "p" .. i) end end'
 level_first() { printf '<game>\n\t<properties firstScene="1" />\n</game>\n' > "$d/data/demo.xml"; }
 # replace_script <path under data/> <text>
 replace_script() { rm "$d/data/$1"; printf '%s\n' "$2" > "$d/data/$1"; }
@@ -106,6 +129,62 @@ no_display)
   echo "$out"
   [ $status -eq 1 ] || fail "status $status, expected 1"
   echo "$out" | grep -q 'no display' || fail "no \"no display\" message"
+  ;;
+level_bot_loop)
+  # Each bot costs the engine about 80 ms and 1.6 MB while the loop spends a few
+  # instructions on it: only a bound on the engine's work ends the call.
+  rm "$d/data/demo.xml"; level_first
+  append_script LUA/scene0.lua "$bot_loop"
+  export NERITH_SCRIPT_SECONDS=1 NERITH_MAX_FRAMES=40
+  start
+  await 'looping' 300
+  await 'script stopped' 60
+  finish 300
+  [ $status -eq 0 ] || fail "status $status, expected 0 (the level plays on to its last frame)"
+  # On a machine that made 256 bots within the second the creation limit would come first.
+  grep -q 'level script: .*scene0.lua:[0-9]*: script stopped: it \(ran over its time limit of 1 s\|created more than 256\)' \
+    "$d/out" || fail "the stop was not reported with its place"
+  grep -q "in function 'createBot'" "$d/out" || fail "no traceback"
+  ;;
+menu_texture_loop)
+  append_script menu/script/menuController.lua 'local loaded = GUIScene_onSceneLoaded
+function GUIScene_onSceneLoaded() loaded() print("looping")
+  while true do menu:clearTextureManager() menu:loadTextureByName("title_bg") end end
+local update = title_onUpdate
+function title_onUpdate(...) if not updating then updating = true print("title updating") end return update(...) end'
+  export NERITH_SCRIPT_SECONDS=1 NERITH_MAX_FRAMES=40
+  start
+  await 'looping' 300
+  await 'script stopped' 60
+  await 'title updating' 300
+  finish 300
+  [ $status -eq 0 ] || fail "status $status, expected 0"
+  grep -q 'menu script: .*menuController.lua:[0-9]*: script stopped: it \(ran over its time limit of 1 s\|created more than 256\)' \
+    "$d/out" || fail "the stop was not reported with its place"
+  ;;
+level_entity_loop)
+  rm "$d/data/demo.xml"; level_first
+  append_script LUA/scene0.lua 'local loaded = scene_loaded
+function scene_loaded() loaded() print("looping") for i = 1, 1e8 do local e = Entity() end end'
+  export NERITH_MAX_FRAMES=40
+  start
+  await 'looping' 300
+  await 'script stopped' 60
+  finish 300
+  [ $status -eq 0 ] || fail "status $status, expected 0"
+  grep -q 'scene0.lua:[0-9]*: script stopped: it created more than 256 things in the engine' "$d/out" \
+    || fail "the creation limit was not reported"
+  ;;
+stop_in_bot_loop)
+  printf '30 Return down\n31 Return up\n' > "$d/start.input"
+  export NERITH_INPUT_SCRIPT="$d/start.input" NERITH_SCRIPT_SECONDS=100000
+  append_script LUA/scene0.lua "$bot_loop"
+  start
+  await 'looping' 300
+  stop TERM 60
+  [ $status -eq 0 ] || fail "status $status, expected 0"
+  grep -q 'script stopped: the program is asked to end' "$d/out" || fail "the stop was not reported"
+  [ "$(stat -c %i "$screens")" != "$before" ] || fail "SIGTERM did not write the screens file as Quit does"
   ;;
 *) fail "unknown case" ;;
 esac

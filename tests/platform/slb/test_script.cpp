@@ -1,5 +1,6 @@
 // Scripts over our Lua build (cmake/Lua52.cmake): loading damaged text, and the
-// bounds of every run, nested ones, finalizers and the library's loops in C included.
+// bounds of every run, nested ones, finalizers, the library's loops in C and the
+// engine's work for the script (its time, what it makes, a stop request) included.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -22,6 +23,38 @@ struct Host {
   static void run(const std::string& code) { script->doString(code, "host"); }
 };
 SLB::Script* Host::script = nullptr;
+
+// The engine as a runaway loop sees it: calls that take time on a clock the test steps,
+// calls that make things, and the program's stop request.
+struct Engine {
+  static long long now;  // nanoseconds
+  static int made;
+  static int calls;
+  static int stopAtCall;  // the call at which the stop request arrives; 0: never
+  static bool stopRequested;
+  static long long clock() { return now; }
+  static bool askStop() { return stopRequested; }
+  static void work(double seconds) {
+    now += static_cast<long long>(seconds * 1e9);
+    if (++calls == stopAtCall) stopRequested = true;
+  }
+  static void make() { ++made; }
+  static void reset() {
+    now = 0;
+    made = calls = stopAtCall = 0;
+    stopRequested = false;
+  }
+};
+long long Engine::now = 0;
+int Engine::made = 0;
+int Engine::calls = 0;
+int Engine::stopAtCall = 0;
+bool Engine::stopRequested = false;
+
+// What a script made through a bound constructor.
+struct Thing {
+  Thing() { ++Engine::made; }
+};
 
 class ScriptTest : public ::testing::Test {
  protected:
@@ -180,6 +213,123 @@ TEST_F(ScriptTest, LibraryLoopsInCCountOnTheBudget) {
     }
   }
   EXPECT_EQ(global("r"), "0");
+}
+
+}  // namespace
+
+namespace {
+
+class EngineBoundsTest : public ScriptTest {
+ protected:
+  void SetUp() override {
+    ScriptTest::SetUp();
+    Engine::reset();
+    SLB::Class<Host>(manager, "Host")
+        .staticFunction("call", &Host::call)
+        .staticFunction("run", &Host::run)
+        .staticFunction("work", &Engine::work)
+        .staticFunction("make", &Engine::make, SLB::creates);
+    SLB::Class<Thing>(manager, "Thing").constructor(SLB::creates);
+    script.setClock(&Engine::clock);
+    script.setStopQuery(&Engine::askStop);
+    script.setTimeLimit(5);
+    script.setCreationLimit(10);
+  }
+  // Runs code as a fresh run; the stop's text when it was stopped, else empty.
+  std::string stopOf(const std::string& code) {
+    script.clearLastError();
+    const bool done = script.doString(code);
+    EXPECT_EQ(done, script.getLastError().empty()) << code;
+    EXPECT_EQ(lua_gettop(script.getState()), 0) << code;
+    return script.getLastError();
+  }
+};
+
+// A loop of engine calls spends a few instructions a turn: it is stopped within one call
+// of the time limit, however long each call takes, and the next run has the whole limit.
+TEST_F(EngineBoundsTest, TheTimeLimitCountsTheEnginesWork) {
+  ASSERT_TRUE(script.doString("function spin() while true do end end"));
+  struct Case {
+    const char* code;
+    bool stopped;
+    double clockAfter;  // seconds on the engine's clock when the run ended
+  };
+  const Case cases[] = {
+      {"while true do SLB.Host.work(1) end", true, 6},
+      {"while true do SLB.Host.work(0.001) end", true, 5.001},
+      {"SLB.Host.work(4.5) done = true", false, 4.5},
+      // A pcall in the script cannot swallow the stop.
+      {"while true do pcall(SLB.Host.work, 1) end", true, 6},
+      // A run started inside another shares its time: here the inner one goes over.
+      {"SLB.Host.work(3) SLB.Host.run('SLB.Host.work(3)') reached = true", true, 6},
+      {"SLB.Host.work(3) SLB.Host.run('SLB.Host.work(1)') SLB.Host.work(3) reached = true", true, 7},
+  };
+  for (const Case& c : cases) {
+    Engine::now = 0;
+    const std::string stop = stopOf(c.code);
+    EXPECT_EQ(stop.find("script stopped: it ran over its time limit of 5 s") != std::string::npos, c.stopped)
+        << c.code << ": " << stop;
+    EXPECT_EQ(Engine::now, static_cast<long long>(c.clockAfter * 1e9)) << c.code;
+  }
+  EXPECT_EQ(global("reached"), "nil");
+  EXPECT_EQ(global("done"), "true");
+
+  // The count hook reads the clock too: time that passes while Lua alone runs (a clock
+  // read a second later each time) stops a loop far short of the instruction budget.
+  static long long reads;
+  reads = 0;
+  script.setClock([]() -> long long { return ++reads * 1'000'000'000LL; });
+  EXPECT_NE(stopOf("local x = 0 for i = 1, 1000000 do x = x + 1 end").find("time limit"), std::string::npos);
+  EXPECT_LT(reads, 10);
+}
+
+// What the engine makes for one run is limited, through bound functions and constructors,
+// nested runs included; a pcall cannot go on past the limit, and the next run starts afresh.
+TEST_F(EngineBoundsTest, TheCreationLimitCountsWhatTheEngineMakes) {
+  struct Case {
+    const char* code;
+    int made;  // by the run; more than 10 means it was stopped
+  };
+  const Case cases[] = {
+      {"for i = 1, 10 do SLB.Host.make() end", 10},
+      {"for i = 1, 1e8 do SLB.Host.make() end", 11},
+      {"for i = 1, 1e8 do local t = SLB.Thing() end", 11},
+      {"for i = 1, 1e8 do pcall(SLB.Host.make) end", 11},
+      {"for i = 1, 6 do SLB.Host.make() end SLB.Host.run('for i = 1, 6 do SLB.Host.make() end') reached = true", 11},
+      {"for i = 1, 10 do SLB.Thing() end SLB.Host.work(0)", 10},  // work makes nothing
+  };
+  for (const Case& c : cases) {
+    Engine::made = 0;
+    const std::string stop = stopOf(c.code);
+    EXPECT_EQ(Engine::made, c.made) << c.code;
+    EXPECT_EQ(stop.find("script stopped: it created more than 10 things in the engine") != std::string::npos,
+              c.made > 10)
+        << c.code << ": " << stop;
+    // The stop names where the script was, with the traceback.
+    if (c.made > 10) EXPECT_NE(stop.find("stack traceback"), std::string::npos) << stop;
+  }
+  EXPECT_EQ(global("reached"), "nil");
+}
+
+// A stop request (a stop signal, in the game) ends the run under way: in the engine's
+// calls at once, in Lua at the hook's next look; it is not mistaken for a bound.
+TEST_F(EngineBoundsTest, AStopRequestEndsTheRunUnderWay) {
+  script.setTimeLimit(1e6);
+  ASSERT_TRUE(script.doString("function slow() while true do SLB.Host.work(1) end end"));
+  Engine::stopAtCall = 3;
+  EXPECT_EQ(script.callFunction("slow"), SLB::Script::CallResult::Failed);
+  EXPECT_NE(script.getLastError().find("script stopped: the program is asked to end"), std::string::npos)
+      << script.getLastError();
+  EXPECT_EQ(Engine::calls, 3);
+
+  // Lua alone, with the request still unanswered: stopped long before its instruction budget.
+  EXPECT_NE(stopOf("spins = 0 while true do spins = spins + 1 end").find("asked to end"), std::string::npos);
+  EXPECT_LT(std::stoi(global("spins")), 10000);
+
+  // Once the request is answered, scripts run again.
+  Engine::stopRequested = false;
+  EXPECT_EQ(stopOf("SLB.Host.work(1) SLB.Host.make() ok = true"), "");
+  EXPECT_EQ(global("ok"), "true");
 }
 
 }  // namespace
