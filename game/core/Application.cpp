@@ -144,6 +144,13 @@ void Application::runFrame() {
 }
 
 void Application::endWithError(const std::string& text) {
+  // Asked to end (a stop signal) while this failed: what failed was mostly stopped for that (a
+  // script's call), so the program ends as "Quit" does, the text said but no box waiting.
+  if (platform::stopRequested()) {
+    Log::error("%s", text.c_str());
+    quit = true;
+    return;
+  }
   platform::MessageBox::show(kCaption, text);
   exitStatus = 1;
   quit = true;

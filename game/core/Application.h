@@ -79,7 +79,8 @@ class Application {
   static intptr_t wndProc(platform::Window& window, uint32_t message, uintptr_t wParam, intptr_t lParam);
   /// The whole program: 0 after a normal end, 1 (with a message) when the window or device cannot be made.
   static int run(Game& game);
-  /// Ends the run with status 1 after showing text (on standard error when nobody can click a box).
+  /// Ends the run with status 1 after showing text (on standard error when nobody can click a box);
+  /// once a stop signal asked the program to end, only says the text and ends it as "Quit" does.
   static void endWithError(const std::string& text);
   /// Whether nobody is there to answer (a scripted or frame-limited run): errors end the run instead of waiting.
   static bool isUnattended();
