@@ -177,21 +177,15 @@ function scene_loaded() loaded() print("looping") for i = 1, 1e8 do local e = En
   grep -q 'scene0.lua:[0-9]*: script stopped: it created more than 256 things in the engine' "$d/out" \
     || fail "the creation limit was not reported"
   ;;
-stop_in_level_load)
+stop_in_bot_loop | stop_in_level_load)
   printf '30 Return down\n31 Return up\n' > "$d/start.input"
   export NERITH_INPUT_SCRIPT="$d/start.input" NERITH_SCRIPT_SECONDS=100000
-  append_script LUA/scene0.lua 'print("looping") for i = 1, 1e8 do lc:createBot("player", "p" .. i) end'
-  start
-  await 'looping' 300
-  stop TERM 60
-  [ $status -eq 0 ] || fail "status $status, expected 0"
-  grep -q 'script stopped: the program is asked to end' "$d/out" || fail "the stop was not reported"
-  [ "$(stat -c %i "$screens")" != "$before" ] || fail "SIGTERM did not write the screens file as Quit does"
-  ;;
-stop_in_bot_loop)
-  printf '30 Return down\n31 Return up\n' > "$d/start.input"
-  export NERITH_INPUT_SCRIPT="$d/start.input" NERITH_SCRIPT_SECONDS=100000
-  append_script LUA/scene0.lua "$bot_loop"
+  if [ "$case" = stop_in_bot_loop ]; then
+    append_script LUA/scene0.lua "$bot_loop"
+  else
+    # At the script's top level: the level is still loading.
+    append_script LUA/scene0.lua 'print("looping") for i = 1, 1e8 do lc:createBot("player", "p" .. i) end'
+  fi
   start
   await 'looping' 300
   stop TERM 60
