@@ -51,49 +51,16 @@
 #include "platform/window/Keyboard.h"
 #include "platform/window/SdlSession.h"
 #include "platform/window/VirtualKey.h"
+#include "tests/game/app/LevelSuite.h"
 #include "tests/platform/d3d9/GfxTestDevice.h"
 
 namespace {
 
-constexpr int kWidth = 160;
-constexpr int kHeight = 120;
-constexpr float kDt = 1.0f / 30.0f;
-
-uint32_t g_ms = 5000;
-uint32_t fakeClock() { return g_ms; }
-
-class LevelFlow : public ::testing::Test {
+class LevelFlow : public SteppedLevel {
  protected:
-  static void SetUpTestSuite() {
-    d3dDevice = gfxtest::makeDevice(kWidth, kHeight);
-    if (d3dDevice == nullptr) return;
-    RenderDevice::set(&adapter);
-    lockRenderMutex();
-    Application::width = kWidth;
-    Application::height = kHeight;
-    Config::get().x_res = kWidth;
-    Config::get().y_res = kHeight;
-    GameSceneHooks::installGlobals();
-    if (loadEffectFile("ingame/techniques", false)) GameSceneHooks::installEffectBackend();
-  }
-  static void TearDownTestSuite() {
-    GameSceneHooks::releaseGraphics();
-    releaseEffects();
-    if (d3dDevice) d3dDevice->Release();
-    d3dDevice = nullptr;
-    unlockRenderMutex();
-    RenderDevice::set(nullptr);
-  }
   void SetUp() override {
-    ASSERT_NE(d3dDevice, nullptr);
-    ASSERT_TRUE(platform::SdlSession::acquireInput());
-    platform::Keyboard::releaseAll();
-    GameTimer::get() = GameTimer(&fakeClock);
-    SceneHooks::set(&hooks);
-    game.setScreenSize(kWidth, kHeight);
-    game.boot();
-    SceneManager::get().changeScene(1);
-    frames(20);
+    ASSERT_NO_FATAL_FAILURE(startLevel());
+    frames(19);
     EntityManager& em = EntityManager::get();
     player = em.getEntityByName("player");
     ASSERT_NE(player, nullptr);
@@ -113,22 +80,8 @@ class LevelFlow : public ::testing::Test {
     EventDispatcher::get().subscribe(EventNames::RESPAWN_TO_LAST_CHECKPOINT,
                                      [this](Event&) { heard.push_back({"respawn", now}); }, listenerKey(this));
   }
-  void TearDown() override {
-    platform::Keyboard::releaseAll();
-    game.end();
-    SceneHooks::set(nullptr);
-    platform::SdlSession::releaseInput();
-    GameTimer::get() = GameTimer();
-  }
-  void frame() {
-    lockRenderMutex();
-    now += kDt;
-    g_ms = 5000 + static_cast<uint32_t>(std::lround(now * 1000.0f));
-    GameTimer::get().delta = kDt * GameTimer::get().timeScale;
-    InputManager::get().update(kDt);
-    game.update();
-    unlockRenderMutex();
-  }
+  void TearDown() override { endLevel(); }
+  void frame() { step(); }
   void frames(int n) {
     for (int i = 0; i < n; ++i) frame();
   }
@@ -157,10 +110,6 @@ class LevelFlow : public ::testing::Test {
     std::string what;
     float at;
   };
-  static GraphicsDevice adapter;
-  GameSceneHooks hooks;
-  DemoGame game;
-  float now = 0.0f;
   Entity* player = nullptr;
   CharacterControllerComp* body = nullptr;
   AIPlayerCharacter* character = nullptr;
@@ -168,8 +117,6 @@ class LevelFlow : public ::testing::Test {
   std::vector<Heard> heard;
   std::vector<std::string> seen;  // the character's state after each frame
 };
-
-GraphicsDevice LevelFlow::adapter;
 
 TEST_F(LevelFlow, CheckpointByTriggerThenDeathAndRespawnThereThenThePrompts) {
   CheckpointComp* first = componentOf<CheckpointComp>("checkpoint_start");
