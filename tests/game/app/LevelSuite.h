@@ -8,15 +8,19 @@
 #include <cstdint>
 
 #include "game/GameSceneHooks.h"
+#include "game/ai/DemoSceneVictoryCondComp.h"
 #include "game/core/Application.h"
 #include "game/core/Config.h"
 #include "game/core/DemoGame.h"
+#include "game/core/Entity.h"
+#include "game/core/EntityManager.h"
 #include "game/core/GameTimer.h"
 #include "game/core/InputManager.h"
 #include "game/core/RenderDevice.h"
 #include "game/core/RenderMutex.h"
 #include "game/core/SceneHooks.h"
 #include "game/core/SceneManager.h"
+#include "game/physics/CharacterControllerComp.h"
 #include "game/render/GraphicsDevice.h"
 #include "game/render/RenderUtils.h"
 #include "platform/window/Keyboard.h"
@@ -93,7 +97,23 @@ class SteppedLevel : public LevelSuite {
     unlockRenderMutex();
   }
 
+  /// The player's entity, its body and the level's death watch, once the level stands.
+  void findPlayer() {
+    EntityManager& em = EntityManager::get();
+    player = em.getEntityByName("player");
+    ASSERT_NE(player, nullptr);
+    body = player->findComponent<CharacterControllerComp>();
+    ASSERT_NE(body, nullptr);
+    Entity* watchEntity = em.getEntityByTag("victoryCondition");
+    ASSERT_NE(watchEntity, nullptr);
+    watch = watchEntity->getComponent<DemoSceneVictoryCondComp>();
+    ASSERT_NE(watch, nullptr);
+  }
+
   float now = 0.0f;  ///< seconds of game time since the level started loading
+  Entity* player = nullptr;
+  CharacterControllerComp* body = nullptr;
+  DemoSceneVictoryCondComp* watch = nullptr;
 
  private:
   static uint32_t steppedClock() { return clockMs; }

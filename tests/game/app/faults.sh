@@ -51,27 +51,19 @@ await() {
     sleep 0.1
   done
 }
-# Sends signal $1 and waits up to $2 s for the end; sets status.
-stop() {
-  kill -"$1" $pid
-  n=0
-  while kill -0 $pid 2>/dev/null; do
-    n=$((n + 1)); [ $n -le $(($2 * 10)) ] || { kill -9 $pid; cat "$d/out"; fail "still running $2 s after SIG$1"; }
-    sleep 0.1
-  done
-  wait $pid; status=$?
-  cat "$d/out"
-}
-# Waits up to $1 s for the program to end by itself; sets status.
+# Waits up to $1 s for the program to end by itself ($2: what it was told, for the message);
+# sets status.
 finish() {
   n=0
   while kill -0 $pid 2>/dev/null; do
-    n=$((n + 1)); [ $n -le $(($1 * 10)) ] || { kill -9 $pid; cat "$d/out"; fail "still running after $1 s"; }
+    n=$((n + 1)); [ $n -le $(($1 * 10)) ] || { kill -9 $pid; cat "$d/out"; fail "still running $1 s after ${2:-the start}"; }
     sleep 0.1
   done
   wait $pid; status=$?
   cat "$d/out"
 }
+# Sends signal $1 and waits up to $2 s for the end; sets status.
+stop() { kill -"$1" $pid; finish "$2" "SIG$1"; }
 # append_script <path under data/> <text>: the repository's script with text after it.
 append_script() { rm "$d/data/$1"; { cat "$src/data/$1"; printf '\n%s\n' "$2"; } > "$d/data/$1"; }
 # The level's scene_loaded, then a loop of engine calls ($1) announced by "looping".

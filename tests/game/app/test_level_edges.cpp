@@ -37,17 +37,9 @@ class LevelEdges : public SteppedLevel {
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(startLevel());
     frames(19);
-    EntityManager& em = EntityManager::get();
-    player = em.getEntityByName("player");
-    ASSERT_NE(player, nullptr);
-    body = player->findComponent<CharacterControllerComp>();
-    ASSERT_NE(body, nullptr);
+    ASSERT_NO_FATAL_FAILURE(findPlayer());
     controller = player->getComponent<AIPlayer>();
     ASSERT_NE(controller, nullptr);
-    Entity* watchEntity = em.getEntityByTag("victoryCondition");
-    ASSERT_NE(watchEntity, nullptr);
-    watch = watchEntity->getComponent<DemoSceneVictoryCondComp>();
-    ASSERT_NE(watch, nullptr);
     EventDispatcher::get().subscribe(EventNames::PLAYER_DEAD,
                                      [this](Event&) { heard.push_back({"dead", player->getPosition()}); },
                                      listenerKey(this));
@@ -88,10 +80,7 @@ class LevelEdges : public SteppedLevel {
     std::string what;
     Vector3 at;
   };
-  Entity* player = nullptr;
-  CharacterControllerComp* body = nullptr;
   AIPlayer* controller = nullptr;
-  DemoSceneVictoryCondComp* watch = nullptr;
   std::vector<Heard> heard;
 };
 

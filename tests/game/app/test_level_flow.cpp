@@ -61,20 +61,12 @@ class LevelFlow : public SteppedLevel {
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(startLevel());
     frames(19);
-    EntityManager& em = EntityManager::get();
-    player = em.getEntityByName("player");
-    ASSERT_NE(player, nullptr);
-    body = player->findComponent<CharacterControllerComp>();
-    ASSERT_NE(body, nullptr);
+    ASSERT_NO_FATAL_FAILURE(findPlayer());
     // The character the player starts as (po, or hun while po has no controller).
-    Entity* active = em.getEntityByTag(player->getComponent<AIPlayer>()->getState());
+    Entity* active = EntityManager::get().getEntityByTag(player->getComponent<AIPlayer>()->getState());
     ASSERT_NE(active, nullptr);
     character = active->findComponent<AIPlayerCharacter>();
     ASSERT_NE(character, nullptr);
-    Entity* watchEntity = em.getEntityByTag("victoryCondition");
-    ASSERT_NE(watchEntity, nullptr);
-    watch = watchEntity->getComponent<DemoSceneVictoryCondComp>();
-    ASSERT_NE(watch, nullptr);
     EventDispatcher::get().subscribe(EventNames::PLAYER_DEAD, [this](Event&) { heard.push_back({"dead", now}); },
                                      listenerKey(this));
     EventDispatcher::get().subscribe(EventNames::RESPAWN_TO_LAST_CHECKPOINT,
@@ -110,10 +102,7 @@ class LevelFlow : public SteppedLevel {
     std::string what;
     float at;
   };
-  Entity* player = nullptr;
-  CharacterControllerComp* body = nullptr;
   AIPlayerCharacter* character = nullptr;
-  DemoSceneVictoryCondComp* watch = nullptr;
   std::vector<Heard> heard;
   std::vector<std::string> seen;  // the character's state after each frame
 };

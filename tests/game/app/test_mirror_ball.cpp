@@ -32,9 +32,8 @@ class MirrorBall : public SteppedLevel {
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(startLevel());
+    ASSERT_NO_FATAL_FAILURE(findPlayer());
     EntityManager& em = EntityManager::get();
-    player = em.getEntityByName("player");
-    ASSERT_NE(player, nullptr);
     mainCamera = em.getEntityByTag("mainCamera");
     ASSERT_NE(mainCamera, nullptr);
     // The ball as drawn: its mesh's box, scaled and placed by its transform.
@@ -97,7 +96,6 @@ class MirrorBall : public SteppedLevel {
     return std::string();
   }
 
-  Entity* player = nullptr;
   Entity* mainCamera = nullptr;
   Vector3 centre;
   float radius = 0.0f;
