@@ -127,7 +127,8 @@ TEST_F(MenuScriptApiTest, ResourceNamesThatLeaveTheirFolderAreRefusedWithOneErro
   EXPECT_EQ(menuLogLines()[0], "menu: loadTextureByName \"/tmp/probe\" is an absolute path; refused");
   EXPECT_EQ(lua("RESULT = tostring(RESULT2)"), "false");
   callWith("menu:loadVideoByName(NAME)", "../x\nerror: a second line");
-  EXPECT_EQ(menuLogLines()[0], "menu: loadVideoByName \"../x\\x0aerror: a second line\" climbs out of its folder; refused");
+  EXPECT_EQ(menuLogLines()[0],
+            "menu: loadVideoByName \"../x\\x0aerror: a second line\" climbs out of its folder; refused");
 
   int count = 0;
   for (const char* name : kInsideNames) {
