@@ -20,6 +20,7 @@
 #include "game/core/Log.h"
 #include "game/core/LogicParams.h"
 #include "game/core/Profiler.h"
+#include "game/core/ResourceName.h"
 #include "game/core/SceneManager.h"
 #include "game/core/TransformComp.h"
 #include "game/core/XMLSceneParser.h"
@@ -312,6 +313,8 @@ Entity* LogicController::createPlayer(std::string) {
 }
 
 Entity* LogicController::createTrigger(std::string name) {
+  // A trigger's name is also its collision mesh's, read from the collision folder.
+  if (!acceptResourceName("level script: trigger", name)) return nullptr;
   Entity* trigger = new Entity;
   trigger->setName(name);
   TriggerBuilder builder;

@@ -5,6 +5,7 @@
 #include "game/ai/AIPlayer.h"
 #include "game/core/Entity.h"
 #include "game/core/EntityManager.h"
+#include "game/core/ResourceName.h"
 #include "game/core/TransformComp.h"
 #include "game/effects/DemoRenderManager.h"
 #include "game/logic/CascadeText.h"
@@ -63,16 +64,20 @@ void LogicController::playCredits() {
 }
 
 void LogicController::stopParticle(const std::string& group) {
+  if (!acceptResourceName("level script: stopParticle", group)) return;
   if (executeOnCascade && !recordCommand(CascadeText("stopParticle").arg(group).str(), 0.0f)) return;
   ParticleSystemManager::get().stopGroup(group);
 }
 
 void LogicController::playParticle(const std::string& group) {
+  // The group's name is joined to the particle folder when no group of it is loaded yet.
+  if (!acceptResourceName("level script: playParticle", group)) return;
   if (executeOnCascade && !recordCommand(CascadeText("playParticle").arg(group).str(), 0.0f)) return;
   ParticleSystemManager::get().spawnGroup(group, false, Vector3(), D3DXQUATERNION(0, 0, 0, 1));
 }
 
 void LogicController::playParticleOnPosition(const std::string& group, const std::string& entityName) {
+  if (!acceptResourceName("level script: playParticleOnPosition", group)) return;
   if (executeOnCascade &&
       !recordCommand(CascadeText("playParticleOnPosition", true).arg(group).arg(entityName).str(), 0.0f))
     return;

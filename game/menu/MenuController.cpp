@@ -5,7 +5,7 @@
 #include "game/core/Application.h"
 #include "game/core/Config.h"
 #include "game/core/ControlSettings.h"
-#include "game/core/Log.h"
+#include "game/core/ResourceName.h"
 #include "game/core/SceneManager.h"
 #include "game/menu/CommandManager.h"
 #include "game/menu/MenuScriptInterface.h"
@@ -243,6 +243,13 @@ void MenuController::getDefinition(MenuResource& out, const std::string& name, i
   if (typeOverride > 0) out.type = typeOverride;
 }
 
+bool MenuController::loadNamed(const char* caller, const std::string& name, int typeOverride) {
+  // The name comes from the script and is joined to the texture, video or particle folder.
+  if (!acceptResourceName(caller, name)) return false;
+  loadWith(name, typeOverride);
+  return true;
+}
+
 void MenuController::loadWith(const std::string& name, int typeOverride) {
   MenuResource record;
   getDefinition(record, name, typeOverride);
@@ -349,16 +356,7 @@ void MenuController::loadFadeResource() {
 
 bool MenuController::preloadPath(const std::string& path) {
   // The path comes from the script: it may name folders below the language's, never above.
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t end = path.find_first_of("/\\", start);
-    if (end == std::string::npos) end = path.size();
-    if (path.compare(start, end - start, "..") == 0 && end - start == 2) {
-      Log::error("menu: preloadPath \"%s\" climbs out of the menu's texture folder; refused", path.c_str());
-      return false;
-    }
-    start = end + 1;
-  }
+  if (!acceptResourceName("menu: preloadPath", path)) return false;
   MenuTextureManager& textures = MenuTextureManager::get();
   textures.loadDirectory(textures.root + getLanguage() + "/" + path);
   return true;

@@ -47,10 +47,11 @@ class MenuController {
 
   // Resources
   void getDefinition(MenuResource& out, const std::string& name, int typeOverride) const;
-  void loadResourceByName(const std::string& name) { loadWith(name, -1); }
-  bool loadTextureByName(const std::string& name) { loadWith(name, 0); return true; }
-  bool loadVideoByName(const std::string& name) { loadWith(name, 1); return true; }
-  bool loadParticleByName(const std::string& name) { loadWith(name, 2); return true; }
+  /// The script's loaders: false (reported) for a name that is absolute or climbs out of its folder.
+  void loadResourceByName(const std::string& name) { loadNamed("menu: loadResourceByName", name, -1); }
+  bool loadTextureByName(const std::string& name) { return loadNamed("menu: loadTextureByName", name, 0); }
+  bool loadVideoByName(const std::string& name) { return loadNamed("menu: loadVideoByName", name, 1); }
+  bool loadParticleByName(const std::string& name) { return loadNamed("menu: loadParticleByName", name, 2); }
   void clearLoadedResources();
   void removeResourceByName(const std::string& name);
   void removeResourceByNamePattern(const std::string& pattern);
@@ -69,7 +70,7 @@ class MenuController {
   void postProcessFadeinout(float in, float out);
   void postProcessFadeoutin(float out, float in);
   void loadFadeResource();
-  /// Loads every picture of data/menu/texture/<language>/<path>; a path climbing out is refused.
+  /// Loads every picture of data/menu/texture/<language>/<path>; a path that is absolute or climbs out is refused.
   bool preloadPath(const std::string& path);
   void preloadAllResources();
   /// Releases every menu texture; loaded pictures and the overlay find theirs again.
@@ -122,6 +123,7 @@ class MenuController {
   bool withSounds = true;
 
  private:
+  bool loadNamed(const char* caller, const std::string& name, int typeOverride);
   void loadWith(const std::string& name, int typeOverride);
   MenuResource* lastLoaded(const std::string& name);
   void run(const std::string& text);

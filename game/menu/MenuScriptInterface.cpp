@@ -5,6 +5,7 @@
 #include "game/core/Event.h"
 #include "game/core/EventDispatcher.h"
 #include "game/core/EventNames.h"
+#include "game/core/ResourceName.h"
 #include "game/core/SceneManager.h"
 #include "game/menu/MenuController.h"
 #include "game/render/RenderUtils.h"
@@ -80,9 +81,11 @@ void MenuScriptInterface::pauseGame() { EventDispatcher::get().sendEvent(Event(E
 void MenuScriptInterface::resumeGame() { EventDispatcher::get().sendEvent(Event(EventNames::RESUME_GAME)); }
 void MenuScriptInterface::setMinKeyInterval(float seconds) { menu().keyInterval = seconds; }
 void MenuScriptInterface::playSound(const std::string& name) {
+  if (!acceptResourceName("menu: playSound", name)) return;
   if (MenuSoundPlayer* p = menu().soundPlayer) p->playSound(name);
 }
 void MenuScriptInterface::stopSound(const std::string& name) {
+  if (!acceptResourceName("menu: stopSound", name)) return;
   if (MenuSoundPlayer* p = menu().soundPlayer) p->stopSound(name);
 }
 void MenuScriptInterface::stopAllSounds() {
@@ -102,7 +105,11 @@ void MenuScriptInterface::postProcessFadeout(float seconds) { menu().postProcess
 void MenuScriptInterface::postProcessFadeoutin(float out, float in) { menu().postProcessFadeoutin(out, in); }
 void MenuScriptInterface::delayedCloseGame() { menu().delayedCloseGame(); }
 void MenuScriptInterface::setEnableUpdateScript(bool flag) { menu().updateScriptEnabled = flag; }
-void MenuScriptInterface::setLanguage(const std::string& language) { Config::get().language = language; }
+void MenuScriptInterface::setLanguage(const std::string& language) {
+  // The language names the menu's texture folder and every picture's variant.
+  if (!acceptResourceName("menu: setLanguage", language)) return;
+  Config::get().language = language;
+}
 std::string MenuScriptInterface::getLanguage() { return menu().getLanguage(); }
 void MenuScriptInterface::loadRenderDevice(int mode) {
   recreateDevice(mode);

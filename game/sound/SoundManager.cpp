@@ -6,6 +6,7 @@
 #include "game/core/Event.h"
 #include "game/core/EventDispatcher.h"
 #include "game/core/Log.h"
+#include "game/core/ResourceName.h"
 #include "game/core/TransformComp.h"
 #include "game/sound/SoundComp.h"
 
@@ -147,6 +148,8 @@ void SoundManager::setUnderwaterReverb() { system.setReverbAmbientProperties(&kU
 void SoundManager::restoreReverb() { system.setReverbAmbientProperties(&savedReverb); }
 
 void SoundManager::playSound(const std::string& component, const std::string& sound) {
+  // The level script calls this directly too: its names are checked as the logic's are.
+  if (!acceptResourceName("level script: SoundManager playSound", sound)) return;
   if (SoundComp* c = findComponent(component)) c->playSound(sound, false);
 }
 

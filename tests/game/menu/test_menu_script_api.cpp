@@ -1,9 +1,13 @@
 // The menu script's classes through the binder: each call reaches its target.
 #include "tests/game/menu/MenuFixture.h"
 
+#include <string>
+#include <vector>
+
 #include "game/core/Config.h"
 #include "game/core/EventDispatcher.h"
 #include "game/sound/SoundManager.h"
+#include "tests/game/core/ResourceNameCases.h"
 
 namespace {
 
@@ -81,6 +85,62 @@ TEST_F(MenuScriptApiTest, WrongArgumentsAndUnknownNamesAreScriptErrorsThatAreKep
     EXPECT_FALSE(MenuScriptManager::get().getLastError().empty()) << code;
   }
   EXPECT_EQ(lua("RESULT = 'alive'"), "alive");
+}
+
+std::vector<std::string>& menuLogLines() {
+  static std::vector<std::string> lines;
+  return lines;
+}
+void captureMenuLog(LogLevel, const char* text) { menuLogLines().push_back(text); }
+
+TEST_F(MenuScriptApiTest, ResourceNamesThatLeaveTheirFolderAreRefusedWithOneErrorNamingThem) {
+  lua("menu:setLanguage('en')");
+  lua_State* L = MenuScriptManager::get().getScript()->getState();
+  auto callWith = [&](const char* call, const std::string& name) {
+    lua_pushlstring(L, name.data(), name.size());  // a global: no quoting between the name and Lua
+    lua_setglobal(L, "NAME");
+    menuLogLines().clear();
+    return lua(std::string(call) + " RESULT = menu:getNumLoadedResources() .. menu:getLanguage()");
+  };
+  const char* const calls[] = {"menu:loadTextureByName(NAME)", "menu:loadVideoByName(NAME)",
+                               "menu:loadParticleByName(NAME)", "menu:loadResourceByName(NAME)",
+                               "menu:preloadPath(NAME)",       "menu:playSound(NAME)",
+                               "menu:stopSound(NAME)",         "menu:setLanguage(NAME)"};
+  struct Capture {
+    Capture() : previous(Log::setSink(&captureMenuLog)) {}
+    ~Capture() { Log::setSink(previous); }
+    Log::Sink previous;
+  } capture;
+  for (const char* call : calls) {
+    const std::string function = std::string(call).substr(5, std::string(call).find('(') - 5);
+    for (const char* name : kLeavingNames) {
+      // Nothing loaded, nothing looked for on disk (a video would say "no video"), the language kept.
+      EXPECT_EQ(callWith(call, name), "0en") << call << " " << name;
+      ASSERT_EQ(menuLogLines().size(), 1u) << call << " " << name;
+      const std::string& line = menuLogLines()[0];
+      EXPECT_NE(line.find("menu: " + function + " \""), std::string::npos) << line;
+      EXPECT_NE(line.find("; refused"), std::string::npos) << line;
+      EXPECT_EQ(line.find('\n'), std::string::npos) << line;
+    }
+  }
+  EXPECT_EQ(callWith("RESULT2 = menu:loadTextureByName(NAME)", "/tmp/probe"), "0en");
+  EXPECT_EQ(menuLogLines()[0], "menu: loadTextureByName \"/tmp/probe\" is an absolute path; refused");
+  EXPECT_EQ(lua("RESULT = tostring(RESULT2)"), "false");
+  callWith("menu:loadVideoByName(NAME)", "../x\nerror: a second line");
+  EXPECT_EQ(menuLogLines()[0],
+            "menu: loadVideoByName \"../x\\x0aerror: a second line\" climbs out of its folder; refused");
+
+  int count = 0;
+  for (const char* name : kInsideNames) {
+    for (const char* call : {"menu:loadTextureByName(NAME)", "menu:loadResourceByName(NAME)"}) {
+      ++count;
+      EXPECT_EQ(callWith(call, name), std::to_string(count) + "en") << call << " " << name;
+      EXPECT_TRUE(menuLogLines().empty()) << call << " " << name << ": " << menuLogLines()[0];
+    }
+  }
+  callWith("menu:loadVideoByName(NAME)", "scene0/rock");  // looked for where it should be
+  ASSERT_EQ(menuLogLines().size(), 1u);
+  EXPECT_NE(menuLogLines()[0].find("no video data/videos/scene0/rock"), std::string::npos) << menuLogLines()[0];
 }
 
 }  // namespace
