@@ -19,6 +19,7 @@
 #include "game/ai/XMLSplineParser.h"
 #include "game/animation/RigidAnimationTrack.h"
 #include "game/animation/SplineComp.h"
+#include "game/core/Entity.h"
 #include "game/core/EntityManager.h"
 #include "game/core/FileDataProvider.h"
 #include "game/core/Log.h"
