@@ -11,8 +11,10 @@ void AnimationTrackLoader::onStartElement(const std::string& elem, const Attribu
         const int frames = atts.getInt("total_frames", 0);
         m_track.total_frames = frames > 0 ? static_cast<uint32_t>(frames) : 0u;
     } else if (elem == "at") {
-        m_track.positions.emplace_back(atts.getFloat("x", 0.0f), atts.getFloat("y", 0.0f),
-                                       atts.getFloat("z", 0.0f));
+        // Read in turn: a damaged coordinate is told in the order the file has them.
+        const float x = atts.getFloat("x", 0.0f);
+        const float y = atts.getFloat("y", 0.0f);
+        m_track.positions.emplace_back(x, y, atts.getFloat("z", 0.0f));
         D3DXQUATERNION q(0.0f, 0.0f, 0.0f, 0.0f);
         atts.getQuaternion("orientation", q);
         m_track.orientations.push_back(q);

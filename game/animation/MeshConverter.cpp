@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <vector>
@@ -144,8 +145,21 @@ bool MeshConverter::convert(CalCoreModel& core, int coreMeshId, const std::strin
             put(out + 28, n.x); put(out + 32, n.y); put(out + 36, n.z);
             if (hasTangents) {
                 const auto& t = tangentMaps[0][v];
-                put(out + 40, t.tangent.x); put(out + 44, t.tangent.y); put(out + 48, t.tangent.z);
-                put(out + 52, t.crossFactor);
+                if (std::isfinite(t.tangent.x) && std::isfinite(t.tangent.y) && std::isfinite(t.tangent.z) &&
+                    std::isfinite(t.crossFactor)) {
+                    put(out + 40, t.tangent.x); put(out + 44, t.tangent.y); put(out + 48, t.tangent.z);
+                    put(out + 52, t.crossFactor);
+                } else {
+                    // Cal3D divides by the texture's area at the vertex: a face whose
+                    // coordinates coincide gives no tangent. Any unit vector across the
+                    // normal keeps the mesh readable and its lighting plain.
+                    const CalVector axis = std::fabs(n.x) < 0.9f ? CalVector(1.0f, 0.0f, 0.0f) : CalVector(0.0f, 1.0f, 0.0f);
+                    CalVector across(n.y * axis.z - n.z * axis.y, n.z * axis.x - n.x * axis.z, n.x * axis.y - n.y * axis.x);
+                    const float length = across.length();
+                    across = length > 0.0f && std::isfinite(length) ? across / length : CalVector(1.0f, 0.0f, 0.0f);
+                    put(out + 40, across.x); put(out + 44, across.y); put(out + 48, across.z);
+                    put(out + 52, 1.0f);
+                }
             }
             unsigned sum = 0;
             for (int i = 0; i < influenceCount[v]; ++i) {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "game/core/Log.h"
 
@@ -30,6 +31,13 @@ bool word(std::FILE* f, const char* open, const char* close, char (&out)[128])
     return literal(f, close);
 }
 
+// "<what> <i> is not a finite number" kept in text, for a fault pointing at it.
+const char* notFinite(std::string& text, const char* what, int i)
+{
+    text = std::string(what) + " " + std::to_string(i) + " is not a finite number";
+    return text.c_str();
+}
+
 } // namespace
 
 void RigidAnimationTrack::clear()
@@ -55,6 +63,7 @@ bool RigidAnimationTrack::read(const std::string& path)
         return false;
     }
     const char* fault = nullptr;
+    std::string detail;  // holds a fault's text that names a sample
     char name[128] = {};
     char repeat[128] = {};
     int n = 0;
@@ -82,6 +91,8 @@ bool RigidAnimationTrack::read(const std::string& path)
             D3DXVECTOR3& p = m_positions[i];
             if (std::fscanf(f, " %f %f %f", &p.x, &p.y, &p.z) != 3)
                 fault = "fewer positions than samples";
+            else if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
+                fault = notFinite(detail, "position", i);
         }
         if (!fault && (!literal(f, "</Position>") || !literal(f, "<Orientation>")))
             fault = "bad position block end";
@@ -89,6 +100,8 @@ bool RigidAnimationTrack::read(const std::string& path)
             D3DXQUATERNION& q = m_rotations[i];
             if (std::fscanf(f, " %f %f %f %f", &q.x, &q.y, &q.z, &q.w) != 4)
                 fault = "fewer orientations than samples";
+            else if (!std::isfinite(q.x) || !std::isfinite(q.y) || !std::isfinite(q.z) || !std::isfinite(q.w))
+                fault = notFinite(detail, "orientation", i);
             else if (q.x == 0.0f && q.y == 0.0f && q.z == 0.0f && q.w == 0.0f)
                 fault = "zero orientation";
         }

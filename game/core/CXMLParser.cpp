@@ -21,6 +21,7 @@ struct ParseContext {
   XML_Parser parser;
   AttributeMap atts;
   std::string name;
+  const char* file;  // the stream's name for the attributes' reports, may be null
   std::string failure;  // what() of a callback's exception, empty when none
 };
 
@@ -42,6 +43,7 @@ void XMLCALL startElement(void* user, const XML_Char* elem, const XML_Char** att
     ctx->atts.clear();
     for (int i = 0; attr[i] && attr[i + 1]; i += 2) ctx->atts.set(attr[i], attr[i + 1]);
     ctx->name.assign(elem);
+    ctx->atts.setSource(ctx->file, static_cast<int>(XML_GetCurrentLineNumber(ctx->parser)), ctx->name);
     ctx->reader->onStartElement(ctx->name, ctx->atts);
   } catch (...) {
     stopWith(ctx);
@@ -95,7 +97,7 @@ bool CXMLParser::xmlParseStream(std::istream& in, const char* name) {
   errorText.clear();
   errorReason.clear();
   errorLine = 0;
-  ParseContext ctx{this, XML_ParserCreate(nullptr), AttributeMap(), std::string(), std::string()};
+  ParseContext ctx{this, XML_ParserCreate(nullptr), AttributeMap(), std::string(), name, std::string()};
   if (!ctx.parser) {
     errorText = "XML Parser error 'out of memory' creating the parser";
     return false;

@@ -15,8 +15,9 @@ Game::~Game() = default;
 void Game::onStartElement(const std::string& elem, const AttributeMap& atts) {
   if (elem != "properties") return;
   const float value = atts.getFloat("firstScene", 0.0f);
-  // The value comes from a file: anything that is no int becomes the menu instead of undefined behaviour.
-  if (!std::isfinite(value) || std::fabs(value) >= 2147483648.0f) {
+  // The value comes from a file: anything that is no int becomes the menu instead of undefined behaviour
+  // (a number that is not finite already read as 0, reported by the getter).
+  if (std::fabs(value) >= 2147483648.0f) {
     Log::warning("demo settings: firstScene \"%g\" is not a scene index, using 0", value);
     firstScene = 0;
     return;

@@ -142,9 +142,12 @@ void XMLSceneParser::onStartElement(const std::string& elem, const AttributeMap&
     return;
   }
   currentBuilder_->onElement(currentEntity_, elem, atts);
-  if (elem == "properties" && currentEntity_->getTag() == "camera")
-    currentBuilder_->setCameraProperties(atts.getFloat("fov", 70.0f), atts.getFloat("near", 1.0f),
-                                         atts.getFloat("far", 5000.0f));
+  if (elem == "properties" && currentEntity_->getTag() == "camera") {
+    // Read in the file's order, so that damaged values are told in it.
+    const float fov = atts.getFloat("fov", 70.0f);
+    const float nearPlane = atts.getFloat("near", 1.0f);
+    currentBuilder_->setCameraProperties(fov, nearPlane, atts.getFloat("far", 5000.0f));
+  }
 }
 
 void XMLSceneParser::endObj() {

@@ -63,7 +63,8 @@ void LightBuilder::onElement(Entity* entity, const std::string& elem, const Attr
     const Vector3 c = atts.getVector3("color", Vector3(255.0f, 255.0f, 255.0f));
     light->setColor(c.x, c.y, c.z);  // as read: the data gives the scale
     light->setIntensity(atts.getFloat("intensity", 1.0f));
-    light->setRadii(atts.getFloat("min_radius", 5.0f), atts.getFloat("max_radius", 10.0f));
+    const float nearest = atts.getFloat("min_radius", 5.0f);  // read in the file's order, for its reports
+    light->setRadii(nearest, atts.getFloat("max_radius", 10.0f));
   } else if (elem == "directionallight") {
     entity->setTag("directionallight");
     light->setType(0);

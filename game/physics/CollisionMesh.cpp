@@ -125,11 +125,19 @@ bool CollisionMesh::read(DataProvider& provider) {
                   std::to_string(verts));
     }
   }
-  for (float v : vertices) {
-    if (!std::isfinite(v)) {
+  for (size_t i = 0; i < vertices.size(); ++i) {
+    if (!std::isfinite(vertices[i])) {
       vertices.clear();
       indices.clear();
-      return fail("a vertex coordinate is not a finite number");
+      return fail("vertex " + std::to_string(i / 3) + "'s " + "xyz"[i % 3] + " is not a finite number (offset " +
+                  std::to_string(kHeaderSize + 4 * i) + ")");
+    }
+  }
+  for (size_t at = 32; at < 56; at += 4) {
+    if (!std::isfinite(floatAt(header, at))) {
+      vertices.clear();
+      indices.clear();
+      return fail("the bounding box holds a number that is not finite (offset " + std::to_string(at) + ")");
     }
   }
 

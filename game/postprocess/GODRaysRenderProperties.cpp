@@ -1,6 +1,5 @@
 #include "game/postprocess/GODRaysRenderProperties.h"
 
-#include <cstdlib>
 
 namespace {
 struct V {
@@ -20,7 +19,7 @@ void GODRaysRenderProperties::GODRaysRenderPropertiesSerializer::onStartElement(
   r.distance_to_camera = atts.getFloat("distance_to_camera", r.distance_to_camera);
   const V c = atts.getVector3("light_color", V{r.light_color[0], r.light_color[1], r.light_color[2]});
   r.light_color[0] = c.x, r.light_color[1] = c.y, r.light_color[2] = c.z;
-  if (const char* d = atts.find("debug_sun")) r.debug_sun = std::atof(d) != 0.0;
+  r.debug_sun = atts.getFloat("debug_sun", r.debug_sun ? 1.0f : 0.0f) != 0.0f;
 }
 
 void GODRaysRenderProperties::GODRaysRenderPropertiesSerializer::save(const std::string& path) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "game/core/CDataSaver.h"
@@ -95,6 +97,28 @@ uint32_t largestIndex(const uint8_t* bytes, size_t count) {
 }
 
 bool readU32(DataProvider& source, uint32_t& value) { return source.read(&value, sizeof value) == sizeof value; }
+
+// An IEEE single whose exponent bits are all set is an infinity or a NaN.
+bool finiteBits(const uint8_t* at) {
+  uint32_t bits;
+  std::memcpy(&bits, at, 4);
+  return (bits & 0x7F800000u) != 0x7F800000u;
+}
+
+// Byte ranges of a vertex that hold floats: every element but the skinned
+// layout's blend weights and indices (four bytes each at 12) is floats.
+struct FloatSpan {
+  uint32_t first, end;
+};
+int floatSpans(uint32_t vertexType, FloatSpan spans[2]) {
+  if (vertexType == MeshFile::VERTEX_SKINNED) {
+    spans[0] = {0, 12};
+    spans[1] = {20, 56};
+    return 2;
+  }
+  spans[0] = {0, MeshFile::layoutSize(vertexType)};
+  return 1;
+}
 
 }  // namespace
 
@@ -283,6 +307,27 @@ std::string MeshFile::findProblem() const {
            std::to_string(h.indexCount) + " times index size " + std::to_string(h.indexSize);
   if (groups.size() != h.groupCount)
     return "group count " + std::to_string(h.groupCount) + " but " + std::to_string(groups.size()) + " group records";
+  for (int a = 0; a < 6; ++a) {
+    const float corner = a < 3 ? h.boxMin[a] : h.boxMax[a - 3];
+    if (!std::isfinite(corner))
+      return std::string("bounding box ") + (a < 3 ? "minimum" : "maximum") + " " + "xyz"[a % 3] +
+             " is not a finite number (offset " + std::to_string(offsetof(Header, boxMin) + 4 * a) + ")";
+  }
+  FloatSpan spans[2];
+  const int spanCount = floatSpans(h.vertexType, spans);
+  for (uint32_t v = 0; v < h.vertexCount; ++v) {
+    const uint8_t* vertex = vertices.data() + size_t(v) * h.vertexSize;
+    for (int s = 0; s < spanCount; ++s) {
+      for (uint32_t b = spans[s].first; b < spans[s].end; b += 4) {
+        if (finiteBits(vertex + b)) continue;
+        uint64_t offset = sizeof(Header);
+        for (const Group& g : groups) offset += 8 + (h.version >= BONES_VERSION ? 4 + 4 * uint64_t(g.bones.size()) : 0);
+        offset += uint64_t(v) * h.vertexSize + b;
+        return "vertex " + std::to_string(v) + " holds a number that is not finite at its byte " + std::to_string(b) +
+               " (offset " + std::to_string(offset) + ")";
+      }
+    }
+  }
   const int64_t needed = elementsNeeded(h.primitiveType, h.primitiveCount);
   if (needed < 0) return "primitive type " + std::to_string(h.primitiveType) + " is unknown";
   const uint32_t available = h.indexCount ? h.indexCount : h.vertexCount;

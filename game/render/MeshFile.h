@@ -73,7 +73,9 @@ class MeshFile {
   ByteBuffer indices;             ///< The index block, indexCount * indexSize bytes.
 
   /// Reads a whole mesh, checking every count, size and index against the
-  /// data; on failure returns false with getError set and the mesh emptied.
+  /// data and that the box and every float of the vertices is finite; on
+  /// failure returns false with getError set (naming the offset of a number
+  /// that is not finite) and the mesh emptied.
   bool read(DataProvider& source);
   /// Checks the mesh and writes it; false with getError set when it is
   /// inconsistent or the sink refuses bytes.

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -172,8 +173,10 @@ bool load(const std::string& file, Hive* hive) {
       return bad("a value before the first key");
     } else if (line.compare(0, 5, "deny=") == 0) {
       char* end = nullptr;
+      errno = 0;
       const unsigned long mask = std::strtoul(line.c_str() + 5, &end, 16);
-      if (*end != '\0' || end == line.c_str() + 5) return bad("deny= takes a hexadecimal mask");
+      if (*end != '\0' || end == line.c_str() + 5 || line.find('-', 5) != std::string::npos || errno == ERANGE || mask > 0xFFFFFFFFul)
+        return bad("deny= takes a hexadecimal mask of 32 bits");
       current->deny = DWORD(mask);
     } else {
       Value v;
@@ -188,8 +191,10 @@ bool load(const std::string& file, Hive* hive) {
       }
       if (pos >= line.size() || line[pos] != '=') return bad("a value name is followed by =type:bytes");
       char* end = nullptr;
+      errno = 0;
       const unsigned long type = std::strtoul(line.c_str() + pos + 1, &end, 10);
-      if (*end != ':' || end == line.c_str() + pos + 1) return bad("a value's type is a decimal number before ':'");
+      if (*end != ':' || end == line.c_str() + pos + 1 || std::find(line.c_str() + pos + 1, static_cast<const char*>(end), '-') != end || errno == ERANGE || type > 0xFFFFFFFFul)
+        return bad("a value's type is a decimal number of 32 bits before ':'");
       v.type = DWORD(type);
       if (!parseHex(std::string(end + 1), &v.bytes)) return bad("a value's bytes are pairs of hexadecimal digits");
       current->values.push_back(std::move(v));

@@ -1,5 +1,8 @@
 #include "platform/effect/StateNames.h"
 
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -72,19 +75,23 @@ bool lookup(const Named (&table)[N], const std::string& name, DWORD* out) {
   return false;
 }
 
+// A state's value as a 32-bit word: 0 to 0xFFFFFFFF, or a negative int written for its
+// two's complement (-1 for all bits); anything beyond is refused rather than cut to 32 bits.
 bool number(const std::string& text, DWORD* out) {
   if (text.empty()) return false;
   char* end = nullptr;
-  const unsigned long v = std::strtoul(text.c_str(), &end, 0);
-  if (*end) return false;
-  *out = DWORD(v);
+  errno = 0;
+  const long long v = std::strtoll(text.c_str(), &end, 0);
+  if (*end || errno == ERANGE || v < INT32_MIN || v > int64_t(UINT32_MAX)) return false;
+  *out = DWORD(uint32_t(v));
   return true;
 }
 
+// A float state keeps its bits; one that is not finite is refused.
 bool floatBits(const std::string& text, DWORD* out) {
   char* end = nullptr;
   float f = std::strtof(text.c_str(), &end);
-  if (text.empty() || (*end && !(end[0] == 'f' && end[1] == 0))) return false;
+  if (text.empty() || (*end && !(end[0] == 'f' && end[1] == 0)) || !std::isfinite(f)) return false;
   std::memcpy(out, &f, 4);
   return true;
 }

@@ -49,6 +49,13 @@ std::string wavShortfall(const std::string& path, sf_count_t framesThere) {
   return problem;
 }
 
+// A float sample as 16 bits: clamped, and silence for one that is not a number
+// (a float WAV may hold any bits; lround of a NaN has no defined result).
+int16_t toSample(float v) {
+  if (!std::isfinite(v)) return v > 0.0f ? 32767 : v < 0.0f ? -32767 : 0;
+  return static_cast<int16_t>(std::lround(std::clamp(v, -1.0f, 1.0f) * 32767.0f));
+}
+
 }  // namespace
 
 std::unique_ptr<AudioDecoder> AudioDecoder::open(const std::string& path, bool toMono, std::string* problem) {
@@ -92,12 +99,11 @@ int AudioDecoder::read(int16_t* out, int frames) {
   for (int f = 0; f < n; ++f) {
     const float* in = &scratch_[static_cast<size_t>(f) * fileChannels_];
     if (outChannels_ == 2) {
-      for (int c = 0; c < 2; ++c)
-        out[f * 2 + c] = static_cast<int16_t>(std::lround(std::clamp(in[c], -1.0f, 1.0f) * 32767.0f));
+      for (int c = 0; c < 2; ++c) out[f * 2 + c] = toSample(in[c]);
     } else {
       float sum = 0.0f;
       for (int c = 0; c < fileChannels_; ++c) sum += in[c];
-      out[f] = static_cast<int16_t>(std::lround(std::clamp(sum / fileChannels_, -1.0f, 1.0f) * 32767.0f));
+      out[f] = toSample(sum / fileChannels_);
     }
   }
   return n;

@@ -100,14 +100,19 @@ TEST_F(ServerTest, AFailedStepReportsItsMessageAndKeepsWhatWasWritten) {
 
 TEST_F(ServerTest, AStoreThatDoesNotReadIsReportedAndLeftAlone) {
   ASSERT_TRUE(lib.ok());
-  registry.write("[Software]\nnot a value line\n");
-  testing::internal::CaptureStderr();
-  const HRESULT hr = lib.registerServer();
-  const std::string messages = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(hr, HRESULT_FROM_WIN32(ERROR_BADDB));
-  EXPECT_NE(messages.find("line 2"), std::string::npos) << messages;
-  EXPECT_NE(messages.find("CLSID key creation failed!"), std::string::npos) << messages;
-  EXPECT_EQ(registry.text(), "[Software]\nnot a value line\n");
+  // The numbers past 32 bits used to be cut to them: a mask of 0, a type of 4.
+  for (const char* line : {"not a value line", "deny=100000000", "@=4294967300:00", "@=-4294967292:00"}) {
+    SCOPED_TRACE(line);
+    const std::string store = std::string("[Software]\n") + line + "\n";
+    registry.write(store);
+    testing::internal::CaptureStderr();
+    const HRESULT hr = lib.registerServer();
+    const std::string messages = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(hr, HRESULT_FROM_WIN32(ERROR_BADDB));
+    EXPECT_NE(messages.find("line 2"), std::string::npos) << messages;
+    EXPECT_NE(messages.find("CLSID key creation failed!"), std::string::npos) << messages;
+    EXPECT_EQ(registry.text(), store);
+  }
 }
 
 TEST_F(ServerTest, ClassObjectAndUnloadCount) {

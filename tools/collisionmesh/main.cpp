@@ -4,6 +4,7 @@
 //   collisionmesh sphere <out> <radius> <segments>
 //   collisionmesh terrain <out> <size> <cells> <amplitude>
 //   collisionmesh obj <in.obj> <out>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -25,7 +26,7 @@ int usage() {
 bool number(const char* text, float& out) {
   char* end = nullptr;
   out = std::strtof(text, &end);
-  return end != text && *end == '\0';
+  return end != text && *end == '\0' && std::isfinite(out);
 }
 
 }  // namespace

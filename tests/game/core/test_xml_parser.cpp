@@ -2,14 +2,18 @@
 
 #include <unistd.h>
 
+#include <cfloat>
+#include <climits>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "game/core/CXMLParser.h"
+#include "game/core/Log.h"
 #include "game/core/Vector3.h"
 #include "game/core/XmlText.h"
 
@@ -209,6 +213,122 @@ TEST(AttributeMap, VectorsQuaternionsAndMatrices) {
   EXPECT_EQ(mat._11, 2.0f);
   EXPECT_EQ(mat._12, 3.0f);
   EXPECT_EQ(mat._13, 42.0f);
+}
+
+std::vector<std::string> g_errors;
+void recordError(LogLevel level, const char* text) {
+  if (level == LogLevel::Error) g_errors.emplace_back(text);
+}
+
+// Runs a getter on the attributes of the second line's element, as a reader does.
+class OneElementParser : public CXMLParser {
+ public:
+  explicit OneElementParser(std::function<std::string(const AttributeMap&)> get) : get_(std::move(get)) {}
+  void onStartElement(const std::string& elem, const AttributeMap& atts) override {
+    if (elem == "e") got = get_(atts);
+  }
+  std::string got;
+
+ private:
+  std::function<std::string(const AttributeMap&)> get_;
+};
+
+std::string floats(const float* v, int n) {
+  std::ostringstream out;
+  for (int i = 0; i < n; ++i) out << (i ? " " : "") << v[i];
+  return out.str();
+}
+
+// A number that is not finite as a float, or a whole number past int's range, is one error line
+// naming the file, the line, the element and the attribute, and the getter's fallback stands in:
+// its default, or for a vector, quaternion or matrix the whole of what it gives when the attribute
+// is missing. Finite values keep each getter's own rules.
+TEST(AttributeMap, NumbersNotFiniteOrPastIntAreNamedAndFallBack) {
+  using Get = std::function<std::string(const AttributeMap&)>;
+  const Get getInt = [](const AttributeMap& a) { return std::to_string(a.getInt("v", 7)); };
+  const Get getFloat = [](const AttributeMap& a) {
+    const float f = a.getFloat("v", 2.5f);
+    return floats(&f, 1);
+  };
+  const Get asInt = [](const AttributeMap& a) { return std::to_string(a.getFloatAsInt("v", 3)); };
+  const Get vector3 = [](const AttributeMap& a) {
+    const D3DXVECTOR3 v = a.getVector3("v", D3DXVECTOR3(9, 8, 7));
+    return floats(&v.x, 3);
+  };
+  const Get readVector3 = [](const AttributeMap& a) {
+    D3DXVECTOR3 v(4, 4, 4);
+    a.readVector3("v", 1, 2, 3, v);
+    return floats(&v.x, 3);
+  };
+  const Get vector2 = [](const AttributeMap& a) {
+    const D3DXVECTOR2 v = a.getVector2("v", D3DXVECTOR2(5, 6));
+    return floats(&v.x, 2);
+  };
+  const Get quaternion = [](const AttributeMap& a) {
+    D3DXQUATERNION q(9, 9, 9, 9);
+    a.getQuaternion("v", q);
+    return floats(&q.x, 4);
+  };
+  const Get matrix = [](const AttributeMap& a) {
+    D3DXMATRIX m;
+    for (int i = 0; i < 16; ++i) (&m._11)[i] = float(i);
+    a.getMatrix("v", m);
+    return floats(&m._11, 16);
+  };
+  const std::string notFinite = "is not a finite number; using ";
+  const std::string pastInt = "is out of range for a whole number (-2147483648 to 2147483647); using ";
+  const struct {
+    const char* text;
+    Get get;
+    std::string got;
+    std::string error;  // after `e v="<text>" `; empty: nothing said
+  } rows[] = {
+      {"4294967296", getInt, "7", pastInt + "7"},  // atoi: 0
+      {"2147483648", getInt, "7", pastInt + "7"},  // atoi: -2147483648
+      {"-2147483649", getInt, "7", pastInt + "7"},
+      {"99999999999999999999999", getInt, "7", pastInt + "7"},
+      {"2147483647", getInt, "2147483647", ""},
+      {"-2147483648x", getInt, "-2147483648", ""},
+      {"1e39", getFloat, "2.5", notFinite + "2.5"},
+      {"-1e39", getFloat, "2.5", notFinite + "2.5"},
+      {"nan", getFloat, "2.5", notFinite + "2.5"},
+      {" -INFINITY", getFloat, "2.5", notFinite + "2.5"},
+      {"3.40282347e+38", getFloat, "3.40282e+38", ""},  // FLT_MAX as the writer writes it
+      {"1e-50", getFloat, "0", ""},                     // below float's range is 0, a number still
+      {"nan", asInt, "3", notFinite + "3"},
+      {"inf", asInt, "3", notFinite + "3"},
+      {"1e10", asInt, std::to_string(INT_MAX), ""},  // finite: held to int's range, as before
+      {"1 nan 2", vector3, "9 8 7", notFinite + "9 8 7"},
+      {"1 2", vector3, "1 2 0", ""},
+      {"1 2 inf", readVector3, "1 2 3", notFinite + "1 2 3"},
+      {"1e39 0", vector2, "5 6", notFinite + "5 6"},
+      {"0 0 nan 1", quaternion, "9 9 9 9", notFinite + "9 9 9 9"},
+      {"1 0 0 0 1 0 0 0 1 1e39 0 0", matrix, "0 1 2 0 4 5 6 0 8 9 10 0 12 13 14 1",
+       notFinite + "0 1 2 4 5 6 8 9 10 12 13 14"},
+  };
+  const Log::Sink previous = Log::setSink(&recordError);
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.text);
+    g_errors.clear();
+    OneElementParser parser(r.get);
+    std::istringstream in(std::string("<a>\n<e v=\"") + r.text + "\"/></a>");
+    ASSERT_TRUE(parser.xmlParseStream(in, "numbers.xml"));
+    EXPECT_EQ(parser.got, r.got);
+    if (r.error.empty()) {
+      EXPECT_TRUE(g_errors.empty()) << g_errors.front();
+    } else {
+      ASSERT_EQ(g_errors.size(), 1u);
+      EXPECT_EQ(g_errors[0], std::string("numbers.xml:2: e v=\"") + r.text + "\" " + r.error);
+    }
+  }
+  // Attributes made without a file are named by themselves.
+  g_errors.clear();
+  AttributeMap made;
+  made.set("v", "nan");
+  EXPECT_EQ(made.getFloat("v", 1.0f), 1.0f);
+  Log::setSink(previous);
+  ASSERT_EQ(g_errors.size(), 1u);
+  EXPECT_EQ(g_errors[0], "v=\"nan\" is not a finite number; using 1");
 }
 
 }  // namespace

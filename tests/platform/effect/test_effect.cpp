@@ -509,6 +509,13 @@ TEST_F(EffectTest, BadFilesAreRefusedWithTheirPathAndReason) {
        "unknown render state 'ZEnabled'"},
       {"bad value", good + "[technique t]\npass p\n vertex = vs_quad\n fragment = fs\n CullMode = SIDEWAYS\n",
        "bad value 'SIDEWAYS'"},
+      // Numbers a state cannot hold: not finite, or past 32 bits (which used to wrap to 0).
+      {"bias not finite", good + "[technique t]\npass p\n vertex = vs_quad\n fragment = fs\n DepthBias = nan\n",
+       ":13: bad value 'nan' for DepthBias"},
+      {"bias past float", good + "[technique t]\npass p\n vertex = vs_quad\n fragment = fs\n SlopeScaleDepthBias = 1e39\n",
+       ":13: bad value '1e39' for SlopeScaleDepthBias"},
+      {"past 32 bits", good + "[technique t]\npass p\n vertex = vs_quad\n fragment = fs\n StencilRef = 4294967296\n",
+       ":13: bad value '4294967296' for StencilRef"},
       {"missing stage", good + "[technique t]\npass p\n vertex = vs_quad\n fragment = fs_nope\n",
        "no fragment stage 'fs_nope'"},
       {"GLSL error", std::string(kQuadVertex) + "[fragment fs]\nvoid main() { oColor0 = vec3(1.0); }\n" +
