@@ -95,9 +95,30 @@ function respawn_to_last_checkpoint()
 end
 
 -- The arena's last guardian has fallen: the fight is over, and the level says so.
+local arena_won = false
 function combat_ended_arena()
+	arena_won = true
 	lc:set("isOnWar", false)
 	print("scene0: combat ended in the arena")
+end
+
+-- The level's end, at the far end of the last stretch behind the arena's gate (which sinks
+-- once the fight is won; the end waits for the fight even if a glide carried po over the
+-- gate). The player's commands stop at once (the arena's camera may still hold the cascade),
+-- the picture comes out of white, and then the credits play over a fade to black; when they
+-- have run their time the title comes back and takes the keys again (the render effects
+-- time them).
+local level_ended = false
+function trigger_enter_trigger_end()
+	if level_ended or not arena_won then return end
+	level_ended = true
+	print("scene0: the end of the level")
+	lc:set("commandOn", false)
+	lc.executeOnCascade = true
+	lc:activateWhiteFadein()
+	lc:wait(1.5)
+	lc:playCredits()
+	lc.executeOnCascade = false
 end
 
 -- Companions: a point that trails the player, easing 3 % of the way each frame,

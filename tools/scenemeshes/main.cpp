@@ -1,6 +1,6 @@
 // Writes the sample level's own box meshes: scenemeshes <data/mesh folder>.
 // The shared unit box (default/box.mesh) comes from meshwriter's defaults.
-// The ground and the way to the arena also get their collision meshes here,
+// The ground, the way to the arena and the way on behind it also get their collision meshes here,
 // from the very box that is drawn: the level floats over nothing, so the player
 // must stand exactly where ground is drawn and fall past its rim.
 #include <cstdio>
@@ -23,6 +23,9 @@ int main(int argc, char** argv) {
       {"scene0/ground.mesh", -20.0f, -0.5f, -20.0f, 20.0f, 0.0f, 20.0f, "scene0/floor.collisionmesh"},
       // A stone causeway over the gap between the ground's south rim and the arena's floor.
       {"scene0/causeway.mesh", -4.0f, -0.5f, -26.0f, 4.0f, 0.0f, -20.0f, "scene0/causeway.collisionmesh"},
+      // The way on behind the arena's gate, level with the arena's floor (0.05) and as wide as
+      // the outer faces of the gate's pillars, so the gate is the only way onto it.
+      {"scene0/last_stretch.mesh", -3.0f, -0.5f, -46.0f, 3.0f, 0.05f, -36.0f, "scene0/last_stretch.collisionmesh"},
       {"scene0/pillar.mesh", -0.5f, 0.0f, -0.5f, 0.5f, 4.0f, 0.5f},
       {"scene0/rock.mesh", -1.0f, 0.0f, -1.0f, 1.0f, 1.0f, 1.0f},
       // Steps to walk up and ledges to jump on.

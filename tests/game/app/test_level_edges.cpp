@@ -1,8 +1,8 @@
 // The sample level's drawn edges, played in-process on a stepped clock: the level is a slab of
 // ground with ledges, a plateau and an arena floating over nothing, so walking off any open edge
-// (the ground's rim, the gorge's north end, a ledge's far side, the arena's side) must drop the
-// character below the level into "player_dead" and the respawn at the checkpoint, unless a wall
-// stops it at the edge. Standing on air past a drawn edge is the fault. The way from the ground
+// (the ground's rim, the gorge's north end, a ledge's far side, the arena's side, the last
+// stretch behind the arena's gate) must drop the character below the level into "player_dead"
+// and the respawn at the checkpoint, unless a wall stops it at the edge. Standing on air past a drawn edge is the fault. The way from the ground
 // to the arena stays walkable.
 #include <gtest/gtest.h>
 
@@ -114,6 +114,8 @@ TEST_F(LevelEdges, WalkingOffEveryOpenEdgeFallsToTheRespawnOrMeetsAWall) {
       {"the ground's south rim beside the way to the arena", {-12, 0, -18.5f}, {0, 0, -1}, 20.0f},
       {"the side of the way to the arena", {2.5f, 0, -23}, {1, 0, 0}, 4.0f},
       {"the arena's side", {-3.5f, 0.05f, -31}, {-1, 0, 0}, 5.0f},
+      {"the side of the last stretch behind the arena's gate", {2.0f, 0.05f, -38.5f}, {1, 0, 0}, 3.0f},
+      {"the far end of the last stretch", {0, 0.05f, -44.5f}, {0, 0, -1}, 46.0f},
   };
   for (const Edge& e : edges) {
     SCOPED_TRACE(e.name);
