@@ -29,7 +29,7 @@ class CommandManager {
   static constexpr size_t kMaxCommands = 1024;
   /// Bytes of text the waiting entries hold at most (the sample's texts are under 30 bytes).
   static constexpr size_t kMaxTextBytes = size_t{1} << 20;
-  /// Texts one update runs at most; the sample runs two in one update.
+  /// Texts one update runs at most; the sample's run one at a time.
   static constexpr int kMaxRunsPerUpdate = 32;
 
   /// The queue the menu and its script share.
