@@ -20,6 +20,9 @@
 #                            ends the run promptly as "Quit" does
 #   stop_in_level_load       the same while the level's script is still loading (the
 #                            level is then not played, which is no fault of it): status 0
+#   menu_video_twice         the menu loading the credits video again over itself, at the
+#                            title's load and at every tick: it plays on (the sanitized
+#                            suite sees any read of the video it restarted)
 #   menu_command_chain       a menu text that queues 250 copies of itself: the full queue
 #                            is reported once with its place, the title's frames go on,
 #                            memory stays put, and SIGTERM ends the run at once
@@ -215,6 +218,17 @@ stop_in_bot_loop | stop_in_level_load)
   [ $status -eq 0 ] || fail "status $status, expected 0"
   grep -q 'script stopped: the program is asked to end' "$d/out" || fail "the stop was not reported"
   [ "$(stat -c %i "$screens")" != "$before" ] || fail "SIGTERM did not write the screens file as Quit does"
+  ;;
+menu_video_twice)
+  append_script menu/script/menuController.lua 'local loaded = GUIScene_onSceneLoaded
+function GUIScene_onSceneLoaded() loaded() menu:loadVideoByName("creditos") menu:loadVideoByName("creditos") end
+local update, ticks = title_onUpdate, 0
+function title_onUpdate(...) ticks = ticks + 1 menu:loadVideoByName("creditos") print("title tick " .. ticks) return update(...) end'
+  export NERITH_MAX_FRAMES=150
+  start
+  finish 300
+  [ $status -eq 0 ] || fail "status $status, expected 0"
+  grep -q 'title tick 3$' "$d/out" || fail "the title did not tick on"
   ;;
 menu_command_chain)
   append_script menu/script/menuController.lua 'function BOMB() for i = 1, 250 do cm:appendCommand("BOMB() --" .. i, 0) end end
