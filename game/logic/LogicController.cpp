@@ -346,22 +346,43 @@ Vector3 LogicController::getLocation(const std::string& name) const {
 
 void LogicController::addShortCut(const std::string& param, char key) { shortCuts.push_back({param, key}); }
 
+bool LogicController::appendToCascade(std::string text, float wait, bool started) {
+  // A deferred text runs as a script call of its own, with bounds of its own: a text that
+  // records commands (itself, say) would grow the cascade without end.
+  if (cascade.size() >= kMaxCascadeCommands || text.size() > kMaxCascadeTextBytes - cascadeTextBytes) {
+    if (!cascadeRefusalReported) {
+      // Once until the cascade empties: such a text refills it at every turn.
+      cascadeRefusalReported = true;
+      SLB::Script* script = LogicManager::get().getScript();
+      const std::string place = script != nullptr ? script->where() : std::string();
+      const std::string shown = text.size() > 60 ? text.substr(0, 60) + "..." : text;
+      Log::error("level script: %s%sthe command cascade is full (%zu commands or %zu KB of text): %s is refused, "
+                 "and so is every command recorded before it empties",
+                 place.c_str(), place.empty() ? "" : ": ", kMaxCascadeCommands, kMaxCascadeTextBytes >> 10,
+                 shown.c_str());
+    }
+    return false;
+  }
+  cascadeTextBytes += text.size();
+  cascade.push_back({std::move(text), wait, started});
+  return true;
+}
+
 bool LogicController::recordCommand(const std::string& text, float wait) {
   if (!executeOnCascade) return true;
   const bool actNow = cascade.empty();
-  cascade.push_back({text, wait, actNow});
-  return actNow;
+  return appendToCascade(text, wait, actNow) && actNow;
 }
 
 bool LogicController::recordObjectTo(const std::string& text) {
   if (!executeOnCascade || cascade.empty()) return true;
-  cascade.push_back({text, 0.0f, false});
+  appendToCascade(text, 0.0f, false);
   return false;
 }
 
 void LogicController::wait(float seconds) {
   const bool startNow = cascade.empty();
-  cascade.push_back({CascadeText("wait").arg(seconds).str(), seconds, startNow});
+  appendToCascade(CascadeText("wait").arg(seconds).str(), seconds, startNow);
 }
 
 bool LogicController::isSpanish() const { return Config::get().language == "es"; }
@@ -409,8 +430,10 @@ void LogicController::stepCascade(float delta) {
   TCascadeCommand& head = cascade.front();
   if (head.started) {
     if (cascadeElapsed >= head.wait) {
+      cascadeTextBytes -= head.text.size();
       cascade.pop_front();
       cascadeElapsed = 0.0f;
+      if (cascade.empty()) cascadeRefusalReported = false;
     }
     return;
   }
@@ -422,6 +445,8 @@ void LogicController::stepCascade(float delta) {
 void LogicController::resetCascade() {
   cascade.clear();
   cascadeElapsed = 0.0f;
+  cascadeTextBytes = 0;
+  cascadeRefusalReported = false;
 }
 
 void LogicController::clear() {

@@ -4,6 +4,7 @@
 // LogicParams, below the subsystems), the level's named locations and
 // short-cuts, and the command cascade that lets a script lay out actions one
 // after another.
+#include <cstddef>
 #include <deque>
 #include <functional>
 #include <map>
@@ -65,12 +66,20 @@ class LogicController : public Singleton<LogicController> {
   /// Forgets every short-cut (a level boot reads the file again).
   void clearShortCuts() { shortCuts.clear(); }
 
-  /// The recording step of a cascading method: true when the method acts now.
+  /// Waiting commands the cascade holds at most; the sample level queues five at a time.
+  static constexpr size_t kMaxCascadeCommands = 1024;
+  /// Bytes of text the waiting commands hold at most (the sample's texts are under 60 bytes).
+  static constexpr size_t kMaxCascadeTextBytes = size_t{1} << 20;
+
+  /// The recording step of a cascading method: true when the method acts now. A command the
+  /// full cascade has no room for neither acts nor waits (reported once until it empties).
   bool recordCommand(const std::string& text, float wait);
   /// "objectTo"'s recording step: acts without an entry on an empty cascade.
   bool recordObjectTo(const std::string& text);
-  /// Appends a wait of seconds to the cascade, whatever executeOnCascade says.
+  /// Appends a wait of seconds to the cascade, whatever executeOnCascade says (unless it is full).
   void wait(float seconds);
+  /// Bytes of text the cascade's commands hold.
+  size_t getCascadeTextBytes() const { return cascadeTextBytes; }
 
   /// The "player" factory: reads the logic entities' scene file (its entities are built and
   /// added as in a scene load) and returns the first entity tagged "player", or null.
@@ -215,6 +224,10 @@ class LogicController : public Singleton<LogicController> {
   // A deque: a running text may record further commands, and the head must stay put.
   std::deque<TCascadeCommand> cascade;
   float cascadeElapsed = 0.0f;
+  size_t cascadeTextBytes = 0;
+  bool cascadeRefusalReported = false;
+  // Appends unless the cascade is full; false (reported) when it is.
+  bool appendToCascade(std::string text, float wait, bool started);
 
   const KeyState* keyState = nullptr;
   std::string logicEntitiesFile = "data/scenes/logicEntities.xml";

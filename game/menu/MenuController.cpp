@@ -385,6 +385,18 @@ void MenuController::reloadTextures() {
   texturesForgotten = false;
 }
 
+void MenuController::findVideosAgain() {
+  // A video record shows the player's video of its name, which the player deletes when it
+  // restarts it (the same name loaded again, as any kind the definition makes a video),
+  // removes it or clears (a scene change): each record then takes whatever the player holds
+  // under its name now, or nothing.
+  const VideoPlayer& player = VideoPlayer::instance();
+  videoRemovalsSeen = player.getRemovalCount();
+  for (MenuResource& r : loaded)
+    if (r.type == 1) r.video = player.find(r.name);
+  if (fadeOverlay.type == 1) fadeOverlay.video = player.find(fadeOverlay.name);
+}
+
 // ---- drawing
 
 void MenuController::drawResource(const MenuResource& r) {
@@ -407,6 +419,7 @@ void MenuController::drawResource(const MenuResource& r) {
 void MenuController::render() {
   if (!initialized || mainEffect == nullptr) return;
   if (texturesForgotten && d3dDevice != nullptr) reloadTextures();
+  if (VideoPlayer::instance().getRemovalCount() != videoRemovalsSeen) findVideosAgain();
   Effect* effect = mainEffect;
   const float target[2] = {targetResolution.x, targetResolution.y};
   effect->SetFloat(g_menuFade.get(effect), menuFade.value);

@@ -4,6 +4,7 @@
 // pause menu. It holds no screen logic: every screen is a set of functions of
 // the menu script, which the controller calls on screen changes, input
 // actions, a periodic tick and scene loads.
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -128,9 +129,11 @@ class MenuController {
   MenuResource* lastLoaded(const std::string& name);
   void run(const std::string& text);
   void reloadTextures();
+  void findVideosAgain();
   void drawResource(const MenuResource& resource);
   GameTimer& global();
   bool texturesForgotten = false;
+  uint64_t videoRemovalsSeen = 0;  // the video player's removal count when the records were last checked
   std::string prefix;  // reused: screen name + "_"
   std::string text;    // reused: the callback's name
 };

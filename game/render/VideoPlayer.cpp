@@ -75,6 +75,11 @@ Video* VideoPlayer::get(const std::string& name) {
   return loaded;
 }
 
+Video* VideoPlayer::find(const std::string& name) const {
+  const auto found = videos_.find(name);
+  return found == videos_.end() ? nullptr : found->second;
+}
+
 std::unique_ptr<Video> VideoPlayer::loadFile(const std::string& path, bool* seen,
                                              std::vector<std::string>* damaged) {
   std::FILE* probe = std::fopen(path.c_str(), "rb");

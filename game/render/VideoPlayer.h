@@ -34,6 +34,8 @@ class VideoPlayer {
   /// A file that does not play is named once with what is wrong and what stands in; when no file
   /// of the name is there, "no video" is said once.
   Video* get(const std::string& name);
+  /// The video of that name the player holds now, null when none (never loads one).
+  Video* find(const std::string& name) const;
   /// Stops and forgets the video of that name; nothing when there is none.
   void removeVideo(const std::string& name);
   /// Stops and forgets that video; nothing when the player does not hold it.

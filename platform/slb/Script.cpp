@@ -405,4 +405,14 @@ Script::CallResult Script::call(const char* name, const std::string* text, const
   return result > 0 ? CallResult::Done : result == 0 ? CallResult::Missing : CallResult::Failed;
 }
 
+std::string Script::where() {
+  if (state == nullptr || limits.depth == 0) return std::string();
+  lua_Debug ar;
+  for (int level = 0; lua_getstack(state, level, &ar) != 0; ++level) {
+    if (lua_getinfo(state, "Sl", &ar) != 0 && ar.currentline > 0)
+      return std::string(ar.short_src) + ":" + std::to_string(ar.currentline);
+  }
+  return std::string();
+}
+
 }  // namespace SLB

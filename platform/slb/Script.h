@@ -84,6 +84,10 @@ class Script {
   /// run is over a bound. Nothing for a state that no Script opened or outside a run.
   static void afterEngineCall(lua_State* L, bool created);
 
+  /// "file:line" of the script code under way (its innermost function with a line), for an
+  /// engine function that reports on the script's behalf; empty outside a run.
+  std::string where();
+
   /// The text of the last error, empty when none happened yet.
   const std::string& getLastError() const { return lastError; }
   /// Forgets the last error.

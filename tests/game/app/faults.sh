@@ -20,6 +20,16 @@
 #                            ends the run promptly as "Quit" does
 #   stop_in_level_load       the same while the level's script is still loading (the
 #                            level is then not played, which is no fault of it): status 0
+#   menu_video_twice         the menu loading the credits video again over itself, at the
+#                            title's load and at every tick: it plays on (the sanitized
+#                            suite sees any read of the video it restarted)
+#   menu_command_chain       a menu text that queues 250 copies of itself: the full queue
+#                            is reported once with its place, the title's frames go on,
+#                            memory stays put, and SIGTERM ends the run at once
+#   level_cascade_chain      the same for a cascade text that records commands without
+#                            end, each of its calls stopped by the time limit
+#   level_cascade_loop       the same for one call recording camera and state commands
+#                            without end
 # Usage: faults.sh <game> <source dir> <case>
 game=$1
 src=$2
@@ -70,6 +80,30 @@ append_script() { rm "$d/data/$1"; { cat "$src/data/$1"; printf '\n%s\n' "$2"; }
 bot_loop='local loaded = scene_loaded
 function scene_loaded() loaded() print("looping") for i = 1, 1e8 do lc:createBot("player", "p" .. i) end end'
 level_first() { printf '<game>\n\t<properties firstScene="1" />\n</game>\n' > "$d/data/demo.xml"; }
+# Resident and peak kilobytes of the running program.
+rss() { awk '/^VmRSS/ { print $2 }' /proc/$pid/status; }
+peak() { awk '/^VmHWM/ { print $2 }' /proc/$pid/status; }
+# queue_chain <what the full queue says> <marker of a later turn>: the script says "armed" three
+# seconds into the run and two before its chain starts. The full queue is reported once with its
+# place, the turns go on, the peak resident memory stays within 512 MB of what it was when armed
+# (the queues hold a megabyte or so; the sanitizers' quarantine keeps up to 256 MB of what was
+# freed; the unbounded chains took gigabytes), and SIGTERM then ends the run within 2 s (it
+# takes under half a second, sanitized).
+queue_chain() {
+  await armed 300
+  armed_kb=$(rss)
+  await "$1" 300
+  await "$2" 300
+  later_kb=$(rss); peak_kb=$(peak)
+  signalled=$(date +%s%N)
+  stop TERM 2
+  echo "ended $((($(date +%s%N) - signalled) / 1000000)) ms after SIGTERM"
+  [ $status -eq 0 ] || fail "status $status, expected 0"
+  [ $(grep -c "$1" "$d/out") -eq 1 ] || fail "the full queue was not reported exactly once"
+  grep -q "script: data/[A-Za-z0-9_/]*\.lua:[0-9]*: $1" "$d/out" || fail "the full queue was reported without its place"
+  echo "resident $armed_kb KB when armed, $later_kb KB later, peak $peak_kb KB"
+  [ $((peak_kb - armed_kb)) -lt 524288 ] || fail "memory grew from $armed_kb KB to a peak of $peak_kb KB"
+}
 # replace_script <path under data/> <text>
 replace_script() { rm "$d/data/$1"; printf '%s\n' "$2" > "$d/data/$1"; }
 ln -s "$src/data/demo.xml" "$d/data/demo.xml"
@@ -184,6 +218,57 @@ stop_in_bot_loop | stop_in_level_load)
   [ $status -eq 0 ] || fail "status $status, expected 0"
   grep -q 'script stopped: the program is asked to end' "$d/out" || fail "the stop was not reported"
   [ "$(stat -c %i "$screens")" != "$before" ] || fail "SIGTERM did not write the screens file as Quit does"
+  ;;
+menu_video_twice)
+  append_script menu/script/menuController.lua 'local loaded = GUIScene_onSceneLoaded
+function GUIScene_onSceneLoaded() loaded() menu:loadVideoByName("creditos") menu:loadVideoByName("creditos") end
+local update, ticks = title_onUpdate, 0
+function title_onUpdate(...) ticks = ticks + 1 menu:loadVideoByName("creditos") print("title tick " .. ticks) return update(...) end'
+  export NERITH_MAX_FRAMES=150
+  start
+  finish 300
+  [ $status -eq 0 ] || fail "status $status, expected 0"
+  grep -q 'title tick 3$' "$d/out" || fail "the title did not tick on"
+  ;;
+menu_command_chain)
+  append_script menu/script/menuController.lua 'function BOMB() for i = 1, 250 do cm:appendCommand("BOMB() --" .. i, 0) end end
+local loaded = GUIScene_onSceneLoaded
+function GUIScene_onSceneLoaded() loaded()
+  cm:appendCommand("cm:wait()", 3) cm:appendCommand("print(\"armed\")", 0) cm:appendCommand("cm:wait( )", 2)
+  cm:appendCommand("BOMB()", 0) end
+local update, ticks = title_onUpdate, 0
+function title_onUpdate(...) ticks = ticks + 1 print("title tick " .. ticks) return update(...) end'
+  start
+  # A title tick every half second of the frames' time: the chain starts near the tenth.
+  queue_chain 'the command queue is full' 'title tick 20$'
+  ;;
+level_cascade_chain | level_cascade_loop)
+  # Each turn of the cascade runs one of its texts: the level's frames go on.
+  rm "$d/data/demo.xml"; level_first
+  export NERITH_SCRIPT_SECONDS=1
+  if [ "$case" = level_cascade_chain ]; then
+    # Each call of the chain records until its time limit stops it.
+    chain='turns = turns + 1 print("cascade turn " .. turns) lc.executeOnCascade = true
+    for i = 1, 1e9 do lc:set(name .. i % 2, value) end'
+    later='cascade turn 8$'
+  else
+    # One call records without end; the texts it recorded then run one a turn.
+    chain='lc.executeOnCascade = true
+    for i = 1, 1e9 do lc:pushStateTo("arena_camera", "earthquake") lc:changeActualCameraTo("arena_camera") end end
+  local push = pushStateTo
+  pushStateTo = function(...) turns = turns + 1 print("cascade turn " .. turns) return push(...)'
+    later='cascade turn 40$'
+  fi
+  # The cascade's texts call the script's set: "arm" says so once the level has played a while.
+  append_script LUA/scene0.lua "turns = 0
+local loaded = scene_loaded
+function scene_loaded() loaded()
+  set = function(name, value) if name == \"arm\" then print(\"armed\") return end
+    $chain end
+  lc.executeOnCascade = true lc:wait(3) lc:set(\"arm\", true) lc:wait(2) lc:set(\"go\", true)
+  lc.executeOnCascade = false end"
+  start
+  queue_chain 'the command cascade is full' "$later"
   ;;
 *) fail "unknown case" ;;
 esac

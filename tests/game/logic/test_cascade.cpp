@@ -175,4 +175,46 @@ TEST_F(CascadeTest, DeferredTextsRoundTripAndFailuresDoNotStall) {
   lc().unregisterParam(oddName, &odd);
 }
 
+TEST_F(CascadeTest, ATextThatRecordsMoreStaysBoundedAndIsReportedOnceWithItsPlace) {
+  // The script's own set records a thousand more whenever the cascade runs it (the chain of
+  // a handler that queues commands that queue commands).
+  ASSERT_TRUE(LogicManager::get().doString(
+      "function set(name, value)\n"
+      "  local lc = SLB.LogicControl.get() lc.executeOnCascade = true\n"
+      "  for i = 1, 1000 do lc:set(name .. i % 7, value) end\n"
+      "  lc.executeOnCascade = false\n"
+      "end"));
+  lc().executeOnCascade = true;
+  lc().set("a", true);
+  lc().set("b", true);  // deferred: its text calls the script's set
+  lc().executeOnCascade = false;
+  for (int update = 0; update < 200; ++update) {
+    lc().stepCascade(0.25f);
+    ASSERT_LE(lc().getCascade().size(), LogicController::kMaxCascadeCommands) << update;
+  }
+  EXPECT_EQ(lc().getCascade().size(), LogicController::kMaxCascadeCommands);
+  std::vector<std::string> reports;
+  for (const std::string& line : logLines())
+    if (line.find("the command cascade is full") != std::string::npos) reports.push_back(line);
+  ASSERT_EQ(reports.size(), 1u);
+  // The chunk's first line is its "--[SLB]" hint: the loop stands on the fourth.
+  EXPECT_NE(reports[0].find("\"]:4: the command cascade is full"), std::string::npos) << reports[0];
+
+  // The bytes of text are bounded too, and once the cascade has emptied the next refusal is
+  // reported again.
+  lc().resetCascade();
+  lc().executeOnCascade = true;
+  lc().wait(0.0f);
+  const std::string big(LogicController::kMaxCascadeTextBytes / 2, 'x');
+  lc().set(big, true);
+  EXPECT_EQ(lc().getCascade().size(), 2u);
+  lc().set(big + "y", true);
+  EXPECT_EQ(lc().getCascade().size(), 2u);
+  EXPECT_LE(lc().getCascadeTextBytes(), LogicController::kMaxCascadeTextBytes);
+  lc().executeOnCascade = false;
+  size_t reported = 0;
+  for (const std::string& line : logLines()) reported += line.find("the command cascade is full") != std::string::npos;
+  EXPECT_EQ(reported, 2u);
+}
+
 }  // namespace

@@ -55,6 +55,7 @@ class MenuFixture : public ::testing::Test {
     MenuScriptInterface::get() = MenuScriptInterface();
     CommandManager::get().clearCommands();
     CommandManager::get().setRunner(nullptr);
+    CommandManager::get().setReporter(nullptr);
     MenuController& c = MenuController::get();
     c = MenuController();
     c.withSounds = false;
@@ -67,7 +68,11 @@ class MenuFixture : public ::testing::Test {
     c.actionPressed = [this](int action) { return pressed.count(action) != 0; };
     c.quit = [this]() { ++quits; };
   }
-  void TearDown() override { MenuScriptManager::get().reset(); }
+  void TearDown() override {
+    MenuScriptManager::get().reset();
+    CommandManager::get().clearCommands();
+    CommandManager::get().setReporter(nullptr);
+  }
 
   virtual std::string extraScript() { return ""; }
 
