@@ -103,6 +103,15 @@ class Script {
   static void countHook(lua_State* L, lua_Debug* ar);
   struct Limits;
   [[noreturn]] static void raiseStop(lua_State* L, Limits& limits);
+  /// Notes the stop's text and the stack where it happens, the first time only.
+  static void noteStop(lua_State* L, Limits& limits);
+  /// The limits of a state that a Script opened.
+  static Limits& limitsOf(lua_State* L);
+  static int protectedCall(lua_State* L);
+  static int protectedCallWithHandler(lua_State* L);
+  static int guardedHandler(lua_State* L);
+  /// After a protected call inside the script: a stopped run's error goes on out.
+  static void passStopOn(lua_State* L);
   /// Starts a run (or joins the one under way); returns what endRun needs back.
   bool startRun();
   void endRun(bool outerRefused);
@@ -124,8 +133,8 @@ class Script {
 
  private:
   /// Why the run under way was stopped, once it was: it stays stopped, so a pcall in
-  /// the script cannot swallow the stop.
-  enum class Stop { None, Instructions, Time, Creations, Request };
+  /// the script cannot swallow the stop, nor a message handler of xpcall outlive it.
+  enum class Stop { None, Instructions, Time, Creations, Request, Memory };
   struct Limits {
     long long budget = kDefaultInstructionBudget;
     long long spent = 0;
@@ -139,6 +148,15 @@ class Script {
     size_t memoryUsed = 0;
     bool memoryRefused = false;  // an allocation failed during the current run
     Stop stopped = Stop::None;
+    /// The stop as first raised: where the script was and why, and the stack then. Every
+    /// later raise of the same stop repeats the text; the report is built from both.
+    std::string stopText;
+    std::string stopTrace;
+    /// The last allocation refused: Lua tries once more after an emergency collection, and
+    /// only a second refusal of the same request (or one with the collector off) is final.
+    const void* refusedBlock = nullptr;
+    size_t refusedSize = 0;
+    lua_State* owner = nullptr;  // the state these limits bound (scripts make no threads)
     int depth = 0;  // runs under way: a script's call into the engine may call back into it
     /// The bound the run is over now, None when none; instructions are the hook's to count.
     Stop overrun() const;
