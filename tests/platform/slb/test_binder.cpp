@@ -336,6 +336,9 @@ TEST_F(BinderTest, RunawayScriptsAreStoppedAndTheStateGoesOn) {
   for (const Case& c : cases) {
     EXPECT_EQ(script.callFunction(c.function), SLB::Script::CallResult::Failed) << c.function;
     EXPECT_NE(script.getLastError().find(c.part), std::string::npos) << c.function << ": " << script.getLastError();
+    // Where the script stood, and the stack there, even for memory, which no message handler sees.
+    EXPECT_NE(script.getLastError().find("\"]:3: script stopped: "), std::string::npos) << script.getLastError();
+    EXPECT_NE(script.getLastError().find("\nstack traceback:\n\t"), std::string::npos) << script.getLastError();
     // The next frame's call runs with a fresh budget.
     EXPECT_EQ(script.callFunction("tick"), SLB::Script::CallResult::Done) << c.function << ": " << script.getLastError();
     EXPECT_LE(script.getMemoryInUse(), size_t{16} << 20);

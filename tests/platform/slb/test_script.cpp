@@ -162,6 +162,12 @@ TEST_F(ScriptTest, FinalizersAreBoundedAndTheirErrorsReported) {
       EXPECT_TRUE(anyReported(c.reported)) << c.function;
     }
     EXPECT_EQ(anyReported("ran over its budget"), c.spins) << c.function;
+    // Told with the finalizer's place and the stack there, though no message handler ran.
+    if (c.spins) {
+      EXPECT_TRUE(anyReported("error in __gc metamethod ([string \"--[SLB]...\"]:2: script stopped: it ran over its "
+                              "budget of 2000000 instructions)\nstack traceback:\n\t[string"))
+          << c.function << ": " << script.getLastError();
+    }
     script.doString("collectgarbage()");  // leftovers of the case go now
     EXPECT_EQ(script.callFunction("tick"), SLB::Script::CallResult::Done) << c.function << ": " << script.getLastError();
     EXPECT_LE(script.getMemoryInUse(), size_t{16} << 20);
