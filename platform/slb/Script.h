@@ -1,8 +1,9 @@
 #pragma once
 // One Lua state with the classes of a Manager. The state is opened on first use
 // with only the libraries game scripts need (base without dofile and loadfile,
-// string, table, math: scripts come with data, so they reach no files, no
-// processes and no other modules), the global table "SLB" (the classes, and
+// string without dump, table, math: scripts come with data, so they reach no
+// files, no processes and no other modules; load and loadstring take text only,
+// as a precompiled chunk can reach any memory), the global table "SLB" (the classes, and
 // "using" to copy a table's fields into the globals) and a "print" that writes
 // to standard output. Every run is a protected call: an error never leaves
 // this class; it is kept as the last error (with a traceback) and reported.
@@ -13,7 +14,9 @@
 // program is asked to stop (SIGINT, SIGTERM). Pattern matching and finalizers
 // count on the same budget, and a run started from inside another (a script
 // calling the engine, which calls back into the script) shares the outer run's
-// budget, time and creations.
+// budget, time and creations. A stopped run stays stopped until it ends: its
+// pcalls and xpcalls hand the stop on, and an xpcall's message handler is not
+// called for it.
 //
 // A loop that calls into the engine spends a few instructions a turn while the
 // engine may spend milliseconds and megabytes, so the time, the creations and
