@@ -185,8 +185,10 @@ stop_in_bot_loop | stop_in_level_load)
   if [ "$case" = stop_in_bot_loop ]; then
     append_script LUA/scene0.lua "$bot_loop"
   else
-    # At the script's top level: the level is still loading.
-    append_script LUA/scene0.lua 'print("looping") for i = 1, 1e8 do lc:createBot("player", "p" .. i) end'
+    # At the script's top level: the level is still loading. No bot can be made yet (the
+    # creation limit would end that loop at once), so a few instructions a turn of work in
+    # the library keep it going for minutes within the instruction budget.
+    append_script LUA/scene0.lua 'print("looping") while true do local s = string.rep("x", 100000) end'
   fi
   start
   await 'looping' 300
