@@ -114,7 +114,7 @@ std::string tracebackText(lua_State* L) {
   for (int level = 0; lua_getstack(L, level, &ar); ++level) {
     if (level == kFirst && levels - kLast > level + 1) {
       out.append("\n\t...");
-      level = levels - kLast;
+      level = levels - kLast - 1;
       continue;
     }
     if (!lua_getinfo(L, "Slnt", &ar)) continue;

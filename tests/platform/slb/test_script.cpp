@@ -347,6 +347,9 @@ TEST_F(EngineBoundsTest, AStoppedRunsHandlersAndProtectedCallsStopToo) {
       {"xpcall(error, spin)", "it ran over its budget"},
       {"xpcall(error, function() return xpcall(spin, handlerSpins) end)", "it ran over its budget"},
       {"for i = 1, 1e9 do string.gsub('abc', '.', function() pcall(spin) end) end", "it ran over its budget"},
+      // Stopped deep in a recursion: the traceback has the first levels and the last.
+      {"local function f(n) if n > 0 then return 1 + f(n - 1) end xpcall(spin, handlerSpins) end f(20000)",
+       "it ran over its budget"},
       // The engine calls back into the script, which is stopped there: the caller stops too.
       {"xpcall(function() SLB.Host.call('spin') end, handlerSpins)", "it ran over its budget"},
   };
@@ -359,6 +362,8 @@ TEST_F(EngineBoundsTest, AStoppedRunsHandlersAndProtectedCallsStopToo) {
     const size_t trace = stop.find("\nstack traceback:\n\t");
     EXPECT_NE(trace, std::string::npos) << c.code << ": " << stop;
     EXPECT_NE(stop.find("]:2: in ", trace), std::string::npos) << c.code << ": " << stop;
+    EXPECT_EQ(stop.find("\n\t...\n") != std::string::npos, std::string(c.code).find("f(20000)") != std::string::npos)
+        << c.code << ": " << stop;
     EXPECT_EQ(global("handled"), "nil") << c.code;
   }
 }
