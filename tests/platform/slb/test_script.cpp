@@ -138,7 +138,12 @@ TEST_F(ScriptTest, FinalizersAreBoundedAndTheirErrorsReported) {
       "  while true do t[#t + 1] = string.rep('x', 1000000) .. #t end end "
       "function hoardsSpinner() hoardWith(spinner) end "
       "function hoardsThrower() hoardWith(thrower) end "
-      "function tick() ticks = (ticks or 0) + 1 end"))
+      "function tick() ticks = (ticks or 0) + 1 end "
+      // Growing u leaves the collector in debt, which g's call pays: a finalizer then runs
+      // as g is entered, before its first instruction, and the stop there reads the stack.
+      "function entersWhileCollecting() local function g() end "
+      "  for i = 1, 1e7 do setmetatable({}, {__gc = function() while true do end end}) "
+      "    local u = {} for k = 1, 64 do u[k] = k end g() end end"))
       << script.getLastError();
   struct Case {
     const char* function;
@@ -173,6 +178,11 @@ TEST_F(ScriptTest, FinalizersAreBoundedAndTheirErrorsReported) {
     EXPECT_LE(script.getMemoryInUse(), size_t{16} << 20);
   }
   EXPECT_EQ(global("ticks"), "4");
+  for (int round = 0; round < 20; ++round) {
+    EXPECT_EQ(script.callFunction("entersWhileCollecting"), SLB::Script::CallResult::Failed);
+    EXPECT_NE(script.getLastError().find("error in __gc metamethod ([string \"--[SLB]...\"]:"), std::string::npos)
+        << script.getLastError();
+  }
 
   // Closing the state runs what is left on a budget of its own, however the last run ended.
   SLB::Script closing(nullptr);
