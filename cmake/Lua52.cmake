@@ -18,7 +18,8 @@ if(NOT EXISTS "${NERITH_LUA_SOURCE}/src/lparser.c")
 endif()
 
 # The patched copy is made again whenever a patch or the source folder changes.
-file(GLOB _lua_patches ${CMAKE_SOURCE_DIR}/cmake/lua5.2/*.patch)
+# A patch added later is seen by a build folder configured before it.
+file(GLOB _lua_patches CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/lua5.2/*.patch)
 list(SORT _lua_patches)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_lua_patches})
 set(_lua_stamp "${NERITH_LUA_SOURCE}")

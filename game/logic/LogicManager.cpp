@@ -36,7 +36,7 @@ void LogicManager::installHooks() {
 }
 
 void LogicManager::callEventFunction(const char* name) {
-  if (script) script->callFunction(name);
+  if (script && !scriptRefused) script->callFunction(name);
 }
 
 void LogicManager::boot(const std::string& scene) {
@@ -61,9 +61,13 @@ void LogicManager::boot(const std::string& scene) {
   script = std::make_unique<SLB::Script>(&registry);
   script->setErrorReporter(&reportScriptError);
   levelScript = dataFolder + scene + ".lua";
+  scriptRefused = false;
   const bool levelRead = script->doFile(levelScript);
   const bool controllerRead = script->doFile(dataFolder + "LogicController.lua");
   scriptLoaded = levelRead && controllerRead;
+  // Whichever file did not load, the level is refused: what the other defined (the level's
+  // handlers, when only the controller's file is damaged) is not called while it is built.
+  scriptRefused = !scriptLoaded;
 }
 
 void LogicManager::onBoot() { boot(SceneManager::get().getCurrentSceneName()); }
@@ -78,12 +82,12 @@ bool LogicManager::loadPlayer() {
 }
 
 bool LogicManager::doString(const std::string& code) {
-  if (!script) return false;  // no level has booted: there is nowhere to run it
+  if (!script || scriptRefused) return false;  // no level has booted, or its script is refused
   return script->doString(code);
 }
 
 void LogicManager::onEvent(const std::string& name, const std::string& type, const std::string& targetTag) {
-  if (!script || targetTag == "enemy") return;
+  if (!script || scriptRefused || targetTag == "enemy") return;
   hookName.assign(name);
   if (!type.empty()) hookName.append(1, '_').append(type);
   // The function is looked up by name: an event's type comes from scene data and is

@@ -23,7 +23,8 @@ class LogicManager : public Singleton<LogicManager> {
   /// script, and switches that core objects register reach the logic controller.
   /// Every boot does it; start-up should too, so switches registered before the first level count.
   static void installHooks();
-  /// Calls the level function of that name, if a level has booted (the event hook's target).
+  /// Calls the level function of that name, if a level has booted and its script loaded
+  /// (the event hook's target).
   void callEventFunction(const char* name);
 
   /// Boots the level named sceneName: the scene calls it with the current scene's name
@@ -64,4 +65,5 @@ class LogicManager : public Singleton<LogicManager> {
   std::string hookName;  // reused for every event: no allocation per call
   bool ownsHooks = false;
   bool scriptLoaded = false;
+  bool scriptRefused = false;  // a file of the last boot did not load: nothing of it is called
 };

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/base/StopSignals.h"
 #include "platform/slb/Manager.h"
@@ -69,7 +70,86 @@ long long toNanoseconds(double seconds) {
 
 long long g_defaultTimeLimit = toNanoseconds(Script::kDefaultTimeLimit);
 
-// load, text only: a precompiled chunk can break the interpreter's memory safety.
+// The call stack, read without allocating anything in the state: the allocator reads it
+// when it refuses memory, and a stop is told with it even when no message handler runs
+// (a finalizer's error, a memory error). Where the innermost Lua function is, as
+// luaL_where gives it ("file:line: "), or nothing.
+void appendPlace(std::string& out, lua_State* L) {
+  lua_Debug ar;
+  for (int level = 0; lua_getstack(L, level, &ar); ++level) {
+    if (lua_getinfo(L, "Sl", &ar) && ar.currentline > 0) {
+      out.append(ar.short_src).append(":").append(std::to_string(ar.currentline)).append(": ");
+      return;
+    }
+  }
+}
+
+// Levels on the stack, found as luaL_traceback finds them: a deep one is not walked per level.
+int countLevels(lua_State* L) {
+  lua_Debug ar;
+  int known = 1;
+  int past = 1;
+  while (lua_getstack(L, past, &ar)) {
+    known = past;
+    past *= 2;
+  }
+  while (known < past) {
+    const int middle = (known + past) / 2;
+    if (lua_getstack(L, middle, &ar)) {
+      known = middle + 1;
+    } else {
+      past = middle;
+    }
+  }
+  return past - 1;
+}
+
+// The stack from level 0 in luaL_traceback's form (its first 12 levels and last 10).
+std::string tracebackText(lua_State* L) {
+  constexpr int kFirst = 12;
+  constexpr int kLast = 10;
+  std::string out = "stack traceback:";
+  const int levels = countLevels(L);
+  lua_Debug ar;
+  for (int level = 0; lua_getstack(L, level, &ar); ++level) {
+    if (level == kFirst && levels - kLast > level + 1) {
+      out.append("\n\t...");
+      level = levels - kLast - 1;
+      continue;
+    }
+    if (!lua_getinfo(L, "Slnt", &ar)) continue;
+    out.append("\n\t").append(ar.short_src).append(":");
+    if (ar.currentline > 0) out.append(std::to_string(ar.currentline)).append(":");
+    out.append(" in ");
+    if (ar.namewhat && *ar.namewhat) {
+      out.append("function '").append(ar.name ? ar.name : "?").append("'");
+    } else if (*ar.what == 'm') {
+      out.append("main chunk");
+    } else if (*ar.what == 'C') {
+      out.append("?");
+    } else {
+      out.append("function <").append(ar.short_src).append(":").append(std::to_string(ar.linedefined)).append(">");
+    }
+    if (ar.istailcall) out.append("\n\t(...tail calls...)");
+  }
+  return out;
+}
+
+// Lua's pcall and xpcall end so: the status first, then what the call returned or its error.
+int finishProtected(lua_State* L, bool ok) {
+  if (!lua_checkstack(L, 1)) {
+    lua_settop(L, 0);
+    lua_pushboolean(L, 0);
+    lua_pushliteral(L, "stack overflow");
+    return 2;
+  }
+  lua_pushboolean(L, ok);
+  lua_replace(L, 1);
+  return lua_gettop(L);
+}
+
+// load (and loadstring, the same in Lua 5.2), text only: a precompiled chunk can break
+// the interpreter's memory safety, and string.dump, which makes one, is gone too.
 // The original load is the upvalue; an env argument is passed on only when given.
 int loadText(lua_State* L) {
   const int args = lua_gettop(L) >= 4 ? 4 : 3;
@@ -111,15 +191,27 @@ void* Script::allocate(void* ud, void* block, size_t oldSize, size_t newSize) {
     limits->memoryUsed -= old;
     return nullptr;
   }
-  if (newSize > old && newSize - old > limits->memoryCap - limits->memoryUsed) {
-    limits->memoryRefused = true;
-    return nullptr;
-  }
-  void* grown = std::realloc(block, newSize);
+  void* grown = nullptr;
+  if (newSize <= old || newSize - old <= limits->memoryCap - limits->memoryUsed) grown = std::realloc(block, newSize);
   if (!grown) {
     limits->memoryRefused = true;
+    lua_State* L = limits->owner;
+    if (limits->depth > 0 && L) {
+      // Lua collects and asks again once while its collector runs: a second refusal of the
+      // same request ends the run, which stays stopped (its pcalls and handlers go past).
+      const bool final = (block == limits->refusedBlock && newSize == limits->refusedSize) ||
+                         !lua_gc(L, LUA_GCISRUNNING, 0);
+      limits->refusedBlock = block;
+      limits->refusedSize = newSize;
+      if (final) {
+        if (limits->stopped == Stop::None) limits->stopped = Stop::Memory;
+        noteStop(L, *limits);
+        lua_sethook(L, &countHook, LUA_MASKCOUNT, 1);
+      }
+    }
     return nullptr;
   }
+  if (newSize > old) limits->refusedSize = 0;
   limits->memoryUsed = limits->memoryUsed - old + newSize;
   return grown;
 }
@@ -132,41 +224,107 @@ Script::Stop Script::Limits::overrun() const {
   return Stop::None;
 }
 
+Script::Limits& Script::limitsOf(lua_State* L) {
+  void* ud = nullptr;
+  lua_getallocf(L, &ud);
+  return *static_cast<Limits*>(ud);
+}
+
+void Script::noteStop(lua_State* L, Limits& limits) {
+  if (!limits.stopText.empty()) return;
+  std::string& text = limits.stopText;
+  appendPlace(text, L);
+  text.append("script stopped: ");
+  char line[192];
+  switch (limits.stopped) {
+    case Stop::Instructions:
+      std::snprintf(line, sizeof(line), "it ran over its budget of %lld instructions", limits.budget);
+      break;
+    case Stop::Time:
+      std::snprintf(line, sizeof(line), "it ran over its time limit of %.14g s",
+                    static_cast<double>(limits.timeLimit) / 1e9);
+      break;
+    case Stop::Creations:
+      std::snprintf(line, sizeof(line),
+                    "it created more than %d things in the engine (entities, bots, cameras, "
+                    "textures, sounds, particles, commands) in one call",
+                    limits.creationLimit);
+      break;
+    case Stop::Memory:
+      std::snprintf(line, sizeof(line), "it ran over its memory limit of %zu KB", limits.memoryCap >> 10);
+      break;
+    default:
+      std::snprintf(line, sizeof(line), "the program is asked to end");
+      break;
+  }
+  text.append(line);
+  limits.stopTrace = tracebackText(L);
+}
+
 void Script::raiseStop(lua_State* L, Limits& limits) {
   // From now on every instruction fails, so a pcall inside the script cannot swallow the stop.
   lua_sethook(L, &countHook, LUA_MASKCOUNT, 1);
-  switch (limits.stopped) {
-    case Stop::Instructions:
-      luaL_error(L, "script stopped: it ran over its budget of %d instructions",
-                 static_cast<int>(limits.budget < 0x7fffffff ? limits.budget : 0x7fffffff));
-      break;
-    case Stop::Time:
-      luaL_error(L, "script stopped: it ran over its time limit of %f s",
-                 static_cast<double>(limits.timeLimit) / 1e9);
-      break;
-    case Stop::Creations:
-      luaL_error(L, "script stopped: it created more than %d things in the engine (entities, bots, cameras, "
-                 "textures, sounds, particles, commands) in one call", limits.creationLimit);
-      break;
-    default:
-      luaL_error(L, "script stopped: the program is asked to end");
-      break;
+  noteStop(L, limits);
+  lua_pushlstring(L, limits.stopText.data(), limits.stopText.size());
+  lua_error(L);
+  std::abort();  // lua_error does not return
+}
+
+void Script::passStopOn(lua_State* L) {
+  Limits& limits = limitsOf(L);
+  if (limits.depth > 0 && limits.stopped != Stop::None) raiseStop(L, limits);
+}
+
+// pcall as Lua's, except that the error of a stopped run goes on out.
+int Script::protectedCall(lua_State* L) {
+  luaL_checkany(L, 1);
+  lua_pushnil(L);
+  lua_insert(L, 1);
+  const int status = lua_pcall(L, lua_gettop(L) - 2, LUA_MULTRET, 0);
+  passStopOn(L);
+  return finishProtected(L, status == LUA_OK);
+}
+
+// xpcall as Lua's, with the script's message handler behind a guard: Lua calls the handler
+// for the error that a stop raises, from inside the count hook, where hooks are off. The
+// guard hands a stopped run's error on untouched, so no script code runs then.
+int Script::protectedCallWithHandler(lua_State* L) {
+  const int n = lua_gettop(L);
+  luaL_argcheck(L, n >= 2, 2, "value expected");
+  if (lua_isfunction(L, 2)) {
+    lua_pushvalue(L, 2);
+    lua_pushcclosure(L, &guardedHandler, 1);
+    lua_replace(L, 2);
   }
-  std::abort();  // luaL_error does not return
+  lua_pushvalue(L, 1);  // the function and the handler change places
+  lua_copy(L, 2, 1);
+  lua_replace(L, 2);
+  const int status = lua_pcall(L, n - 2, LUA_MULTRET, 1);
+  passStopOn(L);
+  return finishProtected(L, status == LUA_OK);
+}
+
+int Script::guardedHandler(lua_State* L) {
+  if (limitsOf(L).stopped != Stop::None) {
+    lua_settop(L, 1);
+    return 1;
+  }
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_insert(L, 1);
+  lua_call(L, lua_gettop(L) - 1, 1);
+  return 1;
 }
 
 // Our Lua counts pattern matching steps and runs finalizers under this hook too
 // (cmake/lua5.2/), so nothing a script starts escapes the bounds.
 void Script::countHook(lua_State* L, lua_Debug*) {
-  void* ud = nullptr;
-  lua_getallocf(L, &ud);
-  Limits* limits = static_cast<Limits*>(ud);
-  if (limits->stopped == Stop::None) {
-    limits->spent += kHookStep;
-    limits->stopped = limits->spent >= limits->budget ? Stop::Instructions : limits->overrun();
-    if (limits->stopped == Stop::None) return;
+  Limits& limits = limitsOf(L);
+  if (limits.stopped == Stop::None) {
+    limits.spent += kHookStep;
+    limits.stopped = limits.spent >= limits.budget ? Stop::Instructions : limits.overrun();
+    if (limits.stopped == Stop::None) return;
   }
-  raiseStop(L, *limits);
+  raiseStop(L, limits);
 }
 
 void Script::afterEngineCall(lua_State* L, bool created) {
@@ -193,6 +351,9 @@ bool Script::startRun() {
   limits.created = 0;
   limits.started = limits.timeLimit > 0 ? limits.clock() : 0;
   limits.stopped = Stop::None;
+  limits.stopText.clear();
+  limits.stopTrace.clear();
+  limits.refusedSize = 0;
   lua_sethook(state, &countHook, LUA_MASKCOUNT, kHookStep);
   return false;
 }
@@ -207,10 +368,8 @@ void Script::endRun(bool outerRefused) {
     // that fails is reported, never the end of the program.
     startRun();
     lua_pushcfunction(state, &collect);
-    if (lua_pcall(state, 0, 0, 0) != LUA_OK) {
-      storeError(lua_tostring(state, -1) ? lua_tostring(state, -1) : "error in a finalizer");
-      lua_pop(state, 1);
-    }
+    const int status = lua_pcall(state, 0, 0, 0);
+    if (status != LUA_OK) storeError(failureText(status));
     --limits.depth;
   }
   lua_sethook(state, nullptr, 0, 0);
@@ -223,14 +382,24 @@ int Script::collect(lua_State* L) {
 
 std::string Script::failureText(int status) {
   lua_State* L = state;
+  const char* message = lua_tostring(L, -1);
   std::string text;
-  if (status == LUA_ERRMEM || (limits.memoryRefused && status != LUA_OK && limits.stopped == Stop::None)) {
+  if (limits.stopped != Stop::None && !limits.stopText.empty()) {
+    // A stop is told as it was first raised, with the stack then: a finalizer's error and a
+    // memory error pass no message handler, and a pcall or xpcall of the script passed the
+    // stop on from where it stood.
+    const bool finalizer = status == LUA_ERRGCMM || (message && std::strncmp(message, "error in __gc", 13) == 0);
+    if (finalizer) text = "error in __gc metamethod (";
+    text.append(limits.stopText);
+    if (finalizer) text.append(")");
+    text.append("\n").append(limits.stopTrace);
+  } else if (status == LUA_ERRMEM) {
     char line[96];
     std::snprintf(line, sizeof(line), "script stopped: it ran over its memory limit of %zu KB",
                   limits.memoryCap >> 10);
     text = line;
   } else {
-    text = lua_tostring(L, -1) ? lua_tostring(L, -1) : "error without a message";
+    text = message ? message : "error without a message";
   }
   lua_pop(L, 1);
   return text;
@@ -252,7 +421,17 @@ int Script::openState(lua_State* L) {
   lua_setglobal(L, "loadfile");
   lua_getglobal(L, "load");
   lua_pushcclosure(L, &loadText, 1);
+  lua_pushvalue(L, -1);
   lua_setglobal(L, "load");
+  lua_setglobal(L, "loadstring");
+  lua_getglobal(L, "string");
+  lua_pushnil(L);
+  lua_setfield(L, -2, "dump");
+  lua_pop(L, 1);
+  lua_pushcfunction(L, &protectedCall);
+  lua_setglobal(L, "pcall");
+  lua_pushcfunction(L, &protectedCallWithHandler);
+  lua_setglobal(L, "xpcall");
   lua_newtable(L);
   const int slb = lua_gettop(L);
   lua_pushcfunction(L, &usingTable);
@@ -273,6 +452,7 @@ lua_State* Script::getState() {
     storeError("cannot open a Lua state (out of memory)");
     return nullptr;
   }
+  limits.owner = L;
   lua_atpanic(L, [](lua_State* P) -> int {
     std::fprintf(stderr, "lua: unprotected error: %s\n", lua_tostring(P, -1) ? lua_tostring(P, -1) : "?");
     std::abort();
@@ -281,6 +461,7 @@ lua_State* Script::getState() {
   lua_pushlightuserdata(L, const_cast<Manager*>(manager));
   if (lua_pcall(L, 1, 0, 0) != LUA_OK) {
     storeError(std::string("cannot open the Lua state: ") + (lua_tostring(L, -1) ? lua_tostring(L, -1) : "?"));
+    limits.owner = nullptr;
     lua_close(L);
     return nullptr;
   }

@@ -1,8 +1,9 @@
 #pragma once
 // One Lua state with the classes of a Manager. The state is opened on first use
 // with only the libraries game scripts need (base without dofile and loadfile,
-// string, table, math: scripts come with data, so they reach no files, no
-// processes and no other modules), the global table "SLB" (the classes, and
+// string without dump, table, math: scripts come with data, so they reach no
+// files, no processes and no other modules; load and loadstring take text only,
+// as a precompiled chunk can reach any memory), the global table "SLB" (the classes, and
 // "using" to copy a table's fields into the globals) and a "print" that writes
 // to standard output. Every run is a protected call: an error never leaves
 // this class; it is kept as the last error (with a traceback) and reported.
@@ -13,7 +14,9 @@
 // program is asked to stop (SIGINT, SIGTERM). Pattern matching and finalizers
 // count on the same budget, and a run started from inside another (a script
 // calling the engine, which calls back into the script) shares the outer run's
-// budget, time and creations.
+// budget, time and creations. A stopped run stays stopped until it ends: its
+// pcalls and xpcalls hand the stop on, and an xpcall's message handler is not
+// called for it.
 //
 // A loop that calls into the engine spends a few instructions a turn while the
 // engine may spend milliseconds and megabytes, so the time, the creations and
@@ -107,6 +110,15 @@ class Script {
   static void countHook(lua_State* L, lua_Debug* ar);
   struct Limits;
   [[noreturn]] static void raiseStop(lua_State* L, Limits& limits);
+  /// Notes the stop's text and the stack where it happens, the first time only.
+  static void noteStop(lua_State* L, Limits& limits);
+  /// The limits of a state that a Script opened.
+  static Limits& limitsOf(lua_State* L);
+  static int protectedCall(lua_State* L);
+  static int protectedCallWithHandler(lua_State* L);
+  static int guardedHandler(lua_State* L);
+  /// After a protected call inside the script: a stopped run's error goes on out.
+  static void passStopOn(lua_State* L);
   /// Starts a run (or joins the one under way); returns what endRun needs back.
   bool startRun();
   void endRun(bool outerRefused);
@@ -128,8 +140,8 @@ class Script {
 
  private:
   /// Why the run under way was stopped, once it was: it stays stopped, so a pcall in
-  /// the script cannot swallow the stop.
-  enum class Stop { None, Instructions, Time, Creations, Request };
+  /// the script cannot swallow the stop, nor a message handler of xpcall outlive it.
+  enum class Stop { None, Instructions, Time, Creations, Request, Memory };
   struct Limits {
     long long budget = kDefaultInstructionBudget;
     long long spent = 0;
@@ -143,6 +155,15 @@ class Script {
     size_t memoryUsed = 0;
     bool memoryRefused = false;  // an allocation failed during the current run
     Stop stopped = Stop::None;
+    /// The stop as first raised: where the script was and why, and the stack then. Every
+    /// later raise of the same stop repeats the text; the report is built from both.
+    std::string stopText;
+    std::string stopTrace;
+    /// The last allocation refused: Lua tries once more after an emergency collection, and
+    /// only a second refusal of the same request (or one with the collector off) is final.
+    const void* refusedBlock = nullptr;
+    size_t refusedSize = 0;
+    lua_State* owner = nullptr;  // the state these limits bound (scripts make no threads)
     int depth = 0;  // runs under way: a script's call into the engine may call back into it
     /// The bound the run is over now, None when none; instructions are the hook's to count.
     Stop overrun() const;

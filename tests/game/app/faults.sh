@@ -30,6 +30,16 @@
 #                            end, each of its calls stopped by the time limit
 #   level_cascade_loop       the same for one call recording camera and state commands
 #                            without end
+#   handler_loop_level       a level handler looping in xpcall with a looping message
+#                            handler, in a loop, is stopped at its budget with its place
+#                            and traceback; the handler never runs on, the level plays on
+#   handler_loop_menu        the same in a menu function; the title keeps updating
+#   stop_in_handler_level    SIGTERM while a level handler makes bots in xpcall with a
+#                            looping message handler, in a loop, ends the run as "Quit"
+#   stop_in_handler_menu     the same while a menu function loads textures so
+#   controller_script        a level's LogicController.lua that does not load refuses
+#                            the level as a level script that does not load does: no
+#                            handler of the level's script runs, the run ends with status 1
 # Usage: faults.sh <game> <source dir> <case>
 game=$1
 src=$2
@@ -209,8 +219,10 @@ stop_in_bot_loop | stop_in_level_load)
   if [ "$case" = stop_in_bot_loop ]; then
     append_script LUA/scene0.lua "$bot_loop"
   else
-    # At the script's top level: the level is still loading.
-    append_script LUA/scene0.lua 'print("looping") for i = 1, 1e8 do lc:createBot("player", "p" .. i) end'
+    # At the script's top level: the level is still loading. No bot can be made yet (the
+    # creation limit would end that loop at once), so a few instructions a turn of work in
+    # the library keep it going for minutes within the instruction budget.
+    append_script LUA/scene0.lua 'print("looping") while true do local s = string.rep("x", 100000) end'
   fi
   start
   await 'looping' 300
@@ -269,6 +281,69 @@ function scene_loaded() loaded()
   lc.executeOnCascade = false end"
   start
   queue_chain 'the command cascade is full' "$later"
+  ;;
+handler_loop_level | handler_loop_menu | stop_in_handler_level | stop_in_handler_menu)
+  # The call's loop inside xpcall (Lua alone, or engine calls that only a bound or the
+  # signal ends), its message handler a loop too, and a loop around both.
+  handler='function() print("handler ran") while true do end end'
+  case $case in
+  handler_loop_*) export NERITH_MAX_FRAMES=40; inner='while true do end' ;;
+  *)
+    export NERITH_SCRIPT_SECONDS=100000
+    printf '30 Return down\n31 Return up\n' > "$d/start.input"; export NERITH_INPUT_SCRIPT="$d/start.input"
+    inner='for i = 1, 1e8 do lc:createBot("player", "p" .. i) end'
+    [ $case = stop_in_handler_menu ] && inner='while true do menu:clearTextureManager() menu:loadTextureByName("title_bg") end'
+    ;;
+  esac
+  loop="print(\"looping\") while true do xpcall(function() $inner end, $handler) end"
+  case $case in
+  *_level)
+    [ $case = handler_loop_level ] && { rm "$d/data/demo.xml"; level_first; }
+    append_script LUA/scene0.lua "local loaded = scene_loaded
+function scene_loaded() loaded() $loop end"
+    where='level script: .*scene0.lua'
+    ;;
+  *)
+    append_script menu/script/menuController.lua "local loaded = GUIScene_onSceneLoaded
+function GUIScene_onSceneLoaded() loaded() $loop end
+local update = title_onUpdate
+function title_onUpdate(...) if not updating then updating = true print(\"title updating\") end return update(...) end"
+    where='menu script: .*menuController.lua'
+    ;;
+  esac
+  start
+  await 'looping' 300
+  case $case in
+  handler_loop_*)
+    await 'script stopped' 60
+    [ $case = handler_loop_menu ] && await 'title updating' 300
+    finish 300
+    [ $status -eq 0 ] || fail "status $status, expected 0"
+    grep -q "$where:[0-9]*: script stopped: it ran over its budget of 50000000 instructions" "$d/out" \
+      || fail "the stop was not reported with its place"
+    ;;
+  *)
+    sleep 1
+    stop TERM 10
+    [ $status -eq 0 ] || fail "status $status, expected 0"
+    grep -q "$where:[0-9]*: script stopped: the program is asked to end" "$d/out" || fail "the stop was not reported"
+    [ "$(stat -c %i "$screens")" != "$before" ] || fail "SIGTERM did not write the screens file as Quit does"
+    ;;
+  esac
+  grep -q 'stack traceback' "$d/out" || fail "no traceback"
+  grep -q 'handler ran' "$d/out" && fail "the message handler ran after the stop"
+  ;;
+controller_script)
+  rm "$d/data/demo.xml"; level_first
+  # Cut into an unfinished string, as a damaged copy may be.
+  rm "$d/data/LUA/LogicController.lua"
+  sed '21s/", name, value) end$//' "$src/data/LUA/LogicController.lua" > "$d/data/LUA/LogicController.lua"
+  out=$(cd "$d" && NERITH_MAX_FRAMES=40 "$game" 2>&1); status=$?
+  echo "$out"
+  [ $status -eq 1 ] || fail "status $status, expected 1"
+  echo "$out" | grep -q 'LogicController.lua:21: unfinished string' || fail "the damaged file was not named"
+  echo "$out" | grep -q 'level "scene0" is not played: its script did not load' || fail "the refusal was not reported"
+  echo "$out" | grep -q 'to follow\|scene0: loaded' && fail "the level's script ran on after the refusal"
   ;;
 *) fail "unknown case" ;;
 esac

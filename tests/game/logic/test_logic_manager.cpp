@@ -61,8 +61,15 @@ TEST_F(LogicManagerTest, EventHookNamesTheFunction) {
 TEST_F(LogicManagerTest, ScriptErrorsAreStoredReportedAndTheGameGoesOn) {
   LogicManager& host = LogicManager::get();
   host.boot("missing_level");  // no level file: the controller file still runs
-  EXPECT_EQ(eval("type(playSound)"), "function");
-  EXPECT_FALSE(host.isScriptLoaded());  // and the level is not played
+  lua_State* L = host.getScript()->getState();
+  lua_getglobal(L, "playSound");
+  EXPECT_TRUE(lua_isfunction(L, -1));
+  lua_settop(L, 0);
+  EXPECT_FALSE(host.isScriptLoaded());  // and the level is not played: nothing of its script runs
+  EXPECT_FALSE(host.doString("ran = true"));
+  lua_getglobal(L, "ran");
+  EXPECT_TRUE(lua_isnil(L, -1));
+  lua_settop(L, 0);
   EXPECT_TRUE(std::any_of(logLines().begin(), logLines().end(), [](const std::string& line) {
     return line.find("missing_level.lua") != std::string::npos;
   }));

@@ -1,6 +1,7 @@
 // The binder over a real Lua state: conversions, checks, ownership and errors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -256,19 +257,61 @@ TEST_F(BinderTest, RegistrationRepeatsAndEachScriptHasItsOwnState) {
   EXPECT_EQ(probe.i, 5);
 }
 
+// Lua's own way of writing a function out as a precompiled chunk, in a state of its own.
+int appendBytes(lua_State*, const void* p, size_t size, void* out) {
+  static_cast<std::string*>(out)->append(static_cast<const char*>(p), size);
+  return 0;
+}
+
+std::string precompiled(const char* code) {
+  lua_State* L = luaL_newstate();
+  std::string bytes;
+  if (luaL_loadstring(L, code) == LUA_OK) lua_dump(L, &appendBytes, &bytes);
+  lua_close(L);
+  return bytes;
+}
+
 TEST_F(BinderTest, ScriptsReachNoFilesProcessesOrModules) {
-  // What a script from a data file can touch: nothing outside the state.
-  for (const char* name : {"os", "io", "require", "package", "dofile", "loadfile", "debug", "coroutine"})
-    EXPECT_EQ(global(name), "nil") << name;
-  for (const char* name : {"string", "table", "math", "pairs", "pcall", "setmetatable", "load", "tostring"})
-    EXPECT_NE(global(name), "nil") << name;
+  // What a script from a data file has, all of it (the README's scripts paragraph lists it):
+  // nothing that reaches outside the state or the interpreter's own memory.
+  EXPECT_EQ(run("local names = {} "
+                "for _, t in ipairs({{'', _G}, {'string.', string}, {'table.', table}, {'math.', math}}) do "
+                "  for k in pairs(t[2]) do names[#names + 1] = t[1] .. k end end "
+                "table.sort(names) r = table.concat(names, ' ')"),
+            "");
+  std::vector<std::string> names = {
+      "SLB", "_G", "_VERSION", "assert", "collectgarbage", "error", "getmetatable", "ipairs", "load", "loadstring",
+      "math", "next", "pairs", "pcall", "print", "rawequal", "rawget", "rawlen", "rawset", "select",
+      "setmetatable", "string", "table", "tonumber", "tostring", "type", "unpack", "xpcall",
+      "math.abs", "math.acos", "math.asin", "math.atan", "math.atan2", "math.ceil", "math.cos", "math.cosh",
+      "math.deg", "math.exp", "math.floor", "math.fmod", "math.frexp", "math.huge", "math.ldexp", "math.log",
+      "math.log10", "math.max", "math.min", "math.modf", "math.pi", "math.pow", "math.rad", "math.random",
+      "math.randomseed", "math.sin", "math.sinh", "math.sqrt", "math.tan", "math.tanh",
+      "string.byte", "string.char", "string.find", "string.format", "string.gmatch", "string.gsub", "string.len",
+      "string.lower", "string.match", "string.rep", "string.reverse", "string.sub", "string.upper",
+      "table.concat", "table.insert", "table.maxn", "table.pack", "table.remove", "table.sort", "table.unpack"};
+  std::sort(names.begin(), names.end());
+  std::string all;
+  for (const std::string& name : names) all += (all.empty() ? "" : " ") + name;
+  EXPECT_EQ(global("r"), all);
   EXPECT_EQ(run("r = string.format('%d', math.floor(2.5)) .. table.concat({'a', 'b'})"), "");
   EXPECT_EQ(global("r"), "2ab");
-  // load still compiles text, with and without an environment, and never a precompiled chunk.
-  EXPECT_EQ(run("r = load('return 7')() + load('return x', 'c', 't', {x = 1})()"), "");
-  EXPECT_EQ(global("r"), "8");
-  EXPECT_EQ(run("local f, e = load(string.dump(function() end)) r = e"), "");
-  EXPECT_NE(global("r"), "nil");
+  // load and loadstring compile text, with and without an environment, and never a
+  // precompiled chunk, however it is handed over: such a chunk can read and write any memory.
+  EXPECT_EQ(run("r = load('return 7')() + loadstring('return 1')() + load('return x', 'c', 't', {x = 1})()"), "");
+  EXPECT_EQ(global("r"), "9");
+  const std::string bytes = precompiled("return 1");
+  ASSERT_EQ(bytes.substr(0, 4), "\x1bLua");
+  lua_State* L = script.getState();
+  lua_pushlstring(L, bytes.data(), bytes.size());
+  lua_setglobal(L, "bytes");
+  for (const char* code :
+       {"load(bytes)", "loadstring(bytes)", "load(bytes, 'b', 'b')", "loadstring(bytes, 'b', 'bt')",
+        "load(bytes, 'b', 'b', {})",
+        "load((function() local b = bytes return function() local r = b b = nil return r end end)())"}) {
+    EXPECT_EQ(run(std::string("local f, e = ") + code + " r = e"), "") << code;
+    EXPECT_NE(global("r").find("attempt to load a binary chunk"), std::string::npos) << code << ": " << global("r");
+  }
 }
 
 TEST_F(BinderTest, RunawayScriptsAreStoppedAndTheStateGoesOn) {
@@ -293,6 +336,9 @@ TEST_F(BinderTest, RunawayScriptsAreStoppedAndTheStateGoesOn) {
   for (const Case& c : cases) {
     EXPECT_EQ(script.callFunction(c.function), SLB::Script::CallResult::Failed) << c.function;
     EXPECT_NE(script.getLastError().find(c.part), std::string::npos) << c.function << ": " << script.getLastError();
+    // Where the script stood, and the stack there, even for memory, which no message handler sees.
+    EXPECT_NE(script.getLastError().find("\"]:3: script stopped: "), std::string::npos) << script.getLastError();
+    EXPECT_NE(script.getLastError().find("\nstack traceback:\n\t"), std::string::npos) << script.getLastError();
     // The next frame's call runs with a fresh budget.
     EXPECT_EQ(script.callFunction("tick"), SLB::Script::CallResult::Done) << c.function << ": " << script.getLastError();
     EXPECT_LE(script.getMemoryInUse(), size_t{16} << 20);

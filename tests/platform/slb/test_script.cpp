@@ -138,7 +138,12 @@ TEST_F(ScriptTest, FinalizersAreBoundedAndTheirErrorsReported) {
       "  while true do t[#t + 1] = string.rep('x', 1000000) .. #t end end "
       "function hoardsSpinner() hoardWith(spinner) end "
       "function hoardsThrower() hoardWith(thrower) end "
-      "function tick() ticks = (ticks or 0) + 1 end"))
+      "function tick() ticks = (ticks or 0) + 1 end "
+      // Growing u leaves the collector in debt, which g's call pays: a finalizer then runs
+      // as g is entered, before its first instruction, and the stop there reads the stack.
+      "function entersWhileCollecting() local function g() end "
+      "  for i = 1, 1e7 do setmetatable({}, {__gc = function() while true do end end}) "
+      "    local u = {} for k = 1, 64 do u[k] = k end g() end end"))
       << script.getLastError();
   struct Case {
     const char* function;
@@ -162,11 +167,22 @@ TEST_F(ScriptTest, FinalizersAreBoundedAndTheirErrorsReported) {
       EXPECT_TRUE(anyReported(c.reported)) << c.function;
     }
     EXPECT_EQ(anyReported("ran over its budget"), c.spins) << c.function;
+    // Told with the finalizer's place and the stack there, though no message handler ran.
+    if (c.spins) {
+      EXPECT_TRUE(anyReported("error in __gc metamethod ([string \"--[SLB]...\"]:2: script stopped: it ran over its "
+                              "budget of 2000000 instructions)\nstack traceback:\n\t[string"))
+          << c.function << ": " << script.getLastError();
+    }
     script.doString("collectgarbage()");  // leftovers of the case go now
     EXPECT_EQ(script.callFunction("tick"), SLB::Script::CallResult::Done) << c.function << ": " << script.getLastError();
     EXPECT_LE(script.getMemoryInUse(), size_t{16} << 20);
   }
   EXPECT_EQ(global("ticks"), "4");
+  for (int round = 0; round < 20; ++round) {
+    EXPECT_EQ(script.callFunction("entersWhileCollecting"), SLB::Script::CallResult::Failed);
+    EXPECT_NE(script.getLastError().find("error in __gc metamethod ([string \"--[SLB]...\"]:"), std::string::npos)
+        << script.getLastError();
+  }
 
   // Closing the state runs what is left on a budget of its own, however the last run ended.
   SLB::Script closing(nullptr);
@@ -309,6 +325,57 @@ TEST_F(EngineBoundsTest, TheCreationLimitCountsWhatTheEngineMakes) {
     if (c.made > 10) EXPECT_NE(stop.find("stack traceback"), std::string::npos) << stop;
   }
   EXPECT_EQ(global("reached"), "nil");
+}
+
+// Once a run is stopped nothing of it runs on: not xpcall's message handler (which Lua
+// calls for the stop's own error, from inside the count hook, where hooks are off), not a
+// pcall or an xpcall around it, nor a loop around those. The run ends reported as any stop,
+// from where the stop first stood, with the traceback from there.
+TEST_F(EngineBoundsTest, AStoppedRunsHandlersAndProtectedCallsStopToo) {
+  ASSERT_TRUE(script.doString(
+      "function spin() while true do end end "
+      "function handlerSpins(m) handled = (handled or 0) + 1 while true do end end "
+      "function hoard() local t = {} while true do t[#t + 1] = string.rep('x', 100000) .. #t end end"));
+  struct Case {
+    const char* code;
+    const char* stop;
+    int stopAtCall = 0;  // the engine call at which a stop request arrives
+  };
+  const Case cases[] = {
+      {"xpcall(spin, handlerSpins)", "it ran over its budget"},
+      {"while true do xpcall(spin, handlerSpins) end", "it ran over its budget"},
+      {"while true do pcall(xpcall, spin, handlerSpins) end", "it ran over its budget"},
+      {"xpcall(spin, function() while true do pcall(spin) end end)", "it ran over its budget"},
+      {"xpcall(spin, function() return setmetatable({}, {__tostring = spin}) end)", "it ran over its budget"},
+      {"xpcall(function() while true do SLB.Host.work(1) end end, handlerSpins)", "it ran over its time limit"},
+      {"xpcall(function() while true do SLB.Host.make() end end, handlerSpins)", "it created more than 10 things"},
+      {"xpcall(hoard, handlerSpins)", "it ran over its memory limit of 16384 KB"},
+      {"while true do pcall(hoard) end", "it ran over its memory limit of 16384 KB"},
+      {"xpcall(function() while true do SLB.Host.work(0) end end, handlerSpins)", "the program is asked to end", 3},
+      {"xpcall(spin, error)", "it ran over its budget"},
+      // A handler entered for an ordinary error runs on the call's budget, and is stopped.
+      {"xpcall(error, spin)", "it ran over its budget"},
+      {"xpcall(error, function() return xpcall(spin, handlerSpins) end)", "it ran over its budget"},
+      {"for i = 1, 1e9 do string.gsub('abc', '.', function() pcall(spin) end) end", "it ran over its budget"},
+      // Stopped deep in a recursion: the traceback has the first levels and the last.
+      {"local function f(n) if n > 0 then return 1 + f(n - 1) end xpcall(spin, handlerSpins) end f(20000)",
+       "it ran over its budget"},
+      // The engine calls back into the script, which is stopped there: the caller stops too.
+      {"xpcall(function() SLB.Host.call('spin') end, handlerSpins)", "it ran over its budget"},
+  };
+  for (const Case& c : cases) {
+    Engine::reset();
+    Engine::stopAtCall = c.stopAtCall;
+    const std::string stop = stopOf(c.code);
+    EXPECT_NE(stop.find(std::string("]:2: script stopped: ") + c.stop), std::string::npos)
+        << c.code << ": " << stop;
+    const size_t trace = stop.find("\nstack traceback:\n\t");
+    EXPECT_NE(trace, std::string::npos) << c.code << ": " << stop;
+    EXPECT_NE(stop.find("]:2: in ", trace), std::string::npos) << c.code << ": " << stop;
+    EXPECT_EQ(stop.find("\n\t...\n") != std::string::npos, std::string(c.code).find("f(20000)") != std::string::npos)
+        << c.code << ": " << stop;
+    EXPECT_EQ(global("handled"), "nil") << c.code;
+  }
 }
 
 // A stop request (a stop signal, in the game) ends the run under way: in the engine's
