@@ -15,6 +15,7 @@
 namespace {
 
 constexpr float kDt = 1.0f / 30.0f;
+constexpr float kTick = 1.0f / 60.0f;
 constexpr float kDeg = 0.01745329238474369f;
 
 class MovementTest : public ::testing::Test {
@@ -84,15 +85,16 @@ TEST_F(MovementTest, VelocityEasesInAtWalkingPaceThenRunsAndDecaysOnRelease) {
   int frame = 0;
   for (; frame < 12; ++frame) {
     movements->moveRelativeToCamera(0.0f);
-    // The target is one unit a second for the first tenth of a second, then the run speed.
-    const float target = movements->movingTime <= 0.1f ? kDt : movements->playerSpeed * kDt;
-    expected = expected * 0.85f + target * 0.15f;
+    // The target is one unit a second for the first tenth of a second, then the run speed; the
+    // velocity is what a 1/60 s carries, eased twice in a frame of 1/30 s.
+    const float target = movements->movingTime <= 0.1f ? kTick : movements->playerSpeed * kTick;
+    for (int step = 0; step < 2; ++step) expected = expected * 0.85f + target * 0.15f;
     movements->update();
     EXPECT_NEAR(movements->velocity.z, expected, 1e-5f) << "frame " << frame;
   }
   EXPECT_GT(player->getPosition().z, 0.1f);
   movements->update();  // released
-  EXPECT_NEAR(movements->velocity.z, expected * 0.85f, 1e-5f);
+  EXPECT_NEAR(movements->velocity.z, expected * 0.85f * 0.85f, 1e-5f);
   EXPECT_FLOAT_EQ(movements->movingTime, 0.0f);
   movements->playerSpeed = 9.0f;  // a script's change counts from the next frame
   movements->moveRelativeToCamera(0.0f);
