@@ -1,7 +1,7 @@
 // The player's moves in seconds, whatever the frame rate: the sample level played in-process on
 // stepped clocks of 60, 10 and 5 frames a second. The air jet lifts po to the same height and
-// carries a run onto its ledge, and a run let go slides the same distance, at each rate; a slow
-// machine plays the same game as a fast one.
+// carries a run onto its ledge, a run let go slides the same distance and a jump follows the same
+// arc in seconds, at each rate; a slow machine plays the same game as a fast one.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +13,7 @@
 #include "game/physics/CharacterControllerComp.h"
 #include "platform/window/InputInjector.h"
 #include "platform/window/Keyboard.h"
+#include "platform/window/VirtualKey.h"
 #include "tests/game/app/LevelSuite.h"
 
 namespace {
@@ -24,6 +25,7 @@ const Vector3 kJet(0.0f, 0.0f, 13.0f);  // the air jet ahead of the start; its l
 struct Measured {
   float hover = 0.0f;  // the highest the jet lifts po standing in its column
   float slide = 0.0f;  // how far a steady run goes on once the key is let go
+  float arc = 0.0f;    // the height of a jump from the ground a second after it left the ground
   bool onLedge = false;
   Vector3 rideEnd;
 };
@@ -32,6 +34,7 @@ class FrameRate : public SteppedLevel {
  protected:
   void TearDown() override {
     InputInjector::key('W', false);
+    InputInjector::key(platform::VK_SPACE, false);
     if (running) endLevel();
   }
   bool runFor(float seconds, const std::function<bool()>& done = [] { return false; }) {
@@ -65,6 +68,22 @@ class FrameRate : public SteppedLevel {
     const Vector3 released = player->getPosition();
     runFor(2.0f);
     m.slide = player->getPosition().distanceXZ(released);
+
+    // A jump from standing: where its arc has come down to a second after it left the ground.
+    placeAt(Vector3());
+    runFor(1.0f);
+    const float ground = player->getPosition().y;
+    InputInjector::key(platform::VK_SPACE, true);
+    float left = -1.0f;
+    runFor(2.0f, [&] {
+      if (left < 0.0f && player->getPosition().y > ground + 0.01f) {
+        left = now - frameDt;  // it left the ground as the frame began
+        InputInjector::key(platform::VK_SPACE, false);  // held on, the fall would turn into a glide
+      }
+      return left >= 0.0f && now >= left + 1.0f - frameDt * 0.5f;
+    });
+    m.arc = player->getPosition().y - ground;
+    runFor(1.5f);
 
     // Standing in the column: the lift, the hover band and two seconds of hover.
     placeAt(kJet);
@@ -104,9 +123,11 @@ TEST_F(FrameRate, JetLiftAndReleasedRunAgreeAt60_10And5FramesASecond) {
       EXPECT_GT(m.hover, 7.9f);
       EXPECT_LT(m.hover, 9.5f);
       EXPECT_GT(m.slide, 0.2f);
+      EXPECT_GT(m.arc, 1.0f);
     } else {
       EXPECT_NEAR(m.hover, at60.hover, 0.1f * at60.hover);
       EXPECT_NEAR(m.slide, at60.slide, 0.1f * at60.slide);
+      EXPECT_NEAR(m.arc, at60.arc, 0.1f * at60.arc);
     }
     ASSERT_FALSE(HasFatalFailure());
   }
