@@ -128,6 +128,35 @@ TEST_F(MovementTest, TurnsSnapSmoothOrSpinAsAHalfTurn) {
   EXPECT_NEAR(std::fabs(facing()), 175.0f * kDeg, 0.05f);
 }
 
+TEST_F(MovementTest, ASmoothTurnAndARunLetGoTakeTheSameSecondsAtAnyFrameRate) {
+  player->init();
+  // 60 degrees asked for 0.2 s: a sixth of what is left per 1/60 s leaves 60 * (5/6)^12 degrees
+  // at every rate (a turn by frames swung 120 degrees at 5 frames a second, past the aim). Then
+  // a second's run let go for a second: the slide is as long at every rate.
+  for (float fps : {60.0f, 10.0f, 5.0f}) {
+    SCOPED_TRACE(testing::Message() << fps << " frames a second");
+    GameTimer::get().delta = 1.0f / fps;
+    player->getTransform()->setPosition(Vector3());
+    player->getTransform()->setRotation(D3DXQUATERNION(0, 0, 0, 1));
+    movements->resetFields();
+    const int frames = static_cast<int>(std::lround(0.2f * fps));
+    for (int i = 0; i < frames; ++i) {
+      movements->moveRelativeToCamera(60.0f * kDeg);
+      movements->update();
+    }
+    EXPECT_NEAR(std::fabs(facing()), 60.0f * kDeg * (1.0f - std::pow(5.0f / 6.0f, 12.0f)), 0.01f);
+    for (int i = 0; i < static_cast<int>(fps); ++i) {
+      movements->moveRelativeToCamera(0.0f);
+      movements->update();
+    }
+    const Vector3 released = player->getPosition();
+    for (int i = 0; i < static_cast<int>(fps); ++i) movements->update();
+    // 0.85 / 0.15 steps of a 1/60 s run's length.
+    EXPECT_NEAR(player->getPosition().distanceXZ(released), movements->playerSpeed / 60.0f * 0.85f / 0.15f, 0.01f);
+  }
+  GameTimer::get().delta = kDt;
+}
+
 TEST_F(MovementTest, SplineStatesNeedTheCameraSpline) {
   player->init();
   movements->requestState("race");
