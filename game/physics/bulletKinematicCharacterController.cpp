@@ -176,7 +176,9 @@ bool bulletKinematicCharacterController::recoverFromPenetration(btCollisionWorld
 void bulletKinematicCharacterController::coverMove(btCollisionWorld* world, const btVector3& move) {
   // The sweeps see only the bodies whose boxes overlap the ghost's. A long frame's walk (half a
   // unit and more at 10 frames a second) can end past a wall the box did not reach yet, and
-  // would go through it, so the box takes in the whole way up, along and down first.
+  // would go through it, so the box takes in the whole way up, along and down first. Standing
+  // still (and in the steps after the first, which walk no more) the box stays as it is.
+  if (move.isZero()) return;
   btVector3 minAabb;
   btVector3 maxAabb;
   convexShape->getAabb(ghostObject->getWorldTransform(), minAabb, maxAabb);
