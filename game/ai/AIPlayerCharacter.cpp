@@ -166,8 +166,8 @@ void AIPlayerCharacter::turnToward(Entity* enemy, float minAngle, float maxAngle
   if (enemy == nullptr || transform == nullptr || body == nullptr) return;
   const float a = transform->getAngleTo(enemy->getPosition());
   if (!(minAngle < std::fabs(a) && std::fabs(a) < maxAngle)) return;
-  const float step = 10.0f * a * dt();
-  body->rotateYaw(std::fabs(a) < std::fabs(step) ? a : step);
+  // A sixth of what is left per 1/60 s, so the turn takes the same time at every frame rate.
+  body->rotateYaw(a * takenOver(10.0f * kTuningTick, dt()));
 }
 
 bool AIPlayerCharacter::interruptByMovement(const std::string& action) {

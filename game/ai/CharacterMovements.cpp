@@ -24,6 +24,21 @@ constexpr float kRadToDeg = 57.2957763671875f;
 
 float frameDelta() { return GameTimer::get().delta; }
 
+// The run keeps this much of its velocity per 1/60 s and takes the rest from the request.
+constexpr float kVelocityKeep = 0.85f;
+
+// Eases velocity (a displacement per 1/60 s) toward target (the same) over dt seconds, one
+// 1/60 s step at a time in closed form, and returns the distance those steps cover. At 60
+// frames a second that is one step, velocity * 0.85 + target * 0.15 moved by; at 5 frames a
+// second the twelve steps of a frame cover what twelve frames would, so a release slides the
+// same distance at every frame rate.
+Vector3 easeVelocity(Vector3& velocity, const Vector3& target, float dt) {
+  const float kept = keptOver(kVelocityKeep, dt);
+  const Vector3 gap = velocity - target;
+  velocity = target + gap * kept;
+  return target * (dt / kTuningTick) + gap * (kVelocityKeep / (1.0f - kVelocityKeep) * (1.0f - kept));
+}
+
 bool needsSpline(const std::string& state) {
   return state == "race" || state == "rotate180OnRace" || state == "walk";
 }
@@ -215,10 +230,9 @@ void CharacterMovements::update() {
     Vector3 front;
     playerTransform->getFront().normalizedCopy(front);
     // A slow first tenth of a second, so a tap turns the character without walking it off a ledge.
-    target = movingTime <= 0.1f ? front * dt : front * (playerSpeed * dt);
+    target = movingTime <= 0.1f ? front * kTuningTick : front * (playerSpeed * kTuningTick);
   }
-  velocity = velocity * 0.85f + target * 0.15f;
-  moveBy(velocity);
+  moveBy(easeVelocity(velocity, target, dt));
   if (moveDirection >= 0) {
     movingTime += dt;
     lastDirection = moveDirection;
@@ -231,7 +245,8 @@ void CharacterMovements::update() {
 void CharacterMovements::idle() {
   const float a = std::fabs(pendingRotation);
   if (a > kSnapTurn && a < kHalfTurn) {
-    turn(frameDelta() * pendingRotation * rotationSpeed);
+    // rotationSpeed / 60 of what is left per 1/60 s: a long frame cannot swing past the aim.
+    turn(pendingRotation * takenOver(rotationSpeed * kTuningTick, frameDelta()));
     pendingRotation = 0.0f;
   } else if (a >= kHalfTurn && a < kHalfTurnEnd) {
     changeState("rotate180");
@@ -307,9 +322,8 @@ void CharacterMovements::walk() {
   splinePoint(splineIndex, to);
   Vector3 d;
   (to - from).normalizedCopy(d);
-  d *= frameDelta();
-  velocity = velocity * 0.85f + d * 0.15f;
-  moveBy(velocity);
+  d *= kTuningTick;
+  moveBy(easeVelocity(velocity, d, frameDelta()));
   if (pendingRotation > 0.01f) {
     turn(pendingRotation);
     pendingRotation = 0.0f;

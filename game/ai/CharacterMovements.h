@@ -56,7 +56,7 @@ class CharacterMovements : public aicontroller {
   TransformComp* playerTransform = nullptr;  ///< Transform of the entity tagged "player".
   SplineComp* cameraSpline = nullptr;        ///< Spline of "cameraspline", or null.
   int splineIndex = 1;                       ///< Spline point being run to.
-  Vector3 velocity;                          ///< Smoothed displacement per frame.
+  Vector3 velocity;                          ///< Smoothed displacement per 1/60 s of game time.
   float moveAngle = 0.0f;                    ///< Requested facing relative to the camera view, radians.
   int moveDirection = -1;                    ///< Direction code of this frame, -1 none, 4 push.
   int lastDirection = -1;                    ///< Direction code of the last frame that had one.

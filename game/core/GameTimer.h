@@ -1,4 +1,5 @@
 #pragma once
+#include <cmath>
 #include <cstdint>
 
 #include "game/core/Singleton.h"
@@ -41,3 +42,15 @@ class GameTimer : public Singleton<GameTimer> {
 /// The game timer's time stamp in seconds (GameTimer::get().getTime()), for the components
 /// that time their states by it.
 inline float gameTime() { return GameTimer::get().getTime(); }
+
+/// Game time of one step of the per-frame rules that move the player: they were tuned at 60
+/// frames a second, so a longer frame applies them once per 1/60 s it spans.
+constexpr float kTuningTick = 1.0f / 60.0f;
+
+/// What a rule that keeps the fraction keep of a quantity per 1/60 s leaves of it after dt
+/// seconds: keep at 60 frames a second, keep^(dt * 60) at any other rate.
+inline float keptOver(float keep, float dt) { return std::pow(keep, dt / kTuningTick); }
+
+/// The part of a gap that a rule closing the fraction take of it per 1/60 s has closed after dt
+/// seconds: take at 60 frames a second, and never more than the whole gap however long the frame.
+inline float takenOver(float take, float dt) { return 1.0f - keptOver(take < 1.0f ? 1.0f - take : 0.0f, dt); }

@@ -49,8 +49,10 @@ class SyncPlanner {
 /// The physics manager over Bullet; reached through BulletPhysicsManager::get.
 class BulletPhysicsManager : public PhysicsManager, public Singleton<BulletPhysicsManager> {
  public:
-  /// Internal steps at most per frame; a longer frame loses the rest of its time.
-  static constexpr int kMaxSubSteps = 10;
+  /// Internal steps at most per frame: the timer's longest frame (0.2 s) at 1/60 s steps, so
+  /// a slow machine's falls and jumps take as long in game time as a fast one's. A longer
+  /// frame loses the rest of its time.
+  static constexpr int kMaxSubSteps = 12;
 
   /// No world yet; fixed step 1/60 s, gravity 39.2 down Y.
   BulletPhysicsManager();

@@ -173,6 +173,21 @@ bool bulletKinematicCharacterController::recoverFromPenetration(btCollisionWorld
   return penetrated;
 }
 
+void bulletKinematicCharacterController::coverMove(btCollisionWorld* world, const btVector3& move) {
+  // The sweeps see only the bodies whose boxes overlap the ghost's. A long frame's walk (half a
+  // unit and more at 10 frames a second) can end past a wall the box did not reach yet, and
+  // would go through it, so the box takes in the whole way up, along and down first. Standing
+  // still (and in the steps after the first, which walk no more) the box stays as it is.
+  if (move.isZero()) return;
+  btVector3 minAabb;
+  btVector3 maxAabb;
+  convexShape->getAabb(ghostObject->getWorldTransform(), minAabb, maxAabb);
+  const btScalar rise = stepHeight + btFabs(verticalOffset) + addedMargin;
+  const btVector3 reach = move.absolute() + btVector3(rise, rise, rise);
+  world->getBroadphase()->setAabb(ghostObject->getBroadphaseHandle(), minAabb - reach, maxAabb + reach,
+                                  world->getDispatcher());
+}
+
 void bulletKinematicCharacterController::preStep(btCollisionWorld* world) {
   touchingContact = false;
   int passes = 0;
@@ -196,15 +211,17 @@ void bulletKinematicCharacterController::playerStep(btCollisionWorld* world, btS
   const btMatrix3x3 keptBasis = ghostObject->getWorldTransform().getBasis();
   stepStartPosition = currentPosition;
 
-  stepUp(world);
+  btVector3 move = walkDirection;
   if (useWalkDirection) {
-    walkDirection *= walkScale;
-    stepForward(world, walkDirection);
+    move *= walkScale;
   } else {
     const btScalar movingTime = dt < velocityTimeInterval ? dt : velocityTimeInterval;
     velocityTimeInterval -= dt;
-    stepForward(world, walkDirection * movingTime);
+    move *= movingTime;
   }
+  coverMove(world, move);
+  stepUp(world);
+  stepForward(world, move);
   stepDown(world, dt);
 
   btTransform t;

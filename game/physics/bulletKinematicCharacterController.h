@@ -83,6 +83,8 @@ class bulletKinematicCharacterController : public btCharacterControllerInterface
 
  private:
   bool recoverFromPenetration(btCollisionWorld* world);
+  /// Grows the ghost's broadphase box over the whole of this step's move.
+  void coverMove(btCollisionWorld* world, const btVector3& move);
   void stepUp(btCollisionWorld* world);
   void stepForward(btCollisionWorld* world, const btVector3& move);
   void stepDown(btCollisionWorld* world, btScalar dt);

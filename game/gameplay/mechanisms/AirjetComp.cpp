@@ -1,5 +1,6 @@
 #include "game/gameplay/mechanisms/AirjetComp.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "game/ai/AIManager.h"
@@ -23,6 +24,8 @@ constexpr float kHoverBand = 3.0f;
 constexpr float kJumpGrace = 0.2f;
 // Jump speed while in the column: a jump out of the hover clears the column's top.
 constexpr float kColumnJumpSpeed = 40.0f;
+// Part of the rising speed kept per 1/60 s; the rest comes from the ascent rate.
+constexpr float kRiseKeep = 0.9f;
 }  // namespace
 
 AirjetComp::~AirjetComp() { GameplayManager::get().removeComponent(this); }
@@ -79,13 +82,35 @@ void AirjetComp::update() {
 
 void AirjetComp::defaultState() { changeState(playerHeight < targetHeight ? "uppingState" : "downingState"); }
 
+float AirjetComp::riseLimit(float gap, float dt) const {
+  // Rising at v for dt seconds under gravity g covers v * dt - g * dt * (dt + 1/60) / 2 at the
+  // physics' 1/60 s steps. The limit lets that pass the gap by no more than v / 60 would, but
+  // is never below g * dt, the speed that gravity takes away by the frame's end: a rise that
+  // turned into a fall within the frame would drop the player onto the floor's snap.
+  const float g = playerBody->getGravity();
+  const float sag = g * dt * (dt + kTuningTick) * 0.5f;
+  return std::max(g * dt, (gap + sag) / (dt - kTuningTick));
+}
+
 void AirjetComp::uppingState() {
+  const float dt = GameTimer::get().delta;
+  const bool longFrame = dt > kTuningTick;
   if (playerHeight < targetHeight) {
-    const float gain = GameTimer::get().delta * ascentRate;
-    playerBody->setVerticalVelocity(0.9f * playerBody->getVerticalVelocity() + 0.1f * gain);
+    // Tuned at 60 frames a second: a tenth of the way per 1/60 s toward the ascent rate's
+    // 1/60 s share, so the lift is as fast in seconds at 5 frames a second as at 60.
+    const float keep = keptOver(kRiseKeep, dt);
+    float v = keep * playerBody->getVerticalVelocity() + (1.0f - keep) * (kTuningTick * ascentRate);
+    // A longer frame carries the player no further past the hovering height than one 1/60 s
+    // at its speed would: at 5 frames a second the last frames of the rise would otherwise
+    // throw it metres above the ledge the jet leads to.
+    if (longFrame) v = std::min(v, riseLimit(targetHeight - playerHeight, dt));
+    playerBody->setVerticalVelocity(v);
     playerBody->setJumpSpeed(kColumnJumpSpeed);
     return;
   }
+  // At the hovering height: the hover holds the player from the next frame on, and a longer
+  // frame than 1/60 s in between ends it at rest there rather than a frame's rise above.
+  if (longFrame) playerBody->setVerticalVelocity(playerBody->getGravity() * dt);
   changeState("oscilateState");
 }
 

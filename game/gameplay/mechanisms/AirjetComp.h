@@ -34,7 +34,7 @@ class AirjetComp : public aicontroller {
   float catchRadius = 2.0f;     ///< Largest XZ distance of a player inside the column.
   float jetHeight = 150.0f;     ///< The column's top, used as jetHeight + 10000 (in practice no top).
   float clock = 0.0f;           ///< Seconds of updates since the jet started.
-  float ascentRate = 833.3333f; ///< Vertical speed gained per second while rising.
+  float ascentRate = 833.3333f; ///< Its sixtieth is the rising speed (units a second) the lift eases toward.
   bool playerInside = false;    ///< The player was inside at the last update.
   float jumpStartTime = 0.0f;   ///< Game time at which the player jumped out of the hover.
   float targetHeight = 25.0f;   ///< Hovering height above the jet's position.
@@ -46,6 +46,8 @@ class AirjetComp : public aicontroller {
   void requestPlayerState(const char* state);
   void defaultState();
   void uppingState();
+  /// Highest rising speed for a frame of dt seconds (longer than 1/60 s) gap below the hovering height.
+  float riseLimit(float gap, float dt) const;
   void downingState();
   void oscilateState();
   void jumpingState();

@@ -15,6 +15,7 @@
 namespace {
 
 constexpr float kDt = 1.0f / 30.0f;
+constexpr float kTick = 1.0f / 60.0f;
 constexpr float kDeg = 0.01745329238474369f;
 
 class MovementTest : public ::testing::Test {
@@ -84,15 +85,16 @@ TEST_F(MovementTest, VelocityEasesInAtWalkingPaceThenRunsAndDecaysOnRelease) {
   int frame = 0;
   for (; frame < 12; ++frame) {
     movements->moveRelativeToCamera(0.0f);
-    // The target is one unit a second for the first tenth of a second, then the run speed.
-    const float target = movements->movingTime <= 0.1f ? kDt : movements->playerSpeed * kDt;
-    expected = expected * 0.85f + target * 0.15f;
+    // The target is one unit a second for the first tenth of a second, then the run speed; the
+    // velocity is what a 1/60 s carries, eased twice in a frame of 1/30 s.
+    const float target = movements->movingTime <= 0.1f ? kTick : movements->playerSpeed * kTick;
+    for (int step = 0; step < 2; ++step) expected = expected * 0.85f + target * 0.15f;
     movements->update();
     EXPECT_NEAR(movements->velocity.z, expected, 1e-5f) << "frame " << frame;
   }
   EXPECT_GT(player->getPosition().z, 0.1f);
   movements->update();  // released
-  EXPECT_NEAR(movements->velocity.z, expected * 0.85f, 1e-5f);
+  EXPECT_NEAR(movements->velocity.z, expected * 0.85f * 0.85f, 1e-5f);
   EXPECT_FLOAT_EQ(movements->movingTime, 0.0f);
   movements->playerSpeed = 9.0f;  // a script's change counts from the next frame
   movements->moveRelativeToCamera(0.0f);
@@ -124,6 +126,35 @@ TEST_F(MovementTest, TurnsSnapSmoothOrSpinAsAHalfTurn) {
   EXPECT_EQ(movements->getState(), "idle");
   EXPECT_EQ(frames, 4);  // 173 degrees at 48 degrees a frame (720 a second)
   EXPECT_NEAR(std::fabs(facing()), 175.0f * kDeg, 0.05f);
+}
+
+TEST_F(MovementTest, ASmoothTurnAndARunLetGoTakeTheSameSecondsAtAnyFrameRate) {
+  player->init();
+  // 60 degrees asked for 0.2 s: a sixth of what is left per 1/60 s leaves 60 * (5/6)^12 degrees
+  // at every rate (a turn by frames swung 120 degrees at 5 frames a second, past the aim). Then
+  // a second's run let go for a second: the slide is as long at every rate.
+  for (float fps : {60.0f, 10.0f, 5.0f}) {
+    SCOPED_TRACE(testing::Message() << fps << " frames a second");
+    GameTimer::get().delta = 1.0f / fps;
+    player->getTransform()->setPosition(Vector3());
+    player->getTransform()->setRotation(D3DXQUATERNION(0, 0, 0, 1));
+    movements->resetFields();
+    const int frames = static_cast<int>(std::lround(0.2f * fps));
+    for (int i = 0; i < frames; ++i) {
+      movements->moveRelativeToCamera(60.0f * kDeg);
+      movements->update();
+    }
+    EXPECT_NEAR(std::fabs(facing()), 60.0f * kDeg * (1.0f - std::pow(5.0f / 6.0f, 12.0f)), 0.01f);
+    for (int i = 0; i < static_cast<int>(fps); ++i) {
+      movements->moveRelativeToCamera(0.0f);
+      movements->update();
+    }
+    const Vector3 released = player->getPosition();
+    for (int i = 0; i < static_cast<int>(fps); ++i) movements->update();
+    // 0.85 / 0.15 steps of a 1/60 s run's length.
+    EXPECT_NEAR(player->getPosition().distanceXZ(released), movements->playerSpeed / 60.0f * 0.85f / 0.15f, 0.01f);
+  }
+  GameTimer::get().delta = kDt;
 }
 
 TEST_F(MovementTest, SplineStatesNeedTheCameraSpline) {

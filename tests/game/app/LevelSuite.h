@@ -86,13 +86,13 @@ class SteppedLevel : public LevelSuite {
     platform::SdlSession::releaseInput();
     GameTimer::get() = GameTimer();
   }
-  /// One frame: the clock moves kDt, then the input and the game's update.
+  /// One frame: the clock moves frameDt, then the input and the game's update.
   void step() {
     lockRenderMutex();
-    now += kDt;
+    now += frameDt;
     clockMs = 5000 + static_cast<uint32_t>(std::lround(now * 1000.0f));
-    GameTimer::get().delta = kDt * GameTimer::get().timeScale;
-    InputManager::get().update(kDt);
+    GameTimer::get().delta = frameDt * GameTimer::get().timeScale;
+    InputManager::get().update(frameDt);
     game.update();
     unlockRenderMutex();
   }
@@ -110,7 +110,8 @@ class SteppedLevel : public LevelSuite {
     ASSERT_NE(watch, nullptr);
   }
 
-  float now = 0.0f;  ///< seconds of game time since the level started loading
+  float frameDt = kDt;  ///< seconds each frame takes on the clock
+  float now = 0.0f;     ///< seconds of game time since the level started loading
   Entity* player = nullptr;
   CharacterControllerComp* body = nullptr;
   DemoSceneVictoryCondComp* watch = nullptr;

@@ -242,8 +242,13 @@ TEST_F(HeroPlay, PoGlidesOverTheGapThatADoubleJumpCannotCross) {
   CharacterControllerComp* body = player->findComponent<CharacterControllerComp>();
   ASSERT_NE(body, nullptr);
   auto crossing = [&](bool glide) {
-    body->setTransform(Vector3(10.0f, 3.1f, -1.0f), D3DXQUATERNION(0, 0, 0, 1));  // facing +z
-    GameplayHelper::get().alignCameraToPlayer();
+    // Placed, given a second to stand and placed again: the second try starts where the first
+    // fell, and the turning fan in the gap may have been carrying po round.
+    for (int place = 0; place < 2; ++place) {
+      body->setTransform(Vector3(10.0f, 3.1f, -1.0f), D3DXQUATERNION(0, 0, 0, 1));  // facing +z
+      GameplayHelper::get().alignCameraToPlayer();
+      if (place == 0) frames(30);
+    }
     for (int i = 0; i < 30 && po->getState() != "idle"; ++i) frame();
     key('W', true);
     key(platform::VK_SPACE, true);

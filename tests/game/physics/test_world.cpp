@@ -48,13 +48,13 @@ TEST(FixedStep, ChosenFromFrameTimeScreenModeAndTimeScale) {
 
 using World = PhysicsFixture;
 
-TEST_F(World, SubStepsPerFrameDeltaAreCappedAtTen) {
+TEST_F(World, SubStepsPerFrameDeltaCoverTheLongestFrameAndNoMore) {
   struct Case {
     float frameTime;
     bool fullscreen;
     int steps;
   } cases[] = {
-      {1.0f / 60.0f, false, 1}, {0.05f, false, 3}, {0.2f, false, 10}, {1.0f, false, 10},
+      {1.0f / 60.0f, false, 1}, {0.05f, false, 3}, {0.2f, false, 12}, {1.0f, false, 12},
       {0.1f, true, 3},          {0.004f, false, 0},
   };
   for (const Case& c : cases) {
