@@ -1,5 +1,6 @@
 #include "platform/window/InputInjector.h"
 
+#include "platform/window/Cursor.h"
 #include "platform/window/VirtualKey.h"
 #include "platform/window/Window.h"
 
@@ -73,13 +74,26 @@ bool InputInjector::mouseButton(int button, bool down, int x, int y) {
 }
 
 bool InputInjector::mouseMotion(int x, int y) {
+  // As SDL reports a real pointer: the movement is counted from the point it left.
+  const ScreenPoint at = Cursor::getPos();
+  int wx = 0, wy = 0;
+  if (Window* w = Window::mainWindow()) SDL_GetWindowPosition(w->sdlWindow(), &wx, &wy);
   SDL_Event e;
   SDL_zero(e);
   e.type = SDL_MOUSEMOTION;
   e.motion.windowID = mainId();
   e.motion.x = x;
   e.motion.y = y;
+  e.motion.xrel = x - (at.x - wx);
+  e.motion.yrel = y - (at.y - wy);
   return pushEvent(e);
+}
+
+bool InputInjector::mouseMove(int dx, int dy) {
+  const ScreenPoint at = Cursor::getPos();
+  int wx = 0, wy = 0;
+  if (Window* w = Window::mainWindow()) SDL_GetWindowPosition(w->sdlWindow(), &wx, &wy);
+  return mouseMotion(at.x - wx + dx, at.y - wy + dy);
 }
 
 bool InputInjector::wheel(int notches) {
