@@ -18,7 +18,7 @@ public:
   static bool mouseButton(int button, bool down, int x, int y);
   /// Moves the pointer to a client point of the main window (its movement counted from where it was).
   static bool mouseMotion(int x, int y);
-  /// Moves the mouse by a number of pixels (right and down), from wherever the pointer is.
+  /// Moves the mouse by a number of pixels (right and down) from the point of the last move.
   static bool mouseMove(int dx, int dy);
   /// Turns the wheel by a number of notches, positive away from the user.
   static bool wheel(int notches);
