@@ -1,5 +1,6 @@
 #include "game/ai/CharacterMovements.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "game/ai/AIManager.h"
@@ -235,7 +236,10 @@ void CharacterMovements::update() {
 void CharacterMovements::idle() {
   const float a = std::fabs(pendingRotation);
   if (a > kSnapTurn && a < kHalfTurn) {
-    turn(frameDelta() * pendingRotation * rotationSpeed);
+    // At most the whole turn: past a tenth of a second a frame (10 frames a second and fewer)
+    // the share would overshoot, and the character would swing from side to side of the heading
+    // asked for, running neither way.
+    turn(pendingRotation * std::min(1.0f, frameDelta() * rotationSpeed));
     pendingRotation = 0.0f;
   } else if (a >= kHalfTurn && a < kHalfTurnEnd) {
     changeState("rotate180");

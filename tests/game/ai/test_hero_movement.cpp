@@ -126,6 +126,22 @@ TEST_F(MovementTest, TurnsSnapSmoothOrSpinAsAHalfTurn) {
   EXPECT_NEAR(std::fabs(facing()), 175.0f * kDeg, 0.05f);
 }
 
+TEST_F(MovementTest, ATurnSettlesOnTheHeadingAtSlowFramesToo) {
+  // A quarter turn asked for every frame, as a held key does, at 60, 10, 5 and 1 frames a second.
+  for (float dt : {1.0f / 60.0f, 0.1f, 0.2f, 1.0f}) {
+    SCOPED_TRACE(dt);
+    TearDown();
+    SetUp();
+    GameTimer::get().delta = dt;
+    player->init();
+    for (int i = 0; i < 600 && i * dt < 2.0f; ++i) {
+      movements->moveRelativeToCamera(90.0f * kDeg);
+      movements->update();
+    }
+    EXPECT_NEAR(std::fabs(facing()), 90.0f * kDeg, 2.0f * kDeg);
+  }
+}
+
 TEST_F(MovementTest, LookingStraightDownTheKeysKeepTheirDirectionsOnScreen) {
   // A wall right behind the character: the camera looks down on him from straight above, the
   // top of its picture where it looked before. W runs up the picture, S down, A and D to its
