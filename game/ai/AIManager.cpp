@@ -253,7 +253,10 @@ Entity* AIManager::getEnemyInFocus(float referenceAngle, float& outAngle) const 
   Entity* cameraHolder = entities.getEntityByTag("mainCamera");
   const CameraComp* camera = cameraHolder ? cameraHolder->getComponent<CameraComp>() : nullptr;
   if (player == nullptr || camera == nullptr) return nullptr;
-  const Vector3 halfFront(camera->front.x * 0.5f, camera->front.y * 0.5f, camera->front.z * 0.5f);
+  // Up the picture on the ground, also when the camera looks straight down on a guardian pressed
+  // against the player.
+  const Vector3 heading = camera->getGroundHeading();
+  const Vector3 halfFront = heading.lengthSq() > 0.0f ? heading * 0.5f : camera->front * 0.5f;
   Entity* chosen = nullptr;
   float best = 10.0f;
   for (Entity* e : entities.getActiveEntitiesByTag("enemy")) {

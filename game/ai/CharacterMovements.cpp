@@ -1,5 +1,6 @@
 #include "game/ai/CharacterMovements.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "game/ai/AIManager.h"
@@ -117,6 +118,10 @@ void CharacterMovements::requestState(const std::string& name) {
 
 Vector3 CharacterMovements::cameraView() const {
   if (camera == nullptr) return Vector3(0, 0, 1);
+  // Up the picture, also when the camera looks straight down (a wall right behind the
+  // character): its view then has no ground part and every key would give one heading or none.
+  const Vector3 heading = camera->getGroundHeading();
+  if (heading.lengthSq() > 0.0f) return heading;
   return camera->target - camera->getPosition();
 }
 

@@ -26,7 +26,23 @@ void CameraComp::follow(const std::string& tag) {
 
 void CameraComp::cancelFollow(const std::string&) { target = Vector3(0.0f, 0.0f, 0.0f); }
 
+namespace {
+bool finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+// A side axis at right angles to the unit direction `along`, from `from` with its part along the
+// direction taken out; false when `from` has (next to) nothing across it.
+bool sideFrom(const Vector3& from, const Vector3& along, Vector3& side) {
+  side = from - along * from.dot(along);
+  const float length = side.length();
+  if (!(length > 1e-3f)) return false;
+  side = side * (1.0f / length);
+  return true;
+}
+}  // namespace
+
 void CameraComp::lookAt(const Vector3& eye, const Vector3& targetPoint, const Vector3& hint) {
+  // A point that is not finite would leave nothing but a black frame: keep the last view.
+  if (!finite(eye) || !finite(targetPoint) || !finite(hint)) return;
   if (owner_ != nullptr) getTransform()->setPosition(eye);
   const Vector3 toTarget = targetPoint - eye;
   const float distance = toTarget.length();
@@ -39,17 +55,38 @@ void CameraComp::lookAt(const Vector3& eye, const Vector3& targetPoint, const Ve
     updateViewProjection(true);
     return;
   }
+  const Vector3 direction = toTarget * (1.0f / distance);
+  Vector3 side;
+  hint.cross(direction, side);
+  const float hintLength = hint.length();
+  if (!(side.length() > 1e-4f * hintLength)) {
+    // Looking along the up hint, the hint gives no left and the view no matrix (a black frame).
+    // The last frame's left keeps the picture's turn; a first view takes a level axis.
+    if (!sideFrom(left, direction, side) && !sideFrom(Vector3(1.0f, 0.0f, 0.0f), direction, side))
+      sideFrom(Vector3(0.0f, 0.0f, 1.0f), direction, side);
+  }
   target = targetPoint;
   upHint = hint;
   lookTarget = targetPoint;
   targetDistance = distance;
-  front = toTarget * (1.0f / distance);
-  hint.cross(front, left);
+  front = direction;
+  left = side;
   left.normalize();
   front.cross(left, up);
   up.normalize();
   D3DXMatrixLookAtRH(&view, &eye, &targetPoint, &up);
   updateViewProjection(true);
+}
+
+Vector3 CameraComp::getGroundHeading() const {
+  // Looking down, the top of the picture lies along the up vector's ground part as much as
+  // along the front's; straight down only the up vector's is left. Looking up, the up vector
+  // leans back, so its part counts the other way.
+  const float s = front.y > 0.0f ? -1.0f : 1.0f;
+  Vector3 heading(front.x + up.x * s, 0.0f, front.z + up.z * s);
+  const float length = heading.length();
+  if (!(length > 1e-6f) || !std::isfinite(length)) return Vector3(0.0f, 0.0f, 0.0f);
+  return heading * (1.0f / length);
 }
 
 void CameraComp::setPerspective(float fovRadians, float aspectRatio, float nearDistance, float farDistance) {

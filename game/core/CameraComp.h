@@ -24,7 +24,12 @@ class CameraComp : public Component {
   void cancelFollow(const std::string& tag) override;
 
   /// Moves the owner to the eye and aims at the target; recomputes view, view-projection and frustum.
+  /// Looking along the up hint keeps the last left (no picture without an up); points that are
+  /// not finite change nothing.
   void lookAt(const Vector3& eye, const Vector3& target, const Vector3& upHint);
+  /// The unit direction on the ground that points up the picture (what "ahead" is for the
+  /// player), also when looking straight down; zero before the first view.
+  Vector3 getGroundHeading() const;
   /// Right-handed perspective (fov in radians); the frustum follows at the next view change.
   void setPerspective(float fov, float aspect, float znear, float zfar);
   /// Right-handed orthographic projection; the frustum follows at the next view change.

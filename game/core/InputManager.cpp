@@ -91,26 +91,20 @@ void InputManager::update(float frameDelta) {
     readStick(g.sThumbRX, g.sThumbRY, rightStickDirX_, rightStickDirY_, rightStickMagnitude_);
   }
 
-  previousCursor_ = cursor_;
-  const platform::ScreenPoint p = platform::Cursor::getPos();
-  cursor_.x = p.x;
-  cursor_.y = p.y;
-  if (cursorDeltaValid_) {
-    cursorDeltaX_ = cursor_.x - previousCursor_.x;
-    cursorDeltaY_ = cursor_.y - previousCursor_.y;
+  // The mouse's own movement, not a cursor put back at a fixed screen point: that point may lie
+  // outside the window (a small window, or one a window manager placed elsewhere), and a cursor
+  // that does not go back there reads as a jump of hundreds of pixels every frame.
+  const bool held = captureCursor_ && hideCursor_;
+  platform::Cursor::hold(held);
+  const platform::MouseMotion motion = platform::Cursor::takeMotion();
+  if (held && cursorDeltaValid_) {
+    cursorDeltaX_ = motion.dx;
+    cursorDeltaY_ = motion.dy;
   } else {
+    // Movement counts only while the cursor is held, and not what came before the hold.
     cursorDeltaX_ = cursorDeltaY_ = 0;
-    cursorDeltaValid_ = true;
   }
-  if (captureCursor_ && hideCursor_) {
-    platform::Cursor::setPos(kCaptureX, kCaptureY);
-    cursor_.x = kCaptureX;
-    cursor_.y = kCaptureY;
-  } else {
-    // Movement counts only while the cursor is held; a free cursor reports none.
-    cursorDeltaX_ = cursorDeltaY_ = 0;
-    cursorDeltaValid_ = true;
-  }
+  cursorDeltaValid_ = true;
 
   int keyPresses[kKeyCount];
   platform::Keyboard::takePresses(keyPresses, kKeyCount);
@@ -170,6 +164,7 @@ void InputManager::onFocusGained() {
 
 void InputManager::onFocusLost() {
   captureCursor_ = false;
+  platform::Cursor::hold(false);
   platform::Cursor::show(true);
 }
 
@@ -180,6 +175,7 @@ void InputManager::hideAndCapture() {
 }
 
 void InputManager::showAndRelease() {
+  platform::Cursor::hold(false);
   platform::Cursor::show(true);
   hideCursor_ = false;
   captureCursor_ = false;

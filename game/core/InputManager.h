@@ -2,7 +2,7 @@
 // Samples the keyboard, the mouse and the first game pad once per frame into a
 // snapshot that the rest of the frame queries: 36 logical buttons with their
 // previous state and held time, the whole virtual-key range, both sticks past
-// a dead zone, and the mouse movement with the cursor held at a fixed point.
+// a dead zone, and the mouse movement while the cursor is held in the window.
 #include <cstdint>
 
 #include "game/core/Singleton.h"
@@ -57,10 +57,6 @@ class InputManager : public PersistentSingleton<InputManager> {
   static constexpr int kKeyCount = 255;
   /// Raw stick length at or below which a stick reads as centred.
   static constexpr float kStickDeadZone = 7849.0f;
-  /// Screen point the captured cursor is put back to each frame.
-  static constexpr int kCaptureX = 640;
-  /// Screen point the captured cursor is put back to each frame.
-  static constexpr int kCaptureY = 480;
 
   /// Everything cleared, cursor delta invalid, cursor to be hidden.
   InputManager();
@@ -136,7 +132,7 @@ class InputManager : public PersistentSingleton<InputManager> {
   int getCursorDeltaX() const { return cursorDeltaX_; }
   /// Mouse movement this frame in pixels, y.
   int getCursorDeltaY() const { return cursorDeltaY_; }
-  /// True while the cursor is held at the capture point.
+  /// True while the cursor is held in the window.
   bool isCursorCaptured() const { return captureCursor_; }
   /// The pad user queried (0).
   uint32_t getPadUserIndex() const { return padUserIndex_; }
@@ -150,10 +146,6 @@ class InputManager : public PersistentSingleton<InputManager> {
   };
   struct Button : Key {
     float held = 0.0f;
-  };
-  struct Point {
-    int x = 0;
-    int y = 0;
   };
 
   bool sourceOf(int button) const;
@@ -181,8 +173,6 @@ class InputManager : public PersistentSingleton<InputManager> {
   int mousePresses_[3] = {0, 0, 0};
   int wheel_ = 0;
   Button buttons_[INPUT_BUTTON_COUNT];
-  Point previousCursor_;
-  Point cursor_;
   int cursorDeltaX_ = 0;
   int cursorDeltaY_ = 0;
   bool cursorDeltaValid_ = false;

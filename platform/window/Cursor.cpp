@@ -9,6 +9,11 @@ namespace {
 std::atomic<int> g_x{0};
 std::atomic<int> g_y{0};
 std::atomic<bool> g_visible{true};
+std::atomic<bool> g_held{false};
+bool g_refused = false;
+// Movement since the last take; the watch adds to it from whichever thread pushes events.
+std::atomic<int> g_dx{0};
+std::atomic<int> g_dy{0};
 
 SDL_Window* windowAt(int x, int y, int& wx, int& wy) {
   if (!SDL_WasInit(SDL_INIT_VIDEO)) return nullptr;
@@ -41,7 +46,28 @@ void Cursor::show(bool visible) {
 
 bool Cursor::isVisible() { return g_visible; }
 
-void Cursor::noteMotion(uint32_t windowId, int x, int y) {
+bool Cursor::hold(bool held) {
+  const bool changed = g_held.exchange(held) != held;
+  if (!SDL_WasInit(SDL_INIT_VIDEO)) return false;
+  if ((SDL_GetRelativeMouseMode() == SDL_TRUE) == held) return held;
+  // A driver that refused once (a headless one) is not asked again every frame for the same.
+  if (!changed && g_refused) return false;
+  // A pointer put back at a fixed point each frame reads as a jump wherever that point is not
+  // inside the window; the relative mode keeps it in the window and reports the device's own
+  // movement, the same at every window size and position. SDL keeps the mode, giving the
+  // pointer back and taking it again as the focus goes and comes, and drops it with the video
+  // subsystem (then it is asked again).
+  g_refused = SDL_SetRelativeMouseMode(held ? SDL_TRUE : SDL_FALSE) != 0;
+  return held && !g_refused;
+}
+
+bool Cursor::isHeld() { return g_held; }
+
+MouseMotion Cursor::takeMotion() { return MouseMotion{g_dx.exchange(0), g_dy.exchange(0)}; }
+
+void Cursor::noteMotion(uint32_t windowId, int x, int y, int dx, int dy) {
+  g_dx += dx;
+  g_dy += dy;
   int wx = 0, wy = 0;
   if (windowId != 0 && SDL_WasInit(SDL_INIT_VIDEO)) {
     if (SDL_Window* w = SDL_GetWindowFromID(windowId)) SDL_GetWindowPosition(w, &wx, &wy);

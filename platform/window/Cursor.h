@@ -1,7 +1,9 @@
 #pragma once
 // The mouse cursor in screen coordinates, shown or hidden, and moved by the
-// program. The position is tracked from motion events so that headless runs
-// and injected motion behave like a real pointer.
+// program; and the mouse's own movement, summed between two looks, for a game
+// that holds the pointer in its window. Position and movement are tracked from
+// motion events so that headless runs and injected motion behave like a real
+// pointer.
 #include <cstdint>
 
 namespace platform {
@@ -12,7 +14,13 @@ struct ScreenPoint {
   int y = 0;  ///< pixels from the top edge of the screen
 };
 
-/// Cursor position, visibility and warping.
+/// Mouse movement in pixels.
+struct MouseMotion {
+  int dx = 0;  ///< pixels to the right
+  int dy = 0;  ///< pixels down
+};
+
+/// Cursor position, visibility, warping and held movement.
 class Cursor {
 public:
   /// The cursor position in screen pixels.
@@ -23,8 +31,16 @@ public:
   static void show(bool visible);
   /// True when the cursor was last asked to be visible.
   static bool isVisible();
-  /// Records pointer motion reported in a window's client coordinates (called by the input watch).
-  static void noteMotion(uint32_t windowId, int x, int y);
+  /// Holds the pointer in the focused window and reports its movement however far it goes (true),
+  /// or lets it go (false); false when the system cannot hold it (a headless driver).
+  static bool hold(bool held);
+  /// True while the pointer is asked to be held.
+  static bool isHeld();
+  /// The mouse's movement since the last call (the sum of the motion reported in between).
+  static MouseMotion takeMotion();
+  /// Records pointer motion reported in a window's client coordinates with the movement that
+  /// brought it there (called by the input watch).
+  static void noteMotion(uint32_t windowId, int x, int y, int dx, int dy);
 };
 
 } // namespace platform

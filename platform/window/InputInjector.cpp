@@ -12,6 +12,9 @@ namespace {
 
 SDL_Joystick* g_virtualPad = nullptr;
 int g_virtualIndex = -1;
+// Where the injected pointer stands, in the main window's client coordinates.
+int g_pointerX = 0;
+int g_pointerY = 0;
 
 uint32_t mainId() {
   Window* w = Window::mainWindow();
@@ -73,14 +76,22 @@ bool InputInjector::mouseButton(int button, bool down, int x, int y) {
 }
 
 bool InputInjector::mouseMotion(int x, int y) {
+  // As SDL reports a real pointer: the movement is counted from the point it left, which only
+  // the person moves (a headless driver has no pointer for the program to warp).
   SDL_Event e;
   SDL_zero(e);
   e.type = SDL_MOUSEMOTION;
   e.motion.windowID = mainId();
   e.motion.x = x;
   e.motion.y = y;
+  e.motion.xrel = x - g_pointerX;
+  e.motion.yrel = y - g_pointerY;
+  g_pointerX = x;
+  g_pointerY = y;
   return pushEvent(e);
 }
+
+bool InputInjector::mouseMove(int dx, int dy) { return mouseMotion(g_pointerX + dx, g_pointerY + dy); }
 
 bool InputInjector::wheel(int notches) {
   SDL_Event e;

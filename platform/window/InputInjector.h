@@ -16,8 +16,10 @@ public:
   static bool text(const char* utf8);
   /// Presses or releases mouse button 0 (left), 1 (right) or 2 (middle) at a client point.
   static bool mouseButton(int button, bool down, int x, int y);
-  /// Moves the pointer to a client point of the main window.
+  /// Moves the pointer to a client point of the main window (its movement counted from where it was).
   static bool mouseMotion(int x, int y);
+  /// Moves the mouse by a number of pixels (right and down) from the point of the last move.
+  static bool mouseMove(int dx, int dy);
   /// Turns the wheel by a number of notches, positive away from the user.
   static bool wheel(int notches);
   /// The main window gains (true) or loses (false) the keyboard focus.

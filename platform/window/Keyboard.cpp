@@ -23,7 +23,7 @@ int inputWatch(void*, SDL_Event* e) {
       Keyboard::noteScancode(e->key.keysym.scancode, e->type == SDL_KEYDOWN);
       break;
     case SDL_MOUSEMOTION:
-      Cursor::noteMotion(e->motion.windowID, e->motion.x, e->motion.y);
+      Cursor::noteMotion(e->motion.windowID, e->motion.x, e->motion.y, e->motion.xrel, e->motion.yrel);
       break;
     default:
       break;

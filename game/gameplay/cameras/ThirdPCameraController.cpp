@@ -25,6 +25,28 @@ const Vector3 kUpAxis(0.0f, 1.0f, 0.0f);
 
 float frameTime() { return GameTimer::get().delta; }
 
+// The elevation of a direction above the ground plane, radians.
+float elevationOf(const Vector3& d) { return std::atan2(d.y, std::sqrt(d.x * d.x + d.z * d.z)); }
+
+// `d` swung up or down to the elevation `goal`, keeping its length and its side; straight above
+// or below, the side the camera's picture was seen from (behind its top). False when it has no
+// length, or no side to keep.
+bool swingTo(Vector3& d, float goal, const CameraComp* camera) {
+  const float length = d.length();
+  if (!(length > 0.0f) || !std::isfinite(length)) return false;
+  const float across = std::sqrt(d.x * d.x + d.z * d.z);
+  Vector3 side;
+  if (across > 1e-4f) {
+    side = Vector3(d.x / across, 0.0f, d.z / across);
+  } else {
+    const Vector3 heading = camera != nullptr ? camera->getGroundHeading() : Vector3();
+    if (heading.lengthSq() == 0.0f) return false;
+    side = -heading;
+  }
+  d = side * (length * std::cos(goal)) + Vector3(0.0f, length * std::sin(goal), 0.0f);
+  return true;
+}
+
 // Thousandths truncated, so jitter of the physics does not count as the target moving.
 bool movedFrom(const Vector3& a, const Vector3& b) {
   return static_cast<int>(a.x * 1000.0f) != static_cast<int>(b.x * 1000.0f) ||
@@ -107,12 +129,7 @@ void ThirdPCameraController::requestState(const std::string& name) { changeState
 
 Vector3 ThirdPCameraController::targetPosition() const { return target ? target->getPosition() : Vector3(); }
 
-float ThirdPCameraController::elevation() const {
-  const Vector3 t = targetPosition();
-  const float dx = eye.x - t.x;
-  const float dz = eye.z - t.z;
-  return std::atan2(eye.y - t.y, std::sqrt(dx * dx + dz * dz));
-}
+float ThirdPCameraController::elevation() const { return elevationOf(eye - targetPosition()); }
 
 void ThirdPCameraController::pitchRotate(float angle) {
   Vector3 axis;
@@ -129,17 +146,35 @@ void ThirdPCameraController::pitchRotate(float angle) {
 void ThirdPCameraController::setPitch(float radians) {
   pitchAngle = radians;
   if (target == nullptr) return;
-  // The eye swings up or down around the target at its distance, keeping its side.
-  const float goal = std::min(std::max(radians, minElevation), maxElevation);
+  if (swingEyeTo(std::min(std::max(radians, minElevation), maxElevation))) {
+    offset = eye - focus;
+    lookAtTarget();
+  }
+}
+
+bool ThirdPCameraController::swingEyeTo(float goal) {
   const Vector3 t = targetPosition();
-  const Vector3 d = eye - t;
-  const float length = d.length();
-  const float across = std::sqrt(d.x * d.x + d.z * d.z);
-  if (!(length > 0.0f) || !(across > 0.0f)) return;
-  const Vector3 side(d.x / across, 0.0f, d.z / across);
-  eye = t + side * (length * std::cos(goal)) + Vector3(0.0f, length * std::sin(goal), 0.0f);
-  offset = eye - focus;
-  lookAtTarget();
+  Vector3 d = eye - t;
+  if (!swingTo(d, goal, camera)) return false;
+  eye = t + d;
+  return true;
+}
+
+void ThirdPCameraController::holdElevation() {
+  // The pitch step keeps the eye's elevation about the target within the limits, but it turns
+  // the eye about the focus, which lags behind a running target, and the distance band moves it
+  // too: a burst of input, or a target running in under the eye, could still take it past them.
+  const float e = elevation();
+  if (e > maxElevation)
+    swingEyeTo(maxElevation);
+  else if (e < minElevation)
+    swingEyeTo(minElevation);
+  // The same limits about the focus, which the camera orbits and looks at: past them the eye
+  // would go over the top of it, look straight down and pitch round the other way.
+  Vector3 d = eye - focus;
+  const float f = elevationOf(d);
+  if ((f > maxElevation || f < minElevation) && swingTo(d, std::min(std::max(f, minElevation), maxElevation), camera))
+    eye = focus + d;
 }
 
 void ThirdPCameraController::yawRotate(float angle) { offset.rotateY(angle); }
@@ -221,6 +256,7 @@ void ThirdPCameraController::freeControl() {
   focus = focus * 0.9f + targetPos * 0.1f;
   focus.y = focus.y * 0.92f + targetPos.y * 0.08f;
   eye = focus + offset;
+  holdElevation();
   lookTarget = focus;
   if (heightOffset < 1.5f) heightOffset += 0.005f;
   lookTarget.y += heightOffset;

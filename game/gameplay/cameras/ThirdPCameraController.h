@@ -96,6 +96,10 @@ class ThirdPCameraController : public aicontroller {
   void pitchRotate(float angle);
   void yawRotate(float angle);
   void lookAtTarget();
+  // Puts the eye at an elevation about the target, at its distance and side; false when it cannot.
+  bool swingEyeTo(float elevation);
+  // Brings the eye back within the elevation limits, about the target and about the focus.
+  void holdElevation();
   Vector3 raceSidePoint() const;
   void onPlayerDead(Event& event);
   void onRespawn(Event& event);

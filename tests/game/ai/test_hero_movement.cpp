@@ -157,6 +157,64 @@ TEST_F(MovementTest, ASmoothTurnAndARunLetGoTakeTheSameSecondsAtAnyFrameRate) {
   GameTimer::get().delta = kDt;
 }
 
+TEST_F(MovementTest, ATurnSettlesOnTheHeadingAtSlowFramesToo) {
+  // A quarter turn asked for every frame, as a held key does, at 60, 10, 5 and 1 frames a second.
+  for (float dt : {1.0f / 60.0f, 0.1f, 0.2f, 1.0f}) {
+    SCOPED_TRACE(dt);
+    TearDown();
+    SetUp();
+    GameTimer::get().delta = dt;
+    player->init();
+    for (int i = 0; i < 600 && i * dt < 2.0f; ++i) {
+      movements->moveRelativeToCamera(90.0f * kDeg);
+      movements->update();
+    }
+    EXPECT_NEAR(std::fabs(facing()), 90.0f * kDeg, 2.0f * kDeg);
+  }
+}
+
+TEST_F(MovementTest, LookingStraightDownTheKeysKeepTheirDirectionsOnScreen) {
+  // A wall right behind the character: the camera looks down on him from straight above, the
+  // top of its picture where it looked before. W runs up the picture, S down, A and D to its
+  // sides, as they do from behind.
+  const float w = 0.0f, a = 270.0f * kDeg, s = 180.0f * kDeg, d = 90.0f * kDeg;  // the keys' headings
+  const struct Case {
+    const char* what;
+    Vector3 eye, at, upHint;
+    float heading;
+    Vector3 expected;
+  } cases[] = {
+      {"behind, W", {0, 2, -4}, {0, 1.5f, 0}, {0, 1, 0}, w, {0, 0, 1}},
+      {"behind, S", {0, 2, -4}, {0, 1.5f, 0}, {0, 1, 0}, s, {0, 0, -1}},
+      {"behind, A", {0, 2, -4}, {0, 1.5f, 0}, {0, 1, 0}, a, {1, 0, 0}},
+      {"behind, D", {0, 2, -4}, {0, 1.5f, 0}, {0, 1, 0}, d, {-1, 0, 0}},
+      {"down with +z up the picture, W", {0, 5, 0}, {0, 1.5f, 0}, {0, 0, 1}, w, {0, 0, 1}},
+      {"down with +z up the picture, S", {0, 5, 0}, {0, 1.5f, 0}, {0, 0, 1}, s, {0, 0, -1}},
+      {"down with +z up the picture, A", {0, 5, 0}, {0, 1.5f, 0}, {0, 0, 1}, a, {1, 0, 0}},
+      {"down with +z up the picture, D", {0, 5, 0}, {0, 1.5f, 0}, {0, 0, 1}, d, {-1, 0, 0}},
+      {"down with +x up the picture, W", {0, 5, 0}, {0, 1.5f, 0}, {1, 0, 0}, w, {1, 0, 0}},
+      {"down with +x up the picture, S", {0, 5, 0}, {0, 1.5f, 0}, {1, 0, 0}, s, {-1, 0, 0}},
+      {"down with +x up the picture, A", {0, 5, 0}, {0, 1.5f, 0}, {1, 0, 0}, a, {0, 0, -1}},
+      {"down with +x up the picture, D", {0, 5, 0}, {0, 1.5f, 0}, {1, 0, 0}, d, {0, 0, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    CameraComp* camera = EntityManager::get().getEntityByName("mainCamera")->getComponent<CameraComp>();
+    camera->lookAt(c.eye, c.at, c.upHint);
+    player->init();
+    for (int i = 0; i < 30; ++i) {
+      movements->moveRelativeToCamera(c.heading);
+      movements->update();
+    }
+    Vector3 moved = player->getPosition();
+    moved.y = 0.0f;
+    ASSERT_GT(moved.length(), 0.5f);
+    EXPECT_GT(moved.dot(c.expected) / moved.length(), 0.99f) << moved.x << ", " << moved.z;
+  }
+}
+
 TEST_F(MovementTest, SplineStatesNeedTheCameraSpline) {
   player->init();
   movements->requestState("race");

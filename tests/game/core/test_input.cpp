@@ -306,18 +306,23 @@ TEST_F(InputTest, MouseLooksOnlyWhileCapturedAndNotWithMiddleHeld) {
   input->update(kDt);
   EXPECT_EQ(controls->getCameraYaw(), 0.0f) << "a free cursor reports no movement";
 
+  InputInjector::mouseMove(40, 40);  // before the capture: not counted after it
   input->onFocusGained();
   EXPECT_FALSE(platform::Cursor::isVisible());
   input->update(kDt);
   EXPECT_EQ(input->getCursorDeltaX(), 0) << "the first captured frame has no delta";
-  EXPECT_EQ(platform::Cursor::getPos().x, InputManager::kCaptureX);
-  InputInjector::mouseMotion(InputManager::kCaptureX + 12, InputManager::kCaptureY - 5);
+  EXPECT_TRUE(platform::Cursor::isHeld());
+  // Two moves within a frame add up.
+  InputInjector::mouseMove(5, -2);
+  InputInjector::mouseMove(7, -3);
   input->update(kDt);
   EXPECT_EQ(controls->getCameraYaw(), 12.0f);
   EXPECT_EQ(controls->getCameraPitch(), -5.0f);
+  input->update(kDt);
+  EXPECT_EQ(controls->getCameraYaw(), 0.0f) << "a frame without movement";
 
   input->setMouseButton(2, true);
-  InputInjector::mouseMotion(InputManager::kCaptureX + 7, InputManager::kCaptureY);
+  InputInjector::mouseMove(7, 0);
   input->update(kDt);
   EXPECT_EQ(controls->getCameraYaw(), 0.0f);
   EXPECT_TRUE(controls->isActionActive(CA_ACTION_10));
@@ -326,7 +331,8 @@ TEST_F(InputTest, MouseLooksOnlyWhileCapturedAndNotWithMiddleHeld) {
 
   input->onFocusLost();
   EXPECT_TRUE(platform::Cursor::isVisible());
-  InputInjector::mouseMotion(0, 0);
+  EXPECT_FALSE(platform::Cursor::isHeld());
+  InputInjector::mouseMove(-30, 9);
   input->update(kDt);
   EXPECT_EQ(input->getCursorDeltaX(), 0);
 }

@@ -172,6 +172,25 @@ TEST_F(WindowTest, CursorFollowsMotionAndWarps) {
   pumpAll();
 }
 
+TEST_F(WindowTest, MouseMovementAddsUpUntilTaken) {
+  ASSERT_TRUE(InputInjector::mouseMotion(30, 40));
+  Cursor::takeMotion();
+  ASSERT_TRUE(InputInjector::mouseMove(5, -3));
+  ASSERT_TRUE(InputInjector::mouseMove(2, 1));
+  const MouseMotion m = Cursor::takeMotion();
+  EXPECT_EQ(m.dx, 7);
+  EXPECT_EQ(m.dy, -2);
+  EXPECT_EQ(Cursor::takeMotion().dx, 0);
+  // The offscreen driver has no pointer to hold: asked, it says so, and the movement still counts.
+  EXPECT_FALSE(Cursor::hold(true));
+  EXPECT_TRUE(Cursor::isHeld());
+  ASSERT_TRUE(InputInjector::mouseMove(-4, 0));
+  EXPECT_EQ(Cursor::takeMotion().dx, -4);
+  EXPECT_FALSE(Cursor::hold(false));
+  EXPECT_FALSE(Cursor::isHeld());
+  pumpAll();
+}
+
 } // namespace
 
 TEST(VirtualKeyTable, CoversTheKeysTheGameNames) {
