@@ -10,6 +10,8 @@
 
 #include "game/ai/AIPlayer.h"
 #include "game/core/Entity.h"
+#include "game/core/EntityManager.h"
+#include "game/gameplay/cameras/ThirdPCameraController.h"
 #include "game/physics/CharacterControllerComp.h"
 #include "platform/window/InputInjector.h"
 #include "platform/window/Keyboard.h"
@@ -45,10 +47,13 @@ class FrameRate : public SteppedLevel {
     }
     return false;
   }
-  // Puts po's body down at the point (from half a unit above).
+  // Puts po's body down at the point (from half a unit above), facing +z, and her camera behind
+  // her as at a respawn: a camera left where she was would turn the keys' directions.
   void placeAt(const Vector3& at) {
     body->setTransform(at + Vector3(0, 0.5f, 0), D3DXQUATERNION(0, 0, 0, 1));
     player->getTransform()->setPosition(at);
+    player->getTransform()->setRotation(D3DXQUATERNION(0, 0, 0, 1));
+    EntityManager::get().getEntityByName("mainCamera")->getComponent<ThirdPCameraController>()->follow("player");
   }
   Measured play(float fps) {
     Measured m;
