@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 
 #include "game/GameSceneHooks.h"
 #include "game/ai/DemoSceneVictoryCondComp.h"
@@ -95,6 +96,31 @@ class SteppedLevel : public LevelSuite {
     InputManager::get().update(frameDt);
     game.update();
     unlockRenderMutex();
+  }
+
+  /// One frame; a walk given (units a second) is pushed into the body's controller before the
+  /// step, as the character's own moves are, so whatever stands in the way stops it.
+  void frame(const Vector3& walk = Vector3()) {
+    if (walk.x != 0.0f || walk.z != 0.0f) body->translate(walk * frameDt);
+    step();
+  }
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) frame();
+  }
+  /// Frames (with the walk) until `done` holds, at most `max`; whether it came to hold.
+  bool runUntil(const std::function<bool()>& done, int max, const Vector3& walk = Vector3()) {
+    for (int i = 0; i < max; ++i) {
+      frame(walk);
+      if (done()) return true;
+    }
+    return false;
+  }
+  /// Puts the player's body down at the point (it drops from half a unit above) and waits until
+  /// it stands there.
+  bool standAt(const Vector3& at) {
+    body->setTransform(at + Vector3(0, 0.5f, 0), D3DXQUATERNION(0, 0, 0, 1));
+    player->getTransform()->setPosition(at);
+    return runUntil([&] { return body->isOnGround() && std::fabs(player->getPosition().y - at.y) < 0.3f; }, 60);
   }
 
   /// The player's entity, its body and the level's death watch, once the level stands.

@@ -60,27 +60,6 @@ class LevelEnding : public SteppedLevel {
     endLevel();
     MenuController::get().timer = GameTimer();
   }
-  // One frame; a walk given is pushed into the body's controller before the step, as the
-  // character's own moves are, so whatever stands in the way stops it.
-  void frame(const Vector3& walk = Vector3()) {
-    if (walk.x != 0.0f || walk.z != 0.0f) body->translate(walk * kDt);
-    step();
-  }
-  void frames(int n) {
-    for (int i = 0; i < n; ++i) frame();
-  }
-  bool runUntil(const std::function<bool()>& done, int max, const Vector3& walk = Vector3()) {
-    for (int i = 0; i < max; ++i) {
-      frame(walk);
-      if (done()) return true;
-    }
-    return false;
-  }
-  bool standAt(const Vector3& at) {
-    body->setTransform(at + Vector3(0, 0.5f, 0), D3DXQUATERNION(0, 0, 0, 1));
-    player->getTransform()->setPosition(at);
-    return runUntil([&] { return body->isOnGround() && std::fabs(player->getPosition().y - at.y) < 0.3f; }, 60);
-  }
   static Entity* named(const char* name) { return EntityManager::get().getEntityByName(name); }
 
   // The level as it stands when it begins: the gate up, the guardians statues, no end under way.
