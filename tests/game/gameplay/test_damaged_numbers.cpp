@@ -105,6 +105,11 @@ size_t vertexBlockOffset(const std::string& path) {
 TEST_F(DamagedNumbers, EachReaderNamesTheNumberOnceAndTakesItsDefaultOrRefusesTheFile) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const size_t towerVertices = vertexBlockOffset("data/mesh/scene0/tower.mesh");
+  const auto renderStage = [](const std::string& path) {
+    ParticleGroupComp g;
+    ParticleSystemGroupFileHandler().loadInto(path, g);
+    return std::to_string(g.renderStage);
+  };
   struct Case {
     const char* what;
     std::function<std::string()> make;        // writes the damaged copy, returns its path
@@ -131,21 +136,13 @@ TEST_F(DamagedNumbers, EachReaderNamesTheNumberOnceAndTakesItsDefaultOrRefusesTh
        ":3: properties followRadius=\"1e39\" is not a finite number; using 0", "0"},
       {"a render stage that wraps to 0 in 32 bits",
        [&] { return damage("data/particles/landing.xml", "renderStage=\"0\"", "renderStage=\"4294967297\""); },
-       [](const std::string& path) {
-         ParticleGroupComp g;
-         ParticleSystemGroupFileHandler().loadInto(path, g);
-         return std::to_string(g.renderStage);
-       },
+       renderStage,
        ":3: properties renderStage=\"4294967297\" is out of range for a whole number (-2147483648 to 2147483647); "
        "using 0",
        "0"},
       {"a render stage one past int's range",
        [&] { return damage("data/particles/landing.xml", "renderStage=\"0\"", "renderStage=\"2147483648\""); },
-       [](const std::string& path) {
-         ParticleGroupComp g;
-         ParticleSystemGroupFileHandler().loadInto(path, g);
-         return std::to_string(g.renderStage);
-       },
+       renderStage,
        ":3: properties renderStage=\"2147483648\" is out of range for a whole number (-2147483648 to 2147483647); "
        "using 0",
        "0"},
