@@ -119,22 +119,22 @@ float ControlSettings::getActionHeldTime(int action) const {
   return input_.getHeldTime(IB_KEY_SPACE) + input_.getHeldTime(IB_PAD_A);
 }
 
+bool ControlSettings::isLookOnStick(bool horizontal) const {
+  const float dir = horizontal ? input_.getRightStickDirX() : input_.getRightStickDirY();
+  return input_.isPadConnected() && (dir > kLookThreshold || dir < -kLookThreshold) &&
+         input_.getRightStickMagnitude() > 0.0f;
+}
+
 float ControlSettings::getCameraYaw() const {
   if (!commandOn) return 0.0f;
-  const float dir = input_.getRightStickDirX();
-  const float mag = input_.getRightStickMagnitude();
-  if (input_.isPadConnected() && (dir > kLookThreshold || dir < -kLookThreshold) && mag > 0.0f)
-    return dir * mag * padLookSpeed;
+  if (isLookOnStick(true)) return input_.getRightStickDirX() * input_.getRightStickMagnitude() * padLookSpeed;
   // Holding the middle button turns the mouse into actions 10/11 instead of looking.
   return input_.isDown(IB_MOUSE_MIDDLE) ? 0.0f : static_cast<float>(input_.getCursorDeltaX());
 }
 
 float ControlSettings::getCameraPitch() const {
   if (!commandOn) return 0.0f;
-  const float dir = input_.getRightStickDirY();
-  const float mag = input_.getRightStickMagnitude();
-  if (input_.isPadConnected() && (dir > kLookThreshold || dir < -kLookThreshold) && mag > 0.0f)
-    return dir * mag * padLookSpeed;
+  if (isLookOnStick(false)) return input_.getRightStickDirY() * input_.getRightStickMagnitude() * padLookSpeed;
   return input_.isDown(IB_MOUSE_MIDDLE) ? 0.0f : static_cast<float>(input_.getCursorDeltaY());
 }
 

@@ -55,6 +55,9 @@ class ControlSettings : public PersistentSingleton<ControlSettings> {
   float getCameraYaw() const;
   /// Vertical look input: right stick y times padLookSpeed, or the mouse's y movement in pixels.
   float getCameraPitch() const;
+  /// The look input of the axis is the right stick's, a speed held through the frame, rather
+  /// than the mouse's movement in pixels since the last frame.
+  bool isLookOnStick(bool horizontal) const;
   /// A fresh pad query answers.
   bool isPadConnected() const;
   /// The jump key (Space) is down; false for other actions.

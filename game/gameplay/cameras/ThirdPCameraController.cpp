@@ -25,6 +25,58 @@ const Vector3 kUpAxis(0.0f, 1.0f, 0.0f);
 
 float frameTime() { return GameTimer::get().delta; }
 
+// The camera's rules were tuned at 60 frames a second: each is applied once per 1/60 s of game
+// time, so a frame of dt seconds spans this many of their steps (one at 60 frames a second).
+float ticksIn(float dt) { return dt / kTuningTick; }
+
+// A point that keeps `keep` of its gap to a target per 1/60 s, over a frame of dt seconds in
+// which the target went steadily from `from` to `to`. At 60 frames a second that is one step,
+// point * keep + to * (1 - keep); a longer frame takes the steps it spans in closed form, each
+// toward where the target stood then, so the point trails a running target as far at any frame
+// rate. The weights are an average of the points, so a stale `from` cannot throw it away.
+float trail(float point, float from, float to, float keep, float dt) {
+  const float n = ticksIn(dt);
+  if (!(n > 0.0f)) return point;
+  const float kept = keptOver(keep, dt);
+  const float gap = (from - point) * kept + (to - from) / n * (keep * ((1.0f - kept) / (1.0f - keep)));
+  return to - gap;
+}
+
+Vector3 trail(const Vector3& point, const Vector3& from, const Vector3& to, float keep, float dt) {
+  return Vector3(trail(point.x, from.x, to.x, keep, dt), trail(point.y, from.y, to.y, keep, dt),
+                 trail(point.z, from.z, to.z, keep, dt));
+}
+
+// The turn of a carried look step over a frame of dt seconds: each 1/60 s the step becomes
+// step * carry + drive and turns the camera by itself. At 60 frames a second that is one step;
+// a longer frame sums the steps it spans in closed form. `step` is left at the last 1/60 s's
+// step, which the next frame carries on.
+float carriedTurn(float& step, float carry, float drive, float dt) {
+  const float n = ticksIn(dt);
+  if (!(n > 0.0f)) return 0.0f;
+  const float kept = keptOver(carry, dt);
+  const float steady = drive / (1.0f - carry);  // the step under a drive held for ever
+  const float turn = steady * n + (step - steady) * (carry * ((1.0f - kept) / (1.0f - carry)));
+  step = steady + (step - steady) * kept;
+  return turn;
+}
+
+// The share of a frame's look input that drives each of its 1/60 s steps: the stick's deflection
+// is a speed and drives every step alike; the mouse's pixels moved since the last frame are
+// spread over the frame's steps, so the same movement turns the camera as far at any frame rate.
+float lookShare(bool onStick, float dt) {
+  const float n = ticksIn(dt);
+  return onStick ? 1.0f : (n > 0.0f ? 1.0f / n : 0.0f);
+}
+
+// A value raised by `step` per 1/60 s while it is below `limit`: at 60 frames a second one
+// step, the last of which may pass the limit; a longer frame takes the steps it spans up to that
+// one.
+float growBelow(float value, float step, float limit, float dt) {
+  if (!(value < limit) || !(step > 0.0f)) return value;
+  return value + step * std::min(ticksIn(dt), std::ceil((limit - value) / step));
+}
+
 // The elevation of a direction above the ground plane, radians.
 float elevationOf(const Vector3& d) { return std::atan2(d.y, std::sqrt(d.x * d.x + d.z * d.z)); }
 
@@ -123,6 +175,7 @@ void ThirdPCameraController::update() {
   // Every state places the camera relative to the target: without one there is nothing to place.
   if (target == nullptr || camera == nullptr) return;
   runCurrentState();
+  targetBefore_ = targetPosition();
 }
 
 void ThirdPCameraController::requestState(const std::string& name) { changeState(name); }
@@ -185,10 +238,12 @@ void ThirdPCameraController::lookAtTarget() {
 
 void ThirdPCameraController::followStep(float blend, float heightIncrement) {
   const Vector3 t = targetPosition();
-  focus = focus * (1.0f - blend) + t * blend;
+  // Along the target's way since the last frame; a second step in the same frame starts where it stands.
+  focus = trail(focus, targetBefore_, t, 1.0f - blend, frameTime());
+  targetBefore_ = t;
   eye = focus + offset;
   lookTarget = t;
-  if (heightOffset < 1.5f) heightOffset += heightIncrement;
+  heightOffset = growBelow(heightOffset, heightIncrement, 1.5f, frameTime());
   lookTarget.y += heightOffset;
   lookAtTarget();
   offset = eye - focus;
@@ -203,17 +258,22 @@ bool ThirdPCameraController::activity() const {
 void ThirdPCameraController::pitchWithInput(float input, float t) {
   const float e = elevation();
   if (invertedLook) input = -input;
-  pitchStep = previousPitchStep * kDegree * 0.7f + input * t * lookSensitivity * 0.3f;
+  const float drive = input * kTuningTick * lookShare(ControlSettings::get().isLookOnStick(false), t);
+  float carried = previousPitchStep;
+  pitchStep = carriedTurn(carried, kDegree * 0.7f, drive * lookSensitivity * 0.3f, t);
+  const float unclamped = pitchStep;
   if (e + pitchStep >= maxElevation) pitchStep = maxElevation - e;
   if (e + pitchStep <= minElevation) pitchStep = minElevation - e;
   pitchRotate(pitchStep);
-  previousPitchStep = pitchStep;
+  // Held at a limit, the frame's mean 1/60 s step is carried on.
+  previousPitchStep = pitchStep == unclamped ? carried : pitchStep / std::max(1.0f, ticksIn(t));
   if (bandElevation < e && e < maxElevation) {
     const float d = eye.distance(targetPosition());
     if ((d > minDistance && pitchStep < 0.0f) || (d < maxDistance && pitchStep > 0.0f)) {
       Vector3 n;
       offset.normalizedCopy(n);
-      const float k = (pitchStep - e) * distancePerRadian * -0.1f;
+      // Per 1/60 s of the frame: its share of the pitch step less the elevation, n times.
+      const float k = (pitchStep - e * ticksIn(t)) * distancePerRadian * -0.1f;
       const float s = pitchStep >= 0.0f ? 1.0f : -1.0f;
       desiredOffset = offset + n * (k * s);
     }
@@ -221,8 +281,10 @@ void ThirdPCameraController::pitchWithInput(float input, float t) {
 }
 
 void ThirdPCameraController::pitchToward(float goal, float blend) {
-  pitchStep = (goal - elevation()) * blend + previousPitchStep * kDegree * (1.0f - blend);
-  previousPitchStep = pitchStep;
+  // The blend's share of the way per 1/60 s; the carried step comes once, as it fades at once.
+  const float dt = frameTime();
+  pitchStep = (goal - elevation()) * takenOver(blend, dt) + previousPitchStep * kDegree * (1.0f - blend);
+  previousPitchStep = pitchStep / std::max(1.0f, ticksIn(dt));
   pitchRotate(pitchStep);
 }
 
@@ -234,31 +296,39 @@ void ThirdPCameraController::freeControl() {
   const float p = controls.getCameraPitch();
   if (y != 0.0f) {
     y *= 1.5f;
-    yawStep = previousYawStep * 0.7f + y * kDegree * t * 0.3f;
+    const float drive = y * kDegree * kTuningTick * lookShare(controls.isLookOnStick(true), t) * 0.3f;
+    yawStep = carriedTurn(previousYawStep, 0.7f, drive, t);
     yawRotate(yawStep);
-    previousYawStep = yawStep;
   }
   const Vector3 targetPos = targetPosition();
   if (p != 0.0f) {
     pitchWithInput(p, t);
   } else if (eye.distance(targetPos) < minDistance) {
-    // Too close: back off at 20 units a second.
+    // Too close: back off at 20 units a second (3 through the blend below), a 1/60 s step at a
+    // time up to the one that reaches the min distance: a long frame does not carry it further.
+    constexpr float kBackOff = 20.0f * kTuningTick;
+    const float steps = std::min(ticksIn(t), std::ceil((minDistance - eye.distance(targetPos)) / (kBackOff * 0.15f)));
     Vector3 n;
     offset.normalizedCopy(n);
-    desiredOffset = offset + n * (t * 20.0f);
+    desiredOffset = offset + n * (kBackOff * steps);
   }
+  // The desired offset is laid afresh each frame from the offset and the frame's own moves (the
+  // turns above, the back-off, the distance band), each of which spans the frame's 1/60 s steps:
+  // so the blend takes back the same share of them at any frame rate.
   offset = offset * 0.85f + desiredOffset * 0.15f;
   if (y != 0.0f || p != 0.0f || activity())
     idleTime = 0.0f;
   else
     idleTime += t;
   if (idleTime > 6.0f && !LogicParams::get().getValue("isOnWar")) changeState("helpMode");
-  focus = focus * 0.9f + targetPos * 0.1f;
-  focus.y = focus.y * 0.92f + targetPos.y * 0.08f;
+  // Per 1/60 s along the target's way since the last frame: a tenth of the gap, and of the
+  // height's gap a further 0.08 (0.9 * 0.92 kept).
+  const Vector3 followed = trail(focus, targetBefore_, targetPos, 0.9f, t);
+  focus = Vector3(followed.x, trail(focus.y, targetBefore_.y, targetPos.y, 0.9f * 0.92f, t), followed.z);
   eye = focus + offset;
   holdElevation();
   lookTarget = focus;
-  if (heightOffset < 1.5f) heightOffset += 0.005f;
+  heightOffset = growBelow(heightOffset, 0.005f, 1.5f, t);
   lookTarget.y += heightOffset;
   lookAtTarget();
   offset = eye - focus;
@@ -284,7 +354,7 @@ void ThirdPCameraController::helpMode() {
     changeState("waiting");
     return;
   }
-  yawStep = -a * 0.05f * frameTime();
+  yawStep = -a * takenOver(0.05f * kTuningTick, frameTime());
   yawRotate(yawStep);
   previousYawStep = yawStep;
   followStep(0.05f, 0.01f);
@@ -340,21 +410,25 @@ Vector3 ThirdPCameraController::raceSidePoint() const {
 void ThirdPCameraController::beginRace() {
   const Vector3 p = raceSidePoint();
   const Vector3 oldFocus = focus;
-  focus = (ownTransform ? ownTransform->getPosition() : focus) * 0.98f + p * 0.02f;
+  const float dt = frameTime();
+  // The side point rides along with the target.
+  focus = trail(ownTransform ? ownTransform->getPosition() : focus, p - (targetPosition() - targetBefore_), p, 0.98f, dt);
   eye = focus;
   lookTarget = targetPosition();
-  if (heightOffset < 1.5f) heightOffset += 0.01f;
+  heightOffset = growBelow(heightOffset, 0.01f, 1.5f, dt);
   lookTarget.y += heightOffset;
   lookAtTarget();
   offset = eye - focus;
-  if (oldFocus.distanceXZ(focus) <= 0.1f) changeState("race");
+  // Moved by at most 0.1 per 1/60 s.
+  if (oldFocus.distanceXZ(focus) <= 0.1f * ticksIn(dt)) changeState("race");
 }
 
 void ThirdPCameraController::race() {
-  focus = focus * 0.9f + raceSidePoint() * 0.1f;
+  const Vector3 p = raceSidePoint();
+  focus = trail(focus, p - (targetPosition() - targetBefore_), p, 0.9f, frameTime());
   eye = focus;
   lookTarget = targetPosition();
-  if (heightOffset < 1.5f) heightOffset += 0.01f;
+  heightOffset = growBelow(heightOffset, 0.01f, 1.5f, frameTime());
   lookTarget.y += heightOffset;
   lookAtTarget();
   offset = eye - focus;
@@ -364,7 +438,8 @@ void ThirdPCameraController::dead() {}
 
 void ThirdPCameraController::alignToPlayerFront() {
   const float a = camera->getAngleTo(targetPosition() + target->getFront());
-  float s = -30.0f * frameTime() * a;
+  // Half the angle per 1/60 s.
+  float s = -a * takenOver(30.0f * kTuningTick, frameTime());
   if (std::fabs(a) <= std::fabs(s) || std::fabs(s) < 0.001f) {
     s = a;
     changeState("freeControl");
@@ -383,7 +458,7 @@ void ThirdPCameraController::followSpline() {
   (spline->getPoint(1) - spline->getPoint(0)).normalizedCopy(d);
   float a = camera->getAngleTo(camera->getPosition() + d);
   if (std::fabs(a) < 0.01f) a = 0.0f;
-  yawStep = -a * 0.2f * frameTime();
+  yawStep = -a * takenOver(0.2f * kTuningTick, frameTime());
   yawRotate(yawStep);
   previousYawStep = yawStep;
   pitchToward(splineElevation, 0.01f);
@@ -419,6 +494,7 @@ void ThirdPCameraController::follow(const std::string& entityName) {
   }
   target = entity->getTransform();
   const Vector3 t = targetPosition();
+  targetBefore_ = t;
   eye = t - target->getFront() * minDistance + Vector3(0.0f, 2.0f, 0.0f);
   offset = eye - t;
   focus = eye;
@@ -447,6 +523,7 @@ void ThirdPCameraController::onRespawn(Event&) {
   desiredOffset = offset;
   focus = t;
   lastTargetPosition = t;
+  targetBefore_ = t;
   lookTarget = t;
   lookTarget.y += heightOffset;
   lookAtTarget();

@@ -105,4 +105,5 @@ class ThirdPCameraController : public aicontroller {
   void onRespawn(Event& event);
   Vector3 targetPosition() const;
   bool registered_ = false;
+  Vector3 targetBefore_;  ///< Where the target stood at the end of the last update: the start of its way this frame.
 };
