@@ -216,6 +216,12 @@ function play_opening_flight()
 end
 
 function cinematic_ended_opening_camera()
+	-- The player's camera takes over from behind po, looking the way she faces (at the air jet):
+	-- it followed her unseen through the flight and may have turned toward the wisps meanwhile.
+	local camera = lc:getEntityByTag("mainCamera")
+	if camera then
+		camera:follow("player")
+	end
 	lc:changeActualCameraTo("mainCamera")
 	print("scene0: the opening flight ended")
 end

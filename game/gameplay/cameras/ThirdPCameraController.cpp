@@ -495,6 +495,10 @@ void ThirdPCameraController::follow(const std::string& entityName) {
   target = entity->getTransform();
   const Vector3 t = targetPosition();
   targetBefore_ = t;
+  // Placed anew: the idle turn toward the wisps waits for six seconds of the player's own idling
+  // (a flight shown meanwhile, at the level's start, does not count).
+  idleTime = 0.0f;
+  if (state == "helpMode" || state == "waiting" || state == "bringCloser") changeState("freeControl");
   eye = t - target->getFront() * minDistance + Vector3(0.0f, 2.0f, 0.0f);
   offset = eye - t;
   focus = eye;
