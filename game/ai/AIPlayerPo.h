@@ -21,7 +21,8 @@ class AIPlayerPo : public AIPlayerCharacter {
   /// Remembers the height, then enters the state (air jets and level scripts ask this way).
   void requestState(const std::string& name) override;
 
-  /// The fields to their start values, and the look-ups of the own and the player's components.
+  /// The fields to their start values, and the look-ups of the own and the player's components;
+  /// an invisibility (a respawn's reset) ends its look at once and shows the full charge.
   void resetState() override;
   /// The per-frame step of the invisibility and reveal timers (also run while hun is active).
   void updateAbilityTimers();
