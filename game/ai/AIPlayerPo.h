@@ -96,6 +96,7 @@ class AIPlayerPo : public AIPlayerCharacter {
   bool risingSlowly() const;
   float jumpHoldTime() const;
   void setGravity(float g);
+  bool airAttackCompleted() const;
   void startAirAttack();
   void glideStep(const char* endState);
   void aimAttack();
