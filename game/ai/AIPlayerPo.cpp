@@ -25,6 +25,12 @@
 AIPlayerPo::AIPlayerPo() = default;
 
 void AIPlayerPo::resetState() {
+  // A respawn while invisible ends the look with the invisibility, at once; the charge it
+  // gives back in full shows in every neck ball.
+  if (invisible) {
+    PoHooks::get().endPoInvisibility(0.0f);
+    PoHooks::get().setPoNeckBallsActive(0.0f);
+  }
   resetSharedFields();
   minHoldTime = 0.1f;
   glideTime = 0.0f;

@@ -21,7 +21,8 @@ class AIPlayerPo : public AIPlayerCharacter {
   /// Remembers the height, then enters the state (air jets and level scripts ask this way).
   void requestState(const std::string& name) override;
 
-  /// The fields to their start values, and the look-ups of the own and the player's components.
+  /// The fields to their start values, and the look-ups of the own and the player's components;
+  /// an invisibility (a respawn's reset) ends its look at once and shows the full charge.
   void resetState() override;
   /// The per-frame step of the invisibility and reveal timers (also run while hun is active).
   void updateAbilityTimers();
@@ -95,6 +96,7 @@ class AIPlayerPo : public AIPlayerCharacter {
   bool risingSlowly() const;
   float jumpHoldTime() const;
   void setGravity(float g);
+  bool airAttackCompleted() const;
   void startAirAttack();
   void glideStep(const char* endState);
   void aimAttack();

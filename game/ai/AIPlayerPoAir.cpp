@@ -45,6 +45,12 @@ void AIPlayerPo::startAirAttack() {
   changeState("comboIni");
 }
 
+bool AIPlayerPo::airAttackCompleted() const {
+  // Fingers seldom put two keys down within one frame: the pair counts in the frame its
+  // second key goes down, however many frames after the first.
+  return held(CA_ACTION_6) && held(CA_ACTION_7) && (justPressed(CA_ACTION_6) || justPressed(CA_ACTION_7));
+}
+
 void AIPlayerPo::jump() {
   glideTime = 0.0f;
   busy = blocked = true;
@@ -69,7 +75,7 @@ void AIPlayerPo::jumpTop() {
   chargeTime = 0.0f;
   if (justPressed(CA_JUMP)) {
     changeState("jumpX2");
-  } else if (justPressed(CA_ACTION_6) && justPressed(CA_ACTION_7)) {
+  } else if (airAttackCompleted()) {
     startAirAttack();
   } else if (descending()) {
     if (animation != nullptr) animation->playCycle("jumpDescend");

@@ -78,7 +78,9 @@ BTGuardian::BTGuardian() {
 }
 
 BTGuardian::~BTGuardian() {
-  if (subscribed_) EventDispatcher::get().unsubscribe(EventNames::SCENE_LOADED, listenerKey(this));
+  if (!subscribed_) return;
+  EventDispatcher::get().unsubscribe(EventNames::SCENE_LOADED, listenerKey(this));
+  EventDispatcher::get().unsubscribe(EventNames::RESPAWN_TO_LAST_CHECKPOINT, listenerKey(this));
 }
 
 float BTGuardian::dt() const { return GameTimer::get().delta; }
@@ -114,6 +116,8 @@ void BTGuardian::init() {
   }
   EventDispatcher::get().subscribe(EventNames::SCENE_LOADED, [this](Event& e) { onSceneLoadedEvent(e); },
                                    listenerKey(this));
+  EventDispatcher::get().subscribe(EventNames::RESPAWN_TO_LAST_CHECKPOINT, [this](Event& e) { onPlayerRespawn(e); },
+                                   listenerKey(this));
   subscribed_ = true;
 }
 
@@ -128,6 +132,31 @@ void BTGuardian::onSceneLoadedEvent(Event&) {
     animation->deactivate();
   }
   if (sounds != nullptr) sounds->deactivate();
+}
+
+void BTGuardian::onPlayerRespawn(Event&) {
+  // Asleep, dead, or down in its ragdoll: it has no fight to break off.
+  if (!isActive() || ragdollActive || !(life > 0.0f)) return;
+  if (!attackName.empty()) {
+    if (attacks != nullptr) {
+      attacks->resetColliders(attackName);
+      attacks->resetSteles(attackName);
+    }
+    if (animation != nullptr) animation->removeAction(attackName);
+    attackName.clear();
+  }
+  if (holdsSlot()) player->releaseAttackerSlot(ownId());
+  reactionPending = false;
+  chaseTicks = 0;
+  movementRequest = "idle";
+  if (movement != nullptr) {
+    movement->reset();
+    movement->requestState(movementRequest);
+  }
+  if (character != nullptr) character->setTransform(gatePosition, gateRotation);
+  playCycle("idleWar");
+  actionTimer = 0.0f;
+  triggerNode("wakeUp");
 }
 
 void BTGuardian::activate() {

@@ -28,7 +28,7 @@ class TransformComp;
 class BTGuardian : public bt, public AIEnemyInfo {
  public:
   BTGuardian();
-  /// Leaves the "scene_loaded" subscription.
+  /// Leaves the "scene_loaded" and "respawn_to_last_checkpoint" subscriptions.
   ~BTGuardian() override;
 
   /// Woken: fade-in, "wakeUp" sound, the tree starts over, and a slot if one is free.
@@ -56,6 +56,10 @@ class BTGuardian : public bt, public AIEnemyInfo {
   bool isRagdollActive() const override { return ragdollActive; }
   /// Handler of "scene_loaded": player, group, and the frozen statue.
   void onSceneLoadedEvent(Event& event);
+  /// Handler of "respawn_to_last_checkpoint": an awake guardian standing on its feet is put
+  /// back at its post, its blow dropped and its slot freed, and waits there as it did on
+  /// waking, so the player who comes back has a moment before it comes for them again.
+  void onPlayerRespawn(Event& event);
   /// The combat and timing fields back to their start values (init and scene reset).
   void resetParams();
 

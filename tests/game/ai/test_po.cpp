@@ -478,17 +478,27 @@ TEST_F(PoTest, RunningOffALedgeIsAFallAndARespawnResetsHer) {
   key('W', false);
   ASSERT_TRUE(until("landing", 60));
 
-  po->invisible = true;
-  po->warMode = po->raceMode = po->busy = po->blocked = true;
-  po->visibleTime = 3.0f;
-  po->glideTime = 2.0f;
-  Event respawn(EventNames::RESPAWN_TO_LAST_CHECKPOINT);
-  EventDispatcher::get().sendEvent(respawn);
-  EXPECT_EQ(po->getState(), "idle");
-  EXPECT_FALSE(po->invisible || po->warMode || po->raceMode || po->busy || po->blocked);
-  EXPECT_FLOAT_EQ(po->visibleTime, 10.0f);
-  EXPECT_FLOAT_EQ(po->glideTime, 0.0f);
-  EXPECT_TRUE(hooks.calls.empty()) << "a reset ends no look";
+  // The respawn ends an invisibility's look at once and lights every neck ball with the charge
+  // it gives back; a visible po's looks are left alone.
+  const struct {
+    bool invisible;
+    std::vector<std::string> calls;
+  } cases[] = {{true, {"end 0.0", "balls 0.0"}}, {false, {}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.invisible ? "invisible" : "visible");
+    hooks.calls.clear();
+    po->invisible = c.invisible;
+    po->warMode = po->raceMode = po->busy = po->blocked = true;
+    po->visibleTime = 3.0f;
+    po->glideTime = 2.0f;
+    Event respawn(EventNames::RESPAWN_TO_LAST_CHECKPOINT);
+    EventDispatcher::get().sendEvent(respawn);
+    EXPECT_EQ(po->getState(), "idle");
+    EXPECT_FALSE(po->invisible || po->warMode || po->raceMode || po->busy || po->blocked);
+    EXPECT_FLOAT_EQ(po->visibleTime, 10.0f);
+    EXPECT_FLOAT_EQ(po->glideTime, 0.0f);
+    EXPECT_EQ(hooks.calls, c.calls);
+  }
 }
 
 // The player controller's switch, with hun beside po.

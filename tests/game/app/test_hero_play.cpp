@@ -368,4 +368,42 @@ TEST_F(HeroPlay, PoKicksThroughHerComboThenIdles) {
   EXPECT_TRUE(idling);
 }
 
+// Po's kick from the air out of a real jump: Space tapped, then R and F held together a moment
+// later, anywhere on the way up to the top of the jump, the second key a frame or two after the
+// first as fingers press them. She stops in the air for the kick, then falls and lands.
+TEST_F(HeroPlay, PoKicksFromTheAirOnTheWayUpOfAJump) {
+  CharacterControllerComp* body = player->findComponent<CharacterControllerComp>();
+  ASSERT_NE(body, nullptr);
+  const struct {
+    float after;  // seconds from the jump's press to the first of the two keys
+    int apart;    // frames between the two keys
+  } cases[] = {{0.1f, 0}, {0.15f, 1}, {0.25f, 0}, {0.3f, 2}, {0.4f, 1}, {0.5f, 0}, {0.5f, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.after << " s after the jump, the keys " << c.apart << " frames apart");
+    const float ground = player->getPosition().y;
+    key(platform::VK_SPACE, true);
+    frame();
+    key(platform::VK_SPACE, false);
+    frames(static_cast<int>(c.after / kDt + 0.5f) - 1);
+    key('R', true);
+    frames(c.apart);
+    key('F', true);
+    const bool kicked = runUntil([&] { return po->currentAttack == "air"; }, 3);
+    const float height = player->getPosition().y;
+    frames(3);
+    key('R', false);
+    key('F', false);
+    EXPECT_TRUE(kicked);
+    if (kicked) {
+      // Stopped in the air, above the ground, for the kick.
+      EXPECT_GT(height, ground + 0.5f);
+      EXPECT_NEAR(player->getPosition().y, height, 0.1f);
+      EXPECT_NEAR(body->getVerticalVelocity(), 0.0f, 0.5f);
+    }
+    // Then she falls and lands.
+    ASSERT_TRUE(runUntil([&] { return po->getState() == "idle" || po->getState() == "idleWar"; }, 150));
+    EXPECT_NEAR(player->getPosition().y, ground, 0.05f);
+  }
+}
+
 }  // namespace
