@@ -40,6 +40,9 @@
 #   controller_script        a level's LogicController.lua that does not load refuses
 #                            the level as a level script that does not load does: no
 #                            handler of the level's script runs, the run ends with status 1
+#   level_int_ends           a level script holding -2^31 and number keys whose hash passes
+#                            int, unpacking at the ends of int: it loads and the level plays
+#                            (the sanitized suite stops on any overflow in Lua's tables)
 # Usage: faults.sh <game> <source dir> <case>
 game=$1
 src=$2
@@ -344,6 +347,18 @@ controller_script)
   echo "$out" | grep -q 'LogicController.lua:21: unfinished string' || fail "the damaged file was not named"
   echo "$out" | grep -q 'level "scene0" is not played: its script did not load' || fail "the refusal was not reported"
   echo "$out" | grep -q 'to follow\|scene0: loaded' && fail "the level's script ran on after the refusal"
+  ;;
+# -- Lua's tables at the ends of int --
+level_int_ends)
+  rm "$d/data/demo.xml"; level_first
+  append_script LUA/scene0.lua 'local t = {1, 2, 3, [1/3] = "third", [2^31 - 2] = "last"}
+print("int ends: " .. select("#", unpack(t, -2^31, -2^31)) .. " " .. t[1/3] .. " " .. t[2^31 - 2] .. " "
+  .. tostring(pcall(unpack, t, -2^31, 2^31 - 1)) .. " " .. tostring(unpack(t, 2^31 - 1, 2^31 - 1)))'
+  out=$(cd "$d" && NERITH_MAX_FRAMES=40 "$game" 2>&1); status=$?
+  echo "$out"
+  [ $status -eq 0 ] || fail "status $status, expected 0"
+  echo "$out" | grep -q 'int ends: 1 third last false nil' || fail "the script did not run as written"
+  echo "$out" | grep -q 'scene0: loaded' || fail "the level was not played"
   ;;
 *) fail "unknown case" ;;
 esac

@@ -1,6 +1,7 @@
-// Scripts over our Lua build (cmake/Lua52.cmake): loading damaged text, and the
-// bounds of every run, nested ones, finalizers, the library's loops in C and the
-// engine's work for the script (its time, what it makes, a stop request) included.
+// Scripts over our Lua build (cmake/Lua52.cmake): loading damaged text, the library's
+// indices at the ends of int, and the bounds of every run, nested ones, finalizers, the
+// library's loops in C and the engine's work for the script (its time, what it makes, a
+// stop request) included.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -229,6 +230,117 @@ TEST_F(ScriptTest, LibraryLoopsInCCountOnTheBudget) {
     }
   }
   EXPECT_EQ(global("r"), "0");
+}
+
+// Indices and counts at the ends of int and past them, through the table and string
+// libraries. Lua works on them in int, where the sanitized build stops on any overflow,
+// and a script holding the constant -2^31 stopped as its chunk compiled.
+TEST_F(ScriptTest, IndicesAndCountsAtTheEndsOfIntAreTakenWithoutOverflow) {
+  ASSERT_TRUE(script.doString(
+      // L(n, held): held, claiming length n; show(pcall(...)): the outcome as one line.
+      "function L(n, held) return setmetatable(held or {}, {__len = function() return n end}) end "
+      "function show(ok, ...) local s = ok and 'ok' or 'error' "
+      "  for i = 1, select('#', ...) do s = s .. ' ' .. tostring((select(i, ...))) end "
+      // an argument's error without the name Lua finds for the function
+      "  return (s:gsub(\" to '[%w_.]+' %(\", ' (')) end"))
+      << script.getLastError();
+  struct Case {
+    const char* code;  // a chunk returning what show() makes of a pcall
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"return show(pcall(unpack, {}, -2^31, 2^31 - 1))", "error too many results to unpack"},
+      {"return show(pcall(unpack, {1, 2, 3}, -2^31, -2^31))", "ok nil"},
+      {"return show(pcall(unpack, {[2^31 - 1] = 'last'}, 2^31 - 1, 2^31 - 1))", "ok last"},
+      {"return show(pcall(unpack, {[2^31 - 2] = 'a', [2^31 - 1] = 'b'}, 2^31 - 2))", "ok"},
+      {"return show(pcall(unpack, L(2^31 - 1, {[2^31 - 2] = 'a', [2^31 - 1] = 'b'}), 2^31 - 2))", "ok a b"},
+      // Number keys whose hash adds the halves of their bits past int.
+      {"local t = {[-2^31] = 'a', [1/3] = 'b', [2^31 - 2] = 'c', [-1/3] = 'd'} "
+       "return show(true, t[-2^31], t[1/3], t[2^31 - 2], t[-1/3])",
+       "ok a b c d"},
+      {"local t = {} for _, k in ipairs({1/3, 2^31 - 2, 2^52 + 0.5, 1e300, -2^63}) do t[k] = k end "
+       "local n = 0 for k, v in pairs(t) do n = n + (k == v and 1 or 0) end return show(true, n)",
+       "ok 5"},
+      // A length of the largest int has no place after it; one below it has that one.
+      {"local t = L(2^31 - 1) return show(pcall(table.insert, t, 'x')) .. ' ' .. tostring(rawget(t, -2^31))",
+       "error bad argument #1 (table too long) nil"},
+      {"return show(pcall(table.insert, L(2^31 - 1), 1, 'x'))", "error bad argument #1 (table too long)"},
+      {"local t = L(2^31 - 2) table.insert(t, 'x') return show(true, rawget(t, 2^31 - 1))", "ok x"},
+      {"local t = L(2^31 - 2) table.insert(t, 2^31 - 1, 'x') return show(true, rawget(t, 2^31 - 1))", "ok x"},
+      {"return show(pcall(table.insert, L(2^31 - 2), 2^31, 'x'))",
+       "error bad argument #2 (position out of bounds)"},
+      // table.remove below the largest length moves the last element down.
+      {"local t = L(2^31 - 1, {[2^31 - 2] = 'a', [2^31 - 1] = 'b'}) "
+       "return show(pcall(table.remove, t, 2^31 - 2)) .. ' ' .. tostring(t[2^31 - 2]) .. ' ' .. tostring(t[2^31 - 1])",
+       "ok a b nil"},
+      {"return show(pcall(table.remove, L(2^31 - 1, {[2^31 - 1] = 'b'})))", "ok b"},
+      {"return show(pcall(table.remove, L(2^31 - 2), 2^31 - 1))", "ok nil"},
+      {"return show(pcall(table.remove, L(3), 5))", "error bad argument #1 (position out of bounds)"},
+      {"return show(pcall(table.remove, L(-2^31), 1))", "error bad argument #1 (position out of bounds)"},
+      // table.sort's middle of 1 and the largest int is 2^30.
+      {"local seen = {} local t = L(2^31 - 1, {[1] = 1, [2^30] = 2, [2^31 - 1] = 3}) "
+       "local ok = pcall(table.sort, t, function(a, b) seen[#seen + 1] = tostring(a) .. '<' .. tostring(b) "
+       "  if #seen == 3 then error('enough') end return false end) "
+       "return show(ok, table.concat(seen, ' '))",
+       "error 3<1 2<1 3<2"},
+      {"return show(pcall(table.concat, {1, 2, 3}, ',', 2^31 - 1, 2^31 - 1))",
+       "error invalid value (nil) at index 2147483647 in table for 'concat'"},
+      {"return show(pcall(table.concat, {1, 2, 3}, ',', -2^31, -2^31))",
+       "error invalid value (nil) at index -2147483648 in table for 'concat'"},
+      {"return show(pcall(table.maxn, {[2^63] = 1, [-2^31] = 2, [1e300] = 3}))", "ok 1e+300"},
+      {"return show(pcall(select, -2^31, 1, 2))", "error bad argument #1 (index out of range)"},
+      {"return show(pcall(select, 2^31 - 1, 1, 2))", "ok"},
+      {"return show(pcall(string.sub, 'hello', -2^31, 2^31 - 1))", "ok hello"},
+      {"return show(pcall(string.byte, 'hello', 2^31 - 1, -2^31))", "ok"},
+      {"return show(pcall(string.find, 'hello', 'l', -2^31))", "ok 3 3"},
+      {"return show(pcall(string.find, 'hello', 'l', 2^31 - 1, true))", "ok nil"},
+      {"return show(pcall(string.rep, 'ab', -2^31, ','))", "ok "},
+  };
+  for (const Case& c : cases) {
+    script.clearLastError();
+    EXPECT_TRUE(script.doString(std::string("r = (function() ") + c.code + " end)()")) << c.code << ": "
+                                                                                   << script.getLastError();
+    EXPECT_EQ(global("r"), c.expected) << c.code;
+  }
+
+  // Every call with every such number: each returns or fails as a Lua error (or stops at
+  // the budget or the memory limit, for a table claiming that length or a string that
+  // long), and the state goes on.
+  const char* const numbers[] = {"-2^31", "2^31", "2^31 - 1", "-2^31 - 1", "2^31 - 2", "2^63", "-2^63",
+                                 "1e300", "-1e300", "0/0", "1/0", "-1/0", "1/3"};
+  const char* const calls[] = {
+      "table.insert({1, 2, 3}, V, 'x')", "table.insert(L(V), 'x')", "table.insert(L(V), V, 'x')",
+      "table.remove({1, 2, 3}, V)", "table.remove(L(V))", "table.remove(L(V), V)",
+      "table.concat({1, 2, 3}, ',', V)", "table.concat({1, 2, 3}, ',', 1, V)", "table.concat({1, 2, 3}, ',', V, V)",
+      "table.concat(L(V))", "table.unpack({1, 2, 3}, V)", "table.unpack({1, 2, 3}, 1, V)", "unpack({1, 2, 3}, V, V)",
+      "unpack({}, V, 2^31 - 1)", "unpack(L(V), V)", "table.pack(V, V)", "table.sort(L(V))",
+      "table.sort(L(V), function(a, b) return false end)", "table.sort({3, 1, 2, [V] = 0})", "table.maxn({[V] = 1, 2})",
+      "select(V, 1, 2, 3)", "string.sub('hello', V)", "string.sub('hello', 2, V)", "string.sub('hello', V, V)",
+      "string.rep('ab', V)", "string.rep('', V, '')", "string.rep('ab', V, ',')", "string.byte('hello', V)",
+      "string.byte('hello', 1, V)", "string.byte('hello', V, V)", "string.char(V)", "string.char(65, V)",
+      "string.format('%d', V)", "string.format('%x', V)", "string.format('%c', V)", "string.format('%5.1f', V)",
+      "string.format('%99.99f', V)", "string.format('%g', V)", "string.format('%q', V)",
+      "string.find('hello', 'l', V)", "string.find('hello', 'l', V, true)", "string.find('hello', '', V)",
+      "string.match('hello', '.', V)", "string.gsub('hello', 'l', 'L', V)", "string.gsub('hello', '', '-', V)",
+      "({1, 2, 3})[V]", "(function() local t = {} t[V] = V return t[V] end)()", "next({[V] = 1}, V)",
+      "ipairs({[V] = 1})", "math.floor(V)", "math.fmod(V, 3)", "math.random(V)", "math.random(1, V)",
+      "tostring(V)", "tonumber('10', V)", "(function() for i = V, V do end end)()",
+      "(function() for i = 1, 3, V do end end)()",
+  };
+  for (const char* call : calls) {
+    for (const char* number : numbers) {
+      std::string code = call;
+      for (size_t at; (at = code.find('V')) != std::string::npos;) code.replace(at, 1, std::string("(") + number + ")");
+      script.clearLastError();
+      if (!script.doString("r = show(pcall(function() return " + code + " end))")) {
+        EXPECT_NE(script.getLastError().find("script stopped: it ran over its "), std::string::npos)
+            << code << ": " << script.getLastError();
+      }
+      EXPECT_EQ(lua_gettop(script.getState()), 0) << code;
+    }
+  }
+  EXPECT_TRUE(script.doString("r = show(true, unpack({1, 2, 3}, 2))"));
+  EXPECT_EQ(global("r"), "ok 2 3");
 }
 
 }  // namespace
