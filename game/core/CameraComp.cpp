@@ -124,6 +124,12 @@ void CameraComp::updateViewProjection(bool withFrustum) {
 
 const Vector3& CameraComp::getPosition() const { return getTransform()->getPosition(); }
 
+Vector3 CameraComp::getEye() const {
+  D3DXMATRIX inverse;
+  if (D3DXMatrixInverse(&inverse, nullptr, &view) == nullptr) return getPosition();
+  return Vector3(inverse._41, inverse._42, inverse._43);
+}
+
 bool CameraComp::isVisible(const AABB& box) const { return classifyAABBInFrustum(frustum, box) != FRUSTUM_OUTSIDE; }
 
 float CameraComp::getAngleTo(const Vector3& point) const {

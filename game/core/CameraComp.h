@@ -40,6 +40,9 @@ class CameraComp : public Component {
   void setProjectionMatrix(const D3DXMATRIX& m);
   /// The owner's position.
   const Vector3& getPosition() const;
+  /// The point the view matrix looks from: what the picture is drawn from, also when the owner
+  /// was moved after the view was taken (a keyframed camera's track runs after its controller).
+  Vector3 getEye() const;
   /// Whether the box is inside or intersecting the frustum.
   bool isVisible(const AABB& box) const;
   /// Signed angle (radians) to the point in the camera's horizontal frame, positive towards the left.

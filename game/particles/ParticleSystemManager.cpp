@@ -341,7 +341,7 @@ void ParticleSystemManager::setCameraConstants() {
   d.setMatrix("view", active->view);
   d.setMatrix("proj", active->projection);
   d.setMatrix("view_proj", active->viewProjection);
-  const Vector3 eye = active->getOwner() ? active->getPosition() : Vector3();
+  const Vector3 eye = active->getOwner() ? active->getEye() : Vector3();
   d.setFloats("camera_pos", &eye.x, 3);
   CameraComp* current = rm.getCamera();
   if (current == nullptr) current = active;

@@ -239,7 +239,8 @@ void RenderManager::setCameraShaderParams() {
   RenderBackend& fx = RenderBackend::current();
   fx.setFloat("game_time", GameTimer::get().getTime());
   if (camera_ != nullptr) {
-    const Vector3& p = camera_->getPosition();
+    // The view's own eye: lighting, fog and the sky from where the picture is drawn.
+    const Vector3 p = camera_->getEye();
     const float pos[3] = {p.x, p.y, p.z};
     fx.setFloatArray("camera_pos", pos, 3);
     fx.setFloat("camera_zfar", camera_->zfar);

@@ -25,11 +25,14 @@ vec3 sky_colour(vec3 dir) {
 layout(location = POSITION0) in vec3 pos;
 out vec3 v_dir;
 void main() {
-  // Only the entity's rotation matters: the sky is infinitely far.
+  // Only the entity's rotation matters: the sky is infinitely far. Its points are directions
+  // (w 0), projected with the view's turn alone, so the camera's place does not move them: a
+  // point a unit from "camera_pos" would show the box's edges wherever that position and the
+  // view's own eye differ (a camera moved after it took its view).
   v_dir = (vec4(pos, 0.0) * world).xyz;
   float len = length(v_dir);
   vec3 dir = len > 0.0 ? v_dir / len : vec3(0.0, 0.0, -1.0);
-  vec4 clip = vec4(camera_pos + dir, 1.0) * view_proj;
+  vec4 clip = vec4(dir, 0.0) * view_proj;
   // On the far plane (just inside it, so a cleared depth of 1 still lets it through).
   gl_Position = vec4(clip.xy, clip.w * 0.99999, clip.w);
 }

@@ -22,6 +22,9 @@
 namespace {
 constexpr float kDegree = 0.017453292f;
 const Vector3 kUpAxis(0.0f, 1.0f, 0.0f);
+// The lowest the eye goes above the target's feet: clear of the ground by more than the
+// collision's probe.
+constexpr float kGroundClearance = 0.3f;
 
 float frameTime() { return GameTimer::get().delta; }
 
@@ -228,6 +231,15 @@ void ThirdPCameraController::holdElevation() {
   const float f = elevationOf(d);
   if ((f > maxElevation || f < minElevation) && swingTo(d, std::min(std::max(f, minElevation), maxElevation), camera))
     eye = focus + d;
+  // Nor under the ground the target stands on. Below its feet the eye is under the level: beside
+  // a causeway nothing stops it there, and on the ground the collision pulls it in along the line
+  // of sight to right under the target's chin, looking up at the sky. The lowest view is from just
+  // above the ground, at the camera's distance, with the whole target in the picture.
+  const Vector3 t = targetPosition();
+  if (eye.y < t.y + kGroundClearance) {
+    const float length = eye.distance(t);
+    if (length > kGroundClearance) swingEyeTo(std::asin(kGroundClearance / length));
+  }
 }
 
 void ThirdPCameraController::yawRotate(float angle) { offset.rotateY(angle); }

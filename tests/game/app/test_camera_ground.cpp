@@ -1,0 +1,145 @@
+// The player's camera at its lowest pitch, played in-process on the stepped clock: the look input
+// held down at the start and beside the causeway, and W held from the view that looks down on po
+// with a block right behind her. In every frame the camera stands above the ground under the
+// character, outside her, with all of her in the picture, and the view does not jump back and
+// forth between frames.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+#include "game/core/CameraComp.h"
+#include "game/core/Entity.h"
+#include "game/core/EntityManager.h"
+#include "game/core/InputManager.h"
+#include "game/gameplay/cameras/ThirdPCameraController.h"
+#include "platform/window/InputInjector.h"
+#include "tests/game/app/LevelSuite.h"
+
+namespace {
+
+using platform::InputInjector;
+
+// The look input that lowers the camera (data/config.xml inverts the mouse), pixels a frame.
+constexpr int kLowerPixels = -60;
+
+class CameraGround : public SteppedLevel {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(startLevel());
+    frames(19);
+    ASSERT_NO_FATAL_FAILURE(findPlayer());
+    Entity* holder = EntityManager::get().getEntityByName("mainCamera");
+    ASSERT_NE(holder, nullptr);
+    camera = holder->getComponent<CameraComp>();
+    controller = holder->getComponent<ThirdPCameraController>();
+    ASSERT_NE(camera, nullptr);
+    ASSERT_NE(controller, nullptr);
+    // The opening flight hands the view to the player's camera.
+    ASSERT_TRUE(runUntil([&] { return hooks.getActiveCamera() == camera; }, 600));
+    InputManager::get().onFocusGained();  // the window has the focus: the mouse turns the camera
+  }
+  void TearDown() override {
+    InputInjector::key('W', false);
+    endLevel();
+  }
+  // Po put down at the point facing the way given, her camera behind her as at a respawn.
+  void placeAt(const Vector3& at, float yaw) {
+    ASSERT_TRUE(standAt(at));
+    D3DXQUATERNION q;
+    D3DXQuaternionRotationYawPitchRoll(&q, yaw, 0.0f, 0.0f);
+    player->getTransform()->setRotation(q);
+    controller->follow("player");
+    frames(30);
+  }
+  // Whether the point lies inside the picture.
+  bool inView(const Vector3& p) const {
+    const D3DXMATRIX& m = camera->viewProjection;
+    float c[4];
+    for (int j = 0; j < 4; ++j) c[j] = p.x * m.m[0][j] + p.y * m.m[1][j] + p.z * m.m[2][j] + m.m[3][j];
+    return c[3] > 0.0f && std::fabs(c[0]) <= c[3] && std::fabs(c[1]) <= c[3];
+  }
+  // This frame's view: above the ground the character stands on, outside her, all of her seen,
+  // and no jump from the last frame's view.
+  void checkView(int frame) {
+    SCOPED_TRACE(testing::Message() << "frame " << frame);
+    const Vector3 eye = camera->getPosition();
+    const Vector3 feet = player->getPosition();
+    ASSERT_TRUE(body->isOnGround() || frame < 0);
+    EXPECT_GT(eye.y, feet.y + 0.1f) << "under the ground at (" << eye.x << ", " << eye.y << ", " << eye.z << ")";
+    const Vector3 chest = feet + Vector3(0.0f, 1.0f, 0.0f);
+    EXPECT_GT(eye.distance(chest), 1.0f) << "inside the character";
+    for (const Vector3& corner : {feet + Vector3(0.3f, 0.0f, 0.3f), feet + Vector3(-0.3f, 0.0f, -0.3f),
+                                  feet + Vector3(0.3f, 1.8f, -0.3f), feet + Vector3(-0.3f, 1.8f, 0.3f)})
+      EXPECT_TRUE(inView(corner)) << "the character's box leaves the picture at (" << corner.x << ", " << corner.y
+                                  << ", " << corner.z << ")";
+    if (lastFront.lengthSq() > 0.0f && camera->front.dot(lastFront) < std::cos(0.5f)) ++jumps;
+    lastFront = camera->front;
+  }
+  // n frames with the look input held down (a move every `every` frames), each frame checked.
+  void holdLookDown(int n, int every, int pixels = kLowerPixels) {
+    for (int i = 0; i < n; ++i) {
+      if (i % every == 0) InputInjector::mouseMove(0, pixels);
+      frame();
+      checkView(i);
+      if (HasFailure()) return;
+    }
+  }
+
+  CameraComp* camera = nullptr;
+  ThirdPCameraController* controller = nullptr;
+  Vector3 lastFront;
+  int jumps = 0;
+};
+
+TEST_F(CameraGround, AtTheLowestPitchTheCameraStaysOverTheGroundWithTheWholeCharacterInView) {
+  const struct Case {
+    const char* where;
+    Vector3 at;
+    float yaw;  // the way po faces; the camera stands behind her
+    int every;  // frames between moves of the mouse
+    int pixels;
+  } cases[] = {
+      {"the start, the mouse moved in steps", {0.0f, 0.0f, 0.0f}, 0.0f, 60, kLowerPixels},
+      {"the start, the mouse thrown", {0.0f, 0.0f, 0.0f}, 0.0f, 1, -400},
+      // On the causeway's east edge facing west: the camera behind her hangs over the void.
+      {"beside the causeway", {3.4f, 0.0f, -23.0f}, -1.5707964f, 30, kLowerPixels},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    ASSERT_NO_FATAL_FAILURE(placeAt(c.at, c.yaw));
+    lastFront = Vector3();
+    jumps = 0;
+    holdLookDown(c.every == 1 ? 5 : 240, c.every, c.pixels);
+    for (int i = 0; i < 120 && !HasFailure(); ++i) {
+      frame();
+      checkView(i);
+    }
+    EXPECT_LT(controller->elevation(), 0.2f) << "the camera came down";
+    EXPECT_EQ(jumps, 0);
+  }
+}
+
+TEST_F(CameraGround, RunningFromTheViewFromAboveKeepsTheCameraOverTheGround) {
+  // By the candles with the start's checkpoint block right behind po: the camera, lowered behind
+  // her, meets the block and looks down on her from above. W runs her out from under it.
+  ASSERT_NO_FATAL_FAILURE(placeAt(Vector3(3.5f, 0.0f, 7.6f), 0.0f));
+  for (int i = 0; i < 60; ++i) {
+    if (i % 10 == 0) InputInjector::mouseMove(0, kLowerPixels);
+    frame();
+  }
+  InputInjector::key('W', true);
+  frames(30);
+  InputInjector::key('W', false);
+  // Po stops; no input for eight seconds: the camera stays over the ground, behind her.
+  lastFront = Vector3();
+  jumps = 0;
+  for (int i = 0; i < 240 && !HasFailure(); ++i) {
+    frame();
+    checkView(i);
+  }
+  EXPECT_EQ(jumps, 0);
+  EXPECT_GT(player->getPosition().z, 9.0f) << "po ran";
+}
+
+}  // namespace
