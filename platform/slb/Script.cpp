@@ -379,7 +379,9 @@ void Script::endRun(bool outerRefused) {
   limits.memoryRefused = outerRefused || refused;
   if (--limits.depth > 0) return;
   if (limits.refusals > kToldRefusals && errorReporter) {
-    errorReporter(std::to_string(limits.refusals - kToldRefusals) + " more calls of this run were refused so");
+    const int more = limits.refusals - kToldRefusals;
+    errorReporter(more == 1 ? std::string("1 more call of this run was refused for a number that is not finite")
+                            : std::to_string(more) + " more calls of this run were refused for numbers that are not finite");
   }
   if (refused) {
     // What a stopped run held and no longer reaches is given back now, not at some later

@@ -254,7 +254,8 @@ TEST_F(BinderTest, NumbersThatAreNotFiniteAreRefusedWithThePlaceAndTheScriptGoes
   reported.clear();
   EXPECT_EQ(run("for i = 1, 1000 do P:setFloat(0/0) end"), "");
   ASSERT_EQ(reported.size(), static_cast<size_t>(SLB::Script::kToldRefusals) + 1);
-  EXPECT_EQ(reported.back(), std::to_string(1000 - SLB::Script::kToldRefusals) + " more calls of this run were refused so");
+  EXPECT_EQ(reported.back(), std::to_string(1000 - SLB::Script::kToldRefusals) +
+                                 " more calls of this run were refused for numbers that are not finite");
   reported.clear();
   EXPECT_EQ(run("P:setFloat(0/0)"), "");  // a new run tells again
   EXPECT_EQ(reported.size(), 1u);
