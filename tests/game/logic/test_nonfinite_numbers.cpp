@@ -185,7 +185,7 @@ TEST_F(NonFiniteNumbers, ThePlayerFarOutIsFollowedByTheCamera) {
     ASSERT_TRUE(LogicManager::get().doString(std::string("local L = Location() L:create(") + at +
                                              ") lc:repositionTAG('player', L)"))
         << at;
-    for (int i = 0; i < 3; ++i) AIManager::get().update();
+    for (int i = 0; i < 3; ++i) third->update();
   }
   EXPECT_TRUE(logLines().empty()) << logLines()[0];
 }
