@@ -6,6 +6,8 @@
 // After every call the script's bounds are looked at (Script::afterEngineCall):
 // kCreates marks a function that makes something in the engine, which counts
 // against the run's creation limit.
+#include <cmath>
+#include <cstdio>
 #include <exception>
 #include <new>
 #include <string>
@@ -26,14 +28,58 @@ P& upvalueData(lua_State* L) {
 
 inline const char* upvalueName(lua_State* L) { return lua_tostring(L, lua_upvalueindex(2)); }
 
+/// Tells the refusal of the number at idx: "<what>: <subject> is <number>, not a finite
+/// number[ as a float]; <consequence>", after the script's place. (A finite number is
+/// refused only by a float, past whose range it lies.)
+inline void refuseNumber(lua_State* L, int idx, const char* what, const char* subject, const char* consequence) {
+  const lua_Number d = lua_tonumber(L, idx);
+  char number[32];
+  if (std::isnan(d)) {
+    std::snprintf(number, sizeof number, "nan");  // 0/0 prints as -nan: the sign says nothing
+  } else {
+    std::snprintf(number, sizeof number, "%.9g", static_cast<double>(d));
+  }
+  std::string text = what;
+  text.append(": ").append(subject).append(" is ").append(number).append(", not a finite number");
+  if (std::isfinite(d)) text.append(" as a float");
+  text.append("; ").append(consequence);
+  Script::refuseCall(L, text);
+}
+
+/// The first argument (1-based) that is a number the function cannot take as finite, or 0.
+template <class... Args, size_t... I>
+int refusedArgument(lua_State* L, int first, std::index_sequence<I...>) {
+  int refused = 0;
+  // The comma sequences the checks from the first argument on.
+  ((refused == 0 && numberRefused<typename Normalize<Args>::type>(L, first + static_cast<int>(I))
+        ? static_cast<void>(refused = static_cast<int>(I) + 1)
+        : static_cast<void>(0)),
+   ...);
+  (void)L;
+  (void)first;
+  return refused;
+}
+
 /// Converts the arguments starting at `first`, calls f with them and pushes the result.
-/// A C++ exception from f becomes a Lua error; it never crosses the Lua library.
+/// A C++ exception from f becomes a Lua error; it never crosses the Lua library. A number
+/// that is not finite refuses the call: it is told in one line with the script's place, f
+/// is not called, and the script goes on with no result (false where f answers a bool).
 template <class R, class... Args, class F, size_t... I>
-int callWith(lua_State* L, int first, const char* what, F&& f, std::index_sequence<I...>) {
+int callWith(lua_State* L, int first, const char* what, F&& f, std::index_sequence<I...> seq) {
   // Braced initialisation converts left to right, so the first bad argument is reported.
   std::tuple<typename ValueOf<Args>::Type...> args{ValueOf<Args>::get(L, first + static_cast<int>(I), what,
                                                                      static_cast<int>(I) + 1)...};
   (void)args;
+  if (const int refused = refusedArgument<Args...>(L, first, seq)) {
+    const std::string subject = "argument " + std::to_string(refused);
+    refuseNumber(L, first + refused - 1, what, subject.c_str(), "the call is refused");
+    if constexpr (std::is_same_v<R, bool>) {
+      lua_pushboolean(L, 0);
+      return 1;
+    } else {
+      return 0;
+    }
+  }
   std::string failure;
   try {
     if constexpr (std::is_void_v<R>) {
@@ -155,7 +201,13 @@ int setProperty(lua_State* L) {
   Member m = upvalueData<Member>(L);
   const char* what = upvalueName(L);
   T* self = static_cast<T*>(checkObject(L, 1, typeKey<T>(), false, what, 0));
-  self->*m = ValueOf<P>::get(L, 3, what, 1);  // (object, key, value) as __newindex passes them
+  // (object, key, value) as __newindex passes them
+  const typename ValueOf<P>::Type value = ValueOf<P>::get(L, 3, what, 1);
+  if (numberRefused<typename Normalize<P>::type>(L, 3)) {
+    refuseNumber(L, 3, what, "the value", "it is refused");
+    return 0;
+  }
+  self->*m = value;
   return 0;
 }
 

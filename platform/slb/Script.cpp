@@ -169,6 +169,7 @@ Script::Script(const Manager* manager_) : manager(manager_) {
   limits.timeLimit = g_defaultTimeLimit;
   limits.clock = &steadyNanoseconds;
   limits.stopQuery = &platform::stopRequested;
+  limits.script = this;
 }
 
 void Script::setTimeLimit(double seconds) { limits.timeLimit = toNanoseconds(seconds); }
@@ -340,6 +341,20 @@ void Script::afterEngineCall(lua_State* L, bool created) {
   raiseStop(L, *limits);
 }
 
+void Script::refuseCall(lua_State* L, const std::string& text) {
+  std::string line;
+  appendPlace(line, L);
+  line.append(text);
+  void* ud = nullptr;
+  Limits* limits = lua_getallocf(L, &ud) == &allocate ? static_cast<Limits*>(ud) : nullptr;
+  if (limits == nullptr || limits->script == nullptr) {
+    std::fprintf(stderr, "lua: %s\n", line.c_str());  // a state of somebody else's
+    return;
+  }
+  if (++limits->refusals > kToldRefusals) return;
+  if (limits->script->errorReporter) limits->script->errorReporter(line);
+}
+
 // A run started while another is under way (a script calling into the engine, which calls
 // back into the script) goes on the outer run's budget and hook: the outer run stays bounded
 // after the inner one ends, and the inner one can have no more than what is left.
@@ -349,6 +364,7 @@ bool Script::startRun() {
   if (limits.depth++ > 0) return outerRefused;
   limits.spent = 0;
   limits.created = 0;
+  limits.refusals = 0;
   limits.started = limits.timeLimit > 0 ? limits.clock() : 0;
   limits.stopped = Stop::None;
   limits.stopText.clear();
@@ -362,6 +378,11 @@ void Script::endRun(bool outerRefused) {
   const bool refused = limits.memoryRefused;
   limits.memoryRefused = outerRefused || refused;
   if (--limits.depth > 0) return;
+  if (limits.refusals > kToldRefusals && errorReporter) {
+    const int more = limits.refusals - kToldRefusals;
+    errorReporter(more == 1 ? std::string("1 more call of this run was refused for a number that is not finite")
+                            : std::to_string(more) + " more calls of this run were refused for numbers that are not finite");
+  }
   if (refused) {
     // What a stopped run held and no longer reaches is given back now, not at some later
     // step; the finalizers this runs are bounded as a run of their own, and protected: one

@@ -87,6 +87,12 @@ class Script {
   /// run is over a bound. Nothing for a state that no Script opened or outside a run.
   static void afterEngineCall(lua_State* L, bool created);
 
+  /// A bound function's refusal of what a script handed it (a number that is not finite):
+  /// one line through the error reporter, after the place of the script code that made the
+  /// call; not stored as the last error, since the call does nothing and the run goes on. A
+  /// run tells its first kToldRefusals so, and how many more there were in one line at its end.
+  static void refuseCall(lua_State* L, const std::string& text);
+
   /// "file:line" of the script code under way (its innermost function with a line), for an
   /// engine function that reports on the script's behalf; empty outside a run.
   std::string where();
@@ -137,6 +143,8 @@ class Script {
   /// that makes each of its characters and cameras stays far below, and this many of the
   /// costliest, bots, stay under half a gigabyte.
   static constexpr int kDefaultCreationLimit = 256;
+  /// Refused calls told one by one in a run: a loop of them says so without a line a turn.
+  static constexpr int kToldRefusals = 8;
 
  private:
   /// Why the run under way was stopped, once it was: it stays stopped, so a pcall in
@@ -164,6 +172,8 @@ class Script {
     const void* refusedBlock = nullptr;
     size_t refusedSize = 0;
     lua_State* owner = nullptr;  // the state these limits bound (scripts make no threads)
+    Script* script = nullptr;    // the Script they belong to
+    int refusals = 0;            // calls refused in the run under way
     int depth = 0;  // runs under way: a script's call into the engine may call back into it
     /// The bound the run is over now, None when none; instructions are the hook's to count.
     Stop overrun() const;

@@ -1,7 +1,9 @@
 #pragma once
 // Conversions between Lua values and C++ arguments and results.
 //   string  <- a string or a number (a number is converted)
-//   int     <- a number, truncated towards zero; float/double <- a number
+//   int     <- a number, truncated towards zero, past the type's range its nearest end;
+//   float/double <- a number. A number that is not finite (or, for a float, past its range)
+//   is refused by the caller before the value is used: see numberRefused.
 //   bool    <- any value, by Lua truth (only nil and false are false)
 //   T, const T&, T&  <- an object of the class bound for T (a value is copied)
 //   T*      <- such an object or nil
@@ -84,7 +86,9 @@ struct Value<T, std::enable_if_t<std::is_floating_point_v<T>>> {
   using Type = T;
   static T get(lua_State* L, int idx, const char* what, int argNo) {
     if (lua_type(L, idx) != LUA_TNUMBER) argumentError(L, idx, what, argNo, "a number");
-    return static_cast<T>(lua_tonumber(L, idx));
+    const lua_Number d = lua_tonumber(L, idx);
+    // A number past T's range is refused (numberRefused); the cast itself stays defined.
+    return std::fabs(d) <= static_cast<lua_Number>(std::numeric_limits<T>::max()) ? static_cast<T>(d) : T(0);
   }
   static void push(lua_State* L, T v) { lua_pushnumber(L, static_cast<lua_Number>(v)); }
 };
@@ -114,6 +118,26 @@ struct Value<const char*> {
     if (v) lua_pushstring(L, v); else lua_pushnil(L);
   }
 };
+
+/// Whether the number at idx is one a parameter of type V (as Normalize gives it) refuses:
+/// for a number type, NaN and the infinities, and for a float a number past its range, which
+/// would become one. Anything else (a value of another type included) is for get to judge.
+template <class V>
+bool numberRefused(lua_State* L, int idx) {
+  if constexpr (std::is_arithmetic_v<V> && !std::is_same_v<V, bool>) {
+    if (lua_type(L, idx) != LUA_TNUMBER) return false;
+    const lua_Number d = lua_tonumber(L, idx);
+    if constexpr (std::is_floating_point_v<V>) {
+      return !(std::fabs(d) <= static_cast<lua_Number>(std::numeric_limits<V>::max()));
+    } else {
+      return !std::isfinite(d);
+    }
+  } else {
+    (void)L;
+    (void)idx;
+    return false;
+  }
+}
 
 /// Maps a parameter or result type to the Value that converts it: plain values
 /// passed by const reference (numbers, strings) convert as the value itself.

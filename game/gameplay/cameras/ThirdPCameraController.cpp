@@ -102,11 +102,12 @@ bool swingTo(Vector3& d, float goal, const CameraComp* camera) {
   return true;
 }
 
-// Thousandths truncated, so jitter of the physics does not count as the target moving.
+// Thousandths truncated, so jitter of the physics does not count as the target moving; truncated
+// as floats, since a position far out (or not finite) has no thousandths an int can hold.
 bool movedFrom(const Vector3& a, const Vector3& b) {
-  return static_cast<int>(a.x * 1000.0f) != static_cast<int>(b.x * 1000.0f) ||
-         static_cast<int>(a.y * 1000.0f) != static_cast<int>(b.y * 1000.0f) ||
-         static_cast<int>(a.z * 1000.0f) != static_cast<int>(b.z * 1000.0f);
+  return std::trunc(a.x * 1000.0f) != std::trunc(b.x * 1000.0f) ||
+         std::trunc(a.y * 1000.0f) != std::trunc(b.y * 1000.0f) ||
+         std::trunc(a.z * 1000.0f) != std::trunc(b.z * 1000.0f);
 }
 }  // namespace
 

@@ -43,6 +43,11 @@
 #   level_int_ends           a level script holding -2^31 and number keys whose hash passes
 #                            int, unpacking at the ends of int: it loads and the level plays
 #                            (the sanitized suite stops on any overflow in Lua's tables)
+#   nonfinite_numbers        a level script handing NaN and infinities (a division by zero) to
+#                            the engine: each call is refused with one line naming its place,
+#                            the player stays where she was, a player moved far out is still
+#                            followed, and the level plays on (the sanitized suite stops at
+#                            any number converted out of its range)
 # Usage: faults.sh <game> <source dir> <case>
 game=$1
 src=$2
@@ -360,6 +365,36 @@ print("int ends: " .. select("#", unpack(t, -2^31, -2^31)) .. " " .. t[1/3] .. "
   echo "$out" | grep -q 'int ends: 1 third last false nil' || fail "the script did not run as written"
   echo "$out" | grep -q 'scene0: loaded' || fail "the level was not played"
   ;;
+# --- Numbers that are not finite from a level script ---
+nonfinite_numbers)
+  rm "$d/data/demo.xml"; level_first
+  append_script LUA/scene0.lua 'local loaded = scene_loaded
+function scene_loaded() loaded()
+  local player = lc:getEntityByTag("player")
+  for _, n in ipairs({0/0, 1/0, -1/0}) do
+    local L = lc:getPhysicPosition(player)
+    L:create(n, n, n)
+    lc:repositionTAG("player", L)
+    lc:changeCameraPitch(n)
+  end
+  local at = lc:getPhysicPosition(player)
+  print("player at " .. at.x .. " " .. at.y .. " " .. at.z)
+  local far = Location() far:create(1e30, -3e38, 2.5e6)
+  lc:repositionTAG("player", far)
+  print("far out")
+end'
+  out=$(cd "$d" && NERITH_MAX_FRAMES=90 "$game" 2>&1); status=$?
+  echo "$out"
+  [ $status -eq 0 ] || fail "status $status, expected 0 (the level plays on to its last frame)"
+  for call in Location:create LogicControl:changeCameraPitch; do
+    n=$(echo "$out" | grep -c "^error: level script: data/LUA/scene0.lua:[0-9]*: $call: argument 1 is \(nan\|inf\|-inf\), not a finite number; the call is refused$")
+    [ "$n" -eq 3 ] || fail "$call: $n refusals told with their place, expected 3"
+  done
+  echo "$out" | grep -q '^player at -\?[0-9.]* -\?[0-9.]* -\?[0-9.]*$' || fail "the player moved off the numbers"
+  echo "$out" | grep -q '^far out$' || fail "the script did not go on"
+  echo "$out" | grep -q 'runtime error' && fail "a sanitizer reported"
+  ;;
+# --- end of the numbers that are not finite ---
 *) fail "unknown case" ;;
 esac
 echo "$case: passed"

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -47,6 +49,10 @@ struct Probe {
   void setPtr(Probe* x) { p = x; }
   Vec getVec() const { return v; }
   Probe* maybe(bool some) { return some ? this : nullptr; }
+  bool moveTo(double x) {
+    f = static_cast<float>(x);
+    return true;
+  }
   std::string join(const std::string& a, int n, bool flag) { return a + std::to_string(n) + (flag ? "T" : "F"); }
   void fail() { throw std::runtime_error("engine refused"); }
 
@@ -72,6 +78,7 @@ void registerAll(SLB::Manager& m) {
       .method("setPtr", &Probe::setPtr)
       .method("getVec", &Probe::getVec)
       .method("maybe", &Probe::maybe)
+      .method("moveTo", &Probe::moveTo)
       .method("join", &Probe::join)
       .method("fail", &Probe::fail);
 }
@@ -178,6 +185,81 @@ TEST_F(BinderTest, ResultsAndProperties) {
   EXPECT_NE(run("P:setVec(SLB.Derived())").find("must be Vec (got Derived)"), std::string::npos);
   EXPECT_NE(run("P.nothing = 1").find("Probe has no property 'nothing'"), std::string::npos);
   EXPECT_NE(run("P.speed = 'fast'").find("Probe.speed: argument 1 must be a number"), std::string::npos);
+}
+
+TEST_F(BinderTest, NumbersThatAreNotFiniteAreRefusedWithThePlaceAndTheScriptGoesOn) {
+  // X is each of NaN, +inf and -inf; each call is refused whole (no argument of it taken), with
+  // one line naming the script's place, and the line after it still runs.
+  struct Case {
+    const char* code;
+    const char* told;  // the line after the place
+    const char* r;     // the global r after the code: what the call answered
+    const char* vec;   // the probe's Vec after the code
+  };
+  const Case cases[] = {
+      {"P:setFloat(X)", "Probe:setFloat: argument 1 is %s, not a finite number; the call is refused", "-", "0 0 0"},
+      {"P:setInt(X)", "Probe:setInt: argument 1 is %s, not a finite number; the call is refused", "-", "0 0 0"},
+      {"r = P:moveTo(X)", "Probe:moveTo: argument 1 is %s, not a finite number; the call is refused", "false",
+       "0 0 0"},
+      {"r = P:join('a', X, true)", "Probe:join: argument 2 is %s, not a finite number; the call is refused", "nil",
+       "0 0 0"},
+      {"local v = SLB.Vec() v:create(1, 2, 3) v:create(4, X, 6) P:setVec(v)",
+       "Vec:create: argument 2 is %s, not a finite number; the call is refused", "-", "1 2 3"},
+      {"local v = SLB.Vec() v.x = 7 v.z = X P:setVec(v)", "Vec.z: the value is %s, not a finite number; it is refused",
+       "-", "7 0 0"},
+      {"P.speed = X", "Probe.speed: the value is %s, not a finite number; it is refused", "-", "0 0 0"},
+  };
+  const struct {
+    const char* lua;
+    const char* told;
+  } values[] = {{"0/0", "nan"}, {"-(0/0)", "nan"}, {"1/0", "inf"}, {"-1/0", "-inf"}, {"-math.huge", "-inf"}};
+  const Probe fresh;
+  for (const Case& c : cases) {
+    for (const auto& value : values) {
+      probe = Probe();
+      std::string code = c.code;
+      code.replace(code.find('X'), 1, value.lua);
+      ASSERT_EQ(run("r = '-' after = nil"), "");
+      reported.clear();
+      EXPECT_EQ(run(code + "\nafter = 1"), "") << code;
+      EXPECT_EQ(global("after"), "1") << code;
+      char told[160];
+      std::snprintf(told, sizeof told, c.told, value.told);
+      ASSERT_EQ(reported.size(), 1u) << code;
+      EXPECT_EQ(reported[0], std::string("[string \"--[SLB]...\"]:3: ") + told) << code;
+      EXPECT_EQ(global("r"), c.r) << code;
+      EXPECT_EQ(probe.f, fresh.f) << code;
+      EXPECT_EQ(probe.i, fresh.i) << code;
+      EXPECT_EQ(probe.speed, fresh.speed) << code;
+      EXPECT_EQ(probe.s, fresh.s) << code;
+      std::ostringstream vec;
+      vec << probe.v.x << " " << probe.v.y << " " << probe.v.z;
+      EXPECT_EQ(vec.str(), c.vec) << code;
+    }
+  }
+  EXPECT_TRUE(script.getLastError().empty());
+
+  // A float takes no number past its range (it would be infinite); an int saturates at its ends.
+  reported.clear();
+  EXPECT_EQ(run("P:setFloat(1e39) P:setFloat(-1e300) P:setInt(1e300) P:setInt(-1e300) r = P:moveTo(1e38)"), "");
+  ASSERT_EQ(reported.size(), 2u);
+  EXPECT_EQ(reported[0], "[string \"--[SLB]...\"]:3: Probe:setFloat: argument 1 is 1e+39, not a finite number as "
+                         "a float; the call is refused");
+  EXPECT_NE(reported[1].find("argument 1 is -1e+300, not a finite number as a float"), std::string::npos);
+  EXPECT_EQ(probe.i, -2147483647 - 1);
+  EXPECT_EQ(global("r"), "true");
+  EXPECT_EQ(probe.f, 1e38f);
+
+  // A loop of refused calls tells its first few, then how many more in one line at the run's end.
+  reported.clear();
+  EXPECT_EQ(run("for i = 1, 1000 do P:setFloat(0/0) end"), "");
+  ASSERT_EQ(reported.size(), static_cast<size_t>(SLB::Script::kToldRefusals) + 1);
+  EXPECT_EQ(reported.back(), std::to_string(1000 - SLB::Script::kToldRefusals) +
+                                 " more calls of this run were refused for numbers that are not finite");
+  reported.clear();
+  EXPECT_EQ(run("P:setFloat(0/0)"), "");  // a new run tells again
+  EXPECT_EQ(reported.size(), 1u);
+  EXPECT_EQ(probe.f, 1e38f);
 }
 
 TEST_F(BinderTest, LuaOwnsWhatItConstructsOnly) {
