@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "game/ai/GameAssistenceComp.h"
@@ -48,9 +49,10 @@ class LevelPrompts : public SteppedLevel {
                                           GameAssistenceComp::suffixFor(Config::get().language));
   }
 
-  // The strongest alpha a group of that name is drawn with after the last update, as the
-  // drawing takes it: listed and drawable, each live particle of each running system. 0 when
-  // nothing of it is drawn.
+  // The strongest alpha a group of that name is drawn with on the screen after the last update,
+  // as the drawing takes it: listed and drawable, each live particle of each running system
+  // whose middle lies on the screen (the screen stage draws in the screen's own -1..1 square).
+  // 0 when nothing of it is drawn there.
   static float drawnAlpha(const std::string& name) {
     float strongest = 0.0f;
     for (const PoolList<ParticleGroupEntry>& list : ParticleSystemManager::get().activeLists)
@@ -59,8 +61,11 @@ class LevelPrompts : public SteppedLevel {
         if (entry->group->name != name || !entry->alive) continue;
         for (const ParticleSystem& s : entry->group->systems) {
           if (s.finished) continue;
-          for (int j = 0; j < s.liveCount; ++j)
-            strongest = std::max(strongest, s.instances[static_cast<size_t>(j)].alpha);
+          for (int j = 0; j < s.liveCount; ++j) {
+            const ParticleInstance& drawn = s.instances[static_cast<size_t>(j)];
+            if (std::fabs(drawn.position.x) < 1.0f && std::fabs(drawn.position.y) < 1.0f)
+              strongest = std::max(strongest, drawn.alpha);
+          }
         }
       }
     return strongest;
@@ -125,6 +130,12 @@ class LevelPrompts : public SteppedLevel {
 };
 
 TEST_F(LevelPrompts, EachVisitShowsItsPromptsAndTheGameStandsStillOnlyWhileTheCombatPromptIsDrawn) {
+  // Before the prompts the player's steps raise dust where they land, in groups started by name
+  // and placed in the world, as any play's first moves do.
+  ASSERT_TRUE(standAt(Vector3(2.0f, 0, 2.0f)));
+  for (int i = 0; i < 6; ++i)
+    ParticleSystemManager::get().spawnGroup("step_dust", true, player->getPosition(), D3DXQUATERNION(0, 0, 0, 1));
+  frames(60);
   ASSERT_NO_FATAL_FAILURE(playThePrompts(1));
 
   // Back to the title, then "Start": the level anew in the same run, its prompts again.
