@@ -73,8 +73,9 @@ function trigger_first_enter_trigger_check()
 	lc:activateCheckPoint("respawn_start", "respawn_start")
 end
 
--- The last checkpoint before the arena: the fight ahead is explained first
--- (the game stands still until the prompt is confirmed).
+-- The last checkpoint before the arena: the fight ahead is explained first (the
+-- game stands still while the prompt shows, until it is confirmed or its time is
+-- over); once the fight has begun the prompt no longer comes.
 function trigger_first_enter_trigger_check001()
 	print("scene0: the checkpoint before the arena")
 	lc:activateCheckPoint("respawn_arena", "respawn_arena")

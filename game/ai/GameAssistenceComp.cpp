@@ -1,9 +1,13 @@
 #include "game/ai/GameAssistenceComp.h"
 
+#include <vector>
+
 #include "game/ai/AIManager.h"
+#include "game/ai/BTGuardian.h"
 #include "game/core/Config.h"
 #include "game/core/ControlSettings.h"
 #include "game/core/Entity.h"
+#include "game/core/EntityManager.h"
 #include "game/core/Event.h"
 #include "game/core/EventDispatcher.h"
 #include "game/core/EventNames.h"
@@ -29,6 +33,9 @@ GameAssistenceComp::GameAssistenceComp() : languageSuffix(suffixFor(Config::get(
 
 GameAssistenceComp::~GameAssistenceComp() {
   if (listening_) EventDispatcher::get().unsubscribe(EventNames::COLLISION_FIRST_ENTER, listenerKey(this));
+  // A level left while its combat prompt held the game (paused, then quit to the title) must not
+  // leave the next scene standing still.
+  if (holdsTheGame_) GameTimer::get().timeScale = 1.0f;
 }
 
 std::string GameAssistenceComp::suffixFor(const std::string& language) {
@@ -109,19 +116,46 @@ void GameAssistenceComp::revealPlatofromsState() {
   changeState("idle");
 }
 
+bool GameAssistenceComp::fightUnderWay() const {
+  std::vector<Entity*> enemies;  // asked once, as the prompt is asked for
+  EntityManager::get().getEntitiesByTag(enemies, "enemy");
+  for (const Entity* enemy : enemies) {
+    const BTGuardian* guardian = enemy->findComponent<BTGuardian>();
+    if (guardian != nullptr && (guardian->isActive() || !(guardian->getLife() > 0.0f))) return true;
+  }
+  return false;
+}
+
+void GameAssistenceComp::leaveCombatPrompt() {
+  ParticleSystemManager& particles = ParticleSystemManager::get();
+  GameTimer::get().timeScale = 1.0f;
+  holdsTheGame_ = false;
+  particles.stopGroup(combatNames_[0]);
+  particles.stopGroup(combatNames_[1]);
+  changeState(deferredState_.empty() ? "idle" : deferredState_);
+  deferredState_.clear();
+}
+
 void GameAssistenceComp::attackOponentsState() {
   ParticleSystemManager& particles = ParticleSystemManager::get();
-  GameTimer::get().timeScale = 0.0f;
-  const std::string keyboard = promptName(kCombat, false, languageSuffix);
-  const std::string pad = promptName(kCombat, true, languageSuffix);
-  if (!particles.isGroupActive(promptName(kCombat, padConnected(), languageSuffix)) && !promptShown) show(kCombat);
-  const bool shown = particles.isGroupActive(keyboard) || particles.isGroupActive(pad);
-  if (confirmJustPressed() || (!shown && promptShown)) {
-    GameTimer::get().timeScale = 1.0f;
-    particles.stopGroup(keyboard);
-    particles.stopGroup(pad);
-    changeState(deferredState_.empty() ? "idle" : deferredState_);
-    deferredState_.clear();
+  if (!promptShown || combatNames_[0].empty()) {
+    combatNames_[0] = promptName(kCombat, false, languageSuffix);
+    combatNames_[1] = promptName(kCombat, true, languageSuffix);
   }
+  // Asked for once the fight has begun (the player knocked back over the check trigger in the
+  // middle of it): the game does not stop for a lesson the fight has overtaken.
+  if (!promptShown && fightUnderWay()) {
+    leaveCombatPrompt();
+    return;
+  }
+  GameTimer::get().timeScale = 0.0f;
+  holdsTheGame_ = true;
+  if (!promptShown && !particles.isGroupEmitting(combatNames_[padConnected() ? 1 : 0])) show(kCombat);
+  // The game stands still while the prompt shows: a group counts while it is drawn and its
+  // time runs. Once that is over its picture fades out over the running game, and a group
+  // left from anything before (still listed, or fading) does not hold the game.
+  const bool shown = particles.isGroupEmitting(combatNames_[0]) || particles.isGroupEmitting(combatNames_[1]);
+  const bool over = confirmJustPressed() || (!shown && promptShown);
   promptShown = true;
+  if (over) leaveCombatPrompt();
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The in-game help prompts: switching characters, smashing, and a combat
-// prompt that stops the game until the player confirms it. A prompt is a
+// prompt that stops the game while it shows: until the player confirms it, or
+// until the prompt's own time is over (its picture then fades out over the
+// running game). The combat prompt does not come once the fight has begun. A prompt is a
 // screen particle group whose name tells the input device (pad, or keyboard:
 // "_teclado") and the language ("_english" for English). Level scripts request
 // the states by the entity's name; touching two named level pieces requests
@@ -47,6 +49,8 @@ class GameAssistenceComp : public aicontroller {
   virtual bool padConnected() const;
   /// Whether confirm (Enter or pad A) was just pressed.
   virtual bool confirmJustPressed() const;
+  /// Whether the fight the combat prompt explains has begun: a guardian awake or fallen.
+  virtual bool fightUnderWay() const;
 
  private:
   void idle();
@@ -54,6 +58,9 @@ class GameAssistenceComp : public aicontroller {
   void revealPlatofromsState();
   void attackOponentsState();
   void show(Prompt prompt);
+  void leaveCombatPrompt();
   bool listening_ = false;
+  bool holdsTheGame_ = false;  // the time scale is 0 for the combat prompt
+  std::string combatNames_[2];  // the combat prompt's keyboard and pad groups, named once
   std::string deferredState_;  // a prompt asked for while the combat prompt held the game
 };

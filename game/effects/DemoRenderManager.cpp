@@ -92,7 +92,9 @@ void DemoRenderManager::findPlayerControllers() {
 void DemoRenderManager::update() {
   appearanceTime_ = std::min(appearanceTime_ + 2.0f * GameTimer::get().delta, 1.0f);
   if (creditsPlaying_ && GameTimer::get().getTime() - creditsStartTime_ > kCreditsLength) {
-    if (GUIVideoComp* video = componentOfName<GUIVideoComp>(kCreditsEntity)) video->stopVideo();
+    // The video stays on the screen until the title takes its place: the level's unload at the
+    // scene change releases it. Stopped here, the frame drawn before that change showed the
+    // level itself, its fade to black long over.
     endCredits();
     creditsPlaying_ = false;
   }

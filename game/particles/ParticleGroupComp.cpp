@@ -85,6 +85,13 @@ void ParticleGroupComp::reset() {
   finished = false;
 }
 
+bool ParticleGroupComp::isEmitting() const {
+  if (!started || !playing || !isDrawable()) return false;
+  for (const ParticleSystem& s : systems)
+    if (s.initialized && s.playing && !s.emitterDone && !s.finished) return true;
+  return false;
+}
+
 void ParticleGroupComp::clearSystems() {
   for (ParticleSystem& s : systems) s.releaseParticles();
   systems.clear();

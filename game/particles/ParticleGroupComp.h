@@ -42,6 +42,9 @@ class ParticleGroupComp : public Component {
   void setAutoPlay(bool autoPlay) { isAutoPlay = autoPlay; }
   /// Active, in view and not finished.
   bool isDrawable() const { return isActive() && inView && !finished; }
+  /// Drawable, playing, and some system still puts particles out: what it spawned may outlive it,
+  /// fading, but the group's own time is over once none emits.
+  bool isEmitting() const;
   /// Releases every system's particles and empties the list.
   void clearSystems();
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "game/core/Entity.h"
+#include "game/core/TransformComp.h"
 #include "game/particles/ParticleGroupComp.h"
 #include "game/particles/ParticleGroupLibrary.h"
 
@@ -48,10 +49,17 @@ ParticleGroupComp* ParticleGroupPool::acquire(const std::string& name) {
   }
   ParticleGroupComp* g = createGroup();
   // A slot reused after a clear keeps its entity: one wrapper per slot, never
-  // one per use. Its systems are loaded afresh for the new name.
+  // one per use. Its systems are loaded afresh for the new name, and the entity stands at the
+  // origin again, as a new one does: a group started without a place (a screen prompt) shows
+  // where its file puts it, not where the slot's group of an earlier level was placed.
   g->clearSystems();
   g->spawned = false;
   g->started = false;
+  if (g->getOwner() != nullptr) {
+    TransformComp* t = g->getTransform();
+    t->setPosition(Vector3());
+    t->setRotation(D3DXQUATERNION(0, 0, 0, 1));
+  }
   ParticleGroupLibrary::get().loadGroup(*g, name, true);
   return g;
 }

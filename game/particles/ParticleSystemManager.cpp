@@ -328,6 +328,15 @@ ParticleGroupComp* ParticleSystemManager::findGroup(const std::string& name) con
   return nullptr;
 }
 
+bool ParticleSystemManager::isGroupEmitting(const std::string& name) const {
+  for (const PoolList<ParticleGroupEntry>& list : activeLists)
+    for (uint32_t i = 0; i < list.count; ++i) {
+      const ParticleGroupComp* g = list.items[i]->group;
+      if (g->name == name && g->isEmitting()) return true;
+    }
+  return false;
+}
+
 void ParticleSystemManager::setGroupPosition(const std::string& name, const Vector3& position) {
   if (ParticleGroupComp* g = findGroup(name))
     if (g->getOwner() != nullptr) g->getTransform()->setPosition(position);

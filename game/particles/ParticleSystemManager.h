@@ -61,6 +61,8 @@ class ParticleSystemManager {
   void setGroupPosition(const std::string& name, const Vector3& position);
   /// Whether an active group of that name exists.
   bool isGroupActive(const std::string& name) const { return findGroup(name) != nullptr; }
+  /// Whether a group of that name is drawn with its emitters still running (ParticleGroupComp::isEmitting).
+  bool isGroupEmitting(const std::string& name) const;
   /// The first active group of that name, or null.
   ParticleGroupComp* findGroup(const std::string& name) const;
   /// The particle fog (stem "fog_particles"), switched by the sky controller.

@@ -231,10 +231,12 @@ class ScriptedAssist : public GameAssistenceComp {
  public:
   bool pad = false;
   bool confirm = false;
+  bool fight = false;
 
  protected:
   bool padConnected() const override { return pad; }
   bool confirmJustPressed() const override { return confirm; }
+  bool fightUnderWay() const override { return fight; }
 };
 
 class Assistance : public ::testing::Test {
@@ -263,6 +265,13 @@ class Assistance : public ::testing::Test {
     assist->update();
     particles.update();
     ptest::advance(0.1f);
+  }
+  // Whether a group of that name is drawn after the last update.
+  bool drawn(const std::string& name) const {
+    for (const PoolList<ParticleGroupEntry>& list : particles.activeLists)
+      for (uint32_t i = 0; i < list.count; ++i)
+        if (list.items[i]->group->name == name && list.items[i]->alive) return true;
+    return false;
   }
   Entity* named(const char* name) {
     Entity* e = new Entity;
@@ -387,6 +396,46 @@ TEST_F(Assistance, TheCombatPromptFreezesTheGameUntilConfirmedAndOnlyOnce) {
   EXPECT_EQ(GameTimer::get().timeScale, 1.0f);
   EXPECT_EQ(assist->getState(), "idle");
   EXPECT_FALSE(particles.isGroupActive("info_combate_teclado_english"));
+}
+
+TEST_F(Assistance, TheCombatPromptHoldsTheGameOnlyWhileItIsDrawnAndItsTimeRuns) {
+  const std::string combat = "info_combate_teclado_english";
+  const int id = static_cast<int>(entity->getId());
+  // A group of the prompt's name left from before (ended, still listed until the next update)
+  // neither stands in for the prompt nor holds the game.
+  particles.spawnGroup(combat, false, Vector3(), D3DXQUATERNION(0, 0, 0, 1));
+  particles.update();
+  ASSERT_EQ(particles.endGroup(combat), 1);
+  AIManager::get().changeStateOf(id, "attackOponentsState");
+  float held = 0.0f;
+  int unseen = 0;
+  for (int i = 0; i < 100; ++i) {
+    frame();
+    if (GameTimer::get().timeScale != 0.0f) break;
+    held += 0.1f;
+    if (i > 0 && !drawn(combat)) ++unseen;  // shown in the first update, drawn from the next
+  }
+  EXPECT_EQ(unseen, 0);
+  // Left unconfirmed, the game stands still for the prompt's own time, 6.8 s; its picture is still
+  // there as the game goes on, and fades out.
+  EXPECT_NEAR(held, 6.9f, 0.25f);  // within the 0.1 s steps of the clock
+  EXPECT_EQ(GameTimer::get().timeScale, 1.0f);
+  EXPECT_EQ(assist->getState(), "idle");
+  EXPECT_TRUE(drawn(combat));
+  for (int i = 0; i < 30 && drawn(combat); ++i) frame();
+  EXPECT_FALSE(drawn(combat));
+  EXPECT_EQ(GameTimer::get().timeScale, 1.0f);
+}
+
+TEST_F(Assistance, TheCombatPromptDoesNotComeOnceTheFightHasBegun) {
+  assist->fight = true;
+  AIManager::get().changeStateOf(static_cast<int>(entity->getId()), "attackOponentsState");
+  frame();
+  EXPECT_EQ(GameTimer::get().timeScale, 1.0f);
+  EXPECT_EQ(assist->getState(), "idle");
+  frame();
+  EXPECT_FALSE(drawn("info_combate_teclado_english"));
+  EXPECT_FALSE(assist->promptShown);
 }
 
 }  // namespace

@@ -24,8 +24,10 @@
 #include "game/core/SceneHooks.h"
 #include "game/core/SceneManager.h"
 #include "game/physics/CharacterControllerComp.h"
+#include "platform/window/InputInjector.h"
 #include "platform/window/Keyboard.h"
 #include "platform/window/SdlSession.h"
+#include "platform/window/VirtualKey.h"
 #include "tests/game/app/LevelSuite.h"
 
 namespace {
@@ -67,12 +69,22 @@ TEST_F(LevelEdges, WalkingOffEveryOpenEdgeFallsToTheRespawnOrMeetsAWall) {
   ASSERT_TRUE(runUntil([&] { return controller->getState() == "hun"; }, 10));
   // The start's check trigger set the respawn point at the first checkpoint.
   ASSERT_TRUE(runUntil([&] { return watch->checkpointPosition == Vector3(0, 1, 0); }, 30));
-  const Vector3 checkpoint = watch->checkpointPosition;
 
-  // The way from the ground to the arena is drawn and walkable: from beside the arena's check
-  // trigger over the gap to the arena's rim (not onto it, which wakes its guardians).
+  // The way from the ground to the arena is drawn and walkable: from the ground over the gap,
+  // through the arena's check trigger (its combat prompt confirmed as it stops the game), to the
+  // arena's rim (not onto it, which wakes its guardians).
   ASSERT_TRUE(standAt(Vector3(-2.5f, 0, -19.5f)));
-  ASSERT_TRUE(runUntil([&] { return player->getPosition().z < -25.5f; }, 60, Vector3(0, 0, -kRunSpeed)));
+  for (int i = 0; i < 90 && player->getPosition().z >= -25.5f; ++i) {
+    const bool prompted = GameTimer::get().timeScale == 0.0f;
+    platform::InputInjector::key(platform::VK_RETURN, prompted);
+    frame(prompted ? Vector3() : Vector3(0, 0, -kRunSpeed));
+  }
+  platform::InputInjector::key(platform::VK_RETURN, false);
+  ASSERT_LT(player->getPosition().z, -25.5f);
+  EXPECT_EQ(GameTimer::get().timeScale, 1.0f);
+  // The check trigger moved the respawn point to the arena's checkpoint: every fall below ends there.
+  const Vector3 checkpoint = watch->checkpointPosition;
+  EXPECT_EQ(checkpoint, Vector3(0, 1, -16.5f));
   EXPECT_NEAR(player->getPosition().y, 0.0f, 0.2f);
   EXPECT_TRUE(heard.empty());
 

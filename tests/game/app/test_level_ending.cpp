@@ -32,6 +32,7 @@
 #include "game/postprocess/BlackFadein.h"
 #include "game/postprocess/ScreenFade.h"
 #include "game/render/GUIVideoComp.h"
+#include "game/render/GuiManager.h"
 #include "platform/window/InputInjector.h"
 #include "platform/window/VirtualKey.h"
 #include "tests/game/app/LevelSuite.h"
@@ -186,9 +187,20 @@ TEST_F(LevelEnding, TheWonFightOpensTheWayToTheCreditsThenTheTitlePlaysTheLevelA
 
   ASSERT_NO_FATAL_FAILURE(winTheFightAndRunToTheEnd());
 
-  // The credits run their time, then the title comes back.
+  // The credits run their time, then the title comes back. Until the title takes the screen every
+  // frame of the level draws the credits' video over it: none shows the level itself.
   SceneManager& scenes = SceneManager::get();
-  ASSERT_TRUE(runUntil([&] { return scenes.getCurrentIndex() == 0; }, 720));
+  GUIVideoComp* video = named(DemoRenderManager::kCreditsEntity)->getComponent<GUIVideoComp>();
+  int levelShown = 0;
+  ASSERT_TRUE(runUntil(
+      [&] {
+        if (scenes.getCurrentIndex() == 0) return true;
+        const GuiManager::PoolList& drawn = GuiManager::get().getActive();
+        if (video->getVideo() == nullptr || drawn.find(video) == drawn.count) ++levelShown;
+        return false;
+      },
+      720));
+  EXPECT_EQ(levelShown, 0) << "frames of the level without the credits over it";
   EXPECT_GT(now - creditsAt, DemoRenderManager::kCreditsLength);
   EXPECT_LT(now - creditsAt, DemoRenderManager::kCreditsLength + 3 * kDt);
   frames(45);  // the menu's queued wait of a second, then its screen

@@ -177,7 +177,7 @@ TEST_F(LevelFlow, CheckpointByTriggerThenDeathAndRespawnThereThenThePrompts) {
 
   // Set down in the check trigger before the arena: its handler lights that checkpoint and
   // the game stands still on the combat prompt until Enter.
-  placePlayer(Vector3(0, 0, -18.0f));
+  placePlayer(Vector3(0, 0, -21.0f));
   ASSERT_TRUE(runUntil([&] { return GameTimer::get().timeScale == 0.0f; }, 60));
   EXPECT_TRUE(arena->isOn);
   // The combat prompt takes the screen from the change prompt at once, not over it.
