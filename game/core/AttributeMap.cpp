@@ -135,6 +135,23 @@ float AttributeMap::getFloat(const char* name, float def) const {
   return f;
 }
 
+int AttributeMap::getWholeNumber(const char* name, int def) const {
+  const char* v = find(name);
+  if (!v) return def;
+  char* end = nullptr;
+  const float f = std::strtof(v, &end);
+  const char* what = end == v                    ? "is not a number"
+                     : !std::isfinite(f)         ? "is not a finite number"
+                     : f >= 2147483648.0f || f < -2147483648.0f
+                         ? "is out of range for a whole number (-2147483648 to 2147483647)"
+                         : nullptr;
+  if (what) {
+    report(name, v, what, std::to_string(def));
+    return def;
+  }
+  return static_cast<int>(f);
+}
+
 int AttributeMap::getFloatAsInt(const char* name, int def) const {
   const char* v = find(name);
   if (!v) return def;

@@ -47,6 +47,10 @@ class AttributeMap {
   /// A whole number the file writes as a float: getFloat cut toward zero and held to int's
   /// range; def when missing or not finite (reported).
   int getFloatAsInt(const char* name, int def) const;
+  /// A whole number written as one ("1280") or as a float ("1280.000000"), cut toward zero; def
+  /// when missing, and (reported) when the text is not a number at all, not finite as a float
+  /// or outside int's range: for a file whose numbers all must be there (the settings).
+  int getWholeNumber(const char* name, int def) const;
   /// True for "1", "yes", "YES", "Yes", "true", "TRUE", "True"; false for any other value; def when missing.
   bool getBool(const char* name, bool def) const;
   /// First character of the value; def when missing or empty.

@@ -4,13 +4,14 @@ void Config::onStartElement(const std::string& elem, const AttributeMap& atts) {
   // Defaults apply per element: a file without "screen" keeps the zero resolution.
   if (elem == "screen") {
     fullscreen = atts.getBool("fullscreen", false);
-    x_res = atts.getInt("x_res", 1280);
-    y_res = atts.getInt("y_res", 768);
+    // Written as floats by save; a damaged number is named and its default stands in.
+    x_res = atts.getWholeNumber("x_res", 1280);
+    y_res = atts.getWholeNumber("y_res", 768);
     readSize = "x_res=\"" + atts.getString("x_res", "") + "\" y_res=\"" + atts.getString("y_res", "") + "\"";
   } else if (elem == "mouse") {
     inverted = atts.getBool("inverted", true);
   } else if (elem == "video") {
-    graphicQuality = atts.getInt("graphicQuality", 1);
+    graphicQuality = atts.getWholeNumber("graphicQuality", 1);
   } else if (elem == "language") {
     language = atts.getString("language", "es");
   }

@@ -19,6 +19,7 @@
 #include "game/render/VideoPlayer.h"
 #include "game/sound/MenuSoundPlayer.h"
 #include "game/sound/MenuSounds.h"
+#include "platform/base/StopSignals.h"
 #include "platform/d3d9/Texture.h"
 
 namespace {
@@ -60,6 +61,19 @@ MenuController& MenuController::get() {
   return *instance;
 }
 
+namespace {
+
+// A stop signal stops the script's call as any call (its report above): the script is not at
+// fault, the program was asked to end, and it ends as asked (status 0).
+bool endedByStop(const std::string& scriptFile, const char* when) {
+  if (!platform::stopRequested()) return false;
+  Log::warning("the menu script %s was stopped %s: the program is asked to end", scriptFile.c_str(), when);
+  Application::quit = true;
+  return true;
+}
+
+}  // namespace
+
 MenuController::MenuController() {
   menuFade.value = 1.0f;
   menuFade.duration = 0.25f;
@@ -82,6 +96,7 @@ void MenuController::init() {
   // Without its script the menu takes no key and can start nothing: the run ends
   // instead of showing a title nobody can leave.
   if (!MenuScriptManager::get().registerClasses(scriptFile)) {
+    if (endedByStop(scriptFile, "as it loaded")) return;
     Application::endWithError("the menu script " + scriptFile + " did not load (see the error above); the game cannot go on");
     return;
   }
@@ -90,6 +105,7 @@ void MenuController::init() {
   // file) or one that fails in it would leave a black screen on which no key does anything.
   const SLB::Script::CallResult title = MenuScriptManager::get().getScript()->callFunction("menu_onInit");
   if (title != SLB::Script::CallResult::Done) {
+    if (endedByStop(scriptFile, "in menu_onInit")) return;
     Application::endWithError("the menu script " + scriptFile +
                               (title == SLB::Script::CallResult::Missing ? " defines no menu_onInit"
                                                                          : " failed in menu_onInit (see the error above)") +

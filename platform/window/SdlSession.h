@@ -9,6 +9,9 @@ namespace platform {
 class SdlSession {
 public:
   /// Starts the event, video and game-controller subsystems; false (with a message on stderr) on failure.
+  /// On the X display of DISPLAY (no other driver asked for) it waits a few seconds for a server
+  /// that drops connections while it resets, and keeps a connection of its own there for the
+  /// program's life; a display nothing answers on fails at once, its message naming the cause.
   static bool acquireVideo();
   /// Starts the event and game-controller subsystems only (enough for keys, cursor and pads).
   static bool acquireInput();

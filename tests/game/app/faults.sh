@@ -48,6 +48,16 @@
 #                            the player stays where she was, a player moved far out is still
 #                            followed, and the level plays on (the sanitized suite stops at
 #                            any number converted out of its range)
+#
+# Stop signals that come together (a group's signal and the process's, two in a row):
+#   stop_timeout             ten runs under `timeout -s TERM` (which signals the program and
+#                            its process group) at delays from before the title to the title
+#                            shown: status 0 each time, and the screens file written as
+#                            "Quit" writes it whenever the title had started
+#   stop_twice               two SIGTERMs in a row at the title and in the level: status 0,
+#                            the screens file written
+#   stop_in_menu_load        SIGTERM while the menu's script is still loading: said so (the
+#                            script is not at fault), status 0
 # Usage: faults.sh <game> <source dir> <case>
 game=$1
 src=$2
@@ -125,6 +135,70 @@ queue_chain() {
 # replace_script <path under data/> <text>
 replace_script() { rm "$d/data/$1"; printf '%s\n' "$2" > "$d/data/$1"; }
 ln -s "$src/data/demo.xml" "$d/data/demo.xml"
+
+# ---- stop signals that come together
+# The title's first update says the menu has started (its screens file is then written at the end).
+title_marker() {
+  append_script menu/script/menuController.lua 'local update = title_onUpdate
+function title_onUpdate(...) if not updating then updating = true print("title updating") end return update(...) end'
+}
+# Checks a run ended by a stop: status 0, no error of a script at fault, the screens file
+# written when the title had started ($1: what was sent, for the messages).
+stopped_as_quit() {
+  [ $status -eq 0 ] || fail "$1: status $status, expected 0"
+  grep -q 'cannot go on' "$d/out" && fail "$1: the stop was taken for a fault"
+  if grep -q 'title updating' "$d/out"; then
+    [ "$(stat -c %i "$screens")" != "$before" ] || fail "$1: the screens file was not written"
+    cmp -s "$screens" "$src/data/menu/screens/nerith.xml" || fail "$1: the written screens file differs"
+  fi
+  before=$(stat -c %i "$screens")
+}
+case $case in
+stop_timeout)
+  title_marker
+  started=0
+  for delay in 0.3 1 1.5 2 2.5 3 4 5 6 8; do
+    (cd "$d" && exec timeout --preserve-status -s TERM $delay "$game") > "$d/out" 2>&1; status=$?
+    echo "after $delay s: status $status$(grep -q 'title updating' "$d/out" && echo ', title started')"
+    grep -q 'title updating' "$d/out" && started=$((started + 1))
+    stopped_as_quit "timeout $delay s"
+  done
+  [ $started -gt 0 ] || fail "the title started in none of the runs"
+  echo "$case: passed"; exit 0
+  ;;
+stop_twice)
+  title_marker
+  start
+  await 'title updating' 300
+  kill -TERM $pid; kill -TERM $pid
+  finish 60 "two SIGTERMs"
+  stopped_as_quit "two SIGTERMs at the title"
+  grep -q 'title updating' "$d/out" || fail "no title"
+  printf '30 Return down\n31 Return up\n' > "$d/start.input"
+  export NERITH_INPUT_SCRIPT="$d/start.input"
+  start
+  await 'scene0: loaded' 300
+  kill -TERM $pid; kill -TERM $pid
+  finish 60 "two SIGTERMs"
+  stopped_as_quit "two SIGTERMs in the level"
+  echo "$case: passed"; exit 0
+  ;;
+stop_in_menu_load)
+  # At the script's top level: a few instructions a turn of work in the library keep it
+  # loading for minutes within the instruction budget.
+  append_script menu/script/menuController.lua 'print("looping") while true do local s = string.rep("x", 100000) end'
+  export NERITH_SCRIPT_SECONDS=100000
+  start
+  await 'looping' 300
+  stop TERM 60
+  [ $status -eq 0 ] || fail "status $status, expected 0"
+  grep -q 'script stopped: the program is asked to end' "$d/out" || fail "the stop was not reported"
+  grep -q 'warning: the menu script data/menu/script/menuController.lua was stopped as it loaded: the program is asked to end' \
+    "$d/out" || fail "the end was not said to be asked for"
+  grep -q 'did not load\|cannot go on' "$d/out" && fail "the stopped load was taken for a script at fault"
+  echo "$case: passed"; exit 0
+  ;;
+esac
 
 case $case in
 level_script_unattended)

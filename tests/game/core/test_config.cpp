@@ -9,6 +9,10 @@
 #include <string>
 
 #include "game/core/Config.h"
+#include "game/core/Log.h"
+
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -134,6 +138,60 @@ TEST(Config, EveryTruncationOfTheFileFailsCleanly) {
     EXPECT_TRUE(cfg.x_res == 0 || cfg.x_res == 1920) << len;
     EXPECT_TRUE(cfg.language.empty() || cfg.language == "en") << len;
   }
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> g_logged;
+void collect(LogLevel, const char* text) { g_logged.emplace_back(text); }
+
+// A number the settings file holds damaged is one error line with its place, and the
+// element's default stands in (a screen size then goes on to the display's check).
+TEST(Config, ADamagedNumberIsNamedWithItsPlaceAndTheDefaultStandsIn) {
+  struct Case {
+    const char* attribute;
+    const char* text;
+    const char* what;
+  } const cases[] = {
+      {"x_res", "1e39", "is not a finite number"},
+      {"x_res", "nan", "is not a finite number"},
+      {"y_res", "inf", "is not a finite number"},
+      {"y_res", "-inf", "is not a finite number"},
+      {"x_res", "abc", "is not a number"},
+      {"y_res", "", "is not a number"},
+      {"x_res", "3e9", "is out of range for a whole number (-2147483648 to 2147483647)"},
+      {"y_res", "-2147483904", "is out of range for a whole number (-2147483648 to 2147483647)"},
+      {"graphicQuality", "1e39", "is not a finite number"},
+      {"graphicQuality", "high", "is not a number"},
+  };
+  const Log::Sink before = Log::setSink(&collect);
+  for (const Case& c : cases) {
+    const std::string element = std::strcmp(c.attribute, "graphicQuality") == 0 ? "video" : "screen";
+    const std::string doc = std::string("<config>\n<") + element + " " + c.attribute + "=\"" + c.text + "\"/>\n</config>\n";
+    g_logged.clear();
+    Config cfg;
+    std::istringstream in(doc);
+    EXPECT_TRUE(cfg.xmlParseStream(in, "data/config.xml"));
+    const int expected = element == "video" ? 1 : std::strcmp(c.attribute, "x_res") == 0 ? 1280 : 768;
+    const int read = element == "video" ? cfg.graphicQuality : std::strcmp(c.attribute, "x_res") == 0 ? cfg.x_res : cfg.y_res;
+    EXPECT_EQ(read, expected) << doc;
+    ASSERT_EQ(g_logged.size(), 1u) << doc;
+    EXPECT_EQ(g_logged[0], "data/config.xml:2: " + element + " " + c.attribute + "=\"" + c.text + "\" " + c.what +
+                               "; using " + std::to_string(expected))
+        << doc;
+  }
+  // Whole numbers as save writes them (floats) and as a person writes them read unreported.
+  g_logged.clear();
+  Config cfg;
+  std::istringstream in("<config><screen x_res=\"1920.000000\" y_res=\" 1080\"/><video graphicQuality=\"2\"/></config>");
+  EXPECT_TRUE(cfg.xmlParseStream(in, "data/config.xml"));
+  EXPECT_EQ(cfg.x_res, 1920);
+  EXPECT_EQ(cfg.y_res, 1080);
+  EXPECT_EQ(cfg.graphicQuality, 2);
+  EXPECT_TRUE(g_logged.empty());
+  Log::setSink(before);
 }
 
 }  // namespace
