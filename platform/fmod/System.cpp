@@ -536,7 +536,8 @@ class SystemImpl {
 
   FMOD_RESULT render(float* out, int frames) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (context_ == nullptr || !loopback_ || paced_ || frames < 0) return FMOD_ERR_INVALID_HANDLE;
+    if (context_ == nullptr || !loopback_ || paced_) return FMOD_ERR_INVALID_HANDLE;
+    if (frames < 0) return FMOD_ERR_INVALID_PARAM;
     current();
     // Frames mixed ahead by the last call come first.
     const int early = std::min(frames, aheadFrames_);
