@@ -40,6 +40,13 @@ constexpr int kStreamBuffers = 4;
 // busy it may not be scheduled for a while, and the music must not run dry then.
 constexpr int kStreamFrames = 32768;
 constexpr int kRenderChunk = 1024;
+// Every block the loopback device mixes is a whole number of these frames. OpenAL Soft
+// 1.19's reverb cross-fades over 128 frames after each change of its settings, in steps it
+// rounds down to multiples of four; a block that leaves it fewer than four frames of the fade
+// gives it a step of none, and its filter then writes on past the end of its buffer (a crash,
+// or a corrupted heap). Blocks of whole quads keep every step a multiple of four.
+constexpr int kRenderQuantum = 4;
+static_assert(kRenderChunk % kRenderQuantum == 0, "the device's blocks are whole quads");
 
 struct SoundData {
   uint32_t generation = 1;
@@ -172,6 +179,7 @@ class SystemImpl {
     }
     groups_.resize(1);  // slot 0: the master group of channels put in no group
     groups_[0].live = true;
+    aheadFrames_ = 0;
     quit_ = false;
     thread_ = std::thread([this] { refillLoop(); });
     return FMOD_OK;
@@ -529,15 +537,31 @@ class SystemImpl {
   FMOD_RESULT render(float* out, int frames) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (context_ == nullptr || !loopback_ || paced_) return FMOD_ERR_INVALID_HANDLE;
+    if (frames < 0) return FMOD_ERR_INVALID_PARAM;
     current();
+    // Frames mixed ahead by the last call come first.
+    const int early = std::min(frames, aheadFrames_);
+    std::copy(ahead_, ahead_ + early * 2, out);
+    std::copy(ahead_ + early * 2, ahead_ + aheadFrames_ * 2, ahead_);
+    aheadFrames_ -= early;
+    out += static_cast<size_t>(early) * 2;
+    frames -= early;
     // The device pulls in small blocks, and the streams are topped up before
     // each, as a real device's mixer would find them.
-    while (frames > 0) {
-      const int n = std::min(frames, kRenderChunk);
+    while (frames >= kRenderQuantum) {
+      const int n = std::min(frames - frames % kRenderQuantum, kRenderChunk);
       refillStreams();
       alcRenderSamplesSOFT(device_, out, n);
       out += static_cast<size_t>(n) * 2;
       frames -= n;
+    }
+    // A request short of a whole quad: one more quad is mixed, the rest of it kept for the next.
+    if (frames > 0) {
+      refillStreams();
+      alcRenderSamplesSOFT(device_, ahead_, kRenderQuantum);
+      std::copy(ahead_, ahead_ + frames * 2, out);
+      std::copy(ahead_ + frames * 2, ahead_ + kRenderQuantum * 2, ahead_);
+      aheadFrames_ = kRenderQuantum - frames;
     }
     return FMOD_OK;
   }
@@ -656,6 +680,7 @@ class SystemImpl {
   void refillLoop() {
     std::unique_lock<std::mutex> lock(mutex_);
     auto last = std::chrono::steady_clock::now();
+    double due = 0.0;  // frames of time passed and not mixed yet
     std::vector<float> discard;
     while (!quit_) {
       wake_.wait_for(lock, std::chrono::milliseconds(10));
@@ -663,9 +688,14 @@ class SystemImpl {
       current();
       if (paced_) {
         const auto now = std::chrono::steady_clock::now();
-        int frames = static_cast<int>(std::chrono::duration<double>(now - last).count() * rate_);
-        frames = std::min(frames, rate_);  // after a long stall, do not try to catch up a minute
+        due += std::chrono::duration<double>(now - last).count() * rate_;
+        due = std::min(due, static_cast<double>(rate_));  // after a long stall, do not try to catch up a minute
         last = now;
+        // Whole quads only (a wake soon after the last, as a new sound's, may find but a few
+        // frames due); what is left waits for the next wake.
+        int frames = static_cast<int>(due);
+        frames -= frames % kRenderQuantum;
+        due -= frames;
         discard.resize(static_cast<size_t>(kRenderChunk) * 2);
         while (frames > 0) {
           const int n = std::min(frames, kRenderChunk);
@@ -745,6 +775,8 @@ class SystemImpl {
   std::vector<GroupData> groups_;
   uint64_t playCount_ = 0;
   std::vector<int16_t> pcm_;
+  float ahead_[kRenderQuantum * 2] = {};  // render: frames mixed past the last request, stereo
+  int aheadFrames_ = 0;
 };
 
 // Systems by id. Ids are never reused, so a handle to a released system finds nothing.

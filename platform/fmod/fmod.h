@@ -116,7 +116,8 @@ class System {
   FMOD_RESULT getReverbAmbientProperties(FMOD_REVERB_PROPERTIES* properties);
 
   /// Test output: renders frames of interleaved float stereo from a loopback system
-  /// (see setLoopbackOutput); FMOD_ERR_INVALID_HANDLE for any other system.
+  /// (see setLoopbackOutput); FMOD_ERR_INVALID_HANDLE for any other system. Calls of any
+  /// lengths join into one continuous output.
   FMOD_RESULT renderLoopback(float* interleavedStereo, int frames);
   /// Channels now playing (paused ones included).
   int getChannelsPlaying();

@@ -184,6 +184,56 @@ TEST_F(Loopback, ReverbPresetLengthensTheTail) {
   EXPECT_GT(tails[1], 1e-3f) << "the cave's tail is heard after the burst";
 }
 
+// The reverb fades into new settings over its next frames (its first ones too); blocks that
+// split that fade at any frame (a paced mixer's blocks follow the clock) must not crash the
+// mixer, and pieces of any size join: with the reverb off, the same sound rendered in pieces
+// and in one block by two systems gives the same samples.
+TEST_F(Loopback, PiecesOfAnySizeAfterAReverbChangeJoinIntoTheWhole) {
+  const std::string path = writeFile("pieces.wav", soundgen::noise(kRate, 0.3f, 0.8f, 0.8f, 5));
+  const FMOD_REVERB_PROPERTIES cave = {0,     8,     1.0f,   -1000,   0,      0,      2.91f,
+                                       1.3f,  1.0f,  -602,   0.015f,  -302,   0.022f, 0.25f,
+                                       0.0f,  5000.0f, 250.0f, 100.0f, 100.0f, 0x1F};
+  const int pieces[] = {1, 3, 5, 6, 7, 9, 14, 17, 18, 22, 33, 34, 63, 65, 66, 127, 129, 1023, 1025, 2};
+  int total = 0;
+  for (int n : pieces) total += n;
+  const auto renderPieces = [&] {
+    std::vector<float> out(static_cast<size_t>(total) * 2, -2.0f);
+    float* at = out.data();
+    for (int n : pieces) {
+      EXPECT_EQ(system.renderLoopback(at, n), FMOD_OK) << n;
+      at += static_cast<size_t>(n) * 2;
+    }
+    return out;
+  };
+  FMOD::System whole;
+  ASSERT_EQ(FMOD_System_Create(&whole), FMOD_OK);
+  ASSERT_EQ(whole.init(100, FMOD_INIT_NORMAL, nullptr), FMOD_OK);
+  FMOD::Sound wholeSound;
+  ASSERT_EQ(whole.createSound(path.c_str(), FMOD_2D, nullptr, &wholeSound), FMOD_OK);
+  FMOD::Channel wholeChannel;
+  whole.playSound(FMOD_CHANNEL_FREE, wholeSound, false, &wholeChannel);
+  play(path, FMOD_2D, 1.0f);
+  const std::vector<float> split = renderPieces();
+  std::vector<float> joined(split.size());
+  ASSERT_EQ(whole.renderLoopback(joined.data(), total), FMOD_OK);
+  whole.release();
+  float difference = 0.0f;
+  for (size_t i = 0; i < split.size(); ++i) difference = std::max(difference, std::fabs(split[i] - joined[i]));
+  EXPECT_GT(rms(joined, 0, total), 0.1f) << "the sound is heard";
+  EXPECT_LT(difference, 1e-6f) << "the pieces give the samples of the whole";
+
+  // Into the cave and out again, in the same pieces: every sample is mixed, and finite.
+  for (const FMOD_REVERB_PROPERTIES* reverb : {&cave, &FMOD_PRESET_OFF}) {
+    system.setReverbAmbientProperties(reverb);
+    play(path, FMOD_3D, 1.0f);
+    const std::vector<float> out = renderPieces();
+    bool finite = true;
+    for (float v : out) finite = finite && std::isfinite(v) && std::fabs(v) <= 1.5f;
+    EXPECT_TRUE(finite);
+    EXPECT_GT(rms(out, 0, total), 0.05f);
+  }
+}
+
 TEST_F(Loopback, HandlesAreInertAfterTheirSystemIsReleased) {
   const std::string tone = writeFile("tone_release.wav", soundgen::tone(kRate, 1.0f, 440.0f, 0.5f));
   FMOD::Sound sound;
