@@ -68,9 +68,9 @@ TEST_F(ArenaRespawn, ARespawnedPlayerHasAMomentBeforeTheGuardiansComeAgain) {
   const Vector3 respawn = marker->getPosition();
   watch->setCheckpoint(respawn, D3DXQUATERNION(0, 0, 0, 1));
 
-  // A run from the way there onto the arena's floor: the firefly wakes the guardians, the
-  // nearer first.
-  ASSERT_TRUE(standAt(Vector3(0, 0, -20.0f)));
+  // A run from the way there, past its check trigger (whose prompt would hold the game), onto
+  // the arena's floor: the firefly wakes the guardians, the nearer first.
+  ASSERT_TRUE(standAt(Vector3(0, 0, -23.0f)));
   ASSERT_TRUE(runUntil([&] { return player->getPosition().z < -26.5f; }, 3 * 30, Vector3(0, 0, -kRunSpeed)));
   ASSERT_TRUE(runUntil([&] { return awake() > 0; }, 20 * 30)) << "no guardian woke";
 

@@ -103,7 +103,7 @@ TEST_F(CameraGround, AtTheLowestPitchTheCameraStaysOverTheGroundWithTheWholeChar
       {"the start, the mouse moved in steps", {0.0f, 0.0f, 0.0f}, 0.0f, 60, kLowerPixels},
       {"the start, the mouse thrown", {0.0f, 0.0f, 0.0f}, 0.0f, 1, -400},
       // On the causeway's east edge facing west: the camera behind her hangs over the void.
-      {"beside the causeway", {3.4f, 0.0f, -23.0f}, -1.5707964f, 30, kLowerPixels},
+      {"beside the causeway", {3.4f, 0.0f, -23.0f}, -1.5707964f, 15, kLowerPixels},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.where);
