@@ -7,11 +7,15 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "game/GameSceneHooks.h"
+#include "game/ai/AIManager.h"
 #include "game/ai/DemoSceneVictoryCondComp.h"
 #include "game/core/Application.h"
 #include "game/core/Config.h"
+#include "game/core/ControlSettings.h"
 #include "game/core/DemoGame.h"
 #include "game/core/Entity.h"
 #include "game/core/EntityManager.h"
@@ -21,6 +25,7 @@
 #include "game/core/RenderMutex.h"
 #include "game/core/SceneHooks.h"
 #include "game/core/SceneManager.h"
+#include "game/logic/LogicController.h"
 #include "game/physics/CharacterControllerComp.h"
 #include "game/render/GraphicsDevice.h"
 #include "game/render/RenderUtils.h"
@@ -54,6 +59,18 @@ class LevelSuite : public ::testing::Test {
     d3dDevice = nullptr;
     unlockRenderMutex();
     RenderDevice::set(nullptr);
+  }
+
+  /// A blow on the target's character, landing where it stands.
+  static void strike(Entity* target, int damage, const Vector3& dir, const Vector3& force, bool unlock) {
+    EventParams blow;
+    blow["damage"] = damage;
+    blow["damageType"] = 1;
+    blow["damageDir"] = dir;
+    blow["force"] = force;
+    blow["isUnlockType"] = unlock;
+    blow["contactPos"] = target->getPosition();
+    AIManager::get().sendMessage(static_cast<int>(target->getId()), "processImpact", &blow);
   }
 
   static inline GraphicsDevice adapter;
@@ -121,6 +138,36 @@ class SteppedLevel : public LevelSuite {
     body->setTransform(at + Vector3(0, 0.5f, 0), D3DXQUATERNION(0, 0, 0, 1));
     player->getTransform()->setPosition(at);
     return runUntil([&] { return body->isOnGround() && std::fabs(player->getPosition().y - at.y) < 0.3f; }, 60);
+  }
+
+  /// Loads the level as the program starts it, the level script's "commandOn" being the
+  /// player's switch, and finds the player once its first frames have run.
+  void startPlayedLevel() {
+    ControlSettings::get().registerSwitches(
+        [](const std::string& name, bool* value) { LogicController::get().registerPersistentParam(name, value); });
+    ASSERT_NO_FATAL_FAILURE(startLevel());
+    frames(19);
+    ASSERT_NO_FATAL_FAILURE(findPlayer());
+  }
+  /// A blow that kills the player.
+  void killPlayer() { strike(player, 1000, Vector3(0, 0, 1), Vector3(), false); }
+  /// Wakes both arena guardians and fells them with two rounds of the player's blows (100
+  /// each, so the second kills), `settle` frames after the waking and after each round.
+  std::vector<Entity*> fellGuardians(int settle) {
+    std::vector<Entity*> guardians;
+    for (const char* name : {"guardian_a", "guardian_b"}) {
+      Entity* g = EntityManager::get().getEntityByName(name);
+      EXPECT_NE(g, nullptr) << name;
+      if (g == nullptr) return guardians;
+      g->enable();
+      guardians.push_back(g);
+    }
+    frames(settle);
+    for (int round = 0; round < 2; ++round) {
+      for (Entity* g : guardians) strike(g, 100, Vector3(0, 0, -1), Vector3(0, 1, -2), true);
+      frames(settle);
+    }
+    return guardians;
   }
 
   /// The player's entity, its body and the level's death watch, once the level stands.

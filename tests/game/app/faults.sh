@@ -157,7 +157,9 @@ case $case in
 stop_timeout)
   title_marker
   started=0
-  for delay in 0.3 1 1.5 2 2.5 3 4 5 6 8; do
+  # From a second on: a signal before main installs the handler (the libraries still loading,
+  # which a loaded machine makes take a few tenths of a second) ends any program by the default action.
+  for delay in 1 1.25 1.5 2 2.5 3 4 5 6 8; do
     (cd "$d" && exec timeout --preserve-status -s TERM $delay "$game") > "$d/out" 2>&1; status=$?
     echo "after $delay s: status $status$(grep -q 'title updating' "$d/out" && echo ', title started')"
     grep -q 'title updating' "$d/out" && started=$((started + 1))

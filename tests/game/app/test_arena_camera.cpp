@@ -27,12 +27,7 @@ namespace {
 class ArenaCamera : public SteppedLevel {
  protected:
   void SetUp() override {
-    // As the program does at its start: the level script's "commandOn" is the player's switch.
-    ControlSettings::get().registerSwitches(
-        [](const std::string& name, bool* value) { LogicController::get().registerPersistentParam(name, value); });
-    ASSERT_NO_FATAL_FAILURE(startLevel());
-    frames(19);
-    ASSERT_NO_FATAL_FAILURE(findPlayer());
+    ASSERT_NO_FATAL_FAILURE(startPlayedLevel());
   }
   void TearDown() override {
     EventDispatcher::get().unsubscribe(EventNames::COMBAT_ENDED, listenerKey(this));
@@ -77,27 +72,7 @@ TEST_F(ArenaCamera, TheClosingCameraShowsTheSkyAndHandsBackTheUsualView) {
   EventDispatcher::get().subscribe(EventNames::COMBAT_ENDED, [&](Event& e) { ended.push_back(e.params.get("type", "")); },
                                    listenerKey(this));
   ASSERT_TRUE(standAt(Vector3(-1.8f, 0.05f, -29.0f)));
-  std::vector<Entity*> guardians;
-  for (const char* name : {"guardian_a", "guardian_b"}) {
-    Entity* g = EntityManager::get().getEntityByName(name);
-    ASSERT_NE(g, nullptr) << name;
-    g->enable();
-    guardians.push_back(g);
-  }
-  frames(3);
-  for (int blow = 0; blow < 2; ++blow) {
-    for (Entity* g : guardians) {
-      EventParams p;
-      p["damage"] = 100;
-      p["damageType"] = 1;
-      p["damageDir"] = Vector3(0, 0, -1);
-      p["force"] = Vector3(0, 1, -2);
-      p["isUnlockType"] = true;
-      p["contactPos"] = g->getPosition();
-      AIManager::get().sendMessage(static_cast<int>(g->getId()), "processImpact", &p);
-    }
-    frames(3);
-  }
+  ASSERT_EQ(fellGuardians(3).size(), 2u);
   ASSERT_TRUE(runUntil([&] { return !ended.empty(); }, 150)) << "the fight did not end";
 
   // The arena's camera circles for six seconds; every frame of it shows the sky over the arena.

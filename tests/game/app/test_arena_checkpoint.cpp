@@ -30,11 +30,7 @@ const Vector3 kArenaRespawn(0, 1, -16.5f);  // the marker beside the checkpoint 
 class ArenaCheckpoint : public SteppedLevel {
  protected:
   void SetUp() override {
-    ControlSettings::get().registerSwitches(
-        [](const std::string& name, bool* value) { LogicController::get().registerPersistentParam(name, value); });
-    ASSERT_NO_FATAL_FAILURE(startLevel());
-    frames(19);
-    ASSERT_NO_FATAL_FAILURE(findPlayer());
+    ASSERT_NO_FATAL_FAILURE(startPlayedLevel());
     EventDispatcher::get().subscribe(EventNames::TRIGGER_ENTER,
                                      [this](Event& e) {
                                        if (e.params.get("type", "") == "trigger_check001") ++entered;

@@ -78,16 +78,7 @@ TEST_F(ArenaRespawn, ARespawnedPlayerHasAMomentBeforeTheGuardiansComeAgain) {
   ASSERT_TRUE(standAt(Vector3(respawn.x, 0, respawn.z)));
   ASSERT_TRUE(runUntil([&] { return nearestGuardian() < kReach || !controller->isAlive(); }, 30 * 30))
       << "no guardian came";
-  if (controller->isAlive()) {
-    EventParams blow;
-    blow["damage"] = 1000;
-    blow["damageType"] = 1;
-    blow["damageDir"] = Vector3(0, 0, 1);
-    blow["force"] = Vector3();
-    blow["isUnlockType"] = false;
-    blow["contactPos"] = player->getPosition();
-    AIManager::get().sendMessage(static_cast<int>(player->getId()), "processImpact", &blow);
-  }
+  if (controller->isAlive()) killPlayer();
   const int wokenBefore = awake();
   ASSERT_TRUE(runUntil([&] { return respawns == 1; }, 5 * 30));
   frame();

@@ -110,16 +110,6 @@ class FrameRate : public SteppedLevel {
       if (eye.distanceXZ(t.at) < t.across * 0.5f + 0.3f && eye.y < t.at.y + t.high + 0.2f) return true;
     return false;
   }
-  void kill() {
-    EventParams blow;
-    blow["damage"] = 1000;
-    blow["damageType"] = 1;
-    blow["damageDir"] = Vector3(0, 0, 1);
-    blow["force"] = Vector3();
-    blow["isUnlockType"] = false;
-    blow["contactPos"] = player->getPosition();
-    AIManager::get().sendMessage(static_cast<int>(player->getId()), "processImpact", &blow);
-  }
   bool onJetLedge() const {
     const Vector3 p = player->getPosition();
     return p.z > 16.0f && std::fabs(p.y - 8.0f) < 0.3f && body->isOnGround();
@@ -154,7 +144,7 @@ class FrameRate : public SteppedLevel {
     // W from there toward the air jet keeps the camera out of the level's grass.
     const std::vector<Tuft> tufts = grass();
     EXPECT_GT(tufts.size(), 10u);
-    kill();
+    killPlayer();
     m.respawned = runFor(6.0f, [&] { return respawns > 0; });
     if (m.respawned) {
       runFor(0.5f);

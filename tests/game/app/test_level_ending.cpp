@@ -106,27 +106,8 @@ class LevelEnding : public SteppedLevel {
     EXPECT_FALSE(DemoRenderManager::get().isCreditsPlaying());
 
     // Both guardians woken and felled by the player's blows (100 each, so the second kills).
-    std::vector<Entity*> guardians;
-    for (const char* name : {"guardian_a", "guardian_b"}) {
-      Entity* g = named(name);
-      ASSERT_NE(g, nullptr) << name;
-      g->enable();
-      guardians.push_back(g);
-    }
-    frames(10);
-    for (int blow = 0; blow < 2; ++blow) {
-      for (Entity* g : guardians) {
-        EventParams p;
-        p["damage"] = 100;
-        p["damageType"] = 1;
-        p["damageDir"] = Vector3(0, 0, -1);
-        p["force"] = Vector3(0, 1, -2);
-        p["isUnlockType"] = true;
-        p["contactPos"] = g->getPosition();
-        AIManager::get().sendMessage(static_cast<int>(g->getId()), "processImpact", &p);
-      }
-      frames(20);
-    }
+    const std::vector<Entity*> guardians = fellGuardians(20);
+    ASSERT_EQ(guardians.size(), 2u);
     ASSERT_TRUE(runUntil([&] { return !ended.empty(); }, 600)) << "the fight did not end";
     EXPECT_EQ(ended, std::vector<std::string>{"arena"});
     for (Entity* g : guardians) EXPECT_EQ(g->getComponent<BTGuardian>()->getLife(), 0.0f) << g->getName();

@@ -128,14 +128,7 @@ TEST_F(LevelFlow, CheckpointByTriggerThenDeathAndRespawnThereThenThePrompts) {
   // Walk away, then a lethal blow.
   placePlayer(Vector3(2, 0, 2));
   ASSERT_TRUE(runUntil([&] { return character->getState() == "idle"; }, 90));
-  EventParams blow;
-  blow["damage"] = 1000;
-  blow["damageType"] = 1;
-  blow["damageDir"] = Vector3(0, 0, 1);
-  blow["force"] = Vector3();
-  blow["isUnlockType"] = false;
-  blow["contactPos"] = player->getPosition();
-  AIManager::get().sendMessage(static_cast<int>(player->getId()), "processImpact", &blow);
+  killPlayer();
   ASSERT_TRUE(runUntil([&] { return !heard.empty(); }, 10));
   EXPECT_EQ(heard[0].what, "dead");
   EXPECT_TRUE(LogicController::get().getValue("pauseEnemy"));  // the level script heard it

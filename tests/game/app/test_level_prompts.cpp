@@ -32,11 +32,7 @@ constexpr float kRunSpeed = 4.5f;  // about the player's run, units per second
 class LevelPrompts : public SteppedLevel {
  protected:
   void SetUp() override {
-    ControlSettings::get().registerSwitches(
-        [](const std::string& name, bool* value) { LogicController::get().registerPersistentParam(name, value); });
-    ASSERT_NO_FATAL_FAILURE(startLevel());
-    frames(19);
-    ASSERT_NO_FATAL_FAILURE(findPlayer());
+    ASSERT_NO_FATAL_FAILURE(startPlayedLevel());
   }
   void TearDown() override {
     GameTimer::get().timeScale = 1.0f;

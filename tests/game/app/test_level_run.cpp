@@ -533,16 +533,7 @@ TEST_F(LevelRun, TheArenaGuardiansWakeFightDieAndEndTheCombat) {
 
   // The player's blows: 100 each, so the second one kills.
   for (int hit = 0; hit < 2; ++hit) {
-    for (Entity* g : guardians) {
-      EventParams p;
-      p["damage"] = 100;
-      p["damageType"] = 1;
-      p["damageDir"] = Vector3(0, 0, 1);
-      p["force"] = Vector3(0, 1, 2);
-      p["isUnlockType"] = true;
-      p["contactPos"] = g->getPosition();
-      AIManager::get().sendMessage(static_cast<int>(g->getId()), "processImpact", &p);
-    }
+    for (Entity* g : guardians) strike(g, 100, Vector3(0, 0, 1), Vector3(0, 1, 2), true);
     for (int i = 0; i < 20; ++i) frame();
   }
   // Each lies still, then goes after three seconds of its own updates.
