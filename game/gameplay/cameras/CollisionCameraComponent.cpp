@@ -2,14 +2,9 @@
 
 #include <algorithm>
 
-#include <btBulletDynamicsCommon.h>
-
 #include "game/core/CameraComp.h"
 #include "game/core/Entity.h"
 #include "game/core/GameplayManager.h"
-#include "game/physics/BulletConvert.h"
-#include "game/physics/BulletPhysicsManager.h"
-#include "game/physics/ColliderComp.h"
 #include "game/physics/SweepHit.h"
 #include "game/physics/SweepQueries.h"
 
@@ -32,46 +27,15 @@ constexpr float kProbeRadius = 0.2f;
 constexpr float kSightRadius = 0.01f;
 // Nearer than this to the look point the camera would stand inside the character.
 constexpr float kNearest = 0.8f;
+// Filter 2: the level's static geometry and the platforms it moves. Characters are left out:
+// their bodies move every frame (a guardian turning in a fight, a felled one's body left where
+// it fell), and a camera pulled in to them would jump between a view from inside the followed
+// character and one from above her.
 constexpr int kStaticGroup = 2;
-constexpr int kCharacterGroup = 32;
-
-// The first static object or character on the way, leaving out the followed character's own body.
-struct SightCallback : btCollisionWorld::ClosestConvexResultCallback {
-  SightCallback(const btVector3& from, const btVector3& to, const Entity* subject_)
-      : ClosestConvexResultCallback(from, to), subject(subject_) {}
-  bool needsCollision(btBroadphaseProxy* proxy) const override {
-    if (!ClosestConvexResultCallback::needsCollision(proxy)) return false;
-    const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-    const auto* collider = object ? static_cast<const ColliderComp*>(object->getUserPointer()) : nullptr;
-    return collider == nullptr || collider->getOwner() != subject;
-  }
-  const Entity* subject;
-};
 }  // namespace
 
 bool CollisionCameraComponent::sweep(const Vector3& from, const Vector3& to, float radius, SweepHit* hit) const {
-  // Filter 2: the level's static geometry. With a followed character, the other characters too
-  // (a guardian between him and the camera would fill the picture), never his own body.
-  if (subject_ == nullptr) return sphereCastHit(from, to, kStaticGroup, hit, radius);
-  hit->clear();
-  if ((to - from).lengthSq() < 1e-12f) return false;
-  btSphereShape sphere(radius);
-  btTransform start;
-  btTransform end;
-  start.setIdentity();
-  end.setIdentity();
-  start.setOrigin(toBt(from));
-  end.setOrigin(toBt(to));
-  SightCallback callback(start.getOrigin(), end.getOrigin(), subject_);
-  callback.m_collisionFilterGroup = 1;
-  callback.m_collisionFilterMask = kStaticGroup | kCharacterGroup;
-  BulletPhysicsManager::get().convexSweepTest(&sphere, start, end, callback);
-  if (!callback.hasHit()) return false;
-  hit->hit = true;
-  hit->fraction = callback.m_closestHitFraction;
-  hit->point = toVector3(callback.m_hitPointWorld);
-  hit->normal = toVector3(callback.m_hitNormalWorld);
-  return true;
+  return sphereCastHit(from, to, kStaticGroup, hit, radius);
 }
 
 void CollisionCameraComponent::lateUpdate() {

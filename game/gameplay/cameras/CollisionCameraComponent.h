@@ -1,14 +1,14 @@
 #pragma once
 // Keeps the camera in front of walls: after the physics step it sweeps a
-// small sphere from the point the camera looks at to the camera and, on a
-// hit, pulls the camera in to the hit. A look point against a wall tests the
-// line of sight alone; with no room left between a wall and the look point,
-// the camera looks down on it from above.
+// small sphere from the point the camera looks at to the camera through the
+// level's static geometry (never the characters) and, on a hit, pulls the
+// camera in to the hit. A look point against a wall tests the line of sight
+// alone; with no room left between a wall and the look point, the camera
+// looks down on it from above.
 #include "game/core/Component.h"
 #include "game/core/Vector3.h"
 
 class CameraComp;
-class Entity;
 struct SweepHit;
 
 class CollisionCameraComponent : public Component {
@@ -21,9 +21,6 @@ class CollisionCameraComponent : public Component {
   /// The pull-in, after the physics step (only while active).
   void lateUpdate() override;
 
-  /// The character the camera follows: the other characters then stop it too, never his own body.
-  void setSubject(const Entity* subject) { subject_ = subject; }
-
   CameraComp* camera = nullptr;  ///< The entity's camera.
 
  private:
@@ -31,6 +28,5 @@ class CollisionCameraComponent : public Component {
   bool lookDown(const Vector3& a, const Vector3& p, float length);
   /// The first thing a sphere of the radius meets from from to to.
   bool sweep(const Vector3& from, const Vector3& to, float radius, SweepHit* hit) const;
-  const Entity* subject_ = nullptr;
   bool registered_ = false;
 };

@@ -518,10 +518,7 @@ void ThirdPCameraController::follow(const std::string& entityName) {
   lookTarget = t;
   lookTarget.y += heightOffset;
   lookAtTarget();
-  if (collision != nullptr) {
-    collision->setSubject(entity);
-    collision->activate();
-  }
+  if (collision != nullptr) collision->activate();
 }
 
 void ThirdPCameraController::onPlayerDead(Event&) {
@@ -544,9 +541,6 @@ void ThirdPCameraController::onRespawn(Event&) {
   lookTarget = t;
   lookTarget.y += heightOffset;
   lookAtTarget();
-  if (collision != nullptr) {
-    collision->setSubject(player);
-    collision->activate();
-  }
+  if (collision != nullptr) collision->activate();
   changeState("freeControl");
 }

@@ -1,6 +1,7 @@
 // The player's camera at its lowest pitch, played in-process on the stepped clock: the look input
-// held down at the start and beside the causeway, and W held from the view that looks down on po
-// with a block right behind her. In every frame the camera stands above the ground under the
+// held down at the start and beside the causeway, W held from the view that looks down on po
+// with a block right behind her, and po fighting an awake guardian on the arena and standing
+// where the felled ones lie. In every frame the camera stands above the ground under the
 // character, outside her, with all of her in the picture, and the view does not jump back and
 // forth between frames.
 #include <gtest/gtest.h>
@@ -8,6 +9,9 @@
 #include <cmath>
 #include <functional>
 
+#include "game/ai/AIManager.h"
+#include "game/ai/AIPlayer.h"
+#include "game/ai/BTGuardian.h"
 #include "game/core/CameraComp.h"
 #include "game/core/Entity.h"
 #include "game/core/EntityManager.h"
@@ -61,11 +65,12 @@ class CameraGround : public SteppedLevel {
   }
   // This frame's view: above the ground the character stands on, outside her, all of her seen,
   // and no jump from the last frame's view.
-  void checkView(int frame) {
+  // A character struck in a fight may leave the ground for a moment: `standing` false then.
+  void checkView(int frame, bool standing = true) {
     SCOPED_TRACE(testing::Message() << "frame " << frame);
     const Vector3 eye = camera->getPosition();
     const Vector3 feet = player->getPosition();
-    ASSERT_TRUE(body->isOnGround() || frame < 0);
+    ASSERT_TRUE(body->isOnGround() || frame < 0 || !standing);
     EXPECT_GT(eye.y, feet.y + 0.1f) << "under the ground at (" << eye.x << ", " << eye.y << ", " << eye.z << ")";
     const Vector3 chest = feet + Vector3(0.0f, 1.0f, 0.0f);
     EXPECT_GT(eye.distance(chest), 1.0f) << "inside the character";
@@ -140,6 +145,60 @@ TEST_F(CameraGround, RunningFromTheViewFromAboveKeepsTheCameraOverTheGround) {
   }
   EXPECT_EQ(jumps, 0);
   EXPECT_GT(player->getPosition().z, 9.0f) << "po ran";
+}
+
+TEST_F(CameraGround, FightingAGuardianKeepsTheCameraBehindTheCharacter) {
+  AIPlayer* fighter = player->getComponent<AIPlayer>();
+  ASSERT_NE(fighter, nullptr);
+  fighter->pauseDead = true;  // the blows land but the fight goes on
+  Entity* guardian = EntityManager::get().getEntityByName("guardian_a");
+  ASSERT_NE(guardian, nullptr);
+  // Po on the arena a step past guardian_a's post, her back to it: the camera behind her has the
+  // guardian between itself and her, the statue's arms over her. Awake, it turns and fights her.
+  ASSERT_NO_FATAL_FAILURE(placeAt(Vector3(-1.8f, 0.05f, -29.6f), 3.1415927f));
+  guardian->enable();
+  lastFront = Vector3();
+  jumps = 0;
+  for (int i = 0; i < 10 * 30 && !HasFailure(); ++i) {
+    frame();
+    checkView(i, false);
+  }
+  EXPECT_EQ(jumps, 0);
+  EXPECT_TRUE(guardian->getComponent<BTGuardian>()->isActive());
+  EXPECT_LT(guardian->getPosition().distanceXZ(player->getPosition()), 3.0f) << "the guardian came to fight";
+
+  // Felled, it lies where it fought; po stands by it, the camera behind her over it.
+  for (int blow = 0; blow < 3; ++blow) {
+    EventParams p;
+    p["damage"] = 100;
+    p["damageType"] = 1;
+    p["damageDir"] = Vector3(0, 0, -1);
+    p["force"] = Vector3(0, 1, -2);
+    p["isUnlockType"] = true;
+    p["contactPos"] = guardian->getPosition();
+    AIManager::get().sendMessage(static_cast<int>(guardian->getId()), "processImpact", &p);
+    frames(3);
+  }
+  ASSERT_TRUE(runUntil([&] { return !guardian->getComponent<BTGuardian>()->isActive(); }, 15 * 30))
+      << "the guardian did not fall";
+  frames(30);
+  const Vector3 fell = guardian->getPosition();
+  ASSERT_NO_FATAL_FAILURE(placeAt(Vector3(fell.x, 0.05f, fell.z - 1.2f), 3.1415927f));
+  lastFront = Vector3();
+  jumps = 0;
+  for (int i = 0; i < 3 * 30 && !HasFailure(); ++i) {
+    frame();
+    checkView(i);
+  }
+  EXPECT_EQ(jumps, 0);
+  // Not straight down, and the mouse pitches the view at once: lowered, it looks up more.
+  EXPECT_GT(camera->front.y, -0.8f) << "looking straight down";
+  const float before = camera->front.y;
+  for (int i = 0; i < 3; ++i) {
+    InputInjector::mouseMove(0, kLowerPixels);
+    frame();
+  }
+  EXPECT_GT(camera->front.y, before + 0.02f);
 }
 
 }  // namespace

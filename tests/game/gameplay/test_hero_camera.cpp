@@ -196,35 +196,36 @@ TEST_F(HeroCamera, NextToAWallOrDroppedBesideALedgeTheCharacterIsSeenAgainWithin
   }
 }
 
-TEST_F(HeroCamera, AnotherCharacterBetweenTheCameraAndTheFollowedOneIsKeptBehindTheCamera) {
-  // Both stand on character bodies; the other one 2 units behind the followed one, in the way.
+TEST_F(HeroCamera, OtherCharactersDoNotMoveTheCamera) {
+  // Both stand on character bodies; the other one (a guardian in a fight) 1.2 units behind the
+  // followed one, between her and the camera. Its body moves every frame, and a camera pulled
+  // in to it would jump between a view from inside the followed one and one from above her:
+  // it stays where it stands without the other one, at its distance behind both.
   auto giveBody = [](Entity* e) {
     ColliderComp* capsule = new ColliderComp;
-    capsule->createCapsule(0.3f, 1.0f);
-    capsule->setOffset(Vector3(0.0f, 0.8f, 0.0f));
+    capsule->createCapsule(0.45f, 1.0f);
+    capsule->setOffset(Vector3(0.0f, 0.9f, 0.0f));
     e->addComponent(capsule);
     e->addComponent(new KinematicCharacterRigidbodyComp);
   };
   giveBody(player);
+  start();
+  playFrames(60);
+  const Vector3 alone = camera->getPosition();
+  const Vector3 chest = player->getPosition() + Vector3(0.0f, 1.2f, 0.0f);
+  ASSERT_GT(alone.distance(chest), 3.0f);
+
   Entity* guardian = new Entity;
   guardian->setName("guardian");
-  guardian->getTransform()->setPosition(Vector3(0.0f, 0.0f, -2.0f));
+  guardian->getTransform()->setPosition(Vector3(0.0f, 0.0f, -1.2f));
   giveBody(guardian);
   EntityManager::get().addEntity(guardian);
   guardian->init();
-  start();
-  playFrames(60);
-  EXPECT_TRUE(seesThePlayer());
-  const Vector3 chest = player->getPosition() + Vector3(0.0f, 1.2f, 0.0f);
-  EXPECT_GT(camera->getPosition().z, -2.0f) << "not beyond the other character";
-  // Without the other one the camera stands back at its distance: the followed one's own body
-  // does not stop it.
-  guardian->getComponent<KinematicCharacterRigidbodyComp>()->deactivate();
-  guardian->getTransform()->setPosition(Vector3(30.0f, 0.0f, 0.0f));
-  guardian->markForRemoval();
-  EntityManager::get().update();
-  playFrames(60);
-  EXPECT_GT(camera->getPosition().distance(chest), 3.0f);
+  for (int i = 0; i < 60; ++i) {
+    playFrames(1);
+    ASSERT_LT(camera->getPosition().distance(alone), 0.01f) << "frame " << i;
+  }
+  EXPECT_GT(camera->front.y, -0.8f) << "looking down from above";
 }
 
 }  // namespace
