@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "game/core/Log.h"
+#include "game/core/SceneDescriptor.h"
+#include "game/core/SceneHooks.h"
+#include "game/core/SceneManager.h"
 #include "game/logic/KeyState.h"
 #include "game/logic/LogicController.h"
 #include "game/logic/LogicManager.h"
@@ -27,6 +30,30 @@ class FakeKeys : public KeyState {
   std::set<int> keys;
   std::set<int> buttons;
 };
+
+/// Records the scene's camera switches, as the game's hooks make them.
+class CameraHooks : public SceneHooks {
+ public:
+  void levelBoot() override { LogicManager::get().onBoot(); }
+  bool levelSetCamera(const std::string& name) override {
+    cameras.push_back(name);
+    return true;
+  }
+  std::vector<std::string> cameras;
+};
+
+/// Makes a level scene named "testlevel" current through the scene manager, with the hooks
+/// given, and boots the logic controller on it.
+inline void enterTestLevel(SceneHooks* hooks) {
+  SceneHooks::set(hooks);
+  SceneManager& scenes = SceneManager::get();
+  scenes.init();
+  const int index = scenes.getSceneCount();
+  scenes.addScene(SceneDescriptor("testlevel", true));
+  scenes.changeScene(index);
+  scenes.update();
+  LogicController::get().boot();
+}
 
 class LogicFixture : public ::testing::Test {
  protected:

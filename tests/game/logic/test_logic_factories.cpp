@@ -225,14 +225,7 @@ class LogicSceneCameraTest : public LogicFactoriesTest {
  protected:
   void SetUp() override {
     LogicFactoriesTest::SetUp();
-    SceneHooks::set(&hooks);
-    SceneManager& scenes = SceneManager::get();
-    scenes.init();
-    const int index = scenes.getSceneCount();
-    scenes.addScene(SceneDescriptor("testlevel", true));
-    scenes.changeScene(index);
-    scenes.update();
-    LogicController::get().boot();
+    enterTestLevel(&hooks);
     ASSERT_TRUE(LogicManager::get().doString("SLB.using(SLB) lc = LogicControl.get()"));
   }
   void TearDown() override {

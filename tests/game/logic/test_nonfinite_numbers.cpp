@@ -20,41 +20,25 @@
 #include "game/core/SceneManager.h"
 #include "game/core/TransformComp.h"
 #include "game/gameplay/cameras/ThirdPCameraController.h"
+#include "tests/game/core/EntityFixtures.h"
 
 namespace {
-
-class CameraHooks : public SceneHooks {
- public:
-  void levelBoot() override { LogicManager::get().onBoot(); }
-  bool levelSetCamera(const std::string& name) override {
-    cameras.push_back(name);
-    return true;
-  }
-  std::vector<std::string> cameras;
-};
 
 class NonFiniteNumbers : public LogicFixture {
  protected:
   void SetUp() override {
     LogicFixture::SetUp();
-    SceneHooks::set(&hooks);
-    SceneManager& scenes = SceneManager::get();
-    scenes.init();
-    const int index = scenes.getSceneCount();
-    scenes.addScene(SceneDescriptor("testlevel", true));
-    scenes.changeScene(index);
-    scenes.update();
-    LogicController::get().boot();
+    enterTestLevel(&hooks);
     LogicController::get().registerFloatParam("speed", &speed);
     GameTimer::get().delta = 0.1f;
-    player = add("player", "player", {1, 2, 3});
-    Entity* main = add("mainCamera", "mainCamera", {0, 3, -4});
+    player = fixtures::addEntity("player", "player", {1, 2, 3});
+    Entity* main = fixtures::addEntity("mainCamera", "mainCamera", {0, 3, -4});
     third = new ThirdPCameraController;
     main->addComponent(third);
     main->addComponent(new CameraComp);
     main->init();
     third->follow("player");
-    Entity* path = add("path", "spline", {0, 5, -20});
+    Entity* path = fixtures::addEntity("path", "spline", {0, 5, -20});
     SplineComp* spline = new SplineComp;
     for (float z : {-20.0f, -15.0f, -10.0f, -5.0f, 0.0f, 5.0f}) spline->addPoint(Vector3(0, 5, z));
     path->addComponent(spline);
@@ -73,14 +57,6 @@ class NonFiniteNumbers : public LogicFixture {
     SceneManager::get().shutdown();
     SceneHooks::set(nullptr);
     LogicFixture::TearDown();
-  }
-  static Entity* add(const char* name, const char* tag, Vector3 at) {
-    Entity* e = new Entity;
-    e->setName(name);
-    e->setTag(tag);
-    e->setPosition(at);
-    EntityManager::get().addEntity(e);
-    return e;
   }
   /// What a call could change: the player's place, the camera's pitch, the float parameter, the
   /// cascade, the entities (a camera made) and the scene's camera switches.

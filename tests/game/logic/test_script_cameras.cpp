@@ -23,29 +23,11 @@
 
 namespace {
 
-// Records the scene's camera switches, as the game's hooks make them.
-class CameraHooks : public SceneHooks {
- public:
-  void levelBoot() override { LogicManager::get().onBoot(); }
-  bool levelSetCamera(const std::string& name) override {
-    cameras.push_back(name);
-    return true;
-  }
-  std::vector<std::string> cameras;
-};
-
 class ScriptCameras : public LogicFixture {
  protected:
   void SetUp() override {
     LogicFixture::SetUp();
-    SceneHooks::set(&hooks);
-    SceneManager& scenes = SceneManager::get();
-    scenes.init();
-    const int index = scenes.getSceneCount();
-    scenes.addScene(SceneDescriptor("testlevel", true));
-    scenes.changeScene(index);
-    scenes.update();
-    LogicController::get().boot();
+    enterTestLevel(&hooks);
     ASSERT_TRUE(run("SLB.using(SLB) lc = LogicControl.get()"));
     GameTimer::get().delta = 0.1f;
     GameTimer::get().smoothedDelta = 0.1f;
