@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "game/ai/AIManager.h"
+#include "game/core/EntityManager.h"
+#include "game/core/GameTimer.h"
+#include "game/core/GameplayManager.h"
 #include "game/core/Log.h"
 #include "game/core/SceneDescriptor.h"
 #include "game/core/SceneHooks.h"
@@ -53,6 +57,20 @@ inline void enterTestLevel(SceneHooks* hooks) {
   scenes.changeScene(index);
   scenes.update();
   LogicController::get().boot();
+}
+
+/// Leaves what enterTestLevel and the test made: the cascade, the managers' objects, the
+/// scene, and the timer's step back at 1/60 s.
+inline void leaveTestLevel() {
+  LogicController::get().executeOnCascade = false;
+  LogicController::get().resetCascade();
+  GameTimer::get().delta = 1.0f / 60.0f;
+  GameTimer::get().smoothedDelta = 1.0f / 60.0f;
+  AIManager::get().clear();
+  GameplayManager::get().clear();
+  EntityManager::get().clear();
+  SceneManager::get().shutdown();
+  SceneHooks::set(nullptr);
 }
 
 class LogicFixture : public ::testing::Test {

@@ -48,14 +48,7 @@ class NonFiniteNumbers : public LogicFixture {
   }
   void TearDown() override {
     LogicController::get().unregisterFloatParam("speed", &speed);
-    LogicController::get().executeOnCascade = false;
-    LogicController::get().resetCascade();
-    GameTimer::get().delta = 1.0f / 60.0f;
-    AIManager::get().clear();
-    GameplayManager::get().clear();
-    EntityManager::get().clear();
-    SceneManager::get().shutdown();
-    SceneHooks::set(nullptr);
+    leaveTestLevel();
     LogicFixture::TearDown();
   }
   /// What a call could change: the player's place, the camera's pitch, the float parameter, the

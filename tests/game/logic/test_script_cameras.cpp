@@ -47,15 +47,7 @@ class ScriptCameras : public LogicFixture {
     EntityManager::get().findPlayer();  // initialises the level's entities
   }
   void TearDown() override {
-    LogicController::get().executeOnCascade = false;
-    LogicController::get().resetCascade();
-    GameTimer::get().delta = 1.0f / 60.0f;
-    GameTimer::get().smoothedDelta = 1.0f / 60.0f;
-    AIManager::get().clear();
-    GameplayManager::get().clear();
-    EntityManager::get().clear();
-    SceneManager::get().shutdown();
-    SceneHooks::set(nullptr);
+    leaveTestLevel();
     LogicFixture::TearDown();
   }
   static bool run(const std::string& code) { return LogicManager::get().doString(code); }

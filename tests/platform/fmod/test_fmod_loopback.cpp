@@ -9,33 +9,13 @@
 #include <vector>
 
 #include "platform/fmod/fmod.h"
-#include "tools/soundgen/SoundFileWriter.h"
-#include "tools/soundgen/SoundSynth.h"
+#include "tests/platform/fmod/ScratchSounds.h"
 
 namespace {
 
-const int kRate = 44100;
-
-// Names carry the process id: other test programs (and other checkouts) may write beside us.
-// What was written goes when the program ends.
-struct ScratchFiles {
-  std::vector<std::string> paths;
-  ~ScratchFiles() {
-    for (const std::string& path : paths) std::remove(path.c_str());
-  }
-} g_scratchFiles;
-
-std::string scratch(const std::string& name) {
-  g_scratchFiles.paths.push_back(testing::TempDir() + std::to_string(getpid()) + "_" + name);
-  return g_scratchFiles.paths.back();
-}
-
-std::string writeFile(const std::string& name, const soundgen::Samples& samples, int rate = kRate) {
-  const std::string path = scratch(name);
-  std::string error;
-  EXPECT_TRUE(soundgen::writeSound(path, samples, rate, &error)) << error;
-  return path;
-}
+using scratchsounds::kRate;
+using scratchsounds::scratch;
+using scratchsounds::writeFile;
 
 // RMS of both channels of interleaved stereo frames [from, to).
 float rms(const std::vector<float>& out, int from, int to) {

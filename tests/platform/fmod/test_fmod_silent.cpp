@@ -12,26 +12,12 @@
 #include <vector>
 
 #include "platform/fmod/fmod.h"
-#include "tools/soundgen/SoundFileWriter.h"
-#include "tools/soundgen/SoundSynth.h"
+#include "tests/platform/fmod/ScratchSounds.h"
 
 namespace {
 
-const int kRate = 44100;
-
-struct ScratchFiles {
-  std::vector<std::string> paths;
-  ~ScratchFiles() {
-    for (const std::string& path : paths) std::remove(path.c_str());
-  }
-} g_scratchFiles;
-
-std::string writeFile(const std::string& name, const soundgen::Samples& samples) {
-  g_scratchFiles.paths.push_back(testing::TempDir() + std::to_string(getpid()) + "_" + name);
-  std::string error;
-  EXPECT_TRUE(soundgen::writeSound(g_scratchFiles.paths.back(), samples, kRate, &error)) << error;
-  return g_scratchFiles.paths.back();
-}
+using scratchsounds::kRate;
+using scratchsounds::writeFile;
 
 void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
