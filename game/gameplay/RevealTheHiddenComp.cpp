@@ -101,6 +101,8 @@ void RevealTheHiddenComp::stopHiding(float duration) {
   endTime = startTime + fadeLength;
 }
 
+bool RevealTheHiddenComp::isShown() const { return meshRender != nullptr && meshRender->isActive(); }
+
 void RevealTheHiddenComp::update() {
   if (revealTime > 0.0f) {
     if (meshRender != nullptr) meshRender->activate();

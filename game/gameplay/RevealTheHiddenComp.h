@@ -35,6 +35,8 @@ class RevealTheHiddenComp : public Component {
   void startHiding(float duration);
   /// The fade back into sight starts now.
   void stopHiding(float duration);
+  /// Whether the platform is drawn now (revealed, or fading out of sight).
+  bool isShown() const;
 
   MeshRenderComp* meshRender = nullptr;
   float revealTime = 0.0f;

@@ -24,9 +24,27 @@ int sweepMask(int mask) {
   return int(int16_t(mask));
 }
 
+// Whether the broadphase proxy's object is one of the bodies the sweep passes through.
+bool skipped(SweepSkip skip, const btBroadphaseProxy* proxy) {
+  return skip != nullptr && skip(ColliderComp::bodyOf(static_cast<const btCollisionObject*>(proxy->m_clientObject)));
+}
+
+// The closest hit of a sweep, leaving out the bodies it passes through.
+struct ClosestSweep : btCollisionWorld::ClosestConvexResultCallback {
+  ClosestSweep(const btVector3& from, const btVector3& to, SweepSkip skip_)
+      : ClosestConvexResultCallback(from, to), skip(skip_) {}
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    return ClosestConvexResultCallback::needsCollision(proxy) && !skipped(skip, proxy);
+  }
+  SweepSkip skip;
+};
+
 // First object overlapping a resting sphere, as a sweep result at fraction 0.
 struct OverlapCallback : btCollisionWorld::ContactResultCallback {
-  explicit OverlapCallback(btCollisionWorld::ClosestConvexResultCallback& sweep_) : sweep(sweep_) {}
+  explicit OverlapCallback(ClosestSweep& sweep_) : sweep(sweep_) {}
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    return ContactResultCallback::needsCollision(proxy) && !skipped(sweep.skip, proxy);
+  }
   btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* a, int, int,
                            const btCollisionObjectWrapper* b, int, int) override {
     if (sweep.m_hitCollisionObject || point.getDistance() > 0) return 0;
@@ -37,13 +55,12 @@ struct OverlapCallback : btCollisionWorld::ContactResultCallback {
     sweep.m_hitPointWorld = sphereIsA ? point.getPositionWorldOnB() : point.getPositionWorldOnA();
     return 0;
   }
-  btCollisionWorld::ClosestConvexResultCallback& sweep;
+  ClosestSweep& sweep;
   const btCollisionObject* probe = nullptr;
 };
 
 // One sweep; false when nothing is hit or Bullet throws.
-bool sweep(const btVector3& from, const btVector3& to, int mask, float radius,
-           btCollisionWorld::ClosestConvexResultCallback& callback) {
+bool sweep(const btVector3& from, const btVector3& to, int mask, float radius, ClosestSweep& callback) {
   BulletPhysicsManager& manager = BulletPhysicsManager::get();
   if (!manager.getWorld()) return false;
   if ((to - from).length2() < SIMD_EPSILON) {
@@ -85,7 +102,7 @@ bool sweep(const btVector3& from, const btVector3& to, int mask, float radius,
 }  // namespace
 
 bool sphereCastBt(const btVector3& from, const btVector3& to, int mask, float radius, PhysicBodyComp** out) {
-  btCollisionWorld::ClosestConvexResultCallback callback(from, to);
+  ClosestSweep callback(from, to, nullptr);
   if (!sweep(from, to, mask, radius, callback)) return false;
   if (out && callback.m_hitCollisionObject && callback.m_hitCollisionObject->getUserPointer()) {
     *out = ColliderComp::bodyOf(callback.m_hitCollisionObject);
@@ -94,7 +111,12 @@ bool sphereCastBt(const btVector3& from, const btVector3& to, int mask, float ra
 }
 
 bool sphereCastHitBt(const btVector3& from, const btVector3& to, int mask, SweepHit* out, float radius) {
-  btCollisionWorld::ClosestConvexResultCallback callback(from, to);
+  return sphereCastHitBt(from, to, mask, out, radius, nullptr);
+}
+
+bool sphereCastHitBt(const btVector3& from, const btVector3& to, int mask, SweepHit* out, float radius,
+                     SweepSkip skip) {
+  ClosestSweep callback(from, to, skip);
   SweepHit hit;
   if (sweep(from, to, mask, radius, callback)) {
     hit.fraction = callback.m_closestHitFraction;
@@ -113,6 +135,10 @@ bool sphereCast(const Vector3& from, const Vector3& to, int mask, float radius, 
 
 bool sphereCastHit(const Vector3& from, const Vector3& to, int mask, SweepHit* out, float radius) {
   return sphereCastHitBt(toBt(from), toBt(to), mask, out, radius);
+}
+
+bool sphereCastHit(const Vector3& from, const Vector3& to, int mask, SweepHit* out, float radius, SweepSkip skip) {
+  return sphereCastHitBt(toBt(from), toBt(to), mask, out, radius, skip);
 }
 
 float heightAboveGround(const Vector3& position, std::string& name) {

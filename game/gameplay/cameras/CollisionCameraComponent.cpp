@@ -1,10 +1,15 @@
 #include "game/gameplay/cameras/CollisionCameraComponent.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "game/core/CameraComp.h"
 #include "game/core/Entity.h"
+#include "game/core/GameTimer.h"
 #include "game/core/GameplayManager.h"
+#include "game/core/TransformComp.h"
+#include "game/gameplay/RevealTheHiddenComp.h"
+#include "game/physics/PhysicBodyComp.h"
 #include "game/physics/SweepHit.h"
 #include "game/physics/SweepQueries.h"
 
@@ -23,53 +28,143 @@ void CollisionCameraComponent::init() {
 namespace {
 const Vector3 kWorldUp(0.0f, 1.0f, 0.0f);
 constexpr float kProbeRadius = 0.2f;
-// The line of sight itself, for a look point closer to a wall than the probe's radius.
+// The line of sight itself, for a pivot closer to a wall than the probe's radius.
 constexpr float kSightRadius = 0.01f;
-// Nearer than this to the look point the camera would stand inside the character.
-constexpr float kNearest = 0.8f;
+// The sweep starts in the character's head, so a free line from there is a free view of her.
+constexpr float kPivotHeight = 1.6f;
+// The nearest the camera comes to the head: 1.2 from her chest at any pitch, and all of her in
+// the picture at the 70-degree lens.
+constexpr float kNearest = 1.8f;
 // Filter 2: the level's static geometry and the platforms it moves. Characters are left out:
 // their bodies move every frame (a guardian turning in a fight, a felled one's body left where
 // it fell), and a camera pulled in to them would jump between a view from inside the followed
 // character and one from above her.
 constexpr int kStaticGroup = 2;
+// The highest the camera swings up over an obstacle, as the controller's own highest pitch.
+constexpr float kHighest = 1.2217305f;
+// Swings tried, in order, when the held one has no room: up over the obstacle first, then
+// round beside her, on the held side first, up to behind her front.
+constexpr float kRaises[] = {0.0f, 0.26f, 0.52f, 0.79f, 1.05f, 1.4f};
+constexpr float kTurns[] = {0.0f, 0.5f, -0.5f, 1.0f, -1.0f, 1.571f, -1.571f, 2.2f, -2.2f, 3.1416f};
+// How fast a held swing eases back (radians a second) and the camera moves out from the
+// character (units a second, and at most a step a frame however long the frame).
+constexpr float kEaseBack = 1.5f;
+constexpr float kOutSpeed = 6.0f;
+constexpr float kOutStep = 0.6f;
+
+// A hidden platform that is not drawn: nobody sees it, so it stops no view.
+bool unseen(const PhysicBodyComp* body) {
+  const Entity* owner = body != nullptr ? body->getOwner() : nullptr;
+  const RevealTheHiddenComp* hidden = owner != nullptr ? owner->getComponent<RevealTheHiddenComp>() : nullptr;
+  return hidden != nullptr && !hidden->isShown();
+}
+
+float toward(float value, float goal, float step) {
+  return value > goal ? std::max(goal, value - step) : std::min(goal, value + step);
+}
 }  // namespace
 
-bool CollisionCameraComponent::sweep(const Vector3& from, const Vector3& to, float radius, SweepHit* hit) const {
-  return sphereCastHit(from, to, kStaticGroup, hit, radius);
+void CollisionCameraComponent::activate() {
+  Component::activate();
+  turn_ = 0.0f;
+  raise_ = 0.0f;
+  length_ = -1.0f;
+}
+
+void CollisionCameraComponent::follow(const TransformComp* subject) {
+  subject_ = subject;
+  length_ = -1.0f;
+}
+
+Vector3 CollisionCameraComponent::direction(float yaw, float elevation) {
+  const float across = std::cos(elevation);
+  return Vector3(std::sin(yaw) * across, std::sin(elevation), std::cos(yaw) * across);
+}
+
+float CollisionCameraComponent::raised(float raise) const {
+  return std::min(elevation_ + raise, std::max(elevation_, kHighest));
+}
+
+float CollisionCameraComponent::roomAt(float turn, float raise) const {
+  const Vector3 to = pivot_ + direction(yaw_ + turn, raised(raise)) * want_;
+  SweepHit hit;
+  if (!sphereCastHit(pivot_, to, kStaticGroup, &hit, kProbeRadius, &unseen)) return want_;
+  if (hit.fraction > 0.0f) return hit.fraction * want_;
+  // The probe touches a wall where it starts: the character's head is against one. Only a wall
+  // across the line of sight itself counts then, and the camera stops the probe's radius short.
+  if (!sphereCastHit(pivot_, to, kStaticGroup, &hit, kSightRadius, &unseen)) return want_;
+  return std::max(0.0f, hit.fraction * want_ - kProbeRadius);
+}
+
+CollisionCameraComponent::Swing CollisionCameraComponent::choose(float dt) {
+  Swing s;
+  // The held swing eased back toward the controller's own view, where that has room.
+  if (turn_ != 0.0f || raise_ != 0.0f) {
+    const float ease = kEaseBack * dt;
+    s.turn = toward(turn_, 0.0f, ease);
+    s.raise = toward(raise_, 0.0f, ease);
+    if ((s.room = roomAt(s.turn, s.raise)) >= kNearest) return s;
+  }
+  // Behind her as the controller has it, as soon as there is room there.
+  s = Swing();
+  if ((s.room = roomAt(0.0f, 0.0f)) >= kNearest) return s;
+  if (turn_ != 0.0f || raise_ != 0.0f) {
+    s.turn = turn_;
+    s.raise = raise_;
+    if ((s.room = roomAt(s.turn, s.raise)) >= kNearest) return s;
+  }
+  // The nearest swing with room: up over the obstacle, then round beside her. With none, the
+  // freest of them (she stands in a corner under a roof).
+  const float side = turn_ < 0.0f ? -1.0f : 1.0f;
+  Swing best;
+  best.room = -1.0f;
+  for (float turn : kTurns) {
+    float tried = -10.0f;
+    for (float raise : kRaises) {
+      if (raised(raise) <= tried + 1e-4f) break;  // at the top already
+      tried = raised(raise);
+      Swing c;
+      c.turn = turn * side;
+      c.raise = raise;
+      c.room = roomAt(c.turn, c.raise);
+      if (c.room >= kNearest) return c;
+      if (c.room > best.room) best = c;
+    }
+  }
+  return best;
 }
 
 void CollisionCameraComponent::lateUpdate() {
   if (!isActive() || camera == nullptr) return;
-  const Vector3 a = camera->target;
-  const Vector3 p = camera->getPosition();
-  const float length = (p - a).length();
-  SweepHit hit;
-  if (!(length > 0.0f) || !sweep(a, p, kProbeRadius, &hit)) return;
-  float along = hit.fraction;
-  if (!(along > 0.0f)) {
-    // The probe touches a wall where it starts: the followed character stands against one.
-    // Pulling in to that touch would put the camera on the look point, inside the character,
-    // for as long as he stands there. Only a wall across the line of sight itself counts then,
-    // and the camera stops the probe's radius short of it.
-    if (!sweep(a, p, kSightRadius, &hit)) return;
-    along = std::max(0.0f, hit.fraction - kProbeRadius / length);
+  const Vector3 look = camera->target;
+  const Vector3 eye = camera->getPosition();
+  pivot_ = subject_ != nullptr ? subject_->getPosition() + kWorldUp * kPivotHeight : look;
+  Vector3 d = eye - pivot_;
+  float length = d.length();
+  if (!(length > 1e-4f)) {
+    // On the pivot itself: looked at from behind the view's heading.
+    d = -camera->getGroundHeading();
+    length = 0.0f;
+    if (d.lengthSq() < 1e-8f) return;
   }
-  if (along * length < kNearest && lookDown(a, p, length)) return;
-  camera->lookAt(a + (p - a) * along, a, kWorldUp);
-}
+  const float across = std::sqrt(d.x * d.x + d.z * d.z);
+  yaw_ = across > 1e-6f ? std::atan2(d.x, d.z) : std::atan2(-camera->front.x, -camera->front.z);
+  elevation_ = std::atan2(d.y, across);
+  want_ = std::max(length, kNearest);
+  if (!std::isfinite(want_) || !std::isfinite(yaw_) || !std::isfinite(elevation_)) return;
 
-bool CollisionCameraComponent::lookDown(const Vector3& a, const Vector3& p, float length) {
-  // A wall right behind the character, between him and the camera: there is no room on that
-  // side, so the camera looks down on him from above (as high as its distance, or under a roof).
-  float height = length;
-  SweepHit roof;
-  if (sweep(a, a + kWorldUp * length, kSightRadius, &roof))
-    height = roof.fraction * length - kProbeRadius;
-  if (height < kNearest) return false;
-  // Seen from where the camera was, so the picture keeps its left and right.
-  Vector3 ahead(a.x - p.x, 0.0f, a.z - p.z);
-  if (ahead.lengthSq() < 1e-8f) ahead = Vector3(camera->front.x, 0.0f, camera->front.z);
-  if (ahead.lengthSq() < 1e-8f) return false;
-  camera->lookAt(a + kWorldUp * height, a, ahead);
-  return true;
+  const float dt = GameTimer::get().delta;
+  const Swing s = choose(dt);
+  turn_ = s.turn;
+  raise_ = s.raise;
+  // In at once; out at a bounded speed.
+  float taken = std::min(want_, s.room);
+  if (length_ >= 0.0f) taken = std::min(taken, length_ + std::min(kOutSpeed * dt, kOutStep));
+  length_ = taken;
+  if (taken == length && s.turn == 0.0f && s.raise == 0.0f) return;  // the controller's own view
+  const Vector3 at = pivot_ + direction(yaw_ + s.turn, raised(s.raise)) * taken;
+  // Nearer than the controller's distance, the camera looks that much nearer her head, so she
+  // stays in the middle of the picture.
+  const float near = want_ > 0.0f ? 1.0f - std::min(1.0f, taken / want_) : 0.0f;
+  camera->lookAt(at, look + (pivot_ - look) * near, kWorldUp);
 }

@@ -1,15 +1,16 @@
 #pragma once
-// Keeps the camera in front of walls: after the physics step it sweeps a
-// small sphere from the point the camera looks at to the camera through the
-// level's static geometry (never the characters) and, on a hit, pulls the
-// camera in to the hit. A look point against a wall tests the line of sight
-// alone; with no room left between a wall and the look point, the camera
-// looks down on it from above.
+// Keeps the player's camera out of the level and out of the character it follows. After the
+// physics step it sweeps a small sphere from the character's head to where her controller put
+// the camera, through the level's static geometry (never the characters, never a hidden
+// platform that is not drawn), and pulls the camera in to the hit at once. Where that leaves
+// no room behind her, the camera swings up over the obstacle, or round beside her when it is
+// too tall to see over, and swings back as room opens. Outward it moves at a bounded speed, so
+// running along a wall it does not swap between a near and a far view.
 #include "game/core/Component.h"
 #include "game/core/Vector3.h"
 
 class CameraComp;
-struct SweepHit;
+class TransformComp;
 
 class CollisionCameraComponent : public Component {
  public:
@@ -18,15 +19,44 @@ class CollisionCameraComponent : public Component {
   ~CollisionCameraComponent() override;
   /// Takes the entity's camera and joins the gameplay manager.
   void init() override;
+  /// Starts afresh: no swing held and no distance carried over from an earlier view.
+  void activate() override;
   /// The pull-in, after the physics step (only while active).
   void lateUpdate() override;
+  /// The character the camera follows: room is looked for from her head. Null: from the point
+  /// the camera looks at.
+  void follow(const TransformComp* subject);
 
   CameraComp* camera = nullptr;  ///< The entity's camera.
 
  private:
-  /// Puts the camera above the look point a, looking down on it; false when there is no room.
-  bool lookDown(const Vector3& a, const Vector3& p, float length);
-  /// The first thing a sphere of the radius meets from from to to.
-  bool sweep(const Vector3& from, const Vector3& to, float radius, SweepHit* hit) const;
+  // A view about the pivot: the turn and the raise (radians) added to the controller's own yaw
+  // and elevation of the eye, and the free length (units) the sweep found along it.
+  struct Swing {
+    float turn = 0.0f;
+    float raise = 0.0f;
+    float room = 0.0f;
+  };
+  /// The free length from the pivot along the controller's direction swung by the turn and raise.
+  float roomAt(float turn, float raise) const;
+  /// The view to take: the held swing eased back toward none where there is room, or the
+  /// nearest swing with room.
+  Swing choose(float dt);
+  /// The controller's elevation with the raise, up to the highest pitch (radians).
+  float raised(float raise) const;
+  /// The unit direction at the yaw and elevation (radians).
+  static Vector3 direction(float yaw, float elevation);
+
+  const TransformComp* subject_ = nullptr;
   bool registered_ = false;
+  // This frame's sweep: from the pivot, up to the length wanted, about the controller's yaw and
+  // elevation.
+  Vector3 pivot_;
+  float want_ = 0.0f;
+  float yaw_ = 0.0f;
+  float elevation_ = 0.0f;
+  // Carried between frames: the swing held and the distance from the pivot last taken (< 0: none).
+  float turn_ = 0.0f;
+  float raise_ = 0.0f;
+  float length_ = -1.0f;
 };

@@ -518,7 +518,10 @@ void ThirdPCameraController::follow(const std::string& entityName) {
   lookTarget = t;
   lookTarget.y += heightOffset;
   lookAtTarget();
-  if (collision != nullptr) collision->activate();
+  if (collision != nullptr) {
+    collision->follow(target);
+    collision->activate();
+  }
 }
 
 void ThirdPCameraController::onPlayerDead(Event&) {
@@ -530,6 +533,7 @@ void ThirdPCameraController::onRespawn(Event&) {
   reset();
   Entity* player = EntityManager::get().getEntityByName("player");
   target = player ? player->getTransform() : nullptr;
+  if (collision != nullptr) collision->follow(target);
   if (target == nullptr) return;
   const Vector3 t = targetPosition();
   eye = t - target->getFront() * minDistance;
