@@ -1,0 +1,404 @@
+// An audit of the player's camera over the whole level, in-process on the stepped clock. Po is
+// put down over every surface she can stand on, facing four ways, with the look input taken to
+// the lowest, middle and highest pitch; then the level is played at random (seeded) with the
+// movement keys, jump and the mouse, as a new player would, po twice and hun once. Every view is
+// checked the same way: the eye stands outside her and above her feet, her chest and head are in
+// the picture and not both behind the level, and she is not a speck seen from far overhead; along
+// the walk her distance from the eye does not jump outward. Each check prints its count and its
+// first failures with their positions.
+#include <gtest/gtest.h>
+
+#include <btBulletDynamicsCommon.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "game/ai/AIManager.h"
+#include "game/ai/AIPlayer.h"
+#include "game/core/CameraComp.h"
+#include "game/core/Entity.h"
+#include "game/core/EntityManager.h"
+#include "game/core/InputManager.h"
+#include "game/gameplay/RevealTheHiddenComp.h"
+#include "game/gameplay/cameras/ThirdPCameraController.h"
+#include "game/physics/BulletPhysicsManager.h"
+#include "game/physics/ColliderComp.h"
+#include "game/physics/PhysicBodyComp.h"
+#include "game/render/MeshRenderComp.h"
+#include "platform/window/InputInjector.h"
+#include "platform/window/VirtualKey.h"
+#include "tests/game/app/LevelSuite.h"
+
+namespace {
+
+using platform::InputInjector;
+
+// The character as the checks see her, from her feet.
+constexpr float kChestHeight = 1.0f;
+constexpr float kHeadHeight = 1.7f;
+constexpr float kBoxHeight = 1.8f;
+constexpr float kBoxHalfWidth = 0.3f;
+// Nearer than this to her chest the picture is taken from inside her.
+constexpr float kNearest = 1.0f;
+// Her box spans at least this share of the picture's height (overhead views make her a speck).
+constexpr float kSmallest = 1.0f / 8.0f;
+// A frame-to-frame growth of her distance from the eye past this is a jump out, not a trail.
+constexpr float kJumpOut = 1.0f;
+// Feet lower than this are under every surface of the level: she is falling off it.
+constexpr float kBelowTheLevel = -0.5f;
+// The camera's collision filter: the level's static geometry and the platforms it moves.
+constexpr int kCameraGroup = 2;
+// Frames the camera is given to settle at a pitch, and frames left out after a respawn (its fade).
+constexpr int kSettle = 25;
+constexpr int kAfterRespawn = 30;
+// The look input, pixels of mouse movement a frame: data/config.xml inverts the mouse, so a
+// negative one lowers the camera. A pixel turns it by about 1/3000 radian.
+constexpr float kThrow = 400.0f;
+constexpr float kPixelsPerRadian = 4000.0f;
+constexpr int kPitchFrames = 40;
+
+enum Check { kInside, kBelowFeet, kOutOfPicture, kBehindLevel, kSpeck, kJumpsOut, kChecks };
+const char* const kCheckNames[kChecks] = {
+    "eye within 1.0 of her chest",   "eye not above her feet", "chest or head out of the picture",
+    "chest and head behind the level", "her box under 1/8 of the picture", "distance jumps out > 1.0",
+};
+
+// What the checks found over a set of views: counts per check and the first few failures.
+struct Tally {
+  static constexpr size_t kExamples = 4;
+  int views = 0;
+  int skipped = 0;  // standing points where she did not stand, or walk frames left out
+  int failed[kChecks] = {};
+  std::vector<std::string> examples[kChecks];
+
+  void fail(Check c, const std::string& where) {
+    ++failed[c];
+    if (examples[c].size() < kExamples) examples[c].push_back(where);
+  }
+  // Prints one line per check with its first failures, and expects each count to be zero.
+  void report(const char* what, bool withJumps) const {
+    std::printf("[camera audit] %s: %d views checked, %d left out\n", what, views, skipped);
+    for (int c = 0; c < kChecks; ++c) {
+      if (c == kJumpsOut && !withJumps) continue;
+      std::printf("[camera audit] %s: %-34s %5d of %d\n", what, kCheckNames[c], failed[c], views);
+      for (const std::string& e : examples[c]) std::printf("[camera audit]     %s\n", e.c_str());
+    }
+    std::fflush(stdout);
+    for (int c = 0; c < kChecks; ++c) EXPECT_EQ(failed[c], 0) << what << ": " << kCheckNames[c];
+  }
+};
+
+std::string point(const Vector3& p) {
+  char s[64];
+  std::snprintf(s, sizeof s, "(%.2f, %.2f, %.2f)", p.x, p.y, p.z);
+  return s;
+}
+
+// A surface she stands on: a grid of points over its top, at the height she should stand at.
+struct Surface {
+  const char* name;
+  float x0, x1, z0, z1;  // the grid's extent (already inside the edges)
+  float y;               // her feet's height there
+  float step;            // grid spacing; one point when the extent is a point
+};
+
+// From data/scenes/scene0 and the boxes the build makes for them (tools/scenemeshes,
+// tools/collisionmesh). Points over things in the way are dropped by the drop itself.
+const Surface kSurfaces[] = {
+    // Around the start, between the mirror ball, the candles, the clay block and the hidden
+    // platform: densest, where the camera has least room.
+    {"start", -1.0f, 1.0f, 4.0f, 6.0f, 0.0f, 1.0f},
+    {"start ground", -16.0f, 16.0f, -16.0f, 16.0f, 0.0f, 8.0f},
+    {"by the pillars", -4.0f, 4.0f, -1.0f, 1.0f, 0.0f, 2.0f},
+    {"by the candles", 2.0f, 5.0f, 5.0f, 8.5f, 0.0f, 1.5f},
+    {"by the clay block", -3.5f, -1.5f, 1.5f, 3.5f, 0.0f, 2.0f},
+    {"by the glass pane", 5.5f, 5.5f, 3.0f, 5.0f, 0.0f, 2.0f},
+    {"by the wall mirror", -2.5f, -2.5f, 8.3f, 9.7f, 0.0f, 1.4f},
+    {"stairs", 0.0f, 0.0f, -10.0f, -6.0f, 0.25f, 2.0f},
+    {"low ledge", -6.0f, -6.0f, -6.0f, -6.0f, 1.5f, 1.0f},
+    {"high ledge", -6.0f, -6.0f, -10.0f, -10.0f, 3.0f, 1.0f},
+    {"po's tower", 10.0f, 10.0f, -2.0f, -2.0f, 3.0f, 1.0f},
+    {"hidden platform", -3.0f, -2.0f, 5.0f, 5.0f, 1.2f, 1.0f},
+    {"po's ledges", 7.0f, 13.0f, 10.0f, 13.0f, 6.5f, 3.0f},
+    {"causeway", -3.0f, 3.0f, -25.0f, -21.0f, 0.0f, 2.0f},
+    {"arena", -4.0f, 4.0f, -35.0f, -27.0f, 0.05f, 2.0f},
+    {"guardian_a's top", -1.8f, -1.8f, -28.0f, -28.0f, 1.75f, 1.0f},
+    {"guardian_b's top", 1.8f, 1.8f, -28.0f, -28.0f, 1.75f, 1.0f},
+    {"jet's ledge", -2.0f, 2.0f, 16.0f, 20.0f, 8.0f, 2.0f},
+    {"plateau", 9.0f, 13.0f, 16.0f, 20.0f, 8.0f, 2.0f},
+    {"last stretch", -2.0f, 2.0f, -45.0f, -38.0f, 0.05f, 3.5f},
+};
+
+const struct Facing {
+  const char* name;
+  float yaw;
+} kFacings[] = {{"+z", 0.0f}, {"+x", 1.5707964f}, {"-z", 3.1415927f}, {"-x", -1.5707964f}};
+
+// A small fixed generator: the same play on every machine and standard library.
+struct Random {
+  uint32_t state;
+  uint32_t next() {
+    state = state * 1664525u + 1013904223u;
+    return state >> 8;
+  }
+  int in(int lo, int hi) { return lo + static_cast<int>(next() % static_cast<uint32_t>(hi - lo + 1)); }
+};
+
+// A key held and let go for random stretches of frames, as a player does.
+struct HeldKey {
+  int vk;
+  int downMin, downMax, upMin, upMax;
+  bool down = false;
+  int left = 0;
+
+  void frame(Random& r) {
+    if (--left > 0) return;
+    down = !down;
+    InputInjector::key(vk, down);
+    left = down ? r.in(downMin, downMax) : r.in(upMin, upMax);
+  }
+  void release() {
+    if (down) InputInjector::key(vk, false);
+    down = false;
+    left = 0;
+  }
+};
+
+class CameraAudit : public SteppedLevel {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(startPlayedLevel());
+    Entity* holder = EntityManager::get().getEntityByName("mainCamera");
+    ASSERT_NE(holder, nullptr);
+    camera = holder->getComponent<CameraComp>();
+    controller = holder->getComponent<ThirdPCameraController>();
+    ASSERT_NE(camera, nullptr);
+    ASSERT_NE(controller, nullptr);
+    // The opening flight hands the view to the player's camera.
+    ASSERT_TRUE(runUntil([&] { return hooks.getActiveCamera() == camera; }, 600));
+    InputManager::get().onFocusGained();  // the window has the focus: the mouse turns the camera
+  }
+  void TearDown() override {
+    for (HeldKey& k : keys) k.release();
+    endLevel();
+  }
+
+  // Whether clip-space coordinates lie inside the picture.
+  static bool inside(const float c[4]) { return c[3] > 0.0f && std::fabs(c[0]) <= c[3] && std::fabs(c[1]) <= c[3]; }
+  void clip(const Vector3& p, float c[4]) const {
+    const D3DXMATRIX& m = camera->viewProjection;
+    for (int j = 0; j < 4; ++j) c[j] = p.x * m.m[0][j] + p.y * m.m[1][j] + p.z * m.m[2][j] + m.m[3][j];
+  }
+  bool inView(const Vector3& p) const {
+    float c[4];
+    clip(p, c);
+    return inside(c);
+  }
+  // The share of the picture's height her box spans; 1 when part of it is behind the eye (then
+  // she fills the picture, which the nearness check reports).
+  float boxShare(const Vector3& feet) const {
+    float lo = 1e9f, hi = -1e9f;
+    for (int i = 0; i < 8; ++i) {
+      const Vector3 corner = feet + Vector3(i & 1 ? kBoxHalfWidth : -kBoxHalfWidth, i & 2 ? kBoxHeight : 0.0f,
+                                            i & 4 ? kBoxHalfWidth : -kBoxHalfWidth);
+      float c[4];
+      clip(corner, c);
+      if (!(c[3] > 1e-4f)) return 1.0f;
+      lo = std::min(lo, c[1] / c[3]);
+      hi = std::max(hi, c[1] / c[3]);
+    }
+    return (hi - lo) * 0.5f;  // the picture spans -1 to 1
+  }
+  // A hidden platform out of sight is solid but not drawn: it hides nothing.
+  static bool hidesNothing(const btCollisionObject* o) {
+    const PhysicBodyComp* body = ColliderComp::bodyOf(o);
+    const Entity* owner = body != nullptr ? body->getOwner() : nullptr;
+    const RevealTheHiddenComp* hidden = owner != nullptr ? owner->getComponent<RevealTheHiddenComp>() : nullptr;
+    return hidden != nullptr && (hidden->meshRender == nullptr || !hidden->meshRender->isActive());
+  }
+  // The line from the eye to the point crosses the level's geometry (the camera's group).
+  static bool blocked(const Vector3& eye, const Vector3& p) {
+    btCollisionWorld* world = BulletPhysicsManager::get().getWorld();
+    const btVector3 from(eye.x, eye.y, eye.z), to(p.x, p.y, p.z);
+    btCollisionWorld::AllHitsRayResultCallback hits(from, to);
+    hits.m_collisionFilterGroup = 1;
+    hits.m_collisionFilterMask = kCameraGroup;
+    world->rayTest(from, to, hits);
+    for (int i = 0; i < hits.m_collisionObjects.size(); ++i)
+      if (!hidesNothing(hits.m_collisionObjects[i])) return true;
+    return false;
+  }
+  // This frame's view through every check but the walk's jump; `where` names it in a failure.
+  void checkView(Tally& t, const std::string& where) {
+    ++t.views;
+    const Vector3 eye = camera->getPosition();
+    const Vector3 feet = player->getPosition();
+    const Vector3 chest = feet + Vector3(0.0f, kChestHeight, 0.0f);
+    const Vector3 head = feet + Vector3(0.0f, kHeadHeight, 0.0f);
+    const std::string at = where + " " + character() + " " + point(feet) + ", eye " + point(eye);
+    char d[48];
+    std::snprintf(d, sizeof d, ", %.2f from her chest", eye.distance(chest));
+    if (eye.distance(chest) < kNearest) t.fail(kInside, at + d);
+    if (!(eye.y > feet.y)) t.fail(kBelowFeet, at);
+    if (!inView(chest) || !inView(head)) t.fail(kOutOfPicture, at);
+    if (blocked(eye, chest) && blocked(eye, head)) t.fail(kBehindLevel, at);
+    const float share = boxShare(feet);
+    if (share < kSmallest) {
+      char s[48];
+      std::snprintf(s, sizeof s, ", her box %.3f of the picture", share);
+      t.fail(kSpeck, at + s);
+    }
+  }
+  std::string character() const { return player->getComponent<AIPlayer>()->getState(); }
+
+  // Drives the look input until the camera's elevation is near the goal (radians), or as near
+  // as it goes (the limits and the ground stop it).
+  void pitchTo(float goal) {
+    for (int i = 0; i < kPitchFrames; ++i) {
+      const float e = controller->elevation();
+      if (std::fabs(e - goal) < 0.03f) return;
+      const float pixels = std::min(std::max((goal - e) * kPixelsPerRadian, -kThrow), kThrow);
+      InputInjector::mouseMove(0, static_cast<int>(pixels));
+      frame();
+    }
+  }
+  // The death watch is at rest and the respawn's fade is over.
+  void waitForLife() {
+    if (watch->getState() == "idle") return;
+    runUntil([&] { return watch->getState() == "idle"; }, 600);
+    frames(kAfterRespawn);
+  }
+
+  // A standing view, checked while she still stands where she was put down.
+  void checkStanding(Tally& t, const Vector3& at, const std::string& where) {
+    const Vector3 feet = player->getPosition();
+    if (watch->getState() == "idle" && body->isOnGround() && feet.distanceXZ(at) < 0.5f &&
+        std::fabs(feet.y - at.y) < 0.3f)
+      checkView(t, where);
+    else
+      ++t.skipped;
+  }
+  // Po put down over each surface's points, at each facing and pitch, each view checked.
+  void auditStanding(Tally& t) {
+    // A statue's body stands only once it is awake: both are woken with their trees held, so
+    // that she can stand on their heads and the fight does not knock her off the arena's points.
+    AIManager::get().pauseEnemy = true;
+    for (const char* name : {"guardian_a", "guardian_b"}) {
+      Entity* guardian = EntityManager::get().getEntityByName(name);
+      ASSERT_NE(guardian, nullptr) << name;
+      guardian->enable();
+    }
+    const float middle = (controller->minElevation + controller->maxElevation) * 0.5f;
+    for (const Surface& s : kSurfaces) {
+      for (float x = s.x0; x <= s.x1 + 1e-3f; x += s.step) {
+        for (float z = s.z0; z <= s.z1 + 1e-3f; z += s.step) {
+          const Vector3 at(x, s.y, z);
+          if (!standAt(at) || !body->isOnGround()) {
+            t.skipped += 4 * 3;
+            waitForLife();
+            continue;
+          }
+          for (const Facing& f : kFacings) {
+            D3DXQUATERNION q;
+            D3DXQuaternionRotationYawPitchRoll(&q, f.yaw, 0.0f, 0.0f);
+            player->getTransform()->setRotation(q);
+            controller->follow("player");
+            const std::string where = std::string(s.name) + " facing " + f.name;
+            pitchTo(controller->minElevation);
+            frames(kSettle);
+            checkStanding(t, at, where + ", lowest pitch:");
+            pitchTo(middle);
+            frames(kSettle);
+            checkStanding(t, at, where + ", middle pitch:");
+            pitchTo(controller->maxElevation);
+            frames(kSettle);
+            checkStanding(t, at, where + ", highest pitch:");
+          }
+        }
+      }
+    }
+  }
+
+  // One seeded run of random play: keys held for random stretches and the mouse moved in random
+  // sweeps; every frame of the player's camera checked outside a death and its respawn's fade.
+  void auditWalk(Tally& t, uint32_t seed, int frameCount, const char* run) {
+    Random r{seed};
+    keys = {{'W', 10, 120, 5, 60},       {'S', 5, 40, 40, 300},  {'A', 5, 50, 20, 150},
+            {'D', 5, 50, 20, 150},       {platform::VK_SPACE, 1, 12, 15, 120}};
+    int mouseLeft = 0, mouseDx = 0, mouseDy = 0;
+    int quiet = 0;  // frames still left out after a respawn
+    float lastDistance = -1.0f;
+    for (int i = 0; i < frameCount; ++i) {
+      for (HeldKey& k : keys) k.frame(r);
+      if (--mouseLeft <= 0) {
+        const bool still = r.in(0, 2) == 0;
+        mouseDx = still ? 0 : r.in(-40, 40);
+        mouseDy = still ? 0 : r.in(-25, 25);
+        mouseLeft = r.in(5, 45);
+      }
+      if (mouseDx != 0 || mouseDy != 0) InputInjector::mouseMove(mouseDx, mouseDy);
+      frame();
+      // Below every surface she has fallen off the level: the death watch takes over at
+      // kFallHeight, and the fall down to it is the death's beginning.
+      if (watch->getState() != "idle" || player->getPosition().y < kBelowTheLevel) quiet = kAfterRespawn;
+      if (quiet > 0 || hooks.getActiveCamera() != camera) {
+        if (quiet > 0) --quiet;
+        ++t.skipped;
+        lastDistance = -1.0f;
+        continue;
+      }
+      char where[48];
+      std::snprintf(where, sizeof where, "%s frame %d:", run, i);
+      checkView(t, where);
+      const float distance = camera->getPosition().distance(player->getPosition() + Vector3(0, kChestHeight, 0));
+      if (lastDistance >= 0.0f && distance - lastDistance > kJumpOut) {
+        char s[64];
+        std::snprintf(s, sizeof s, " %s, her distance %.2f -> %.2f", point(player->getPosition()).c_str(),
+                      lastDistance, distance);
+        t.fail(kJumpsOut, std::string(where) + " " + character() + s + ", eye " + point(camera->getPosition()));
+      }
+      lastDistance = distance;
+    }
+    for (HeldKey& k : keys) k.release();
+  }
+
+  CameraComp* camera = nullptr;
+  ThirdPCameraController* controller = nullptr;
+  std::vector<HeldKey> keys;
+};
+
+TEST_F(CameraAudit, StandingOverEverySurfaceAtEveryFacingAndPitch) {
+  Tally t;
+  auditStanding(t);
+  EXPECT_GT(t.views, 300) << "too few points stood on; the level moved?";
+  t.report("standing", false);
+}
+
+TEST_F(CameraAudit, RandomPlayAsPoAndHun) {
+  constexpr int kFrames = 9000;
+  Tally t;
+  auditWalk(t, 1u, kFrames, "po run 1");
+  auditWalk(t, 2u, kFrames, "po run 2");
+  // Hun's run: the right mouse button switches character, as a player does. The program's
+  // message pump hands buttons to the input; here the test does.
+  AIPlayer* who = player->getComponent<AIPlayer>();
+  waitForLife();
+  // A switch waits while po is busy (landing, say): the player clicks again.
+  for (int click = 0; click < 10 && who->getState() != "hun"; ++click) {
+    InputManager::get().setMouseButton(1, true);
+    frame();
+    InputManager::get().setMouseButton(1, false);
+    runUntil([&] { return who->getState() == "hun"; }, 20);
+  }
+  ASSERT_EQ(who->getState(), "hun") << "the right mouse button did not switch to hun";
+  frames(kAfterRespawn);
+  auditWalk(t, 3u, kFrames, "hun run");
+  EXPECT_GT(t.views, kFrames * 2) << "most of the walk was left out";
+  t.report("walk", true);
+}
+
+}  // namespace
