@@ -104,6 +104,7 @@ struct Surface {
   float x0, x1, z0, z1;  // the grid's extent (already inside the edges)
   float y;               // her feet's height there
   float step;            // grid spacing; one point when the extent is a point
+  const char* statue = nullptr;  // instead: the top of this guardian's body
 };
 
 // From data/scenes/scene0 and the boxes the build makes for them (tools/scenemeshes,
@@ -126,8 +127,9 @@ const Surface kSurfaces[] = {
     {"po's ledges", 7.0f, 13.0f, 10.0f, 13.0f, 6.5f, 3.0f},
     {"causeway", -3.0f, 3.0f, -25.0f, -21.0f, 0.0f, 2.0f},
     {"arena", -4.0f, 4.0f, -35.0f, -27.0f, 0.05f, 2.0f},
-    {"guardian_a's top", -1.8f, -1.8f, -28.0f, -28.0f, 1.75f, 1.0f},
-    {"guardian_b's top", 1.8f, 1.8f, -28.0f, -28.0f, 1.75f, 1.0f},
+    // The statues' heads: the top of each one's body, found once they are awake.
+    {"guardian_a's head", 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, "guardian_a"},
+    {"guardian_b's head", 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, "guardian_b"},
     {"jet's ledge", -2.0f, 2.0f, 16.0f, 20.0f, 8.0f, 2.0f},
     {"plateau", 9.0f, 13.0f, 16.0f, 20.0f, 8.0f, 2.0f},
     {"last stretch", -2.0f, 2.0f, -45.0f, -38.0f, 0.05f, 3.5f},
@@ -273,11 +275,24 @@ class CameraAudit : public SteppedLevel {
     frames(kAfterRespawn);
   }
 
-  // A standing view, checked while she still stands where she was put down.
-  void checkStanding(Tally& t, const Vector3& at, const std::string& where) {
+  // Whether she stands at the point: on the ground there (or, on a statue, whose body is no
+  // ground to hers, at rest at its height) and the death watch at rest.
+  bool standsAt(const Vector3& at, bool onGround) const {
     const Vector3 feet = player->getPosition();
-    if (watch->getState() == "idle" && body->isOnGround() && feet.distanceXZ(at) < 0.5f &&
-        std::fabs(feet.y - at.y) < 0.3f)
+    return watch->getState() == "idle" && (body->isOnGround() || !onGround) && feet.distanceXZ(at) < 0.5f &&
+           std::fabs(feet.y - at.y) < 0.3f;
+  }
+  // Drops her onto the point; whether she stands there.
+  bool putDown(const Vector3& at, bool onGround) {
+    if (onGround) return standAt(at) && standsAt(at, true);
+    body->setTransform(at + Vector3(0, 0.5f, 0), D3DXQUATERNION(0, 0, 0, 1));
+    player->getTransform()->setPosition(at);
+    frames(kSettle);
+    return standsAt(at, false);
+  }
+  // A standing view, checked while she still stands where she was put down.
+  void checkStanding(Tally& t, const Vector3& at, bool onGround, const std::string& where) {
+    if (standsAt(at, onGround))
       checkView(t, where);
     else
       ++t.skipped;
@@ -292,16 +307,28 @@ class CameraAudit : public SteppedLevel {
       ASSERT_NE(guardian, nullptr) << name;
       guardian->enable();
     }
+    frames(2);
     const float middle = (controller->minElevation + controller->maxElevation) * 0.5f;
-    for (const Surface& s : kSurfaces) {
+    for (Surface s : kSurfaces) {
+      if (s.statue != nullptr) {
+        const Entity* guardian = EntityManager::get().getEntityByName(s.statue);
+        const btCollisionObject* o = guardian->findComponent<CharacterControllerComp>()->getCollisionObject();
+        ASSERT_NE(o, nullptr) << s.statue;
+        btVector3 lo, hi;
+        o->getCollisionShape()->getAabb(o->getWorldTransform(), lo, hi);
+        s.x0 = s.x1 = guardian->getPosition().x;
+        s.z0 = s.z1 = guardian->getPosition().z;
+        s.y = hi.y();
+      }
       for (float x = s.x0; x <= s.x1 + 1e-3f; x += s.step) {
         for (float z = s.z0; z <= s.z1 + 1e-3f; z += s.step) {
           const Vector3 at(x, s.y, z);
-          if (!standAt(at) || !body->isOnGround()) {
+          if (!putDown(at, s.statue == nullptr)) {
             t.skipped += 4 * 3;
             waitForLife();
             continue;
           }
+          const bool onGround = s.statue == nullptr;
           for (const Facing& f : kFacings) {
             D3DXQUATERNION q;
             D3DXQuaternionRotationYawPitchRoll(&q, f.yaw, 0.0f, 0.0f);
@@ -310,13 +337,13 @@ class CameraAudit : public SteppedLevel {
             const std::string where = std::string(s.name) + " facing " + f.name;
             pitchTo(controller->minElevation);
             frames(kSettle);
-            checkStanding(t, at, where + ", lowest pitch:");
+            checkStanding(t, at, onGround, where + ", lowest pitch:");
             pitchTo(middle);
             frames(kSettle);
-            checkStanding(t, at, where + ", middle pitch:");
+            checkStanding(t, at, onGround, where + ", middle pitch:");
             pitchTo(controller->maxElevation);
             frames(kSettle);
-            checkStanding(t, at, where + ", highest pitch:");
+            checkStanding(t, at, onGround, where + ", highest pitch:");
           }
         }
       }
