@@ -32,6 +32,11 @@ constexpr float kProbeRadius = 0.2f;
 constexpr float kSightRadius = 0.01f;
 // The sweep starts in the character's head, so a free line from there is a free view of her.
 constexpr float kPivotHeight = 1.6f;
+// Her chest above her feet, and the angle kept between her and the picture's edge (radians).
+constexpr float kChest = 1.0f;
+constexpr float kFrameMargin = 0.05f;
+// The lowest the eye goes above her feet.
+constexpr float kClearance = 0.3f;
 // The nearest the camera comes to the head: 1.2 from her chest at any pitch, and all of her in
 // the picture at the 70-degree lens.
 constexpr float kNearest = 1.8f;
@@ -149,8 +154,11 @@ void CollisionCameraComponent::lateUpdate() {
   }
   const float across = std::sqrt(d.x * d.x + d.z * d.z);
   yaw_ = across > 1e-6f ? std::atan2(d.x, d.z) : std::atan2(-camera->front.x, -camera->front.z);
-  elevation_ = std::atan2(d.y, across);
   want_ = std::max(length, kNearest);
+  // Never under her feet: she rose faster than the controller's eye (a jump onto a platform, the
+  // air jet), or the pivot is the look point.
+  const float lowest = subject_ != nullptr ? std::asin(std::max(-1.0f, (kClearance - kPivotHeight) / want_)) : -1.5707964f;
+  elevation_ = std::max(std::atan2(d.y, across), lowest);
   if (!std::isfinite(want_) || !std::isfinite(yaw_) || !std::isfinite(elevation_)) return;
 
   const float dt = GameTimer::get().delta;
@@ -161,10 +169,32 @@ void CollisionCameraComponent::lateUpdate() {
   float taken = std::min(want_, s.room);
   if (length_ >= 0.0f) taken = std::min(taken, length_ + std::min(kOutSpeed * dt, kOutStep));
   length_ = taken;
-  if (taken == length && s.turn == 0.0f && s.raise == 0.0f) return;  // the controller's own view
   const Vector3 at = pivot_ + direction(yaw_ + s.turn, raised(s.raise)) * taken;
   // Nearer than the controller's distance, the camera looks that much nearer her head, so she
   // stays in the middle of the picture.
   const float near = want_ > 0.0f ? 1.0f - std::min(1.0f, taken / want_) : 0.0f;
-  camera->lookAt(at, look + (pivot_ - look) * near, kWorldUp);
+  camera->lookAt(at, frame(at, look + (pivot_ - look) * near), kWorldUp);
+}
+
+Vector3 CollisionCameraComponent::frame(const Vector3& eye, const Vector3& look) const {
+  // The controller's look point trails her: falling fast, or run past by a close camera, she
+  // would leave the picture. The look turns toward her head as far as keeps all of her in it:
+  // half the lens less what her body below the head spans from the eye, and a margin.
+  if (subject_ == nullptr || camera == nullptr || !(camera->fov > 0.0f)) return look;
+  const Vector3 toHead = pivot_ - eye;
+  const Vector3 toLook = look - eye;
+  const float headDistance = toHead.length();
+  const float lookDistance = toLook.length();
+  if (!(headDistance > 1e-3f) || !(lookDistance > 1e-3f)) return look;
+  const float allowed = camera->fov * 0.5f - std::atan2(kPivotHeight - kChest, headDistance) - kFrameMargin;
+  const float cosine = std::max(-1.0f, std::min(1.0f, toHead.dot(toLook) / (headDistance * lookDistance)));
+  const float off = std::acos(cosine);
+  if (off <= allowed || !(off > 1e-4f)) return look;
+  // The look direction turned toward the head in their common plane, to the allowed angle.
+  const float keep = std::max(0.0f, allowed) / off;
+  const Vector3 a = toLook * (1.0f / lookDistance);
+  const Vector3 b = toHead * (1.0f / headDistance);
+  const float sine = std::sin(off);
+  const Vector3 turned = b * (std::sin((1.0f - keep) * off) / sine) + a * (std::sin(keep * off) / sine);
+  return eye + turned * lookDistance;
 }

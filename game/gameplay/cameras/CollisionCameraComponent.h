@@ -42,6 +42,9 @@ class CollisionCameraComponent : public Component {
   /// The view to take: the held swing eased back toward none where there is room, or the
   /// nearest swing with room.
   Swing choose(float dt);
+  /// The point to look at from the eye: the look point, turned toward her as far as keeps her in
+  /// the picture.
+  Vector3 frame(const Vector3& eye, const Vector3& look) const;
   /// The controller's elevation with the raise, up to the highest pitch (radians).
   float raised(float raise) const;
   /// The unit direction at the yaw and elevation (radians).
