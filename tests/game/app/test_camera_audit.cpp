@@ -67,17 +67,24 @@ const char* const kCheckNames[kChecks] = {
     "chest and head behind the level", "her box under 1/8 of the picture", "distance jumps out > 1.0",
 };
 
-// What the checks found over a set of views: counts per check and the first few failures.
+// What the checks found over a set of views: counts per check and the first failures at a few
+// places apart (a fault held for many frames, or at every facing, shows once).
 struct Tally {
-  static constexpr size_t kExamples = 4;
+  static constexpr size_t kExamples = 5;
+  static constexpr float kApart = 1.5f;
   int views = 0;
   int skipped = 0;  // standing points where she did not stand, or walk frames left out
   int failed[kChecks] = {};
   std::vector<std::string> examples[kChecks];
+  std::vector<Vector3> places[kChecks];
 
-  void fail(Check c, const std::string& where) {
+  void fail(Check c, const Vector3& feet, const std::string& where) {
     ++failed[c];
-    if (examples[c].size() < kExamples) examples[c].push_back(where);
+    if (examples[c].size() >= kExamples) return;
+    for (const Vector3& p : places[c])
+      if (p.distance(feet) < kApart) return;
+    examples[c].push_back(where);
+    places[c].push_back(feet);
   }
   // Prints one line per check with its first failures, and expects each count to be zero.
   void report(const char* what, bool withJumps) const {
@@ -244,15 +251,15 @@ class CameraAudit : public SteppedLevel {
     const std::string at = where + " " + character() + " " + point(feet) + ", eye " + point(eye);
     char d[48];
     std::snprintf(d, sizeof d, ", %.2f from her chest", eye.distance(chest));
-    if (eye.distance(chest) < kNearest) t.fail(kInside, at + d);
-    if (!(eye.y > feet.y)) t.fail(kBelowFeet, at);
-    if (!inView(chest) || !inView(head)) t.fail(kOutOfPicture, at);
-    if (blocked(eye, chest) && blocked(eye, head)) t.fail(kBehindLevel, at);
+    if (eye.distance(chest) < kNearest) t.fail(kInside, feet, at + d);
+    if (!(eye.y > feet.y)) t.fail(kBelowFeet, feet, at);
+    if (!inView(chest) || !inView(head)) t.fail(kOutOfPicture, feet, at);
+    if (blocked(eye, chest) && blocked(eye, head)) t.fail(kBehindLevel, feet, at);
     const float share = boxShare(feet);
     if (share < kSmallest) {
       char s[48];
       std::snprintf(s, sizeof s, ", her box %.3f of the picture", share);
-      t.fail(kSpeck, at + s);
+      t.fail(kSpeck, feet, at + s);
     }
   }
   std::string character() const { return player->getComponent<AIPlayer>()->getState(); }
@@ -381,13 +388,15 @@ class CameraAudit : public SteppedLevel {
       char where[48];
       std::snprintf(where, sizeof where, "%s frame %d:", run, i);
       checkView(t, where);
-      const float distance = camera->getPosition().distance(player->getPosition() + Vector3(0, kChestHeight, 0));
+      const Vector3 feet = player->getPosition();
+      const float distance = camera->getPosition().distance(feet + Vector3(0, kChestHeight, 0));
       if (lastDistance >= 0.0f && distance - lastDistance > kJumpOut) {
-        char s[64];
-        std::snprintf(s, sizeof s, " %s, her distance %.2f -> %.2f", point(player->getPosition()).c_str(),
-                      lastDistance, distance);
-        t.fail(kJumpsOut, std::string(where) + " " + character() + s + ", eye " + point(camera->getPosition()));
+        char s[48];
+        std::snprintf(s, sizeof s, ", her distance %.2f -> %.2f", lastDistance, distance);
+        t.fail(kJumpsOut, feet,
+               std::string(where) + " " + character() + " " + point(feet) + ", eye " + point(camera->getPosition()) + s);
       }
+      if (lastDistance >= 0.0f && lastDistance - distance > kJumpOut) ++jumpsIn;
       lastDistance = distance;
     }
     for (HeldKey& k : keys) k.release();
@@ -396,9 +405,16 @@ class CameraAudit : public SteppedLevel {
   CameraComp* camera = nullptr;
   ThirdPCameraController* controller = nullptr;
   std::vector<HeldKey> keys;
+  int jumpsIn = 0;  // frames of the walk whose distance jumped inward by more than kJumpOut
 };
 
 TEST_F(CameraAudit, StandingOverEverySurfaceAtEveryFacingAndPitch) {
+  // The audit's own line of sight: the mirror ball hides what lies behind it, the hidden
+  // platform (solid, but not drawn) nothing, and a line from inside the checkpoint's block
+  // meets the block.
+  EXPECT_TRUE(blocked(Vector3(1.8f, 1.1f, 0.5f), Vector3(1.8f, 1.1f, 6.0f)));
+  EXPECT_FALSE(blocked(Vector3(-2.5f, 3.0f, 5.0f), Vector3(-2.5f, 0.5f, 5.0f)));
+  EXPECT_TRUE(blocked(Vector3(3.5f, 0.5f, 6.5f), Vector3(3.5f, 0.5f, 8.5f)));
   Tally t;
   auditStanding(t);
   EXPECT_GT(t.views, 300) << "too few points stood on; the level moved?";
@@ -426,6 +442,8 @@ TEST_F(CameraAudit, RandomPlayAsPoAndHun) {
   auditWalk(t, 3u, kFrames, "hun run");
   EXPECT_GT(t.views, kFrames * 2) << "most of the walk was left out";
   t.report("walk", true);
+  // Pulled in by a wall in one frame: the jump's other half, not failed by itself.
+  std::printf("[camera audit] walk: (distance jumps in > 1.0          %5d of %d)\n", jumpsIn, t.views);
 }
 
 }  // namespace
