@@ -1,11 +1,12 @@
 // An audit of the player's camera over the whole level, in-process on the stepped clock. Po is
-// put down over every surface she can stand on, facing four ways, with the look input taken to
-// the lowest, middle and highest pitch; then the level is played at random (seeded) with the
-// movement keys, jump and the mouse, as a new player would, po twice and hun once. Every view is
-// checked the same way: the eye stands outside her and above her feet, her chest and head are in
-// the picture and not both behind the level, and she is not a speck seen from far overhead; along
-// the walk her distance from the eye does not jump outward. Each check prints its count and its
-// first failures with their positions.
+// put down over every surface she can stand on, the statues' heads among them, facing four ways,
+// with the look input taken to the lowest, middle and highest pitch; then the level is played at
+// random (seeded) with the movement keys, jump and the mouse, as a new player would: po from the
+// start, hun from the start, po from the causeway to the arena. Every view is checked the same
+// way: the eye stands outside her and above her feet, her chest and head are in the picture and
+// not both behind the level, and she is not a speck seen from far overhead; along the walk her
+// distance from the eye does not jump outward. Each check prints its count (the walk's per run)
+// and its first failures with their positions.
 #include <gtest/gtest.h>
 
 #include <btBulletDynamicsCommon.h>
@@ -67,35 +68,49 @@ const char* const kCheckNames[kChecks] = {
     "chest and head behind the level", "her box under 1/8 of the picture", "distance jumps out > 1.0",
 };
 
-// What the checks found over a set of views: counts per check and the first failures at a few
-// places apart (a fault held for many frames, or at every facing, shows once).
+// What the checks found over a set of views, split into parts (the walk's runs): counts per
+// check and part, and each part's first failures at a few places apart (a fault held for many
+// frames, or at every facing, shows once).
 struct Tally {
-  static constexpr size_t kExamples = 5;
+  static constexpr int kParts = 3;
   static constexpr float kApart = 1.5f;
+  int part = 0;  // the part now being checked
+  size_t examplesPerPart = 5;
+  const char* partNames[kParts] = {};
   int views = 0;
   int skipped = 0;  // standing points where she did not stand, or walk frames left out
-  int failed[kChecks] = {};
-  std::vector<std::string> examples[kChecks];
-  std::vector<Vector3> places[kChecks];
+  int failed[kChecks][kParts] = {};
+  std::vector<std::string> examples[kChecks][kParts];
+  std::vector<Vector3> places[kChecks][kParts];
 
   void fail(Check c, const Vector3& feet, const std::string& where) {
-    ++failed[c];
-    if (examples[c].size() >= kExamples) return;
-    for (const Vector3& p : places[c])
+    ++failed[c][part];
+    if (examples[c][part].size() >= examplesPerPart) return;
+    for (const Vector3& p : places[c][part])
       if (p.distance(feet) < kApart) return;
-    examples[c].push_back(where);
-    places[c].push_back(feet);
+    examples[c][part].push_back(where);
+    places[c][part].push_back(feet);
   }
-  // Prints one line per check with its first failures, and expects each count to be zero.
+  int total(int c) const {
+    int n = 0;
+    for (int p = 0; p < kParts; ++p) n += failed[c][p];
+    return n;
+  }
+  // Prints one line per check (with the parts' counts when there are several) and its first
+  // failures, and expects each count to be zero.
   void report(const char* what, bool withJumps) const {
     std::printf("[camera audit] %s: %d views checked, %d left out\n", what, views, skipped);
     for (int c = 0; c < kChecks; ++c) {
       if (c == kJumpsOut && !withJumps) continue;
-      std::printf("[camera audit] %s: %-34s %5d of %d\n", what, kCheckNames[c], failed[c], views);
-      for (const std::string& e : examples[c]) std::printf("[camera audit]     %s\n", e.c_str());
+      std::printf("[camera audit] %s: %-34s %5d of %d", what, kCheckNames[c], total(c), views);
+      for (int p = 0; p < kParts && partNames[p] != nullptr; ++p)
+        std::printf("%s%s %d", p == 0 ? "  (" : ", ", partNames[p], failed[c][p]);
+      std::printf("%s\n", partNames[0] != nullptr ? ")" : "");
+      for (int p = 0; p < kParts; ++p)
+        for (const std::string& e : examples[c][p]) std::printf("[camera audit]     %s\n", e.c_str());
     }
     std::fflush(stdout);
-    for (int c = 0; c < kChecks; ++c) EXPECT_EQ(failed[c], 0) << what << ": " << kCheckNames[c];
+    for (int c = 0; c < kChecks; ++c) EXPECT_EQ(total(c), 0) << what << ": " << kCheckNames[c];
   }
 };
 
@@ -304,6 +319,30 @@ class CameraAudit : public SteppedLevel {
     else
       ++t.skipped;
   }
+  // Switches character with the right mouse button, as a player does (the program's message
+  // pump hands buttons to the input; here the test does). A switch waits while the one in play
+  // is busy (landing, say): the player clicks again.
+  void switchTo(const char* name) {
+    AIPlayer* who = player->getComponent<AIPlayer>();
+    waitForLife();
+    for (int click = 0; click < 10 && who->getState() != name; ++click) {
+      InputManager::get().setMouseButton(1, true);
+      frame();
+      InputManager::get().setMouseButton(1, false);
+      runUntil([&] { return who->getState() == name; }, 20);
+    }
+    ASSERT_EQ(who->getState(), name) << "the right mouse button did not switch";
+  }
+  // Puts the player down at the point facing the way given, the camera behind, for a run.
+  void beginRunAt(const Vector3& at, float yaw) {
+    waitForLife();
+    ASSERT_TRUE(standAt(at));
+    D3DXQUATERNION q;
+    D3DXQuaternionRotationYawPitchRoll(&q, yaw, 0.0f, 0.0f);
+    player->getTransform()->setRotation(q);
+    controller->follow("player");
+    frames(kAfterRespawn);
+  }
   // Po put down over each surface's points, at each facing and pitch, each view checked.
   void auditStanding(Tally& t) {
     // A statue's body stands only once it is awake: both are woken with their trees held, so
@@ -359,7 +398,9 @@ class CameraAudit : public SteppedLevel {
 
   // One seeded run of random play: keys held for random stretches and the mouse moved in random
   // sweeps; every frame of the player's camera checked outside a death and its respawn's fade.
-  void auditWalk(Tally& t, uint32_t seed, int frameCount, const char* run) {
+  void auditWalk(Tally& t, int part, uint32_t seed, int frameCount, const char* run) {
+    t.part = part;
+    t.partNames[part] = run;
     Random r{seed};
     keys = {{'W', 10, 120, 5, 60},       {'S', 5, 40, 40, 300},  {'A', 5, 50, 20, 150},
             {'D', 5, 50, 20, 150},       {platform::VK_SPACE, 1, 12, 15, 120}};
@@ -424,22 +465,18 @@ TEST_F(CameraAudit, StandingOverEverySurfaceAtEveryFacingAndPitch) {
 TEST_F(CameraAudit, RandomPlayAsPoAndHun) {
   constexpr int kFrames = 9000;
   Tally t;
-  auditWalk(t, 1u, kFrames, "po run 1");
-  auditWalk(t, 2u, kFrames, "po run 2");
-  // Hun's run: the right mouse button switches character, as a player does. The program's
-  // message pump hands buttons to the input; here the test does.
-  AIPlayer* who = player->getComponent<AIPlayer>();
-  waitForLife();
-  // A switch waits while po is busy (landing, say): the player clicks again.
-  for (int click = 0; click < 10 && who->getState() != "hun"; ++click) {
-    InputManager::get().setMouseButton(1, true);
-    frame();
-    InputManager::get().setMouseButton(1, false);
-    runUntil([&] { return who->getState() == "hun"; }, 20);
-  }
-  ASSERT_EQ(who->getState(), "hun") << "the right mouse button did not switch to hun";
-  frames(kAfterRespawn);
-  auditWalk(t, 3u, kFrames, "hun run");
+  t.examplesPerPart = 2;
+  // Po from where the level starts, over its ground and the mechanisms ahead of it.
+  auditWalk(t, 0, 1u, kFrames, "po run 1");
+  // Hun from the start again: his course is the same ground, tried as a new player would.
+  ASSERT_NO_FATAL_FAILURE(switchTo("hun"));
+  ASSERT_NO_FATAL_FAILURE(beginRunAt(Vector3(0.0f, 0.0f, 1.0f), 0.0f));
+  auditWalk(t, 1, 2u, kFrames, "hun run");
+  // Po again from the causeway, facing the arena: its check trigger makes the arena's checkpoint
+  // hers, so the run plays round the arena, its doorway and its fight.
+  ASSERT_NO_FATAL_FAILURE(switchTo("po"));
+  ASSERT_NO_FATAL_FAILURE(beginRunAt(Vector3(0.0f, 0.0f, -21.0f), 3.1415927f));
+  auditWalk(t, 2, 3u, kFrames, "po run 2");
   EXPECT_GT(t.views, kFrames * 2) << "most of the walk was left out";
   t.report("walk", true);
   // Pulled in by a wall in one frame: the jump's other half, not failed by itself.
