@@ -282,9 +282,11 @@ class CameraAudit : public SteppedLevel {
   // Drives the look input until the camera's elevation is near the goal (radians), or as near
   // as it goes (the limits and the ground stop it).
   void pitchTo(float goal) {
+    float last = 1e9f;
     for (int i = 0; i < kPitchFrames; ++i) {
       const float e = controller->elevation();
-      if (std::fabs(e - goal) < 0.03f) return;
+      if (std::fabs(e - goal) < 0.03f || std::fabs(e - last) < 1e-3f) return;
+      last = e;
       const float pixels = std::min(std::max((goal - e) * kPixelsPerRadian, -kThrow), kThrow);
       InputInjector::mouseMove(0, static_cast<int>(pixels));
       frame();
