@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <btBulletDynamicsCommon.h>
+#include <tbb/global_control.h>
 
 #include <algorithm>
 #include <cmath>
@@ -465,6 +466,10 @@ TEST_F(CameraAudit, StandingOverEverySurfaceAtEveryFacingAndPitch) {
 }
 
 TEST_F(CameraAudit, RandomPlayAsPoAndHun) {
+  // On several threads the awake guardians' moves differ from run to run (the order the
+  // parallel updates finish in reaches them), and with them the fight's frames; on one the
+  // play is the same on every run and every machine.
+  const tbb::global_control oneThread(tbb::global_control::max_allowed_parallelism, 1);
   constexpr int kFrames = 9000;
   Tally t;
   t.examplesPerPart = 2;
