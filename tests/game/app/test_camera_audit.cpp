@@ -127,7 +127,9 @@ struct Surface {
   float x0, x1, z0, z1;  // the grid's extent (already inside the edges)
   float y;               // her feet's height there
   float step;            // grid spacing; one point when the extent is a point
-  const char* statue = nullptr;  // instead: the top of this guardian's body
+  // Instead: the top of this entity's body, the grid's extent offsets from its middle, followed as
+  // it moves.
+  const char* on = nullptr;
 };
 
 // From data/scenes/scene0 and the boxes the build makes for them (tools/scenemeshes,
@@ -150,9 +152,11 @@ const Surface kSurfaces[] = {
     {"po's ledges", 7.0f, 13.0f, 10.0f, 13.0f, 6.5f, 3.0f},
     {"causeway", -3.0f, 3.0f, -25.0f, -21.0f, 0.0f, 2.0f},
     {"arena", -4.0f, 4.0f, -35.0f, -27.0f, 0.05f, 2.0f},
-    // The statues' heads: the top of each one's body, found once they are awake.
+    // The statues' heads, once they are awake.
     {"guardian_a's head", 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, "guardian_a"},
     {"guardian_b's head", 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, "guardian_b"},
+    // The lift rising and sinking by the start, beside the crate it carries.
+    {"lift", 1.0f, 1.0f, -1.0f, 1.0f, 0.0f, 2.0f, "lift_platform"},
     {"jet's ledge", -2.0f, 2.0f, 16.0f, 20.0f, 8.0f, 2.0f},
     {"plateau", 9.0f, 13.0f, 16.0f, 20.0f, 8.0f, 2.0f},
     {"last stretch", -2.0f, 2.0f, -45.0f, -38.0f, 0.05f, 3.5f},
@@ -307,6 +311,13 @@ class CameraAudit : public SteppedLevel {
     return watch->getState() == "idle" && (body->isOnGround() || !onGround) && feet.distanceXZ(at) < 0.5f &&
            std::fabs(feet.y - at.y) < 0.3f;
   }
+  // The top of the entity's body, at its middle.
+  static Vector3 topOf(const Entity* e) {
+    const btCollisionObject* o = e->findComponent<PhysicBodyComp>()->getCollisionObject();
+    btVector3 lo, hi;
+    o->getCollisionShape()->getAabb(o->getWorldTransform(), lo, hi);
+    return Vector3((lo.x() + hi.x()) * 0.5f, hi.y(), (lo.z() + hi.z()) * 0.5f);
+  }
   // Drops her onto the point; whether she stands there.
   bool putDown(const Vector3& at, bool onGround) {
     if (onGround) return standAt(at) && standsAt(at, true);
@@ -315,9 +326,11 @@ class CameraAudit : public SteppedLevel {
     frames(kSettle);
     return standsAt(at, false);
   }
-  // A standing view, checked while she still stands where she was put down.
-  void checkStanding(Tally& t, const Vector3& at, bool onGround, const std::string& where) {
-    if (standsAt(at, onGround))
+  // A standing view, checked while she still stands where she was put down (on a carrier, where
+  // it has taken the point).
+  void checkStanding(Tally& t, const Vector3& at, const Entity* carrier, const Vector3& offset, bool onGround,
+                     const std::string& where) {
+    if (standsAt(carrier != nullptr ? topOf(carrier) + offset : at, onGround))
       checkView(t, where);
     else
       ++t.skipped;
@@ -359,25 +372,23 @@ class CameraAudit : public SteppedLevel {
     frames(2);
     const float middle = (controller->minElevation + controller->maxElevation) * 0.5f;
     for (Surface s : kSurfaces) {
-      if (s.statue != nullptr) {
-        const Entity* guardian = EntityManager::get().getEntityByName(s.statue);
-        const btCollisionObject* o = guardian->findComponent<CharacterControllerComp>()->getCollisionObject();
-        ASSERT_NE(o, nullptr) << s.statue;
-        btVector3 lo, hi;
-        o->getCollisionShape()->getAabb(o->getWorldTransform(), lo, hi);
-        s.x0 = s.x1 = guardian->getPosition().x;
-        s.z0 = s.z1 = guardian->getPosition().z;
-        s.y = hi.y();
+      const Entity* carrier = s.on != nullptr ? EntityManager::get().getEntityByName(s.on) : nullptr;
+      if (s.on != nullptr) {
+        ASSERT_NE(carrier, nullptr) << s.on;
+        ASSERT_NE(carrier->findComponent<PhysicBodyComp>(), nullptr) << s.on;
+        ASSERT_NE(carrier->findComponent<PhysicBodyComp>()->getCollisionObject(), nullptr) << s.on;
       }
+      // A character's body is no ground to hers: on a statue she rests without it.
+      const bool onGround = carrier == nullptr || carrier->findComponent<CharacterControllerComp>() == nullptr;
       for (float x = s.x0; x <= s.x1 + 1e-3f; x += s.step) {
         for (float z = s.z0; z <= s.z1 + 1e-3f; z += s.step) {
-          const Vector3 at(x, s.y, z);
-          if (!putDown(at, s.statue == nullptr)) {
+          const Vector3 offset(x, 0.0f, z);
+          const Vector3 at = carrier != nullptr ? topOf(carrier) + offset : Vector3(x, s.y, z);
+          if (!putDown(at, onGround)) {
             t.skipped += 4 * 3;
             waitForLife();
             continue;
           }
-          const bool onGround = s.statue == nullptr;
           for (const Facing& f : kFacings) {
             D3DXQUATERNION q;
             D3DXQuaternionRotationYawPitchRoll(&q, f.yaw, 0.0f, 0.0f);
@@ -386,13 +397,13 @@ class CameraAudit : public SteppedLevel {
             const std::string where = std::string(s.name) + " facing " + f.name;
             pitchTo(controller->minElevation);
             frames(kSettle);
-            checkStanding(t, at, onGround, where + ", lowest pitch:");
+            checkStanding(t, at, carrier, offset, onGround, where + ", lowest pitch:");
             pitchTo(middle);
             frames(kSettle);
-            checkStanding(t, at, onGround, where + ", middle pitch:");
+            checkStanding(t, at, carrier, offset, onGround, where + ", middle pitch:");
             pitchTo(controller->maxElevation);
             frames(kSettle);
-            checkStanding(t, at, onGround, where + ", highest pitch:");
+            checkStanding(t, at, carrier, offset, onGround, where + ", highest pitch:");
           }
         }
       }
