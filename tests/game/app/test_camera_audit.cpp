@@ -463,19 +463,9 @@ class CameraAudit : public SteppedLevel {
   int jumpsIn = 0;  // frames of the walk whose distance jumped inward by more than kJumpOut
 };
 
-TEST_F(CameraAudit, StandingOverEverySurfaceAtEveryFacingAndPitch) {
-  // The audit's own line of sight: the mirror ball hides what lies behind it, the hidden
-  // platform (solid, but not drawn) nothing, and a line from inside the checkpoint's block
-  // meets the block.
-  EXPECT_TRUE(blocked(Vector3(1.8f, 1.1f, 0.5f), Vector3(1.8f, 1.1f, 6.0f)));
-  EXPECT_FALSE(blocked(Vector3(-2.5f, 3.0f, 5.0f), Vector3(-2.5f, 0.5f, 5.0f)));
-  EXPECT_TRUE(blocked(Vector3(3.5f, 0.5f, 6.5f), Vector3(3.5f, 0.5f, 8.5f)));
-  Tally t;
-  auditStanding(t);
-  EXPECT_GT(t.views, 300) << "too few points stood on; the level moved?";
-  t.report("standing", false);
-}
-
+// First in the program: the guardians keep some of their state from one level's load to the next
+// (their shared random seed), so the walk, played before anything wakes them, is the same whether
+// it runs alone or after the standing views.
 TEST_F(CameraAudit, RandomPlayAsPoAndHun) {
   // On several threads the awake guardians' moves differ from run to run (the order the
   // parallel updates finish in reaches them), and with them the fight's frames; on one the
@@ -499,6 +489,19 @@ TEST_F(CameraAudit, RandomPlayAsPoAndHun) {
   t.report("walk", true);
   // Pulled in by a wall in one frame: the jump's other half, not failed by itself.
   std::printf("[camera audit] walk: (distance jumps in > 1.0          %5d of %d)\n", jumpsIn, t.views);
+}
+
+TEST_F(CameraAudit, StandingOverEverySurfaceAtEveryFacingAndPitch) {
+  // The audit's own line of sight: the mirror ball hides what lies behind it, the hidden
+  // platform (solid, but not drawn) nothing, and a line from inside the checkpoint's block
+  // meets the block.
+  EXPECT_TRUE(blocked(Vector3(1.8f, 1.1f, 0.5f), Vector3(1.8f, 1.1f, 6.0f)));
+  EXPECT_FALSE(blocked(Vector3(-2.5f, 3.0f, 5.0f), Vector3(-2.5f, 0.5f, 5.0f)));
+  EXPECT_TRUE(blocked(Vector3(3.5f, 0.5f, 6.5f), Vector3(3.5f, 0.5f, 8.5f)));
+  Tally t;
+  auditStanding(t);
+  EXPECT_GT(t.views, 300) << "too few points stood on; the level moved?";
+  t.report("standing", false);
 }
 
 }  // namespace
