@@ -150,19 +150,24 @@ void CollisionCameraComponent::lateUpdate() {
     // On the pivot itself: looked at from behind the view's heading.
     d = -camera->getGroundHeading();
     length = 0.0f;
-    if (d.lengthSq() < 1e-8f) return;
+    if (subject_ == nullptr || d.lengthSq() < 1e-8f) return;
   }
   const float across = std::sqrt(d.x * d.x + d.z * d.z);
   yaw_ = across > 1e-6f ? std::atan2(d.x, d.z) : std::atan2(-camera->front.x, -camera->front.z);
-  want_ = std::max(length, kNearest);
+  elevation_ = std::atan2(d.y, across);
+  // Following no character, the camera is only kept in front of the level.
+  want_ = subject_ != nullptr ? std::max(length, kNearest) : length;
   // Never under her feet: she rose faster than the controller's eye (a jump onto a platform, the
-  // air jet), or the pivot is the look point.
-  const float lowest = subject_ != nullptr ? std::asin(std::max(-1.0f, (kClearance - kPivotHeight) / want_)) : -1.5707964f;
-  elevation_ = std::max(std::atan2(d.y, across), lowest);
+  // air jet).
+  if (subject_ != nullptr) elevation_ = std::max(elevation_, std::asin(std::max(-1.0f, (kClearance - kPivotHeight) / want_)));
   if (!std::isfinite(want_) || !std::isfinite(yaw_) || !std::isfinite(elevation_)) return;
 
   const float dt = GameTimer::get().delta;
-  const Swing s = choose(dt);
+  Swing s;
+  if (subject_ != nullptr)
+    s = choose(dt);
+  else
+    s.room = roomAt(0.0f, 0.0f);
   turn_ = s.turn;
   raise_ = s.raise;
   // In at once; out at a bounded speed.

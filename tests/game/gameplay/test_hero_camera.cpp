@@ -1,5 +1,6 @@
 // The third-person camera: its pitch limits, the idle cycle that turns it to
-// the wisps and brings it closer, and the pull-in in front of a real wall.
+// the wisps and brings it closer, the pull-in in front of a real wall and the
+// swing over a block with no room behind the character.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -194,6 +195,35 @@ TEST_F(HeroCamera, NextToAWallOrDroppedBesideALedgeTheCharacterIsSeenAgainWithin
     playFrames(60);  // and stays seen while he stands there
     EXPECT_TRUE(seesThePlayer());
   }
+}
+
+TEST_F(HeroCamera, WithNoRoomBehindTheCharacterTheCameraSwingsUpOverTheBlockAndComesBackOutSmoothly) {
+  // A block 2.5 high right behind her back: the camera behind her has no room there, and a
+  // camera pulled in to the block would take its picture from inside her head.
+  addWall(Vector3(0.0f, 1.25f, -0.8f), Vector3(3.0f, 1.25f, 0.2f));
+  player->getTransform()->setPosition(Vector3(0.0f, 0.0f, 3.0f));
+  start();
+  playFrames(60);
+  player->getTransform()->setPosition(Vector3(0.0f, 0.0f, 0.0f));
+  playFrames(30);
+  EXPECT_TRUE(seesThePlayer());
+  const Vector3 chest = player->getPosition() + Vector3(0.0f, 1.0f, 0.0f);
+  EXPECT_GT(camera->getPosition().distance(chest), 1.0f);
+  EXPECT_GT(camera->getPosition().y, 2.5f) << "over the block";
+  EXPECT_GT(camera->getPosition().distanceXZ(player->getPosition()), 0.5f) << "not straight overhead";
+  EXPECT_LT(camera->getPosition().distance(chest), 5.5f) << "at about its usual distance";
+  // She walks away from it: the camera comes back down behind her, never more than a step a
+  // frame further out from her.
+  float last = camera->getPosition().distance(chest);
+  for (int i = 0; i < 90; ++i) {
+    player->getTransform()->setPosition(Vector3(0.0f, 0.0f, 0.1f * static_cast<float>(i)));
+    playFrames(1);
+    const float now = camera->getPosition().distance(player->getPosition() + Vector3(0.0f, 1.0f, 0.0f));
+    ASSERT_LT(now - last, 0.61f) << "frame " << i;
+    last = now;
+  }
+  EXPECT_LT(controller->elevation(), 0.6f);
+  EXPECT_NEAR(camera->getPosition().distance(controller->eye), 0.0f, 0.05f) << "back at the controller's own view";
 }
 
 TEST_F(HeroCamera, OtherCharactersDoNotMoveTheCamera) {
