@@ -48,8 +48,8 @@ constexpr int kStaticGroup = 2;
 // The highest the camera swings up over an obstacle, as the controller's own highest pitch.
 constexpr float kHighest = 1.2217305f;
 // Swings tried, in order, when the held one has no room: up over the obstacle first, then
-// round beside her, on the held side first, up to behind her front.
-constexpr float kRaises[] = {0.0f, 0.26f, 0.52f, 0.79f, 1.05f, 1.4f};
+// down under a roof, then round beside her, on the held side first, up to behind her front.
+constexpr float kRaises[] = {0.0f, 0.26f, 0.52f, 0.79f, 1.05f, 1.4f, -0.26f, -0.52f, -0.79f, -1.05f};
 constexpr float kTurns[] = {0.0f, 0.5f, -0.5f, 1.0f, -1.0f, 1.571f, -1.571f, 2.2f, -2.2f, 3.1416f};
 // How fast a held swing eases back (radians a second) and the camera moves out from the
 // character (units a second, and at most a step a frame however long the frame).
@@ -87,18 +87,18 @@ Vector3 CollisionCameraComponent::direction(float yaw, float elevation) {
 }
 
 float CollisionCameraComponent::raised(float raise) const {
-  return std::min(elevation_ + raise, std::max(elevation_, kHighest));
+  return std::max(std::min(aim_.elevation + raise, std::max(aim_.elevation, kHighest)), aim_.lowest);
 }
 
 float CollisionCameraComponent::roomAt(float turn, float raise) const {
-  const Vector3 to = pivot_ + direction(yaw_ + turn, raised(raise)) * want_;
+  const Vector3 to = aim_.pivot + direction(aim_.yaw + turn, raised(raise)) * aim_.want;
   SweepHit hit;
-  if (!sphereCastHit(pivot_, to, kStaticGroup, &hit, kProbeRadius, &unseen)) return want_;
-  if (hit.fraction > 0.0f) return hit.fraction * want_;
+  if (!sphereCastHit(aim_.pivot, to, kStaticGroup, &hit, kProbeRadius, &unseen)) return aim_.want;
+  if (hit.fraction > 0.0f) return hit.fraction * aim_.want;
   // The probe touches a wall where it starts: the character's head is against one. Only a wall
   // across the line of sight itself counts then, and the camera stops the probe's radius short.
-  if (!sphereCastHit(pivot_, to, kStaticGroup, &hit, kSightRadius, &unseen)) return want_;
-  return std::max(0.0f, hit.fraction * want_ - kProbeRadius);
+  if (!sphereCastHit(aim_.pivot, to, kStaticGroup, &hit, kSightRadius, &unseen)) return aim_.want;
+  return std::max(0.0f, hit.fraction * aim_.want - kProbeRadius);
 }
 
 CollisionCameraComponent::Swing CollisionCameraComponent::choose(float dt) {
@@ -114,8 +114,13 @@ CollisionCameraComponent::Swing CollisionCameraComponent::choose(float dt) {
   s = Swing();
   if ((s.room = roomAt(0.0f, 0.0f)) >= kNearest) return s;
   if (turn_ != 0.0f || raise_ != 0.0f) {
+    // The held swing as it was, moved by the look input with the controller's view; and where
+    // the input pushes it into the obstacle, the last frame's view kept still.
     s.turn = turn_;
     s.raise = raise_;
+    if ((s.room = roomAt(s.turn, s.raise)) >= kNearest) return s;
+    s.turn = std::remainder(lastYaw_ - aim_.yaw, 6.2831853f);
+    s.raise = lastElevation_ - aim_.elevation;
     if ((s.room = roomAt(s.turn, s.raise)) >= kNearest) return s;
   }
   // The nearest swing with room: up over the obstacle, then round beside her. With none, the
@@ -126,7 +131,7 @@ CollisionCameraComponent::Swing CollisionCameraComponent::choose(float dt) {
   for (float turn : kTurns) {
     float tried = -10.0f;
     for (float raise : kRaises) {
-      if (raised(raise) <= tried + 1e-4f) break;  // at the top already
+      if (std::fabs(raised(raise) - tried) < 1e-4f) continue;  // held at the top or the bottom
       tried = raised(raise);
       Swing c;
       c.turn = turn * side;
@@ -139,46 +144,66 @@ CollisionCameraComponent::Swing CollisionCameraComponent::choose(float dt) {
   return best;
 }
 
-void CollisionCameraComponent::lateUpdate() {
-  if (!isActive() || camera == nullptr) return;
-  const Vector3 look = camera->target;
-  const Vector3 eye = camera->getPosition();
-  pivot_ = subject_ != nullptr ? subject_->getPosition() + kWorldUp * kPivotHeight : look;
-  Vector3 d = eye - pivot_;
+bool CollisionCameraComponent::aim(const Vector3& pivot, const Vector3& eye, float lowest) {
+  aim_.pivot = pivot;
+  Vector3 d = eye - pivot;
   float length = d.length();
   if (!(length > 1e-4f)) {
     // On the pivot itself: looked at from behind the view's heading.
     d = -camera->getGroundHeading();
     length = 0.0f;
-    if (subject_ == nullptr || d.lengthSq() < 1e-8f) return;
+    if (subject_ == nullptr || d.lengthSq() < 1e-8f) return false;
   }
   const float across = std::sqrt(d.x * d.x + d.z * d.z);
-  yaw_ = across > 1e-6f ? std::atan2(d.x, d.z) : std::atan2(-camera->front.x, -camera->front.z);
-  elevation_ = std::atan2(d.y, across);
+  aim_.yaw = across > 1e-6f ? std::atan2(d.x, d.z) : std::atan2(-camera->front.x, -camera->front.z);
+  aim_.elevation = std::atan2(d.y, across);
   // Following no character, the camera is only kept in front of the level.
-  want_ = subject_ != nullptr ? std::max(length, kNearest) : length;
-  // Never under her feet: she rose faster than the controller's eye (a jump onto a platform, the
-  // air jet).
-  if (subject_ != nullptr) elevation_ = std::max(elevation_, std::asin(std::max(-1.0f, (kClearance - kPivotHeight) / want_)));
-  if (!std::isfinite(want_) || !std::isfinite(yaw_) || !std::isfinite(elevation_)) return;
+  aim_.want = subject_ != nullptr ? std::max(length, kNearest) : length;
+  // No lower than `lowest` under the pivot: she rose faster than the controller's eye (a jump
+  // onto a platform, the air jet).
+  aim_.lowest = subject_ != nullptr ? std::asin(std::max(-1.0f, -lowest / aim_.want)) : -1.5707964f;
+  aim_.elevation = std::max(aim_.elevation, aim_.lowest);
+  return std::isfinite(aim_.want) && std::isfinite(aim_.yaw) && std::isfinite(aim_.elevation);
+}
 
+void CollisionCameraComponent::lateUpdate() {
+  if (!isActive() || camera == nullptr) return;
+  const Vector3 look = camera->target;
+  const Vector3 eye = camera->getPosition();
   const float dt = GameTimer::get().delta;
   Swing s;
-  if (subject_ != nullptr)
-    s = choose(dt);
-  else
+  if (subject_ == nullptr) {
+    if (!aim(look, eye, 0.0f)) return;
     s.room = roomAt(0.0f, 0.0f);
+  } else {
+    const Vector3 feet = subject_->getPosition();
+    if (!aim(feet + kWorldUp * kPivotHeight, eye, kPivotHeight - kClearance)) return;
+    s = choose(dt);
+    if (s.room < kNearest) {
+      // No room from her head anywhere: it is in a platform coming down on her, or under a low
+      // roof. From her chest there may be.
+      const Aim fromHead = aim_;
+      const Swing high = s;
+      if (aim(feet + kWorldUp * kChest, eye, kChest - kClearance)) s = choose(dt);
+      if (!(s.room > high.room)) {
+        aim_ = fromHead;
+        s = high;
+      }
+    }
+  }
   turn_ = s.turn;
   raise_ = s.raise;
+  lastYaw_ = aim_.yaw + s.turn;
+  lastElevation_ = raised(s.raise);
   // In at once; out at a bounded speed.
-  float taken = std::min(want_, s.room);
+  float taken = std::min(aim_.want, s.room);
   if (length_ >= 0.0f) taken = std::min(taken, length_ + std::min(kOutSpeed * dt, kOutStep));
   length_ = taken;
-  const Vector3 at = pivot_ + direction(yaw_ + s.turn, raised(s.raise)) * taken;
-  // Nearer than the controller's distance, the camera looks that much nearer her head, so she
-  // stays in the middle of the picture.
-  const float near = want_ > 0.0f ? 1.0f - std::min(1.0f, taken / want_) : 0.0f;
-  camera->lookAt(at, frame(at, look + (pivot_ - look) * near), kWorldUp);
+  const Vector3 at = aim_.pivot + direction(aim_.yaw + s.turn, raised(s.raise)) * taken;
+  // Nearer than the controller's distance, the camera looks that much nearer her, so she stays
+  // in the middle of the picture.
+  const float near = aim_.want > 0.0f ? 1.0f - std::min(1.0f, taken / aim_.want) : 0.0f;
+  camera->lookAt(at, frame(at, look + (aim_.pivot - look) * near), kWorldUp);
 }
 
 Vector3 CollisionCameraComponent::frame(const Vector3& eye, const Vector3& look) const {
@@ -186,7 +211,7 @@ Vector3 CollisionCameraComponent::frame(const Vector3& eye, const Vector3& look)
   // would leave the picture. The look turns toward her head as far as keeps all of her in it:
   // half the lens less what her body below the head spans from the eye, and a margin.
   if (subject_ == nullptr || camera == nullptr || !(camera->fov > 0.0f)) return look;
-  const Vector3 toHead = pivot_ - eye;
+  const Vector3 toHead = subject_->getPosition() + kWorldUp * kPivotHeight - eye;
   const Vector3 toLook = look - eye;
   const float headDistance = toHead.length();
   const float lookDistance = toLook.length();

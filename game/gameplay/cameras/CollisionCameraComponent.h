@@ -45,21 +45,33 @@ class CollisionCameraComponent : public Component {
   /// The point to look at from the eye: the look point, turned toward her as far as keeps her in
   /// the picture.
   Vector3 frame(const Vector3& eye, const Vector3& look) const;
-  /// The controller's elevation with the raise, up to the highest pitch (radians).
+  /// The controller's elevation with the raise, up to the highest pitch and down to the lowest
+  /// over her feet (radians).
   float raised(float raise) const;
   /// The unit direction at the yaw and elevation (radians).
   static Vector3 direction(float yaw, float elevation);
 
+  // This frame's sweep: from the pivot, up to the length wanted (units), about the controller's
+  // yaw and elevation of the eye (radians).
+  struct Aim {
+    Vector3 pivot;
+    float want = 0.0f;
+    float yaw = 0.0f;
+    float elevation = 0.0f;
+    float lowest = 0.0f;  ///< the lowest elevation that keeps the eye over her feet
+  };
+  /// Aims the sweep from the pivot at the eye, no lower than `lowest` under the pivot; false
+  /// when there is nothing to aim at.
+  bool aim(const Vector3& pivot, const Vector3& eye, float lowest);
+
   const TransformComp* subject_ = nullptr;
   bool registered_ = false;
-  // This frame's sweep: from the pivot, up to the length wanted, about the controller's yaw and
-  // elevation.
-  Vector3 pivot_;
-  float want_ = 0.0f;
-  float yaw_ = 0.0f;
-  float elevation_ = 0.0f;
+  Aim aim_;
   // Carried between frames: the swing held and the distance from the pivot last taken (< 0: none).
   float turn_ = 0.0f;
   float raise_ = 0.0f;
   float length_ = -1.0f;
+  // The yaw and elevation the camera took last frame (radians).
+  float lastYaw_ = 0.0f;
+  float lastElevation_ = 0.0f;
 };
