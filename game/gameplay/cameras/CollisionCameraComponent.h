@@ -3,9 +3,9 @@
 // physics step it sweeps a small sphere from the character's head to where her controller put
 // the camera, through the level's static geometry (never the characters, never a hidden
 // platform that is not drawn), and pulls the camera in to the hit at once. Where that leaves
-// no room behind her, the camera swings up over the obstacle, or round beside her when it is
-// too tall to see over, and swings back as room opens. Outward it moves at a bounded speed, so
-// running along a wall it does not swap between a near and a far view.
+// no room behind her, the camera swings up over the obstacle (down under a roof), or round
+// beside her when it is too tall to see over, and swings back as room opens. Outward it moves
+// at a bounded speed, so running along a wall it does not swap between a near and a far view.
 #include "game/core/Component.h"
 #include "game/core/Vector3.h"
 
