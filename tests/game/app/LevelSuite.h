@@ -15,6 +15,7 @@
 #include "game/ai/DemoSceneVictoryCondComp.h"
 #include "game/core/Application.h"
 #include "game/core/Config.h"
+#include "game/core/CameraComp.h"
 #include "game/core/ControlSettings.h"
 #include "game/core/DemoGame.h"
 #include "game/core/Entity.h"
@@ -25,6 +26,7 @@
 #include "game/core/RenderMutex.h"
 #include "game/core/SceneHooks.h"
 #include "game/core/SceneManager.h"
+#include "game/gameplay/cameras/ThirdPCameraController.h"
 #include "game/logic/LogicController.h"
 #include "game/physics/CharacterControllerComp.h"
 #include "game/render/GraphicsDevice.h"
@@ -192,4 +194,37 @@ class SteppedLevel : public LevelSuite {
  private:
   static uint32_t steppedClock() { return clockMs; }
   static inline uint32_t clockMs = 5000;
+};
+
+// The sample level seen through the player's camera once the opening flight has handed the view
+// to it, the window having the focus so that the mouse turns it.
+class PlayerCameraLevel : public SteppedLevel {
+ protected:
+  /// Finds the main camera and its controller and plays on until the flight hands the view over.
+  void takePlayerCamera() {
+    Entity* holder = EntityManager::get().getEntityByName("mainCamera");
+    ASSERT_NE(holder, nullptr);
+    camera = holder->getComponent<CameraComp>();
+    controller = holder->getComponent<ThirdPCameraController>();
+    ASSERT_NE(camera, nullptr);
+    ASSERT_NE(controller, nullptr);
+    ASSERT_TRUE(runUntil([&] { return hooks.getActiveCamera() == camera; }, 600));
+    InputManager::get().onFocusGained();
+  }
+  /// The point in the camera's clip space.
+  void clip(const Vector3& p, float c[4]) const {
+    const D3DXMATRIX& m = camera->viewProjection;
+    for (int j = 0; j < 4; ++j) c[j] = p.x * m.m[0][j] + p.y * m.m[1][j] + p.z * m.m[2][j] + m.m[3][j];
+  }
+  /// Whether clip-space coordinates lie inside the picture.
+  static bool inside(const float c[4]) { return c[3] > 0.0f && std::fabs(c[0]) <= c[3] && std::fabs(c[1]) <= c[3]; }
+  /// Whether the point lies inside the picture.
+  bool inView(const Vector3& p) const {
+    float c[4];
+    clip(p, c);
+    return inside(c);
+  }
+
+  CameraComp* camera = nullptr;
+  ThirdPCameraController* controller = nullptr;
 };

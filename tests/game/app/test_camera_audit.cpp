@@ -197,36 +197,17 @@ struct HeldKey {
   }
 };
 
-class CameraAudit : public SteppedLevel {
+class CameraAudit : public PlayerCameraLevel {
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(startPlayedLevel());
-    Entity* holder = EntityManager::get().getEntityByName("mainCamera");
-    ASSERT_NE(holder, nullptr);
-    camera = holder->getComponent<CameraComp>();
-    controller = holder->getComponent<ThirdPCameraController>();
-    ASSERT_NE(camera, nullptr);
-    ASSERT_NE(controller, nullptr);
-    // The opening flight hands the view to the player's camera.
-    ASSERT_TRUE(runUntil([&] { return hooks.getActiveCamera() == camera; }, 600));
-    InputManager::get().onFocusGained();  // the window has the focus: the mouse turns the camera
+    ASSERT_NO_FATAL_FAILURE(takePlayerCamera());
   }
   void TearDown() override {
     for (HeldKey& k : keys) k.release();
     endLevel();
   }
 
-  // Whether clip-space coordinates lie inside the picture.
-  static bool inside(const float c[4]) { return c[3] > 0.0f && std::fabs(c[0]) <= c[3] && std::fabs(c[1]) <= c[3]; }
-  void clip(const Vector3& p, float c[4]) const {
-    const D3DXMATRIX& m = camera->viewProjection;
-    for (int j = 0; j < 4; ++j) c[j] = p.x * m.m[0][j] + p.y * m.m[1][j] + p.z * m.m[2][j] + m.m[3][j];
-  }
-  bool inView(const Vector3& p) const {
-    float c[4];
-    clip(p, c);
-    return inside(c);
-  }
   // The share of the picture's height her box spans; 1 when part of it is behind the eye (then
   // she fills the picture, which the nearness check reports).
   float boxShare(const Vector3& feet) const {
@@ -457,8 +438,6 @@ class CameraAudit : public SteppedLevel {
     for (HeldKey& k : keys) k.release();
   }
 
-  CameraComp* camera = nullptr;
-  ThirdPCameraController* controller = nullptr;
   std::vector<HeldKey> keys;
   int jumpsIn = 0;  // frames of the walk whose distance jumped inward by more than kJumpOut
 };

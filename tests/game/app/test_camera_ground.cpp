@@ -27,21 +27,13 @@ using platform::InputInjector;
 // The look input that lowers the camera (data/config.xml inverts the mouse), pixels a frame.
 constexpr int kLowerPixels = -60;
 
-class CameraGround : public SteppedLevel {
+class CameraGround : public PlayerCameraLevel {
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(startLevel());
     frames(19);
     ASSERT_NO_FATAL_FAILURE(findPlayer());
-    Entity* holder = EntityManager::get().getEntityByName("mainCamera");
-    ASSERT_NE(holder, nullptr);
-    camera = holder->getComponent<CameraComp>();
-    controller = holder->getComponent<ThirdPCameraController>();
-    ASSERT_NE(camera, nullptr);
-    ASSERT_NE(controller, nullptr);
-    // The opening flight hands the view to the player's camera.
-    ASSERT_TRUE(runUntil([&] { return hooks.getActiveCamera() == camera; }, 600));
-    InputManager::get().onFocusGained();  // the window has the focus: the mouse turns the camera
+    ASSERT_NO_FATAL_FAILURE(takePlayerCamera());
   }
   void TearDown() override {
     InputInjector::key('W', false);
@@ -55,13 +47,6 @@ class CameraGround : public SteppedLevel {
     player->getTransform()->setRotation(q);
     controller->follow("player");
     frames(30);
-  }
-  // Whether the point lies inside the picture.
-  bool inView(const Vector3& p) const {
-    const D3DXMATRIX& m = camera->viewProjection;
-    float c[4];
-    for (int j = 0; j < 4; ++j) c[j] = p.x * m.m[0][j] + p.y * m.m[1][j] + p.z * m.m[2][j] + m.m[3][j];
-    return c[3] > 0.0f && std::fabs(c[0]) <= c[3] && std::fabs(c[1]) <= c[3];
   }
   // This frame's view: above the ground the character stands on, outside her, all of her seen,
   // and no jump from the last frame's view.
@@ -91,8 +76,6 @@ class CameraGround : public SteppedLevel {
     }
   }
 
-  CameraComp* camera = nullptr;
-  ThirdPCameraController* controller = nullptr;
   Vector3 lastFront;
   int jumps = 0;
 };
