@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "game/ai/AIManager.h"
+#include "game/animation/AnimationManager.h"
 #include "game/core/ControlSettings.h"
 #include "game/core/Entity.h"
 #include "game/core/EntityManager.h"
@@ -22,6 +24,7 @@
 #include "game/core/SceneManager.h"
 #include "game/logic/LogicManager.h"
 #include "game/menu/MenuController.h"
+#include "game/sound/SoundManager.h"
 #include "platform/window/InputInjector.h"
 #include "platform/window/VirtualKey.h"
 #include "tests/game/app/LevelSuite.h"
@@ -285,7 +288,8 @@ TEST_F(Pause, NothingOfTheLevelGoesOnWhilePausedAndEachThingGoesOnFromWhereItSto
 }
 
 // A level left from the pause for the title, by the pause screen's "Quit to title" or by a scene
-// change that comes while it is paused, and started again begins unpaused, and pauses again.
+// change that comes while it is paused, and started again begins unpaused (its clock, and the
+// AI, animation and sound that pause with it), and pauses again.
 TEST_F(Pause, ALevelLeftFromThePauseStartsAgainUnpaused) {
   struct Way {
     const char* name;
@@ -313,6 +317,9 @@ TEST_F(Pause, ALevelLeftFromThePauseStartsAgainUnpaused) {
     way.leave();
     ASSERT_NO_FATAL_FAILURE(enterFromTitle());
     EXPECT_FALSE(GameTimer::get().isPaused());
+    EXPECT_FALSE(AIManager::get().pauseAll);
+    EXPECT_FALSE(AnimationManager::get().isPaused());
+    EXPECT_FALSE(SoundManager::get().isPaused());
     const float time = GameTimer::get().getTime();
     frames(10);
     EXPECT_NEAR(GameTimer::get().getTime() - time, 10 * kDt, 1e-3f) << "the level's time stands";
