@@ -10,7 +10,10 @@ constexpr float kTake = 0.01f;
 }  // namespace
 
 GameTimer::GameTimer(Clock clock)
-    : delta(1.0f / 60.0f), clockDelta(1.0f / 60.0f), smoothedDelta(1.0f / 60.0f), clock_(clock ? clock : &platform::timeGetTime) {}
+    : delta(1.0f / 60.0f),
+      clockDelta(1.0f / 60.0f),
+      smoothedDelta(1.0f / 60.0f),
+      clock_(clock ? clock : &platform::timeGetTime) {}
 
 void GameTimer::update() {
   const uint32_t now = clock_();
