@@ -19,6 +19,7 @@
 #include "game/core/EventNames.h"
 #include "game/core/GameTimer.h"
 #include "game/core/GameplayManager.h"
+#include "game/core/InputManager.h"
 #include "game/core/Log.h"
 #include "game/core/ParallelScheduler.h"
 #include "game/core/Profiler.h"
@@ -133,6 +134,27 @@ void releaseDeviceHook(IRenderDevice* device) {
   if (g_graphicsHooks.releaseDevice) g_graphicsHooks.releaseDevice(device);
 }
 
+// The pause screen's "pause_game" stops the level's time and hands the input to the menu alone;
+// "resume_game" gives both back, the level going on from where it stood.
+void setLevelPaused(bool paused) {
+  GameTimer& timer = GameTimer::get();
+  if (timer.isPaused() == paused) return;
+  timer.setPaused(paused);
+  if (paused)
+    InputManager::get().holdForPause();
+  else
+    InputManager::get().resumeAfterPause();
+}
+
+const char g_pauseListener = 0;  // its address is the pause's listener key
+
+void listenForPause() {
+  EventDispatcher& events = EventDispatcher::get();
+  const ListenerKey key = listenerKey(&g_pauseListener);
+  events.subscribe(EventNames::PAUSE_GAME, [](Event&) { setLevelPaused(true); }, key);
+  events.subscribe(EventNames::RESUME_GAME, [](Event&) { setLevelPaused(false); }, key);
+}
+
 }  // namespace
 
 void GameSceneHooks::installGlobals() {
@@ -215,6 +237,9 @@ void GameSceneHooks::levelBoot() {
   ScriptHooks::registerParam("debugLights", &lights.debugLights);
   ScriptHooks::registerParam("cubeMapDebug", &CubeMapManager::get().cubeMapDebug);
   EventDispatcher::get().init();
+  // A level begins unpaused, whatever the one before was left in.
+  setLevelPaused(false);
+  listenForPause();
   GuiManager::get().init();
   TailManager::get().init();
   VideoPlayer::instance().init();
@@ -321,6 +346,12 @@ void GameSceneHooks::refuseLevel(const char* why) {
 void GameSceneHooks::levelUpdate() {
   static Profile* const profile = Profiler::get().getEntry("update");
   const ProfileScope timed(profile);
+  // Paused, nothing of the level moves: only the menu over it runs, and the level's last
+  // picture stays behind it (its drawing reads the stood time and zero deltas).
+  if (GameTimer::get().isPaused()) {
+    MenuController::get().update();
+    return;
+  }
   EntityManager::get().update();
   RenderManager::get().update();
   AIManager::get().update();
@@ -379,6 +410,7 @@ void GameSceneHooks::levelUnload() {
   CubeMapManager::get().clear();
   LightManager::get().clear();
   TailManager::get().clear();
+  setLevelPaused(false);
   // The dispatcher goes before the entities so no listener of a deleted component survives.
   EventDispatcher::get().clear();
   EntityManager::get().clear();

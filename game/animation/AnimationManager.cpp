@@ -59,6 +59,8 @@ void AnimationManager::init()
     // Assets come from a Z-up modelling tool: the loaders turn them Y up.
     CalLoader::setLoadingMode(LOADER_ROTATE_X_AXIS);
     loadNoBipedList(kNoBipedFolder);
+    // A level begins unpaused, even when the one before was left from its pause.
+    m_paused = false;
     const ListenerKey key = reinterpret_cast<ListenerKey>(this);
     EventDispatcher& bus = EventDispatcher::get();
     bus.subscribe(EventNames::PAUSE_GAME, [this](Event&) { m_paused = true; }, key);

@@ -10,7 +10,10 @@ constexpr float kTake = 0.01f;
 }  // namespace
 
 GameTimer::GameTimer(Clock clock)
-    : delta(1.0f / 60.0f), smoothedDelta(1.0f / 60.0f), clock_(clock ? clock : &platform::timeGetTime) {}
+    : delta(1.0f / 60.0f),
+      clockDelta(1.0f / 60.0f),
+      smoothedDelta(1.0f / 60.0f),
+      clock_(clock ? clock : &platform::timeGetTime) {}
 
 void GameTimer::update() {
   const uint32_t now = clock_();
@@ -20,18 +23,30 @@ void GameTimer::update() {
   lastTick_ = now;
   ++frameCount;
   smoothedDelta = smoothedDelta * kKeep + raw * kTake;
-  delta = smoothedDelta * timeScale;
+  clockDelta = smoothedDelta * timeScale;
+  delta = paused_ ? 0.0f : clockDelta;
   // The first tick has no frame before it to measure.
-  frameTime = (frameCount == 1 ? raw : seconds) * timeScale;
-  if (secondWindow_ + delta > 1.0f) {
+  frameTime = paused_ ? 0.0f : (frameCount == 1 ? raw : seconds) * timeScale;
+  if (secondWindow_ + clockDelta > 1.0f) {
     fps = framesInWindow_;
     secondWindow_ = 0.0f;
     framesInWindow_ = 0;
   }
   ++framesInWindow_;
-  secondWindow_ += delta;
+  secondWindow_ += clockDelta;
+}
+
+void GameTimer::setPaused(bool paused) {
+  if (paused == paused_) return;
+  if (paused)
+    pausedAt_ = getTime();
+  else
+    origin_ = clockSeconds() - pausedAt_;
+  paused_ = paused;
 }
 
 void GameTimer::setClock(Clock clock) { clock_ = clock ? clock : &platform::timeGetTime; }
 
-float GameTimer::getTime() const { return static_cast<float>(clock_() / 1000.0) - origin_; }
+float GameTimer::getTime() const { return paused_ ? pausedAt_ : clockSeconds() - origin_; }
+
+float GameTimer::getClockTime() const { return clockSeconds() + 1.0f; }

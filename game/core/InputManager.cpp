@@ -154,6 +154,24 @@ bool InputManager::isKeyReleased(int vk) const {
   return vk >= 0 && vk < kKeyCount && !keys_[vk].now && keys_[vk].before;
 }
 
+void InputManager::holdForPause() {
+  for (int b = 0; b < INPUT_BUTTON_COUNT; ++b) pausedButtons_[b] = buttons_[b];
+  for (int k = 0; k < kKeyCount; ++k) pausedKeys_[k] = keys_[k];
+}
+
+void InputManager::resumeAfterPause() {
+  for (int b = 0; b < INPUT_BUTTON_COUNT; ++b) {
+    buttons_[b] = pausedButtons_[b];
+    buttons_[b].pressed = false;
+    buttons_[b].queued = 0;
+  }
+  for (int k = 0; k < kKeyCount; ++k) {
+    keys_[k] = pausedKeys_[k];
+    keys_[k].pressed = false;
+    keys_[k].queued = 0;
+  }
+}
+
 void InputManager::onFocusGained() {
   if (hideCursor_) {
     captureCursor_ = true;

@@ -94,6 +94,14 @@ class InputManager : public PersistentSingleton<InputManager> {
   /// Shows and releases the cursor.
   void showAndRelease();
 
+  /// The game stops reading the input (its level is paused) while the menu goes on with it:
+  /// keeps the buttons and keys as the game last saw them.
+  void holdForPause();
+  /// The game reads the input again: presses made while it was paused are dropped, not played
+  /// now, and the next frame compares with what the game last saw (a key let go meanwhile is
+  /// seen released, one held through the pause keeps its held time).
+  void resumeAfterPause();
+
   /// A fresh query of the pad, copied out (all zero when no pad answers).
   platform::XInputState getPadState();
   /// True when any bit of `mask` is set in the last pad state's buttons word.
@@ -173,6 +181,9 @@ class InputManager : public PersistentSingleton<InputManager> {
   int mousePresses_[3] = {0, 0, 0};
   int wheel_ = 0;
   Button buttons_[INPUT_BUTTON_COUNT];
+  // The states the game last saw before its pause.
+  Button pausedButtons_[INPUT_BUTTON_COUNT];
+  Key pausedKeys_[kKeyCount];
   int cursorDeltaX_ = 0;
   int cursorDeltaY_ = 0;
   bool cursorDeltaValid_ = false;

@@ -59,7 +59,7 @@ void CommandManager::clearCommands() {
   refusalReported_ = false;
 }
 
-void CommandManager::update() { update(GameTimer::get().getTime()); }
+void CommandManager::update() { update(GameTimer::get().getClockTime()); }
 
 void CommandManager::update(float now) {
   if (commands.empty()) {

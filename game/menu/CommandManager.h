@@ -41,9 +41,9 @@ class CommandManager {
   bool appendCommand(const std::string& text, float wait);
   /// Empties the queue.
   void clearCommands();
-  /// Runs the texts whose turn has come at game time `now` (seconds).
+  /// Runs the texts whose turn has come at time `now` (seconds).
   void update(float now);
-  /// The game-time update the menu makes once per frame.
+  /// The update the menu makes once per frame, on the clock's time (which runs over the level's pause).
   void update();
   /// Where texts run (the menu script unless a test says otherwise).
   void setRunner(Runner runner) { runner_ = std::move(runner); }

@@ -127,15 +127,16 @@ void MenuController::init() {
 void MenuController::update() {
   if (!initialized) return;
   if (soundPlayer) soundPlayer->update();
+  // The clock's own time and delta, not the level's: the menu runs over the paused level.
   GameTimer& clock = global();
-  if (closePending && clock.getTime() - closeRequestTime > 5.0f) {
+  if (closePending && clock.getClockTime() - closeRequestTime > 5.0f) {
     closeGame();
     closePending = false;
   }
   timer.update();
-  CommandManager::get().update(clock.getTime());
+  CommandManager::get().update(clock.getClockTime());
 
-  const float delta = clock.delta;
+  const float delta = clock.clockDelta;
   fadeOverlay.update(delta);
   for (MenuResource& r : loaded) r.update(delta);
   menuFade.update(delta);
@@ -220,7 +221,7 @@ void MenuController::changeScreen(const std::string& name) {
 
 void MenuController::delayedCloseGame() {
   closePending = true;
-  closeRequestTime = global().getTime();
+  closeRequestTime = global().getClockTime();
 }
 
 bool MenuController::saveMenu() {

@@ -114,7 +114,8 @@ class MenuController {
   std::string screensFile = "data/menu/screens/nerith.xml";
   /// The menu's own timer; tests give it a scripted clock.
   GameTimer timer;
-  /// Global frame time source for fades and the delayed close (the global timer unless set).
+  /// Global frame time source for fades, commands and the delayed close, read by its clock's
+  /// time and delta so they run over the paused level (the global timer unless set).
   GameTimer* globalTimer = nullptr;
   /// Input actions (the control settings unless set).
   ActionQuery actionPressed;

@@ -44,6 +44,8 @@ void SoundManager::init() {
   musicVolume = parser.musicVolume;
   fxVolume = parser.fxVolume;
   initialised = true;
+  // A level begins unpaused, even when the one before was left from its pause.
+  paused = false;
 
   EventDispatcher& events = EventDispatcher::get();
   events.subscribe("pause_game", [this](Event& e) { onPauseGame(e); }, ownerKey(this));

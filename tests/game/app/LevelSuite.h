@@ -106,13 +106,17 @@ class SteppedLevel : public LevelSuite {
     platform::SdlSession::releaseInput();
     GameTimer::get() = GameTimer();
   }
-  /// One frame: the clock moves frameDt, then the input and the game's update.
+  /// One frame: the clock moves frameDt, then the input and the game's update. The timer's
+  /// deltas are what its tick makes of a steady frameDt (0 for the level while it is paused).
   void step() {
     lockRenderMutex();
     now += frameDt;
     clockMs = 5000 + static_cast<uint32_t>(std::lround(now * 1000.0f));
-    GameTimer::get().delta = frameDt * GameTimer::get().timeScale;
-    InputManager::get().update(frameDt);
+    GameTimer& timer = GameTimer::get();
+    timer.clockDelta = frameDt * timer.timeScale;
+    timer.delta = timer.isPaused() ? 0.0f : timer.clockDelta;
+    timer.frameTime = timer.delta;
+    InputManager::get().update(timer.isPaused() ? 0.0f : frameDt);
     game.update();
     unlockRenderMutex();
   }

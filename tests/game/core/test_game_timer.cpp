@@ -122,6 +122,40 @@ TEST(GameTimer, TimeIsUptimeSecondsPlusOne) {
   EXPECT_FLOAT_EQ(t.getTime(), 124.456f);
 }
 
+// Ten seconds paused on a 60 Hz clock: the level's stamp and deltas stand, the clock's go on,
+// and after the resume the stamp goes on from where it stood by one frame at a time.
+TEST(GameTimer, PauseStandsTheLevelsTimeAndTheResumeGoesOnByOneFrame) {
+  GameTimer t = startedTimer(1000);
+  for (int i = 0; i < 600; ++i) {
+    g_now += 16;
+    t.update();
+  }
+  const float settled = t.delta;
+  const float stamp = t.getTime();
+  const float clockBefore = t.getClockTime();
+  t.setPaused(true);
+  t.setPaused(true);  // a second pause changes nothing
+  EXPECT_TRUE(t.isPaused());
+  for (int i = 0; i < 625; ++i) {
+    g_now += 16;
+    t.update();
+    ASSERT_EQ(t.delta, 0.0f) << i;
+    ASSERT_EQ(t.frameTime, 0.0f) << i;
+    ASSERT_NEAR(t.clockDelta, settled, 1e-4f) << i;
+    ASSERT_EQ(t.getTime(), stamp) << i;
+  }
+  EXPECT_NEAR(t.getClockTime() - clockBefore, 10.0f, 1e-3f);
+  t.setPaused(false);
+  EXPECT_NEAR(t.getTime(), stamp, 1e-3f);
+  t.setPaused(false);  // nor does a second resume
+  g_now += 16;
+  t.update();
+  EXPECT_NEAR(t.delta, settled, 1e-4f) << "the first frame after the pause";
+  EXPECT_NEAR(t.frameTime, 0.016f, 1e-6f);
+  EXPECT_NEAR(t.getTime(), stamp + 0.016f, 1e-3f);
+  EXPECT_GT(t.fps, 55);  // the count went on with the clock
+}
+
 TEST(Profile, AverageUsesUnsignedArithmeticAcrossTheWrap) {
   Profile p("wrap", 0xFF00FF00u);
   for (int i = 0; i < Profile::kSamples; ++i) {

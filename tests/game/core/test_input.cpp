@@ -126,6 +126,47 @@ TEST_F(InputTest, APressReleasedBetweenTwoFramesCountsOnce) {
   InputInjector::key('K', false);
 }
 
+// Over the level's pause the menu alone reads the input: what the game sees after the resume
+// is what it saw before the pause, then the keys as they are, never the presses made meanwhile.
+TEST_F(InputTest, TheGameSeesNoPressMadeWhilePausedAndSeesAKeyLetGoMeanwhileReleased) {
+  InputInjector::key('Q', true);  // a charge held into the pause
+  input->update(kDt);
+  input->update(kDt);
+  input->holdForPause();
+  // Paused: the menu's frames, with held times standing (the level's delta is 0).
+  InputInjector::key('Q', false);
+  input->update(0.0f);
+  for (int i = 0; i < 3; ++i) {  // three taps of Space in the pause's last frame, held on
+    InputInjector::key(platform::VK_SPACE, true);
+    if (i < 2) InputInjector::key(platform::VK_SPACE, false);
+  }
+  InputInjector::key('K', true);
+  InputInjector::key('K', false);
+  input->update(0.0f);
+  input->resumeAfterPause();
+  input->update(kDt);
+  EXPECT_TRUE(input->isReleased(IB_KEY_Q)) << "the charge's key let go in the pause";
+  EXPECT_FALSE(input->isJustPressed(IB_KEY_SPACE)) << "a jump pressed in the pause";
+  EXPECT_TRUE(input->isDown(IB_KEY_SPACE));
+  EXPECT_FALSE(input->isKeyPressed('K'));
+  for (int i = 0; i < 3; ++i) {
+    input->update(kDt);
+    EXPECT_FALSE(input->isJustPressed(IB_KEY_SPACE)) << "a queued press played " << i + 2 << " frames after";
+  }
+  // A key held through the whole pause keeps the time it was held before it, and no new press.
+  InputInjector::key(platform::VK_SPACE, false);
+  InputInjector::key('W', true);
+  input->update(kDt);
+  input->holdForPause();
+  input->update(0.0f);
+  input->update(0.0f);
+  input->resumeAfterPause();
+  input->update(kDt);
+  EXPECT_FALSE(input->isJustPressed(IB_KEY_W));
+  EXPECT_FLOAT_EQ(input->getHeldTime(IB_KEY_W), 2 * kDt);
+  InputInjector::key('W', false);
+}
+
 // A slow frame (a second on the software renderer) can take in two taps of a key, or a
 // release and a new press of a held one: each press is reported, one a frame.
 TEST_F(InputTest, EveryPressBetweenTwoFramesIsReportedInAFrameOfItsOwn) {
