@@ -32,19 +32,22 @@ constexpr float kProbeRadius = 0.2f;
 constexpr float kSightRadius = 0.01f;
 // The sweep starts in the character's head, so a free line from there is a free view of her.
 constexpr float kPivotHeight = 1.6f;
-// Her chest above her feet, and the angle kept between her and the picture's edge (radians).
+// Her chest and the top of her head above her feet, and the angle kept between her and the
+// picture's edge (radians).
 constexpr float kChest = 1.0f;
+constexpr float kBodyHeight = 1.8f;
 constexpr float kFrameMargin = 0.05f;
 // The lowest the eye goes above her feet.
 constexpr float kClearance = 0.3f;
 // The nearest the camera comes to the head: 1.2 from her chest at any pitch, and all of her in
 // the picture at the 70-degree lens.
 constexpr float kNearest = 1.8f;
-// Filter 2: the level's static geometry and the platforms it moves. Characters are left out:
-// their bodies move every frame (a guardian turning in a fight, a felled one's body left where
-// it fell), and a camera pulled in to them would jump between a view from inside the followed
-// character and one from above her.
-constexpr int kStaticGroup = 2;
+// The level's static geometry and the platforms it moves (2), and the blocks and crates that
+// lie or are pushed about in it (8, the rigid bodies' group). Characters (32) and their ragdolls
+// are left out: their bodies move every frame (a guardian turning in a fight, a felled one's body
+// left where it fell), and a camera pulled in to them would jump between a view from inside the
+// followed character and one from above her.
+constexpr int kLevelGroups = 2 | 8;
 // The highest the camera swings up over an obstacle, as the controller's own highest pitch.
 constexpr float kHighest = 1.2217305f;
 // Swings tried, in order, when the held one has no room: up over the obstacle first, then
@@ -54,6 +57,8 @@ constexpr float kTurns[] = {0.0f, 0.5f, -0.5f, 1.0f, -1.0f, 1.571f, -1.571f, 2.2
 // How fast a held swing eases back (radians a second) and the camera moves out from the
 // character (units a second, and at most a step a frame however long the frame).
 constexpr float kEaseBack = 1.5f;
+// The farthest the camera stands from her head while swung.
+constexpr float kSwungDistance = 3.0f;
 constexpr float kOutSpeed = 6.0f;
 constexpr float kOutStep = 0.6f;
 
@@ -93,11 +98,11 @@ float CollisionCameraComponent::raised(float raise) const {
 float CollisionCameraComponent::roomAt(float turn, float raise) const {
   const Vector3 to = aim_.pivot + direction(aim_.yaw + turn, raised(raise)) * aim_.want;
   SweepHit hit;
-  if (!sphereCastHit(aim_.pivot, to, kStaticGroup, &hit, kProbeRadius, &unseen)) return aim_.want;
+  if (!sphereCastHit(aim_.pivot, to, kLevelGroups, &hit, kProbeRadius, &unseen)) return aim_.want;
   if (hit.fraction > 0.0f) return hit.fraction * aim_.want;
   // The probe touches a wall where it starts: the character's head is against one. Only a wall
   // across the line of sight itself counts then, and the camera stops the probe's radius short.
-  if (!sphereCastHit(aim_.pivot, to, kStaticGroup, &hit, kSightRadius, &unseen)) return aim_.want;
+  if (!sphereCastHit(aim_.pivot, to, kLevelGroups, &hit, kSightRadius, &unseen)) return aim_.want;
   return std::max(0.0f, hit.fraction * aim_.want - kProbeRadius);
 }
 
@@ -113,35 +118,48 @@ CollisionCameraComponent::Swing CollisionCameraComponent::choose(float dt) {
   // Behind her as the controller has it, as soon as there is room there.
   s = Swing();
   if ((s.room = roomAt(0.0f, 0.0f)) >= kNearest) return s;
-  if (turn_ != 0.0f || raise_ != 0.0f) {
-    // The held swing as it was, moved by the look input with the controller's view; and where
-    // the input pushes it into the obstacle, the last frame's view kept still.
+  const bool held = turn_ != 0.0f || raise_ != 0.0f;
+  if (held) {
+    // The held swing as it was, moved by the look input with the controller's view.
     s.turn = turn_;
     s.raise = raise_;
     if ((s.room = roomAt(s.turn, s.raise)) >= kNearest) return s;
+  }
+  // The nearest swing with room: up over the obstacle (or down under a roof) the way the
+  // controller looks; where the look input pushes the view into an obstacle too tall for that,
+  // the last frame's view kept still; then round beside her. With none, the freest of them (she
+  // stands in a corner under a roof).
+  Swing best;
+  best.room = -1.0f;
+  if (tryRaises(0.0f, best)) return best;
+  if (held) {
     s.turn = std::remainder(lastYaw_ - aim_.yaw, 6.2831853f);
     s.raise = lastElevation_ - aim_.elevation;
     if ((s.room = roomAt(s.turn, s.raise)) >= kNearest) return s;
   }
-  // The nearest swing with room: up over the obstacle, then round beside her. With none, the
-  // freest of them (she stands in a corner under a roof).
   const float side = turn_ < 0.0f ? -1.0f : 1.0f;
-  Swing best;
-  best.room = -1.0f;
   for (float turn : kTurns) {
-    float tried = -10.0f;
-    for (float raise : kRaises) {
-      if (std::fabs(raised(raise) - tried) < 1e-4f) continue;  // held at the top or the bottom
-      tried = raised(raise);
-      Swing c;
-      c.turn = turn * side;
-      c.raise = raise;
-      c.room = roomAt(c.turn, c.raise);
-      if (c.room >= kNearest) return c;
-      if (c.room > best.room) best = c;
-    }
+    if (turn != 0.0f && tryRaises(turn * side, best)) return best;
   }
   return best;
+}
+
+bool CollisionCameraComponent::tryRaises(float turn, Swing& best) const {
+  float tried = -10.0f;
+  for (float raise : kRaises) {
+    if (std::fabs(raised(raise) - tried) < 1e-4f) continue;  // held at the top or the bottom
+    tried = raised(raise);
+    Swing c;
+    c.turn = turn;
+    c.raise = raise;
+    c.room = roomAt(c.turn, c.raise);
+    if (c.room >= kNearest) {
+      best = c;
+      return true;
+    }
+    if (c.room > best.room) best = c;
+  }
+  return false;
 }
 
 bool CollisionCameraComponent::aim(const Vector3& pivot, const Vector3& eye, float lowest) {
@@ -195,35 +213,46 @@ void CollisionCameraComponent::lateUpdate() {
   raise_ = s.raise;
   lastYaw_ = aim_.yaw + s.turn;
   lastElevation_ = raised(s.raise);
-  // In at once; out at a bounded speed.
+  // In at once; out at a bounded speed. Swung round or over an obstacle, nearer than the
+  // controller's distance: seen steeply or from the side, she stays large in the picture.
   float taken = std::min(aim_.want, s.room);
+  if (s.turn != 0.0f || s.raise != 0.0f) taken = std::min(taken, std::max(kNearest, kSwungDistance));
   if (length_ >= 0.0f) taken = std::min(taken, length_ + std::min(kOutSpeed * dt, kOutStep));
   length_ = taken;
   const Vector3 at = aim_.pivot + direction(aim_.yaw + s.turn, raised(s.raise)) * taken;
-  // Nearer than the controller's distance, the camera looks that much nearer her, so she stays
-  // in the middle of the picture.
+  // Nearer than the controller's distance, the camera looks that much nearer her chest, so all
+  // of her stays in the middle of the picture.
   const float near = aim_.want > 0.0f ? 1.0f - std::min(1.0f, taken / aim_.want) : 0.0f;
-  camera->lookAt(at, frame(at, look + (aim_.pivot - look) * near), kWorldUp);
+  const Vector3 chest = subject_ != nullptr ? subject_->getPosition() + kWorldUp * kChest : look;
+  camera->lookAt(at, frame(at, look + (chest - look) * near), kWorldUp);
 }
 
 Vector3 CollisionCameraComponent::frame(const Vector3& eye, const Vector3& look) const {
   // The controller's look point trails her: falling fast, or run past by a close camera, she
-  // would leave the picture. The look turns toward her head as far as keeps all of her in it:
-  // half the lens less what her body below the head spans from the eye, and a margin.
+  // would leave the picture. The look turns toward the middle of her body as far as keeps all of
+  // her in it: half the lens less half of what her body spans from the eye, and a margin. Too
+  // near for all of her, toward her chest and head alone.
   if (subject_ == nullptr || camera == nullptr || !(camera->fov > 0.0f)) return look;
-  const Vector3 toHead = subject_->getPosition() + kWorldUp * kPivotHeight - eye;
+  const Vector3 feet = subject_->getPosition();
+  Vector3 toMiddle = feet + kWorldUp * (kBodyHeight * 0.5f) - eye;
+  float middleDistance = toMiddle.length();
+  float allowed = camera->fov * 0.5f - std::atan2(kBodyHeight * 0.5f, middleDistance) - kFrameMargin;
+  if (allowed < 0.0f) {
+    const float upper = (kPivotHeight - kChest) * 0.5f;
+    toMiddle = feet + kWorldUp * (kChest + upper) - eye;
+    middleDistance = toMiddle.length();
+    allowed = std::max(0.0f, camera->fov * 0.5f - std::atan2(upper, middleDistance) - kFrameMargin);
+  }
   const Vector3 toLook = look - eye;
-  const float headDistance = toHead.length();
   const float lookDistance = toLook.length();
-  if (!(headDistance > 1e-3f) || !(lookDistance > 1e-3f)) return look;
-  const float allowed = camera->fov * 0.5f - std::atan2(kPivotHeight - kChest, headDistance) - kFrameMargin;
-  const float cosine = std::max(-1.0f, std::min(1.0f, toHead.dot(toLook) / (headDistance * lookDistance)));
+  if (!(middleDistance > 1e-3f) || !(lookDistance > 1e-3f)) return look;
+  const float cosine = std::max(-1.0f, std::min(1.0f, toMiddle.dot(toLook) / (middleDistance * lookDistance)));
   const float off = std::acos(cosine);
   if (off <= allowed || !(off > 1e-4f)) return look;
-  // The look direction turned toward the head in their common plane, to the allowed angle.
-  const float keep = std::max(0.0f, allowed) / off;
+  // The look direction turned toward her in their common plane, to the allowed angle.
+  const float keep = allowed / off;
   const Vector3 a = toLook * (1.0f / lookDistance);
-  const Vector3 b = toHead * (1.0f / headDistance);
+  const Vector3 b = toMiddle * (1.0f / middleDistance);
   const float sine = std::sin(off);
   const Vector3 turned = b * (std::sin((1.0f - keep) * off) / sine) + a * (std::sin(keep * off) / sine);
   return eye + turned * lookDistance;

@@ -42,6 +42,8 @@ class CollisionCameraComponent : public Component {
   /// The view to take: the held swing eased back toward none where there is room, or the
   /// nearest swing with room.
   Swing choose(float dt);
+  /// The first raise with room at the turn (true), else `best` keeps the freest one seen.
+  bool tryRaises(float turn, Swing& best) const;
   /// The point to look at from the eye: the look point, turned toward her as far as keeps her in
   /// the picture.
   Vector3 frame(const Vector3& eye, const Vector3& look) const;

@@ -52,8 +52,9 @@ constexpr float kSmallest = 1.0f / 8.0f;
 constexpr float kJumpOut = 1.0f;
 // Feet lower than this are under every surface of the level: she is falling off it.
 constexpr float kBelowTheLevel = -0.5f;
-// The camera's collision filter: the level's static geometry and the platforms it moves.
-constexpr int kCameraGroup = 2;
+// The camera's collision filter: the level's static geometry, the platforms it moves and its
+// blocks and crates.
+constexpr int kCameraGroup = 2 | 8;
 // Frames the camera is given to settle at a pitch, and frames left out after a respawn (its fade).
 constexpr int kSettle = 25;
 constexpr int kAfterRespawn = 30;

@@ -153,7 +153,7 @@ TEST_F(HeroCamera, AWallBetweenThePlayerAndTheCameraPullsTheCameraIn) {
   ASSERT_LT(camera->getPosition().z, -2.5f);  // placed behind the wall
   collision->lateUpdate();
   EXPECT_GT(camera->getPosition().z, -2.0f);  // in front of it now
-  EXPECT_NEAR(camera->target.y, 1.5f, 0.2f);  // still looking at the player
+  EXPECT_NEAR(camera->target.y, 1.35f, 0.35f);  // still looking at the player, between chest and head
   // After the player's death the pull-in stops.
   collision->deactivate();
   frames(1);
