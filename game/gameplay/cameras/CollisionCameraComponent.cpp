@@ -35,7 +35,7 @@ constexpr float kPivotHeight = 1.6f;
 // Her chest and the top of her head above her feet, and the angle kept between her and the
 // picture's edge (radians).
 constexpr float kChest = 1.0f;
-constexpr float kBodyHeight = 1.8f;
+constexpr float kCharacterHeight = 1.8f;
 constexpr float kFrameMargin = 0.05f;
 // The lowest the eye goes above her feet.
 constexpr float kClearance = 0.3f;
@@ -234,9 +234,9 @@ Vector3 CollisionCameraComponent::frame(const Vector3& eye, const Vector3& look)
   // near for all of her, toward her chest and head alone.
   if (subject_ == nullptr || camera == nullptr || !(camera->fov > 0.0f)) return look;
   const Vector3 feet = subject_->getPosition();
-  Vector3 toMiddle = feet + kWorldUp * (kBodyHeight * 0.5f) - eye;
+  Vector3 toMiddle = feet + kWorldUp * (kCharacterHeight * 0.5f) - eye;
   float middleDistance = toMiddle.length();
-  float allowed = camera->fov * 0.5f - std::atan2(kBodyHeight * 0.5f, middleDistance) - kFrameMargin;
+  float allowed = camera->fov * 0.5f - std::atan2(kCharacterHeight * 0.5f, middleDistance) - kFrameMargin;
   if (allowed < 0.0f) {
     const float upper = (kPivotHeight - kChest) * 0.5f;
     toMiddle = feet + kWorldUp * (kChest + upper) - eye;
