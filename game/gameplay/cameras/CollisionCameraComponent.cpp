@@ -81,7 +81,7 @@ void CollisionCameraComponent::activate() {
   length_ = -1.0f;
 }
 
-void CollisionCameraComponent::follow(const TransformComp* subject) {
+void CollisionCameraComponent::setSubject(const TransformComp* subject) {
   subject_ = subject;
   length_ = -1.0f;
 }

@@ -25,7 +25,7 @@ class CollisionCameraComponent : public Component {
   void lateUpdate() override;
   /// The character the camera follows: room is looked for from her head. Null: from the point
   /// the camera looks at.
-  void follow(const TransformComp* subject);
+  void setSubject(const TransformComp* subject);
 
   CameraComp* camera = nullptr;  ///< The entity's camera.
 

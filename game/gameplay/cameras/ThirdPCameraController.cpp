@@ -519,7 +519,7 @@ void ThirdPCameraController::follow(const std::string& entityName) {
   lookTarget.y += heightOffset;
   lookAtTarget();
   if (collision != nullptr) {
-    collision->follow(target);
+    collision->setSubject(target);
     collision->activate();
   }
 }
@@ -533,7 +533,7 @@ void ThirdPCameraController::onRespawn(Event&) {
   reset();
   Entity* player = EntityManager::get().getEntityByName("player");
   target = player ? player->getTransform() : nullptr;
-  if (collision != nullptr) collision->follow(target);
+  if (collision != nullptr) collision->setSubject(target);
   if (target == nullptr) return;
   const Vector3 t = targetPosition();
   eye = t - target->getFront() * minDistance;
