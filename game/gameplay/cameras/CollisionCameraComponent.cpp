@@ -50,8 +50,8 @@ constexpr float kNearest = 1.8f;
 constexpr int kLevelGroups = 2 | 8;
 // The highest the camera swings up over an obstacle, as the controller's own highest pitch.
 constexpr float kHighest = 1.2217305f;
-// Swings tried, in order, when the held one has no room: up over the obstacle first, then
-// down under a roof, then round beside her, on the held side first, up to behind her front.
+// The swings looked at when the held one has no room: up over the obstacle or down under a roof,
+// at each turn round her up to in front of her.
 constexpr float kRaises[] = {0.0f, 0.26f, 0.52f, 0.79f, 1.05f, 1.4f, -0.26f, -0.52f, -0.79f, -1.05f};
 constexpr float kTurns[] = {0.0f, 0.5f, -0.5f, 1.0f, -1.0f, 1.571f, -1.571f, 2.2f, -2.2f, 3.1416f};
 // How fast a held swing eases back (radians a second) and the camera moves out from the
@@ -106,64 +106,78 @@ float CollisionCameraComponent::roomAt(float turn, float raise) const {
   return std::max(0.0f, hit.fraction * aim_.want - kProbeRadius);
 }
 
+bool CollisionCameraComponent::fits(Swing& s) const {
+  s.room = roomAt(s.turn, s.raise);
+  if (!(s.room >= kNearest)) return false;
+  // Her chest seen from there too: a free line to her head alone may leave the rest of her
+  // behind the edge of a pillar.
+  const Vector3 eye = aim_.pivot + direction(aim_.yaw + s.turn, raised(s.raise)) * std::min(s.room, aim_.want);
+  return !sphereCastHit(eye, aim_.chest, kLevelGroups, nullptr, kSightRadius, &unseen);
+}
+
 CollisionCameraComponent::Swing CollisionCameraComponent::choose(float dt) {
+  const bool held = turn_ != 0.0f || raise_ != 0.0f;
   Swing s;
   // The held swing eased back toward the controller's own view, where that has room.
-  if (turn_ != 0.0f || raise_ != 0.0f) {
+  if (held) {
     const float ease = kEaseBack * dt;
     s.turn = toward(turn_, 0.0f, ease);
     s.raise = toward(raise_, 0.0f, ease);
-    if ((s.room = roomAt(s.turn, s.raise)) >= kNearest) return s;
+    if (fits(s)) return s;
   }
   // Behind her as the controller has it, as soon as there is room there.
   s = Swing();
-  if ((s.room = roomAt(0.0f, 0.0f)) >= kNearest) return s;
-  const bool held = turn_ != 0.0f || raise_ != 0.0f;
+  if (fits(s)) return s;
+  // The held swing as it was, moved by the look input with the controller's view.
   if (held) {
-    // The held swing as it was, moved by the look input with the controller's view.
     s.turn = turn_;
     s.raise = raise_;
-    if ((s.room = roomAt(s.turn, s.raise)) >= kNearest) return s;
+    if (fits(s)) return s;
   }
-  // The nearest swing with room: up over the obstacle (or down under a roof) the way the
-  // controller looks; where the look input pushes the view into an obstacle too tall for that,
-  // the last frame's view kept still; then round beside her. With none, the freest of them (she
-  // stands in a corner under a roof).
+  // The view with room nearest the controller's own: up over the obstacle, down under a roof or
+  // round beside her, whichever turns the camera least (on the held side first); where the look
+  // input turns the camera into an obstacle, the last frame's view while it is the nearest. With
+  // none, the freest of them (she stands in a corner under a roof).
+  struct Candidate {
+    Swing swing;
+    float angle;
+  };
+  constexpr int kMost = sizeof(kTurns) / sizeof(kTurns[0]) * (sizeof(kRaises) / sizeof(kRaises[0])) + 1;
+  Candidate candidates[kMost];
+  int count = 0;
+  const Vector3 own = direction(aim_.yaw, aim_.elevation);
+  const float side = turn_ < 0.0f ? -1.0f : 1.0f;
+  auto add = [&](float turn, float raise) {
+    Candidate& c = candidates[count++];
+    c.swing = Swing();
+    c.swing.turn = turn;
+    c.swing.raise = raise;
+    const float cosine = own.dot(direction(aim_.yaw + turn, raised(raise)));
+    c.angle = std::acos(std::max(-1.0f, std::min(1.0f, cosine))) + (turn * side < 0.0f ? 1e-3f : 0.0f);
+  };
+  for (float turn : kTurns) {
+    float tried = -10.0f;
+    for (float raise : kRaises) {
+      if (std::fabs(raised(raise) - tried) < 1e-4f) continue;  // held at the top or the bottom
+      tried = raised(raise);
+      add(turn, raise);
+    }
+  }
+  if (held) add(std::remainder(lastYaw_ - aim_.yaw, 6.2831853f), lastElevation_ - aim_.elevation);
+  std::sort(candidates, candidates + count, [](const Candidate& a, const Candidate& b) { return a.angle < b.angle; });
   Swing best;
   best.room = -1.0f;
-  if (tryRaises(0.0f, best)) return best;
-  if (held) {
-    s.turn = std::remainder(lastYaw_ - aim_.yaw, 6.2831853f);
-    s.raise = lastElevation_ - aim_.elevation;
-    if ((s.room = roomAt(s.turn, s.raise)) >= kNearest) return s;
-  }
-  const float side = turn_ < 0.0f ? -1.0f : 1.0f;
-  for (float turn : kTurns) {
-    if (turn != 0.0f && tryRaises(turn * side, best)) return best;
+  for (int i = 0; i < count; ++i) {
+    Swing& c = candidates[i].swing;
+    if (fits(c)) return c;
+    if (c.room > best.room) best = c;
   }
   return best;
 }
 
-bool CollisionCameraComponent::tryRaises(float turn, Swing& best) const {
-  float tried = -10.0f;
-  for (float raise : kRaises) {
-    if (std::fabs(raised(raise) - tried) < 1e-4f) continue;  // held at the top or the bottom
-    tried = raised(raise);
-    Swing c;
-    c.turn = turn;
-    c.raise = raise;
-    c.room = roomAt(c.turn, c.raise);
-    if (c.room >= kNearest) {
-      best = c;
-      return true;
-    }
-    if (c.room > best.room) best = c;
-  }
-  return false;
-}
-
 bool CollisionCameraComponent::aim(const Vector3& pivot, const Vector3& eye, float lowest) {
   aim_.pivot = pivot;
+  aim_.chest = subject_ != nullptr ? subject_->getPosition() + kWorldUp * kChest : pivot;
   Vector3 d = eye - pivot;
   float length = d.length();
   if (!(length > 1e-4f)) {

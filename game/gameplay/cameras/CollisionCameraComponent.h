@@ -42,8 +42,8 @@ class CollisionCameraComponent : public Component {
   /// The view to take: the held swing eased back toward none where there is room, or the
   /// nearest swing with room.
   Swing choose(float dt);
-  /// The first raise with room at the turn (true), else `best` keeps the freest one seen.
-  bool tryRaises(float turn, Swing& best) const;
+  /// Whether the swing has room for the camera and her chest is seen from there; sets its room.
+  bool fits(Swing& s) const;
   /// The point to look at from the eye: the look point, turned toward her as far as keeps her in
   /// the picture.
   Vector3 frame(const Vector3& eye, const Vector3& look) const;
@@ -61,6 +61,7 @@ class CollisionCameraComponent : public Component {
     float yaw = 0.0f;
     float elevation = 0.0f;
     float lowest = 0.0f;  ///< the lowest elevation that keeps the eye over her feet
+    Vector3 chest;        ///< her chest, which the camera must see too
   };
   /// Aims the sweep from the pivot at the eye, no lower than `lowest` under the pivot; false
   /// when there is nothing to aim at.
