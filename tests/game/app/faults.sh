@@ -371,7 +371,9 @@ handler_loop_level | handler_loop_menu | stop_in_handler_level | stop_in_handler
   # signal ends), its message handler a loop too, and a loop around both.
   handler='function() print("handler ran") while true do end end'
   case $case in
-  handler_loop_*) export NERITH_MAX_FRAMES=40; inner='while true do end' ;;
+  # The instructions' bound is the one under test: the time's is set far off, so that a slow
+  # (sanitized, loaded) machine does not reach it first.
+  handler_loop_*) export NERITH_MAX_FRAMES=40 NERITH_SCRIPT_SECONDS=600; inner='while true do end' ;;
   *)
     export NERITH_SCRIPT_SECONDS=100000
     printf '30 Return down\n31 Return up\n' > "$d/start.input"; export NERITH_INPUT_SCRIPT="$d/start.input"
