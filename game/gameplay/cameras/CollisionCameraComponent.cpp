@@ -39,9 +39,11 @@ constexpr float kCharacterHeight = 1.8f;
 constexpr float kFrameMargin = 0.05f;
 // The lowest the eye goes above her feet.
 constexpr float kClearance = 0.3f;
-// The nearest the camera comes to the head: 1.2 from her chest at any pitch, and all of her in
-// the picture at the 70-degree lens.
-constexpr float kNearest = 1.8f;
+// The nearest the camera comes to the head, and the lowest it looks from there (radians): 1.0
+// or more from her chest, and her head and chest in the picture at the 70-degree lens. Near
+// enough to stand in front of a pillar beside her rather than swing round it.
+constexpr float kNearest = 1.5f;
+constexpr float kLowestFromHead = -0.61f;
 // The level's static geometry and the platforms it moves (2), and the blocks and crates that
 // lie or are pushed about in it (8, the rigid bodies' group). Characters (32) and their ragdolls
 // are left out: their bodies move every frame (a guardian turning in a fight, a felled one's body
@@ -193,7 +195,7 @@ bool CollisionCameraComponent::aim(const Vector3& pivot, const Vector3& eye, flo
   aim_.want = subject_ != nullptr ? std::max(length, kNearest) : length;
   // No lower than `lowest` under the pivot: she rose faster than the controller's eye (a jump
   // onto a platform, the air jet).
-  aim_.lowest = subject_ != nullptr ? std::asin(std::max(-1.0f, -lowest / aim_.want)) : -1.5707964f;
+  aim_.lowest = subject_ != nullptr ? std::max(kLowestFromHead, std::asin(std::max(-1.0f, -lowest / aim_.want))) : -1.5707964f;
   aim_.elevation = std::max(aim_.elevation, aim_.lowest);
   return std::isfinite(aim_.want) && std::isfinite(aim_.yaw) && std::isfinite(aim_.elevation);
 }
