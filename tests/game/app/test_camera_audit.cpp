@@ -70,45 +70,45 @@ const char* const kCheckNames[kChecks] = {
     "chest and head behind the level", "her box under 1/8 of the picture", "distance jumps out > 1.0",
 };
 
-// What the checks found over a set of views, split into parts (the walk's runs): counts per
-// check and part, and each part's first failures at a few places apart (a fault held for many
+// What the checks found over a set of views, split into the walk's runs: counts per
+// check and run, and each run's first failures at a few places apart (a fault held for many
 // frames, or at every facing, shows once).
 struct Tally {
-  static constexpr int kParts = 3;
+  static constexpr int kRuns = 3;
   static constexpr float kApart = 1.5f;
-  int part = 0;  // the part now being checked
-  size_t examplesPerPart = 5;
-  const char* partNames[kParts] = {};
+  int current = 0;  // the run now being checked
+  size_t examplesPerRun = 5;
+  const char* runNames[kRuns] = {};
   int views = 0;
   int skipped = 0;  // standing points where she did not stand, or walk frames left out
-  int failed[kChecks][kParts] = {};
-  std::vector<std::string> examples[kChecks][kParts];
-  std::vector<Vector3> places[kChecks][kParts];
+  int failed[kChecks][kRuns] = {};
+  std::vector<std::string> examples[kChecks][kRuns];
+  std::vector<Vector3> places[kChecks][kRuns];
 
   void fail(Check c, const Vector3& feet, const std::string& where) {
-    ++failed[c][part];
-    if (examples[c][part].size() >= examplesPerPart) return;
-    for (const Vector3& p : places[c][part])
+    ++failed[c][current];
+    if (examples[c][current].size() >= examplesPerRun) return;
+    for (const Vector3& p : places[c][current])
       if (p.distance(feet) < kApart) return;
-    examples[c][part].push_back(where);
-    places[c][part].push_back(feet);
+    examples[c][current].push_back(where);
+    places[c][current].push_back(feet);
   }
   int total(int c) const {
     int n = 0;
-    for (int p = 0; p < kParts; ++p) n += failed[c][p];
+    for (int p = 0; p < kRuns; ++p) n += failed[c][p];
     return n;
   }
-  // Prints one line per check (with the parts' counts when there are several) and its first
+  // Prints one line per check (with the runs' counts when there are several) and its first
   // failures, and expects each count to be zero.
   void report(const char* what, bool withJumps) const {
     std::printf("[camera audit] %s: %d views checked, %d left out\n", what, views, skipped);
     for (int c = 0; c < kChecks; ++c) {
       if (c == kJumpsOut && !withJumps) continue;
       std::printf("[camera audit] %s: %-34s %5d of %d", what, kCheckNames[c], total(c), views);
-      for (int p = 0; p < kParts && partNames[p] != nullptr; ++p)
-        std::printf("%s%s %d", p == 0 ? "  (" : ", ", partNames[p], failed[c][p]);
-      std::printf("%s\n", partNames[0] != nullptr ? ")" : "");
-      for (int p = 0; p < kParts; ++p)
+      for (int p = 0; p < kRuns && runNames[p] != nullptr; ++p)
+        std::printf("%s%s %d", p == 0 ? "  (" : ", ", runNames[p], failed[c][p]);
+      std::printf("%s\n", runNames[0] != nullptr ? ")" : "");
+      for (int p = 0; p < kRuns; ++p)
         for (const std::string& e : examples[c][p]) std::printf("[camera audit]     %s\n", e.c_str());
     }
     std::fflush(stdout);
@@ -209,7 +209,7 @@ class CameraAudit : public PlayerCameraLevel {
     endLevel();
   }
 
-  // The share of the picture's height her box spans; 1 when part of it is behind the eye (then
+  // The share of the picture's height her box spans; 1 when some of it is behind the eye (then
   // she fills the picture, which the nearness check reports).
   float boxShare(const Vector3& feet) const {
     float lo = 1e9f, hi = -1e9f;
@@ -394,9 +394,9 @@ class CameraAudit : public PlayerCameraLevel {
 
   // One seeded run of random play: keys held for random stretches and the mouse moved in random
   // sweeps; every frame of the player's camera checked outside a death and its respawn's fade.
-  void auditWalk(Tally& t, int part, uint32_t seed, int frameCount, const char* run) {
-    t.part = part;
-    t.partNames[part] = run;
+  void auditWalk(Tally& t, int index, uint32_t seed, int frameCount, const char* run) {
+    t.current = index;
+    t.runNames[index] = run;
     Random r{seed};
     keys = {{'W', 10, 120, 5, 60},       {'S', 5, 40, 40, 300},  {'A', 5, 50, 20, 150},
             {'D', 5, 50, 20, 150},       {platform::VK_SPACE, 1, 12, 15, 120}};
@@ -444,7 +444,7 @@ class CameraAudit : public PlayerCameraLevel {
 };
 
 // First in the program: the guardians keep some of their state from one level's load to the next
-// (their shared random seed), so the walk, played before anything wakes them, is the same whether
+// (their shared random stream), so the walk, played before anything wakes them, is the same whether
 // it runs alone or after the standing views.
 TEST_F(CameraAudit, RandomPlayAsPoAndHun) {
   // On several threads the awake guardians' moves differ from run to run (the order the
@@ -453,7 +453,7 @@ TEST_F(CameraAudit, RandomPlayAsPoAndHun) {
   const tbb::global_control oneThread(tbb::global_control::max_allowed_parallelism, 1);
   constexpr int kFrames = 9000;
   Tally t;
-  t.examplesPerPart = 2;
+  t.examplesPerRun = 2;
   // Po from where the level starts, over its ground and the mechanisms ahead of it.
   auditWalk(t, 0, 1u, kFrames, "po run 1");
   // Hun from the start again: his course is the same ground, tried as a new player would.
