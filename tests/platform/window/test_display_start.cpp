@@ -45,19 +45,37 @@ bool exists(const std::string& path) {
   return stat(path.c_str(), &s) == 0;
 }
 
-// Xvfb on a display it picks (-displayfd), without resets of its own.
+// Xvfb without resets of its own, on a display number far above those the servers started with
+// -displayfd take (they count up from 0). Beside other tests, a server still going away can hand
+// its number to a new one while it keeps its abstract socket: a connection made there then
+// reaches the dying server and hangs or breaks. This test's own servers are waited for to the end.
 class Xvfb {
 public:
   bool start() {
     if (!exists("/usr/bin/Xvfb")) return false;
+    for (int n = 600; n < 700; ++n) {
+      const std::string name = std::to_string(n);
+      if (exists("/tmp/.X" + name + "-lock") || exists("/tmp/.X11-unix/X" + name)) continue;
+      if (startAt(name)) return true;
+    }
+    return false;
+  }
+  ~Xvfb() { stop(); }
+  int number = -1;
+
+private:
+  // The server at ":name", up when it writes its number (-displayfd); false when it ends first
+  // (another took the number meanwhile).
+  bool startAt(const std::string& name) {
     int fds[2];
     if (pipe(fds) != 0) return false;
+    const std::string display = ":" + name;
+    const std::string fd = std::to_string(fds[1]);
     pid_ = fork();
     if (pid_ == 0) {
       close(fds[0]);
-      const std::string fd = std::to_string(fds[1]);
-      execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "320x240x24", "-nolisten", "tcp",
-            "-noreset", static_cast<char*>(nullptr));
+      execl("/usr/bin/Xvfb", "Xvfb", display.c_str(), "-displayfd", fd.c_str(), "-screen", "0", "320x240x24",
+            "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
       _exit(127);
     }
     close(fds[1]);
@@ -65,19 +83,20 @@ public:
     char c;
     while (read(fds[0], &c, 1) == 1 && c != '\n') text += c;
     close(fds[0]);
-    if (text.empty()) return false;
+    if (text != name) {
+      stop();
+      return false;
+    }
     number = std::atoi(text.c_str());
     return true;
   }
-  ~Xvfb() {
+  void stop() {
     if (pid_ > 0) {
       kill(pid_, SIGTERM);
       waitpid(pid_, nullptr, 0);
     }
+    pid_ = -1;
   }
-  int number = -1;
-
-private:
   pid_t pid_ = -1;
 };
 
@@ -153,7 +172,7 @@ private:
         const ssize_t n = read(p[i].fd, buffer, sizeof buffer);
         closed = n <= 0;
         for (ssize_t done = 0; !closed && done < n;) {
-          const ssize_t w = write(p[1 - i].fd, buffer + done, static_cast<size_t>(n - done));
+          const ssize_t w = send(p[1 - i].fd, buffer + done, static_cast<size_t>(n - done), MSG_NOSIGNAL);
           closed = w <= 0;
           done += w > 0 ? w : 0;
         }
