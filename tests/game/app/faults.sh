@@ -158,10 +158,16 @@ stop_timeout)
   title_marker
   started=0
   # From a second on: a signal before main installs the handler (the libraries still loading,
-  # which a loaded machine makes take a few tenths of a second) ends any program by the default action.
+  # which a loaded machine makes take a few tenths of a second, under a full test run more) ends
+  # any program by the default action. So within the first two seconds a run ended by SIGTERM
+  # that printed nothing is taken as stopped before main; the later ones must all end with 0.
   for delay in 1 1.25 1.5 2 2.5 3 4 5 6 8; do
     (cd "$d" && exec timeout --preserve-status -s TERM $delay "$game") > "$d/out" 2>&1; status=$?
     echo "after $delay s: status $status$(grep -q 'title updating' "$d/out" && echo ', title started')"
+    if [ $status -eq 143 ] && [ ! -s "$d/out" ] && [ "${delay%%.*}" -lt 2 ]; then
+      echo "after $delay s: stopped before main"
+      continue
+    fi
     grep -q 'title updating' "$d/out" && started=$((started + 1))
     stopped_as_quit "timeout $delay s"
   done
