@@ -59,8 +59,10 @@ constexpr float kTurns[] = {0.0f, 0.5f, -0.5f, 1.0f, -1.0f, 1.571f, -1.571f, 2.2
 // How fast a held swing eases back (radians a second) and the camera moves out from the
 // character (units a second, and at most a step a frame however long the frame).
 constexpr float kEaseBack = 1.5f;
-// The farthest the camera stands from her head while swung.
+// The farthest the camera stands from her head while swung further than a few frames of look
+// input (a view stopped at an obstacle the input turned into keeps its distance).
 constexpr float kSwungDistance = 3.0f;
+constexpr float kSmallSwing = 0.1f;
 constexpr float kOutSpeed = 6.0f;
 constexpr float kOutStep = 0.6f;
 
@@ -88,6 +90,13 @@ void CollisionCameraComponent::setSubject(const TransformComp* subject) {
   length_ = -1.0f;
 }
 
+float CollisionCameraComponent::takeHeldTurn() {
+  const float turn = turn_;
+  // The view the camera stands at is the controller's from now on.
+  turn_ = 0.0f;
+  return turn;
+}
+
 Vector3 CollisionCameraComponent::direction(float yaw, float elevation) {
   const float across = std::cos(elevation);
   return Vector3(std::sin(yaw) * across, std::sin(elevation), std::cos(yaw) * across);
@@ -106,6 +115,11 @@ float CollisionCameraComponent::roomAt(float turn, float raise) const {
   // across the line of sight itself counts then, and the camera stops the probe's radius short.
   if (!sphereCastHit(aim_.pivot, to, kLevelGroups, &hit, kSightRadius, &unseen)) return aim_.want;
   return std::max(0.0f, hit.fraction * aim_.want - kProbeRadius);
+}
+
+float CollisionCameraComponent::swungBy(const Swing& s) const {
+  const float cosine = direction(aim_.yaw, aim_.elevation).dot(direction(aim_.yaw + s.turn, raised(s.raise)));
+  return std::acos(std::max(-1.0f, std::min(1.0f, cosine)));
 }
 
 bool CollisionCameraComponent::fits(Swing& s) const {
@@ -138,7 +152,7 @@ CollisionCameraComponent::Swing CollisionCameraComponent::choose(float dt) {
   }
   // The view with room nearest the controller's own: up over the obstacle, down under a roof or
   // round beside her, whichever turns the camera least (on the held side first); where the look
-  // input turns the camera into an obstacle, the last frame's view while it is the nearest. With
+  // input turns the camera into an obstacle, the last frame's view, which stops it there. With
   // none, the freest of them (she stands in a corner under a roof).
   struct Candidate {
     Swing swing;
@@ -147,15 +161,13 @@ CollisionCameraComponent::Swing CollisionCameraComponent::choose(float dt) {
   constexpr int kMost = sizeof(kTurns) / sizeof(kTurns[0]) * (sizeof(kRaises) / sizeof(kRaises[0])) + 1;
   Candidate candidates[kMost];
   int count = 0;
-  const Vector3 own = direction(aim_.yaw, aim_.elevation);
   const float side = turn_ < 0.0f ? -1.0f : 1.0f;
   auto add = [&](float turn, float raise) {
     Candidate& c = candidates[count++];
     c.swing = Swing();
     c.swing.turn = turn;
     c.swing.raise = raise;
-    const float cosine = own.dot(direction(aim_.yaw + turn, raised(raise)));
-    c.angle = std::acos(std::max(-1.0f, std::min(1.0f, cosine))) + (turn * side < 0.0f ? 1e-3f : 0.0f);
+    c.angle = swungBy(c.swing) + (turn * side < 0.0f ? 1e-3f : 0.0f);
   };
   for (float turn : kTurns) {
     float tried = -10.0f;
@@ -165,7 +177,7 @@ CollisionCameraComponent::Swing CollisionCameraComponent::choose(float dt) {
       add(turn, raise);
     }
   }
-  if (held) add(std::remainder(lastYaw_ - aim_.yaw, 6.2831853f), lastElevation_ - aim_.elevation);
+  if (length_ >= 0.0f) add(std::remainder(lastYaw_ - aim_.yaw, 6.2831853f), lastElevation_ - aim_.elevation);
   std::sort(candidates, candidates + count, [](const Candidate& a, const Candidate& b) { return a.angle < b.angle; });
   Swing best;
   best.room = -1.0f;
@@ -232,7 +244,7 @@ void CollisionCameraComponent::lateUpdate() {
   // In at once; out at a bounded speed. Swung round or over an obstacle, nearer than the
   // controller's distance: seen steeply or from the side, she stays large in the picture.
   float taken = std::min(aim_.want, s.room);
-  if (s.turn != 0.0f || s.raise != 0.0f) taken = std::min(taken, std::max(kNearest, kSwungDistance));
+  if (swungBy(s) > kSmallSwing) taken = std::min(taken, std::max(kNearest, kSwungDistance));
   if (length_ >= 0.0f) taken = std::min(taken, length_ + std::min(kOutSpeed * dt, kOutStep));
   length_ = taken;
   const Vector3 at = aim_.pivot + direction(aim_.yaw + s.turn, raised(s.raise)) * taken;

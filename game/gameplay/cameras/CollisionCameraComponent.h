@@ -26,6 +26,10 @@ class CollisionCameraComponent : public Component {
   /// The character the camera follows: room is looked for from her head. Null: from the point
   /// the camera looks at.
   void setSubject(const TransformComp* subject);
+  /// The turn (radians, about her) the camera stands at from the controller's view, handed over:
+  /// the controller takes it as its own when the look input turns the view, so that the input
+  /// turns on from what the player sees and input into an obstacle stops at it.
+  float takeHeldTurn();
 
   CameraComp* camera = nullptr;  ///< The entity's camera.
 
@@ -42,6 +46,8 @@ class CollisionCameraComponent : public Component {
   /// The view to take: the held swing eased back toward none where there is room, or the
   /// nearest swing with room.
   Swing choose(float dt);
+  /// The angle (radians) between the controller's direction and the swung one.
+  float swungBy(const Swing& s) const;
   /// Whether the swing has room for the camera and her chest is seen from there; sets its room.
   bool fits(Swing& s) const;
   /// The point to look at from the eye: the look point, turned toward her as far as keeps her in

@@ -308,6 +308,15 @@ void ThirdPCameraController::freeControl() {
   float y = controls.getCameraYaw();
   const float p = controls.getCameraPitch();
   if (y != 0.0f) {
+    // The collision holds the camera turned from this view (swung round an obstacle, or stopped
+    // at one the input turned into): the input turns on from where the camera stands, and the
+    // turn carried on from earlier frames stops there.
+    if (const float held = collision != nullptr && target != nullptr ? collision->takeHeldTurn() : 0.0f) {
+      Vector3 around = focus + offset - targetPosition();
+      around.rotateY(-held);
+      offset = targetPosition() + around - focus;
+      previousYawStep = 0.0f;
+    }
     y *= 1.5f;
     const float drive = y * kDegree * kTuningTick * lookShare(controls.isLookOnStick(true), t) * 0.3f;
     yawStep = carriedTurn(previousYawStep, 0.7f, drive, t);

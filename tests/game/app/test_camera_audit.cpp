@@ -484,4 +484,39 @@ TEST_F(CameraAudit, StandingOverEverySurfaceAtEveryFacingAndPitch) {
   t.report("standing", false);
 }
 
+// Turned by the mouse into a tall pillar right beside her, where no view of her has room: the
+// camera stops at the pillar, as it would at a wall, with her in view; turned back, it answers
+// from the first frame, however far the mouse went on into the pillar.
+TEST_F(CameraAudit, TurnedIntoAPillarBesideHerTheCameraStopsThereAndTurnsBackAtOnce) {
+  // The pillar at the start's right (a 1 x 4 x 1 box at (3, 0, 0)) 0.35 from her side.
+  const Vector3 at(3.0f, 0.0f, 0.85f);
+  ASSERT_NO_FATAL_FAILURE(beginRunAt(at, 1.5707964f));
+  const auto yawAbout = [&] {
+    const Vector3 d = camera->getPosition() - player->getPosition();
+    return std::atan2(d.x, d.z);
+  };
+  constexpr int kStep = 40;  // pixels a frame, toward the pillar
+  Tally t;
+  float last = yawAbout();
+  float turnedAtLast = 0.0f;
+  int stoppedFrames = 0;
+  for (int i = 0; i < 60; ++i) {
+    InputInjector::mouseMove(kStep, 0);
+    frame();
+    checkView(t, "turning into the pillar, frame " + std::to_string(i) + ":");
+    const float now = yawAbout();
+    turnedAtLast = std::remainder(now - last, 6.2831853f);
+    EXPECT_LT(std::fabs(turnedAtLast), 0.1f) << "the view jumped at frame " << i;
+    if (std::fabs(turnedAtLast) < 1e-3f) ++stoppedFrames;
+    last = now;
+  }
+  EXPECT_GT(stoppedFrames, 30) << "the camera did not stop at the pillar";
+  EXPECT_LT(std::fabs(turnedAtLast), 1e-3f) << "still turning into the pillar";
+  InputInjector::mouseMove(-kStep, 0);
+  frame();
+  const float back = std::remainder(yawAbout() - last, 6.2831853f);
+  EXPECT_GT(std::fabs(back), 0.002f) << "turning back did nothing";
+  t.report("pillar", false);
+}
+
 }  // namespace
