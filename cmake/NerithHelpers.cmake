@@ -120,6 +120,9 @@ function(nerith_test name)
     if(NOT TARGET ${group})
       add_executable(${group} ${CMAKE_SOURCE_DIR}/tests/TestFileMain.cpp)
       _nerith_test_program(${group})
+      # The files are included into the one unit, so GCC takes each file's own anonymous
+      # namespace for a header's and warns of every fixture its tests derive from.
+      target_compile_options(${group} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
       # At the end of the folder, with the program's name as it is now.
       cmake_language(EVAL CODE "cmake_language(DEFER CALL _nerith_test_group_finish [[${group}]])")
     endif()

@@ -342,7 +342,9 @@ TEST_F(Loopback, WavCutShortOfItsHeaderSaysSoAndPlaysWhatItHas) {
       const FMOD_RESULT result = stream ? system.createStream(path.c_str(), FMOD_2D, nullptr, &sound)
                                         : system.createSound(path.c_str(), FMOD_2D, nullptr, &sound);
       // A stream finds a file without frames only as it plays: it opens.
-      if (!(stream && c.result == FMOD_ERR_FORMAT && c.size > 20)) EXPECT_EQ(result, c.result) << stream;
+      if (!(stream && c.result == FMOD_ERR_FORMAT && c.size > 20)) {
+        EXPECT_EQ(result, c.result) << stream;
+      }
       const std::string problem = system.getFileProblem();
       EXPECT_EQ(problem.empty(), *c.problem == '\0') << problem;
       EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;

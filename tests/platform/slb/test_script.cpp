@@ -434,7 +434,9 @@ TEST_F(EngineBoundsTest, TheCreationLimitCountsWhatTheEngineMakes) {
               c.made > 10)
         << c.code << ": " << stop;
     // The stop names where the script was, with the traceback.
-    if (c.made > 10) EXPECT_NE(stop.find("stack traceback"), std::string::npos) << stop;
+    if (c.made > 10) {
+      EXPECT_NE(stop.find("stack traceback"), std::string::npos) << stop;
+    }
   }
   EXPECT_EQ(global("reached"), "nil");
 }
