@@ -95,7 +95,7 @@ class FrameRate : public SteppedLevel {
   std::vector<Tuft> grass() const {
     std::vector<Tuft> tufts;
     for (int i = 1;; ++i) {
-      char name[16];
+      char name[24];
       std::snprintf(name, sizeof name, "grass_%02d", i);
       Entity* e = EntityManager::get().getEntityByName(name);
       if (e == nullptr) break;
