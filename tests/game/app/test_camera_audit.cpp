@@ -1,8 +1,8 @@
 // An audit of the player's camera over the whole level, in-process on the stepped clock. Po is
 // put down over every surface she can stand on, the statues' heads among them, facing four ways,
 // with the look input taken to the lowest, middle and highest pitch; then the level is played at
-// random (seeded) with the movement keys, jump and the mouse, as a new player would: po from the
-// start, hun from the start, po from the causeway to the arena. Every view is checked the same
+// random (fixed streams) with the movement keys, jump and the mouse, as a new player would: po
+// from the start, hun from the start, po from the causeway to the arena. Every view is checked the same
 // way: the eye stands outside her and above her feet, her chest and head are in the picture and
 // not both behind the level, and she is not a speck seen from far overhead; along the walk her
 // distance from the eye does not jump outward. Each check prints its count (the walk's per run)
@@ -392,12 +392,13 @@ class CameraAudit : public PlayerCameraLevel {
     }
   }
 
-  // One seeded run of random play: keys held for random stretches and the mouse moved in random
-  // sweeps; every frame of the player's camera checked outside a death and its respawn's fade.
-  void auditWalk(Tally& t, int index, uint32_t seed, int frameCount, const char* run) {
+  // One run of random play on a fixed stream: keys held for random stretches and the mouse moved
+  // in random sweeps; every frame of the player's camera checked outside a death and its
+  // respawn's fade.
+  void auditWalk(Tally& t, int index, uint32_t stream, int frameCount, const char* run) {
     t.current = index;
     t.runNames[index] = run;
-    Random r{seed};
+    Random r{stream};
     keys = {{'W', 10, 120, 5, 60},       {'S', 5, 40, 40, 300},  {'A', 5, 50, 20, 150},
             {'D', 5, 50, 20, 150},       {platform::VK_SPACE, 1, 12, 15, 120}};
     int mouseLeft = 0, mouseDx = 0, mouseDy = 0;

@@ -22,6 +22,14 @@ GameTimer startedTimer(uint32_t start) {
   return t;
 }
 
+// Frames of the same length (milliseconds) on the clock.
+void step(GameTimer& t, int frames, uint32_t ms) {
+  for (int i = 0; i < frames; ++i) {
+    g_now += ms;
+    t.update();
+  }
+}
+
 TEST(GameTimer, FirstTickClampsAndSmoothsFromOneSixtieth) {
   g_now = 5000;
   GameTimer t(&fakeClock);
@@ -45,10 +53,7 @@ TEST(GameTimer, ConvergesOnePercentPerFrame) {
 
 TEST(GameTimer, StallCountsAtMostTwoTenths) {
   GameTimer t = startedTimer(1000);
-  for (int i = 0; i < 2000; ++i) {
-    g_now += 10;
-    t.update();
-  }
+  step(t, 2000, 10);
   const float before = t.smoothedDelta;
   g_now += 500;
   t.update();
@@ -84,15 +89,9 @@ TEST(GameTimer, TimeScaleScalesDeltaAndFps) {
   } const cases[] = {{1.0f, 100}, {0.5f, 200}};
   for (const Case& c : cases) {
     GameTimer t = startedTimer(0);
-    for (int i = 0; i < 3000; ++i) {  // settle the smoothing first
-      g_now += 10;
-      t.update();
-    }
+    step(t, 3000, 10);  // settle the smoothing first
     t.timeScale = c.scale;
-    for (int i = 0; i < 700; ++i) {
-      g_now += 10;
-      t.update();
-    }
+    step(t, 700, 10);
     EXPECT_NEAR(t.delta, 0.01f * c.scale, 1e-5f);
     EXPECT_NEAR(t.fps, c.expectedFps, 1) << c.scale;
   }
@@ -100,10 +99,7 @@ TEST(GameTimer, TimeScaleScalesDeltaAndFps) {
 
 TEST(GameTimer, ZeroScaleFreezesDeltaAndFps) {
   GameTimer t = startedTimer(0);
-  for (int i = 0; i < 300; ++i) {
-    g_now += 10;
-    t.update();
-  }
+  step(t, 300, 10);
   t.timeScale = 0.0f;
   g_now += 10;
   t.update();
@@ -126,10 +122,7 @@ TEST(GameTimer, TimeIsUptimeSecondsPlusOne) {
 // and after the resume the stamp goes on from where it stood by one frame at a time.
 TEST(GameTimer, PauseStandsTheLevelsTimeAndTheResumeGoesOnByOneFrame) {
   GameTimer t = startedTimer(1000);
-  for (int i = 0; i < 600; ++i) {
-    g_now += 16;
-    t.update();
-  }
+  step(t, 600, 16);
   const float settled = t.delta;
   const float stamp = t.getTime();
   const float clockBefore = t.getClockTime();
