@@ -118,7 +118,7 @@ float CollisionCameraComponent::roomAt(float turn, float raise) const {
 }
 
 float CollisionCameraComponent::swungBy(const Swing& s) const {
-  const float cosine = direction(aim_.yaw, aim_.elevation).dot(direction(aim_.yaw + s.turn, raised(s.raise)));
+  const float cosine = aim_.along.dot(direction(aim_.yaw + s.turn, raised(s.raise)));
   return std::acos(std::max(-1.0f, std::min(1.0f, cosine)));
 }
 
@@ -144,6 +144,7 @@ CollisionCameraComponent::Swing CollisionCameraComponent::choose(float dt) {
   // Behind her as the controller has it, as soon as there is room there.
   s = Swing();
   if (fits(s)) return s;
+  const Swing own = s;
   // The held swing as it was, moved by the look input with the controller's view.
   if (held) {
     s.turn = turn_;
@@ -169,18 +170,25 @@ CollisionCameraComponent::Swing CollisionCameraComponent::choose(float dt) {
     c.swing.raise = raise;
     c.angle = swungBy(c.swing) + (turn * side < 0.0f ? 1e-3f : 0.0f);
   };
+  constexpr int kRaiseCount = sizeof(kRaises) / sizeof(kRaises[0]);
   for (float turn : kTurns) {
-    float tried = -10.0f;
+    // Each elevation once: raises held at the top or the bottom come to the same one, and the
+    // controller's own view was tried above.
+    float tried[kRaiseCount + 1];
+    int triedCount = 0;
+    if (turn == 0.0f) tried[triedCount++] = raised(0.0f);
     for (float raise : kRaises) {
-      if (std::fabs(raised(raise) - tried) < 1e-4f) continue;  // held at the top or the bottom
-      tried = raised(raise);
+      const float elevation = raised(raise);
+      bool again = false;
+      for (int i = 0; i < triedCount; ++i) again = again || std::fabs(elevation - tried[i]) < 1e-4f;
+      if (again) continue;
+      tried[triedCount++] = elevation;
       add(turn, raise);
     }
   }
   if (length_ >= 0.0f) add(std::remainder(lastYaw_ - aim_.yaw, 6.2831853f), lastElevation_ - aim_.elevation);
   std::sort(candidates, candidates + count, [](const Candidate& a, const Candidate& b) { return a.angle < b.angle; });
-  Swing best;
-  best.room = -1.0f;
+  Swing best = own;
   for (int i = 0; i < count; ++i) {
     Swing& c = candidates[i].swing;
     if (fits(c)) return c;
@@ -209,6 +217,7 @@ bool CollisionCameraComponent::aim(const Vector3& pivot, const Vector3& eye, flo
   // onto a platform, the air jet).
   aim_.lowest = subject_ != nullptr ? std::max(kLowestFromHead, std::asin(std::max(-1.0f, -lowest / aim_.want))) : -1.5707964f;
   aim_.elevation = std::max(aim_.elevation, aim_.lowest);
+  aim_.along = direction(aim_.yaw, aim_.elevation);
   return std::isfinite(aim_.want) && std::isfinite(aim_.yaw) && std::isfinite(aim_.elevation);
 }
 
@@ -251,8 +260,7 @@ void CollisionCameraComponent::lateUpdate() {
   // Nearer than the controller's distance, the camera looks that much nearer her chest, so all
   // of her stays in the middle of the picture.
   const float near = aim_.want > 0.0f ? 1.0f - std::min(1.0f, taken / aim_.want) : 0.0f;
-  const Vector3 chest = subject_ != nullptr ? subject_->getPosition() + kWorldUp * kChest : look;
-  camera->lookAt(at, frame(at, look + (chest - look) * near), kWorldUp);
+  camera->lookAt(at, frame(at, look + (aim_.chest - look) * near), kWorldUp);
 }
 
 Vector3 CollisionCameraComponent::frame(const Vector3& eye, const Vector3& look) const {

@@ -68,6 +68,7 @@ class CollisionCameraComponent : public Component {
     float elevation = 0.0f;
     float lowest = 0.0f;  ///< the lowest elevation that keeps the eye over her feet
     Vector3 chest;        ///< her chest, which the camera must see too
+    Vector3 along;        ///< the unit direction at the yaw and elevation
   };
   /// Aims the sweep from the pivot at the eye, no lower than `lowest` under the pivot; false
   /// when there is nothing to aim at.
