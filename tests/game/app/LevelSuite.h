@@ -130,13 +130,14 @@ class SteppedLevel : public LevelSuite {
   void frames(int n) {
     for (int i = 0; i < n; ++i) frame();
   }
-  /// Frames (with the walk) until `done` holds, at most `max`; whether it came to hold.
-  bool runUntil(const std::function<bool()>& done, int max, const Vector3& walk = Vector3()) {
-    for (int i = 0; i < max; ++i) {
+  /// Frames (with the walk) until `done` holds, at most `max`; how many it took, 0 when it did
+  /// not come to hold.
+  int runUntil(const std::function<bool()>& done, int max, const Vector3& walk = Vector3()) {
+    for (int i = 1; i <= max; ++i) {
       frame(walk);
-      if (done()) return true;
+      if (done()) return i;
     }
-    return false;
+    return 0;
   }
   /// Puts the player's body down at the point (it drops from half a unit above) and waits until
   /// it stands there.
@@ -227,6 +228,17 @@ class PlayerCameraLevel : public SteppedLevel {
     float c[4];
     clip(p, c);
     return inside(c);
+  }
+
+  /// Puts the player down at the point facing the way given (radians), her camera behind her as
+  /// at a respawn.
+  void placeAt(const Vector3& at, float yaw) {
+    ASSERT_TRUE(standAt(at));
+    D3DXQUATERNION q;
+    D3DXQuaternionRotationYawPitchRoll(&q, yaw, 0.0f, 0.0f);
+    player->getTransform()->setRotation(q);
+    controller->follow("player");
+    frames(30);
   }
 
   CameraComp* camera = nullptr;

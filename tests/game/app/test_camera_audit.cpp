@@ -30,7 +30,6 @@
 #include "game/physics/BulletPhysicsManager.h"
 #include "game/physics/ColliderComp.h"
 #include "game/physics/PhysicBodyComp.h"
-#include "game/render/MeshRenderComp.h"
 #include "platform/window/InputInjector.h"
 #include "platform/window/VirtualKey.h"
 #include "tests/game/app/LevelSuite.h"
@@ -229,7 +228,7 @@ class CameraAudit : public PlayerCameraLevel {
     const PhysicBodyComp* body = ColliderComp::bodyOf(o);
     const Entity* owner = body != nullptr ? body->getOwner() : nullptr;
     const RevealTheHiddenComp* hidden = owner != nullptr ? owner->getComponent<RevealTheHiddenComp>() : nullptr;
-    return hidden != nullptr && (hidden->meshRender == nullptr || !hidden->meshRender->isActive());
+    return hidden != nullptr && !hidden->isShown();
   }
   // The line from the eye to the point crosses the level's geometry (the camera's group).
   static bool blocked(const Vector3& eye, const Vector3& p) {
@@ -334,12 +333,7 @@ class CameraAudit : public PlayerCameraLevel {
   // Puts the player down at the point facing the way given, the camera behind, for a run.
   void beginRunAt(const Vector3& at, float yaw) {
     waitForLife();
-    ASSERT_TRUE(standAt(at));
-    D3DXQUATERNION q;
-    D3DXQuaternionRotationYawPitchRoll(&q, yaw, 0.0f, 0.0f);
-    player->getTransform()->setRotation(q);
-    controller->follow("player");
-    frames(kAfterRespawn);
+    placeAt(at, yaw);
   }
   // Po put down over each surface's points, at each facing and pitch, each view checked.
   void auditStanding(Tally& t) {

@@ -39,15 +39,6 @@ class CameraGround : public PlayerCameraLevel {
     InputInjector::key('W', false);
     endLevel();
   }
-  // Po put down at the point facing the way given, her camera behind her as at a respawn.
-  void placeAt(const Vector3& at, float yaw) {
-    ASSERT_TRUE(standAt(at));
-    D3DXQUATERNION q;
-    D3DXQuaternionRotationYawPitchRoll(&q, yaw, 0.0f, 0.0f);
-    player->getTransform()->setRotation(q);
-    controller->follow("player");
-    frames(30);
-  }
   // This frame's view: above the ground the character stands on, outside her, all of her seen,
   // and no jump from the last frame's view.
   // A character struck in a fight may leave the ground for a moment: `standing` false then.

@@ -143,15 +143,6 @@ class Pause : public SteppedLevel {
     EXPECT_NEAR(GameTimer::get().getTime(), time, 1e-3f);
   }
 
-  // Frames until `done`, at most `max`; how many it took, or -1.
-  int framesUntil(const std::function<bool()>& done, int max) {
-    for (int i = 1; i <= max; ++i) {
-      frame();
-      if (done()) return i;
-    }
-    return -1;
-  }
-
   // Off the air jet ledge's far side (a drop of 13 to below the level), the run let go once she
   // falls; the frames of her fall before `pauseAfter` (none: no pause) and after it until
   // "player_dead", then the respawn. -1: she did not die.
@@ -169,8 +160,8 @@ class Pause : public SteppedLevel {
       EXPECT_GT(player->getPosition().y, 0.0f) << "paused in mid-fall";
       holdPaused([] { return std::string(); });
     }
-    const int rest = framesUntil([&] { return !heard.empty(); }, 150);
-    if (rest < 0) return -1;
+    const int rest = runUntil([&] { return !heard.empty(); }, 150);
+    if (rest == 0) return -1;
     EXPECT_EQ(heard[0], "dead");
     EXPECT_TRUE(runUntil([&] { return heard.size() == 2; }, 120)) << "no respawn";
     EXPECT_TRUE(runUntil([&] { return body->isOnGround(); }, 60));
@@ -246,7 +237,7 @@ TEST_F(Pause, NothingOfTheLevelGoesOnWhilePausedAndEachThingGoesOnFromWhereItSto
          const float turned = std::fabs(std::remainder(heading() - paused, 360.0f));
          EXPECT_NEAR(turned, 120.0f * kDt, 1.0f) << "degrees the arm turned in the first frame after the pause";
          // And it comes on to her from where it stood.
-         const int reached = framesUntil([&] {
+         const int reached = runUntil([&] {
            return angleTo(player->getPosition()) < 25.0f || (player->getPosition() - standing).length() > 0.3f ||
                   !heard.empty();
          }, 30);
@@ -260,7 +251,7 @@ TEST_F(Pause, NothingOfTheLevelGoesOnWhilePausedAndEachThingGoesOnFromWhereItSto
          frames(60);  // two of its 6.8 seconds
          holdPaused([] { return std::to_string(GameTimer::get().timeScale); });
          // The hold goes on with what was left of it: 4.8 s more, not over at once.
-         const int left = framesUntil([] { return GameTimer::get().timeScale != 0.0f; }, 300);
+         const int left = runUntil([] { return GameTimer::get().timeScale != 0.0f; }, 300);
          EXPECT_GT(left * kDt, 4.5f) << "the prompt's time ran on while paused";
          EXPECT_LT(left * kDt, 5.1f);
        }},
@@ -275,7 +266,7 @@ TEST_F(Pause, NothingOfTheLevelGoesOnWhilePausedAndEachThingGoesOnFromWhereItSto
          ASSERT_FALSE(waitedOut);
          holdPaused([&] { return std::string(waitedOut ? "waited out" : "waiting"); });
          // Two seconds more of it, then the command behind it runs.
-         const int left = framesUntil([&] { return waitedOut; }, 120);
+         const int left = runUntil([&] { return waitedOut; }, 120);
          EXPECT_GT(left * kDt, 1.8f) << "the wait ran on while paused";
          EXPECT_LT(left * kDt, 2.3f);
        }},
