@@ -116,7 +116,7 @@ class SteppedLevel : public LevelSuite {
     timer.clockDelta = frameDt * timer.timeScale;
     timer.delta = timer.isPaused() ? 0.0f : timer.clockDelta;
     timer.frameTime = timer.delta;
-    InputManager::get().update(timer.isPaused() ? 0.0f : frameDt);
+    InputManager::get().update(timer.delta);  // as the program's frame hands it on
     game.update();
     unlockRenderMutex();
   }
