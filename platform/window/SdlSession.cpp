@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 #include <X11/Xlib.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -102,6 +103,14 @@ bool failDisplay(const std::string& display, const std::string& cause) {
 // Starts SDL's video on the X display, waiting out a server that drops connections while it
 // resets (up to kDisplayWait); a display nothing answers on fails at once, named with its cause.
 bool startX11Video() {
+  // A server that drops a connection before its setup is written makes xcb's write raise
+  // SIGPIPE, whose default ends the program: ignored, the open fails (EPIPE) and is tried again,
+  // and a display lost later reaches the game's own handler. A handler of the host's is kept.
+  struct sigaction onPipe {};
+  if (sigaction(SIGPIPE, nullptr, &onPipe) == 0 && onPipe.sa_handler == SIG_DFL) {
+    onPipe.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &onPipe, nullptr);
+  }
   const std::string display = displayName();
   if (std::find(g_unreachable.begin(), g_unreachable.end(), display) != g_unreachable.end()) return false;
   bool held = false;

@@ -90,10 +90,16 @@ private:
     number = std::atoi(text.c_str());
     return true;
   }
+  // SIGTERM; SIGKILL when the server is still there 10 s later, so the test never waits on it
+  // for good.
   void stop() {
     if (pid_ > 0) {
       kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
+      int waited = 0;
+      while (waitpid(pid_, nullptr, WNOHANG) == 0) {
+        if (++waited == 1000) kill(pid_, SIGKILL);
+        usleep(10000);
+      }
     }
     pid_ = -1;
   }
