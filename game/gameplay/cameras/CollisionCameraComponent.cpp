@@ -65,6 +65,13 @@ constexpr float kSwungDistance = 3.0f;
 constexpr float kSmallSwing = 0.1f;
 constexpr float kOutSpeed = 6.0f;
 constexpr float kOutStep = 0.6f;
+// Turned by the look input into an obstacle, the camera goes past it: first up over it at the
+// controller's turn, then round it, a step at a time up to a third of a turn further, at
+// elevations from level with her head to steep. A wall at her back leaves none of them room.
+constexpr float kOverRaises[] = {0.26f, 0.52f, 0.79f, 1.05f};
+constexpr float kPassStep = 0.07f;
+constexpr float kPassReach = 2.0944f;
+constexpr float kPassElevations[] = {0.0f, 0.25f, 0.5f, 0.75f, 1.0f};
 
 // A hidden platform that is not drawn: nobody sees it, so it stops no view.
 bool unseen(const PhysicBodyComp* body) {
@@ -83,6 +90,8 @@ void CollisionCameraComponent::activate() {
   turn_ = 0.0f;
   raise_ = 0.0f;
   length_ = -1.0f;
+  lookTurn_ = 0.0f;
+  lookHeld_ = false;
 }
 
 void CollisionCameraComponent::setSubject(const TransformComp* subject) {
@@ -131,7 +140,7 @@ bool CollisionCameraComponent::fits(Swing& s) const {
   return !sphereCastHit(eye, aim_.chest, kLevelGroups, nullptr, kSightRadius, &unseen);
 }
 
-CollisionCameraComponent::Swing CollisionCameraComponent::choose(float dt) {
+CollisionCameraComponent::Swing CollisionCameraComponent::choose(float dt, float lookTurn) {
   const bool held = turn_ != 0.0f || raise_ != 0.0f;
   Swing s;
   // The held swing eased back toward the controller's own view, where that has room.
@@ -151,6 +160,8 @@ CollisionCameraComponent::Swing CollisionCameraComponent::choose(float dt) {
     s.raise = raise_;
     if (fits(s)) return s;
   }
+  // The look input turns the camera into an obstacle: past it, where there is room beyond.
+  if (lookTurn != 0.0f && pass(lookTurn > 0.0f ? 1.0f : -1.0f, s)) return s;
   // The view with room nearest the controller's own: up over the obstacle, down under a roof or
   // round beside her, whichever turns the camera least (on the held side first); where the look
   // input turns the camera into an obstacle, the last frame's view, which stops it there. With
@@ -197,6 +208,43 @@ CollisionCameraComponent::Swing CollisionCameraComponent::choose(float dt) {
   return best;
 }
 
+bool CollisionCameraComponent::pass(float side, Swing& out) const {
+  // Over it, where a view from higher clears it, at the distance a swung view keeps, and her
+  // chest is seen from there: beside a tall pillar a steep view has room only part of the way up
+  // and loses it as the turn goes on, a step up before the cut round it.
+  const float clear = std::min(aim_.want, kSwungDistance);
+  float last = raised(0.0f);
+  for (float raise : kOverRaises) {
+    const float elevation = raised(raise);
+    if (!(elevation > last + 1e-4f)) continue;
+    last = elevation;
+    Swing s;
+    s.raise = raise;
+    if (fits(s) && s.room >= clear) {
+      out = s;
+      return true;
+    }
+  }
+  // Round it: the first turn further on with room at some elevation, the controller's own first.
+  for (float turn = kPassStep; turn <= kPassReach + 1e-4f; turn += kPassStep) {
+    Swing s;
+    s.turn = turn * side;
+    if (fits(s)) {
+      out = s;
+      return true;
+    }
+    for (float elevation : kPassElevations) {
+      s.raise = elevation - aim_.elevation;
+      if (std::fabs(raised(s.raise) - aim_.elevation) < 1e-4f) continue;
+      if (fits(s)) {
+        out = s;
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
 bool CollisionCameraComponent::aim(const Vector3& pivot, const Vector3& eye, float lowest) {
   aim_.pivot = pivot;
   aim_.chest = subject_ != nullptr ? subject_->getPosition() + kWorldUp * kChest : pivot;
@@ -226,6 +274,8 @@ void CollisionCameraComponent::lateUpdate() {
   const Vector3 look = camera->target;
   const Vector3 eye = camera->getPosition();
   const float dt = GameTimer::get().delta;
+  const float lookTurn = lookTurn_;
+  lookTurn_ = 0.0f;
   Swing s;
   if (subject_ == nullptr) {
     if (!aim(look, eye, 0.0f)) return;
@@ -233,13 +283,13 @@ void CollisionCameraComponent::lateUpdate() {
   } else {
     const Vector3 feet = subject_->getPosition();
     if (!aim(feet + kWorldUp * kPivotHeight, eye, kPivotHeight - kClearance)) return;
-    s = choose(dt);
+    s = choose(dt, lookTurn);
     if (s.room < kNearest) {
       // No room from her head anywhere: it is in a platform coming down on her, or under a low
       // roof. From her chest there may be.
       const Aim fromHead = aim_;
       const Swing high = s;
-      if (aim(feet + kWorldUp * kChest, eye, kChest - kClearance)) s = choose(dt);
+      if (aim(feet + kWorldUp * kChest, eye, kChest - kClearance)) s = choose(dt, lookTurn);
       if (!(s.room > high.room)) {
         aim_ = fromHead;
         s = high;
@@ -248,6 +298,7 @@ void CollisionCameraComponent::lateUpdate() {
   }
   turn_ = s.turn;
   raise_ = s.raise;
+  lookHeld_ = lookTurn != 0.0f;
   lastYaw_ = aim_.yaw + s.turn;
   lastElevation_ = raised(s.raise);
   // In at once; out at a bounded speed. Swung round or over an obstacle, nearer than the

@@ -4,7 +4,9 @@
 // the camera, through the level's static geometry (never the characters, never a hidden
 // platform that is not drawn), and pulls the camera in to the hit at once. Where that leaves
 // no room behind her, the camera swings up over the obstacle (down under a roof), or round
-// beside her when it is too tall to see over, and swings back as room opens. Outward it moves
+// beside her when it is too tall to see over, and swings back as room opens. Turned by the look
+// input into an obstacle, it goes past it, over it or round it to the first view with room
+// beyond; it stops only where there is none within a third of a turn (a wall at her back). Outward it moves
 // at a bounded speed, so running along a wall it does not swap between a near and a far view.
 #include "game/core/Component.h"
 #include "game/core/Vector3.h"
@@ -30,6 +32,13 @@ class CollisionCameraComponent : public Component {
   /// the controller takes it as its own when the look input turns the view, so that the input
   /// turns on from what the player sees and input into an obstacle stops at it.
   float takeHeldTurn();
+  /// Whether the held turn is one the look input chose (stopped at a wall, or past an obstacle): the
+  /// controller takes it as its own even when the input has ended, so the view stays where the
+  /// player turned it.
+  bool holdsLookTurn() const { return lookHeld_ && turn_ != 0.0f; }
+  /// The way the look input turns the controller's view about her this frame: its sign, as the
+  /// held turn counts turns; 0 without look input.
+  void setLookTurn(float turn) { lookTurn_ = turn; }
 
   CameraComp* camera = nullptr;  ///< The entity's camera.
 
@@ -43,9 +52,13 @@ class CollisionCameraComponent : public Component {
   };
   /// The free length from the pivot along the controller's direction swung by the turn and raise.
   float roomAt(float turn, float raise) const;
-  /// The view to take: the held swing eased back toward none where there is room, or the
-  /// nearest swing with room.
-  Swing choose(float dt);
+  /// The view to take: the held swing eased back toward none where there is room, past an
+  /// obstacle the look input turns the camera into (the way `lookTurn` gives), or the nearest swing
+  /// with room.
+  Swing choose(float dt, float lookTurn);
+  /// The view past an obstacle the look input turns the camera into, toward `side` (+1 or -1):
+  /// over it, else round it to the first view with room within reach; false when there is none.
+  bool pass(float side, Swing& out) const;
   /// The angle (radians) between the controller's direction and the swung one.
   float swungBy(const Swing& s) const;
   /// Whether the swing has room for the camera and her chest is seen from there; sets its room.
@@ -84,4 +97,7 @@ class CollisionCameraComponent : public Component {
   // The yaw and elevation the camera took last frame (radians).
   float lastYaw_ = 0.0f;
   float lastElevation_ = 0.0f;
+  // This frame's look input turn, and whether the held turn came from look input.
+  float lookTurn_ = 0.0f;
+  bool lookHeld_ = false;
 };

@@ -302,26 +302,35 @@ void ThirdPCameraController::pitchToward(float goal, float blend) {
 }
 
 void ThirdPCameraController::freeControl() {
-  desiredOffset = offset;
   const float t = frameTime();
   const ControlSettings& controls = ControlSettings::get();
   float y = controls.getCameraYaw();
   const float p = controls.getCameraPitch();
-  if (y != 0.0f) {
-    // The collision holds the camera turned from this view (swung round an obstacle, or stopped
-    // at one the input turned into): the input turns on from where the camera stands, and the
-    // turn carried on from earlier frames stops there.
-    if (const float held = collision != nullptr && target != nullptr ? collision->takeHeldTurn() : 0.0f) {
+  // The collision holds the camera turned from this view (swung round an obstacle, stopped at one
+  // the input turned into, or taken past it): the input turns on from where the camera stands,
+  // and the turn carried on from earlier frames stops there. A turn the input chose stays the
+  // view's when the input ends.
+  if (collision != nullptr && target != nullptr && (y != 0.0f || collision->holdsLookTurn())) {
+    if (const float held = collision->takeHeldTurn()) {
       Vector3 around = focus + offset - targetPosition();
       around.rotateY(-held);
       offset = targetPosition() + around - focus;
       previousYawStep = 0.0f;
     }
+  }
+  // Laid after the view is taken: the blend below must not pull it back toward the one it left.
+  desiredOffset = offset;
+  float lookTurn = 0.0f;
+  if (y != 0.0f) {
     y *= 1.5f;
     const float drive = y * kDegree * kTuningTick * lookShare(controls.isLookOnStick(true), t) * 0.3f;
     yawStep = carriedTurn(previousYawStep, 0.7f, drive, t);
     yawRotate(yawStep);
+    // The way the input turns the view, not the step: turned back, the step carries on the other
+    // way for a frame. A turn of the offset by a yaw step turns the eye about her the other way.
+    lookTurn = -drive;
   }
+  if (collision != nullptr) collision->setLookTurn(lookTurn);
   const Vector3 targetPos = targetPosition();
   if (p != 0.0f) {
     pitchWithInput(p, t);
