@@ -72,6 +72,9 @@ constexpr float kOverRaises[] = {0.26f, 0.52f, 0.79f, 1.05f};
 constexpr float kPassStep = 0.07f;
 constexpr float kPassReach = 2.0944f;
 constexpr float kPassElevations[] = {0.0f, 0.25f, 0.5f, 0.75f, 1.0f};
+// How long (seconds) a search that found no way past stands for the same view: a block pushed
+// away, or a platform gone, opens room within that.
+constexpr float kPassRetry = 0.25f;
 
 // A hidden platform that is not drawn: nobody sees it, so it stops no view.
 bool unseen(const PhysicBodyComp* body) {
@@ -92,6 +95,7 @@ void CollisionCameraComponent::activate() {
   length_ = -1.0f;
   lookTurn_ = 0.0f;
   lookHeld_ = false;
+  noPass_ = NoPass();
 }
 
 void CollisionCameraComponent::setSubject(const TransformComp* subject) {
@@ -160,8 +164,19 @@ CollisionCameraComponent::Swing CollisionCameraComponent::choose(float dt, float
     s.raise = raise_;
     if (fits(s)) return s;
   }
-  // The look input turns the camera into an obstacle: past it, where there is room beyond.
-  if (lookTurn != 0.0f && pass(lookTurn > 0.0f ? 1.0f : -1.0f, s)) return s;
+  // The look input turns the camera into an obstacle: past it, where there is room beyond. Pressed
+  // on against a wall, the search that found none is not made again each frame from the same view.
+  if (lookTurn != 0.0f) {
+    const float way = lookTurn > 0.0f ? 1.0f : -1.0f;
+    NoPass& n = noPass_;
+    n.left -= dt;
+    const bool known = n.left > 0.0f && n.way == way && aim_.pivot.distance(n.pivot) < 1e-3f &&
+                       std::fabs(std::remainder(aim_.yaw - n.yaw, 6.2831853f)) < kPassStep * 0.25f;
+    if (!known) {
+      if (pass(way, s)) return s;
+      n = NoPass{aim_.pivot, aim_.yaw, way, kPassRetry};
+    }
+  }
   // The view with room nearest the controller's own: up over the obstacle, down under a roof or
   // round beside her, whichever turns the camera least (on the held side first); where the look
   // input turns the camera into an obstacle, the last frame's view, which stops it there. With

@@ -100,4 +100,13 @@ class CollisionCameraComponent : public Component {
   // This frame's look input turn, and whether the held turn came from look input.
   float lookTurn_ = 0.0f;
   bool lookHeld_ = false;
+  // The last view from which no way past was found: the pivot, the controller's yaw (radians), the
+  // way the input turned, and how long (seconds) it still stands.
+  struct NoPass {
+    Vector3 pivot;
+    float yaw = 0.0f;
+    float way = 0.0f;
+    float left = 0.0f;
+  };
+  NoPass noPass_;
 };
