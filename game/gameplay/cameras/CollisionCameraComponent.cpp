@@ -70,6 +70,7 @@ constexpr float kOutStep = 0.6f;
 // elevations from level with her head to steep. A wall at her back leaves none of them room.
 constexpr float kOverRaises[] = {0.26f, 0.52f, 0.79f, 1.05f};
 constexpr float kPassStep = 0.07f;
+constexpr float kPassMargin = 0.15f;
 constexpr float kPassReach = 2.0944f;
 constexpr float kPassElevations[] = {0.0f, 0.25f, 0.5f, 0.75f, 1.0f};
 // How long (seconds) a search that found no way past stands for the same view: a block pushed
@@ -240,21 +241,23 @@ bool CollisionCameraComponent::pass(float side, Swing& out) const {
       return true;
     }
   }
-  // Round it: the first turn further on with room at some elevation, the controller's own first.
+  // Round it: the first turn further on with room at some elevation, the controller's own first;
+  // from there a little further where that has room too, so that she is not seen past the very
+  // edge of what the camera went round, most of her behind it.
+  const auto beyond = [&](Swing& s) {
+    Swing further = s;
+    further.turn += kPassMargin * side;
+    out = fits(further) ? further : s;
+    return true;
+  };
   for (float turn = kPassStep; turn <= kPassReach + 1e-4f; turn += kPassStep) {
     Swing s;
     s.turn = turn * side;
-    if (fits(s)) {
-      out = s;
-      return true;
-    }
+    if (fits(s)) return beyond(s);
     for (float elevation : kPassElevations) {
       s.raise = elevation - aim_.elevation;
       if (std::fabs(raised(s.raise) - aim_.elevation) < 1e-4f) continue;
-      if (fits(s)) {
-        out = s;
-        return true;
-      }
+      if (fits(s)) return beyond(s);
     }
   }
   return false;
