@@ -299,13 +299,19 @@ class CameraAudit : public PlayerCameraLevel {
     o->getCollisionShape()->getAabb(o->getWorldTransform(), lo, hi);
     return Vector3((lo.x() + hi.x()) * 0.5f, hi.y(), (lo.z() + hi.z()) * 0.5f);
   }
-  // Drops her onto the point; whether she stands there.
+  // Drops her onto the point; whether she stands there, and not inside the level: dropped into a
+  // thin solid (a pane of glass), she is not pushed out of it.
   bool putDown(const Vector3& at, bool onGround) {
-    if (onGround) return standAt(at) && standsAt(at, true);
-    body->setTransform(at + Vector3(0, 0.5f, 0), D3DXQUATERNION(0, 0, 0, 1));
-    player->getTransform()->setPosition(at);
-    frames(kSettle);
-    return standsAt(at, false);
+    bool stands = false;
+    if (onGround) {
+      stands = standAt(at) && standsAt(at, true);
+    } else {
+      body->setTransform(at + Vector3(0, 0.5f, 0), D3DXQUATERNION(0, 0, 0, 1));
+      player->getTransform()->setPosition(at);
+      frames(kSettle);
+      stands = standsAt(at, false);
+    }
+    return stands && solidAround(player->getPosition() + Vector3(0.0f, kChestHeight, 0.0f)).empty();
   }
   // A standing view, checked while she still stands where she was put down (on a carrier, where
   // it has taken the point).

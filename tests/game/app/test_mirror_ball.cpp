@@ -7,11 +7,8 @@
 // keep the eye out of every static solid too.
 #include <gtest/gtest.h>
 
-#include <btBulletDynamicsCommon.h>
-
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <string>
 
 #include "game/core/CameraComp.h"
@@ -19,8 +16,6 @@
 #include "game/core/EntityManager.h"
 #include "game/core/TransformComp.h"
 #include "game/gameplay/cameras/ThirdPCameraController.h"
-#include "game/physics/BulletPhysicsManager.h"
-#include "game/physics/ColliderComp.h"
 #include "game/render/Mesh.h"
 #include "game/render/MeshRenderComp.h"
 #include "platform/window/InputInjector.h"
@@ -74,27 +69,6 @@ class MirrorBall : public SteppedLevel {
     mainCamera->getComponent<ThirdPCameraController>()->follow("player");
   }
   float distanceXZToBall() const { return player->getPosition().distanceXZ(centre); }
-  // The static level solid the point is inside of, or empty: a ray up (tilted off the grid's
-  // edges) crosses a closed mesh, or a ground surface above the point, an odd number of times.
-  std::string solidAround(const Vector3& p) const {
-    btCollisionWorld* world = BulletPhysicsManager::get().getWorld();
-    const btVector3 from(p.x, p.y, p.z);
-    const btVector3 to = from + btVector3(0.0123f, 1.0f, 0.0071f) * 500.0f;
-    btCollisionWorld::AllHitsRayResultCallback hits(from, to);
-    world->rayTest(from, to, hits);
-    std::map<const btCollisionObject*, int> crossings;
-    for (int i = 0; i < hits.m_collisionObjects.size(); ++i) ++crossings[hits.m_collisionObjects[i]];
-    for (const auto& c : crossings) {
-      const btCollisionObject* o = c.first;
-      if (!o->isStaticObject() || (o->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE)) continue;
-      if (o->getCollisionShape()->getShapeType() != TRIANGLE_MESH_SHAPE_PROXYTYPE) continue;
-      if (c.second % 2 == 1) {
-        const auto* collider = static_cast<const ColliderComp*>(o->getUserPointer());
-        return collider && collider->getOwner() ? collider->getOwner()->getName() : std::string("?");
-      }
-    }
-    return std::string();
-  }
 
   Entity* mainCamera = nullptr;
   Vector3 centre;
