@@ -257,14 +257,18 @@ class PlayerCameraLevel : public SteppedLevel {
     return inside(c);
   }
 
-  /// Puts the player down at the point facing the way given (radians), her camera behind her as
-  /// at a respawn.
-  void placeAt(const Vector3& at, float yaw) {
-    ASSERT_TRUE(standAt(at));
+  /// Turns the player to face the way given (radians) and puts her camera behind her afresh.
+  void behindHer(float yaw) {
     D3DXQUATERNION q;
     D3DXQuaternionRotationYawPitchRoll(&q, yaw, 0.0f, 0.0f);
     player->getTransform()->setRotation(q);
     controller->follow("player");
+  }
+  /// Puts the player down at the point facing the way given (radians), her camera behind her as
+  /// at a respawn.
+  void placeAt(const Vector3& at, float yaw) {
+    ASSERT_TRUE(standAt(at));
+    behindHer(yaw);
     frames(30);
   }
 
