@@ -461,6 +461,7 @@ class CameraAudit : public PlayerCameraLevel {
     float on = 0.0f;       // radians turned with the input, in all
     float against = 0.0f;  // the most one frame turned against it
     int cuts = 0;          // frames that turned past kCut
+    float last = 0.0f;     // the last frame's turn with the input
     float endYaw = 0.0f;   // the yaw about her it ended at
   };
   // Moves the mouse across by `pixels` a frame for `count` frames, each view checked and her
@@ -468,7 +469,7 @@ class CameraAudit : public PlayerCameraLevel {
   // the yaw the input turns toward (+1 where not known yet).
   Turn turnBy(int pixels, int count, float sense, Tally& t, const std::string& where) {
     Turn turn;
-    float last = yawAbout();
+    float was = yawAbout();
     float lastDistance = -1.0f;
     for (int i = 0; i < count; ++i) {
       InputInjector::mouseMove(pixels, 0);
@@ -476,15 +477,16 @@ class CameraAudit : public PlayerCameraLevel {
       const std::string at = where + " frame " + std::to_string(i) + ":";
       checkView(t, at);
       const float now = yawAbout();
-      const float step = std::remainder(now - last, kTwoPi) * sense;
-      last = now;
+      const float step = std::remainder(now - was, kTwoPi) * sense;
+      was = now;
       turn.on += step;
+      turn.last = step;
       turn.against = std::max(turn.against, -step);
       const bool cut = std::fabs(step) > kCut;
       if (cut) ++turn.cuts;
       lastDistance = checkJumpOut(t, cut ? -1.0f : lastDistance, at);
     }
-    turn.endYaw = last;
+    turn.endYaw = was;
     return turn;
   }
   // The camera's turn about her (radians, signed as yawAbout) for the mouse moved right on open
@@ -682,39 +684,24 @@ TEST_F(CameraAudit, TheMouseTurnsTheCameraOnWhereverAViewWithRoomLiesAhead) {
   t.report("turning", true);
 }
 
-// Turned by the mouse into a tall pillar right beside her, where no view of her has room: the
-// camera stops at the pillar, as it would at a wall, with her in view; turned back, it answers
-// from the first frame, however far the mouse went on into the pillar.
-TEST_F(CameraAudit, TurnedIntoAPillarBesideHerTheCameraStopsThereAndTurnsBackAtOnce) {
-  // The pillar at the start's right (a 1 x 4 x 1 box at (3, 0, 0)) 0.35 from her side.
-  const Vector3 at(3.0f, 0.0f, 0.85f);
-  ASSERT_NO_FATAL_FAILURE(beginRunAt(at, 1.5707964f));
-  const auto yawAbout = [&] {
-    const Vector3 d = camera->getPosition() - player->getPosition();
-    return std::atan2(d.x, d.z);
-  };
-  constexpr int kStep = 40;  // pixels a frame, toward the pillar
+// Turned by the mouse into a tall pillar right beside her, too near for a view between them: the
+// camera goes on past the pillar, over it or cutting round it once to the first view with room
+// beyond, never swinging back and forth, with her in view throughout; turned back, it answers
+// from the first frame.
+TEST_F(CameraAudit, TurnedIntoAPillarBesideHerTheCameraGoesPastItAndTurnsBackAtOnce) {
   Tally t;
-  float last = yawAbout();
-  float turnedAtLast = 0.0f;
-  int stoppedFrames = 0;
-  for (int i = 0; i < 60; ++i) {
-    InputInjector::mouseMove(kStep, 0);
-    frame();
-    checkView(t, "turning into the pillar, frame " + std::to_string(i) + ":");
-    const float now = yawAbout();
-    turnedAtLast = std::remainder(now - last, 6.2831853f);
-    EXPECT_LT(std::fabs(turnedAtLast), 0.1f) << "the view jumped at frame " << i;
-    if (std::fabs(turnedAtLast) < 1e-3f) ++stoppedFrames;
-    last = now;
-  }
-  EXPECT_GT(stoppedFrames, 30) << "the camera did not stop at the pillar";
-  EXPECT_LT(std::fabs(turnedAtLast), 1e-3f) << "still turning into the pillar";
-  InputInjector::mouseMove(-kStep, 0);
-  frame();
-  const float back = std::remainder(yawAbout() - last, 6.2831853f);
-  EXPECT_GT(std::fabs(back), 0.002f) << "turning back did nothing";
-  t.report("pillar", false);
+  const float right = openTurn(t) > 0.0f ? 1.0f : -1.0f;
+  // The pillar at the start's right (a 1 x 4 x 1 box at (3, 0, 0)) 0.35 from her side, on her
+  // right: the mouse right turns the camera into it.
+  ASSERT_NO_FATAL_FAILURE(beginRunAt(Vector3(3.0f, 0.0f, 0.85f), 1.5707964f));
+  const Turn into = turnBy(kTurnPixels, kTurnFrames, right, t, "turning into the pillar,");
+  EXPECT_GT(into.on, 0.3f) << "the camera did not go on past the pillar";
+  EXPECT_GT(into.last, 0.005f) << "the camera stopped at the pillar";
+  EXPECT_LE(into.cuts, 1) << "the camera cut round more than once";
+  EXPECT_LT(into.against, 0.1f) << "the camera swung back against the input";
+  const Turn back = turnBy(-kTurnPixels, 1, -right, t, "turning back,");
+  EXPECT_GT(back.on, 0.002f) << "turning back did nothing";
+  t.report("pillar", true);
 }
 
 }  // namespace
