@@ -4,9 +4,12 @@
 // for the life of the process. Each test has its own game and scene hooks.
 #include <gtest/gtest.h>
 
+#include <btBulletDynamicsCommon.h>
+
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -28,7 +31,9 @@
 #include "game/core/SceneManager.h"
 #include "game/gameplay/cameras/ThirdPCameraController.h"
 #include "game/logic/LogicController.h"
+#include "game/physics/BulletPhysicsManager.h"
 #include "game/physics/CharacterControllerComp.h"
+#include "game/physics/ColliderComp.h"
 #include "game/render/GraphicsDevice.h"
 #include "game/render/RenderUtils.h"
 #include "platform/window/Keyboard.h"
@@ -177,6 +182,28 @@ class SteppedLevel : public LevelSuite {
     return guardians;
   }
 
+  /// The static level solid the point is inside of, or empty: a ray up (tilted off the grid's
+  /// edges) crosses a closed mesh, or a ground surface above the point, an odd number of times.
+  static std::string solidAround(const Vector3& p) {
+    btCollisionWorld* world = BulletPhysicsManager::get().getWorld();
+    const btVector3 from(p.x, p.y, p.z);
+    const btVector3 to = from + btVector3(0.0123f, 1.0f, 0.0071f) * 500.0f;
+    btCollisionWorld::AllHitsRayResultCallback hits(from, to);
+    world->rayTest(from, to, hits);
+    std::map<const btCollisionObject*, int> crossings;
+    for (int i = 0; i < hits.m_collisionObjects.size(); ++i) ++crossings[hits.m_collisionObjects[i]];
+    for (const auto& c : crossings) {
+      const btCollisionObject* o = c.first;
+      if (!o->isStaticObject() || (o->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE)) continue;
+      if (o->getCollisionShape()->getShapeType() != TRIANGLE_MESH_SHAPE_PROXYTYPE) continue;
+      if (c.second % 2 == 1) {
+        const auto* collider = static_cast<const ColliderComp*>(o->getUserPointer());
+        return collider && collider->getOwner() ? collider->getOwner()->getName() : std::string("?");
+      }
+    }
+    return std::string();
+  }
+
   /// The player's entity, its body and the level's death watch, once the level stands.
   void findPlayer() {
     EntityManager& em = EntityManager::get();
@@ -230,14 +257,18 @@ class PlayerCameraLevel : public SteppedLevel {
     return inside(c);
   }
 
-  /// Puts the player down at the point facing the way given (radians), her camera behind her as
-  /// at a respawn.
-  void placeAt(const Vector3& at, float yaw) {
-    ASSERT_TRUE(standAt(at));
+  /// Turns the player to face the way given (radians) and puts her camera behind her afresh.
+  void behindHer(float yaw) {
     D3DXQUATERNION q;
     D3DXQuaternionRotationYawPitchRoll(&q, yaw, 0.0f, 0.0f);
     player->getTransform()->setRotation(q);
     controller->follow("player");
+  }
+  /// Puts the player down at the point facing the way given (radians), her camera behind her as
+  /// at a respawn.
+  void placeAt(const Vector3& at, float yaw) {
+    ASSERT_TRUE(standAt(at));
+    behindHer(yaw);
     frames(30);
   }
 

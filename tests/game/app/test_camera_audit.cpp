@@ -1,12 +1,14 @@
-// An audit of the player's camera over the whole level, in-process on the stepped clock. Po is
-// put down over every surface she can stand on, the statues' heads among them, facing four ways,
-// with the look input taken to the lowest, middle and highest pitch; then the level is played at
-// random (fixed streams) with the movement keys, jump and the mouse, as a new player would: po
-// from the start, hun from the start, po from the causeway to the arena. Every view is checked the same
-// way: the eye stands outside her and above her feet, her chest and head are in the picture and
-// not both behind the level, and she is not a speck seen from far overhead; along the walk her
-// distance from the eye does not jump outward. Each check prints its count (the walk's per run)
-// and its first failures with their positions.
+// An audit of the player's camera over the whole level, in-process on the stepped clock. Po is put
+// down over every surface she can stand on, the statues' heads among them, facing four ways, with
+// the look input taken to the lowest, middle and highest pitch; then the level is played at random
+// (fixed streams) with the movement keys, jump and the mouse, as a new player would: po from the
+// start, hun from the start, po from the causeway to the arena; and po is put down over the same
+// surfaces and close round the start's obstacles, where the mouse must turn the camera on wherever
+// a view of her with room lies ahead. Every view is checked the same way: the eye stands outside
+// her and above her feet, her chest and head are in the picture and not both behind the level, and
+// she is not a speck seen from far overhead; along the walk her distance from the eye does not
+// jump outward (along a turn, unless the camera cut round an obstacle). Each check prints its
+// count (the walk's per run) and its first failures with their positions.
 #include <gtest/gtest.h>
 
 #include <btBulletDynamicsCommon.h>
@@ -16,6 +18,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -62,6 +66,27 @@ constexpr int kAfterRespawn = 30;
 constexpr float kThrow = 400.0f;
 constexpr float kPixelsPerRadian = 4000.0f;
 constexpr int kPitchFrames = 40;
+// The mouse turning the camera round her: pixels a frame for a turn's frames, about 0.58 radian
+// on open ground. A frame turning the camera past kCut about her cut round an obstacle at once.
+constexpr int kTurnPixels = 40;
+constexpr int kTurnFrames = 40;
+constexpr float kCut = 0.2f;
+constexpr float kTwoPi = 6.2831853f;
+// Frames a turn waits after the camera is put behind her: it trails in from further out, and by
+// then stands within the controller's band of distances.
+constexpr int kBehindFrames = 12;
+// Nothing stands within reach of the camera here: the turn every other is measured against.
+const Vector3 kOpenGround(10.0f, 0.0f, -12.0f);
+// A stopped turn had somewhere to go when a view with room lies this far on (radians) or nearer:
+// looked for every kAheadStep, at each raise over level, at each distance from her head. The
+// sphere is as wide as the camera's own and sweeps from where the camera's does, so that no view
+// is asked for that the camera cannot take.
+constexpr float kAhead = 2.0943951f;
+constexpr float kAheadStep = 0.0523599f;
+constexpr float kAheadRaises[] = {0.0f, 0.25f, 0.5f, 0.75f, 1.0f};
+constexpr float kAheadDistances[] = {1.8f, 3.0f};
+constexpr float kProbeRadius = 0.2f;
+constexpr float kPivotHeight = 1.6f;
 
 enum Check { kInside, kBelowFeet, kOutOfPicture, kBehindLevel, kSpeck, kJumpsOut, kChecks };
 const char* const kCheckNames[kChecks] = {
@@ -161,6 +186,12 @@ const Surface kSurfaces[] = {
     {"plateau", 9.0f, 13.0f, 16.0f, 20.0f, 8.0f, 2.0f},
     {"last stretch", -2.0f, 2.0f, -45.0f, -38.0f, 0.05f, 3.5f},
 };
+
+// Close round the start's pillars and the mirror ball, past the candles and the clay block, where
+// obstacles stand nearest her on every side. The spacing keeps (2, 5) between the ball and the
+// candles and (3.5, 0.5) against the right pillar among the points; a finer grid costs a second
+// a point.
+const Surface kRoundTheStart = {"round the start", -4.0f, 5.0f, -1.0f, 9.0f, 0.0f, 1.5f};
 
 const struct Facing {
   const char* name;
@@ -264,6 +295,19 @@ class CameraAudit : public PlayerCameraLevel {
     }
   }
   std::string character() const { return player->getComponent<AIPlayer>()->getState(); }
+  // Her distance from the eye this frame (from her chest), its growth past kJumpOut since the
+  // last frame's (< 0: none to compare with) failed.
+  float checkJumpOut(Tally& t, float last, const std::string& where) {
+    const Vector3 feet = player->getPosition();
+    const Vector3 eye = camera->getPosition();
+    const float distance = eye.distance(feet + Vector3(0.0f, kChestHeight, 0.0f));
+    if (last >= 0.0f && distance - last > kJumpOut) {
+      char d[48];
+      std::snprintf(d, sizeof d, ", her distance %.2f -> %.2f", last, distance);
+      t.fail(kJumpsOut, feet, where + " " + character() + " " + point(feet) + ", eye " + point(eye) + d);
+    }
+    return distance;
+  }
 
   // Drives the look input until the camera's elevation is near the goal (radians), or as near
   // as it goes (the limits and the ground stop it).
@@ -299,19 +343,35 @@ class CameraAudit : public PlayerCameraLevel {
     o->getCollisionShape()->getAabb(o->getWorldTransform(), lo, hi);
     return Vector3((lo.x() + hi.x()) * 0.5f, hi.y(), (lo.z() + hi.z()) * 0.5f);
   }
-  // Drops her onto the point; whether she stands there.
+  // Drops her onto the point; whether she stands there, and not inside the level: dropped into a
+  // thin solid (a pane of glass), she is not pushed out of it.
   bool putDown(const Vector3& at, bool onGround) {
-    if (onGround) return standAt(at) && standsAt(at, true);
-    body->setTransform(at + Vector3(0, 0.5f, 0), D3DXQUATERNION(0, 0, 0, 1));
-    player->getTransform()->setPosition(at);
-    frames(kSettle);
-    return standsAt(at, false);
+    bool stands = false;
+    if (onGround) {
+      stands = standAt(at) && standsAt(at, true);
+    } else {
+      body->setTransform(at + Vector3(0, 0.5f, 0), D3DXQUATERNION(0, 0, 0, 1));
+      player->getTransform()->setPosition(at);
+      frames(kSettle);
+      stands = standsAt(at, false);
+    }
+    return stands && solidAround(player->getPosition() + Vector3(0.0f, kChestHeight, 0.0f)).empty();
   }
-  // A standing view, checked while she still stands where she was put down (on a carrier, where
-  // it has taken the point).
-  void checkStanding(Tally& t, const Vector3& at, const Entity* carrier, const Vector3& offset, bool onGround,
-                     const std::string& where) {
-    if (standsAt(carrier != nullptr ? topOf(carrier) + offset : at, onGround))
+  // A point of a surface she was put down at; on a carrier, `offset` from the middle of its top.
+  struct Spot {
+    const char* surface;
+    Vector3 at;
+    const Entity* carrier;
+    Vector3 offset;
+    bool onGround;
+  };
+  // Whether she still stands where she was put down (on a carrier, where it has taken the point).
+  bool stillStands(const Spot& p) const {
+    return standsAt(p.carrier != nullptr ? topOf(p.carrier) + p.offset : p.at, p.onGround);
+  }
+  // A standing view, checked while she still stands at the spot.
+  void checkStanding(Tally& t, const Spot& p, const std::string& where) {
+    if (stillStands(p))
       checkView(t, where);
     else
       ++t.skipped;
@@ -335,8 +395,10 @@ class CameraAudit : public PlayerCameraLevel {
     waitForLife();
     placeAt(at, yaw);
   }
-  // Po put down over each surface's points, at each facing and pitch, each view checked.
-  void auditStanding(Tally& t) {
+  // Po put down over each point of the surfaces; `visit` runs where she stands, and a point where
+  // she does not leaves `views` out.
+  void overSurfaces(Tally& t, const std::vector<Surface>& surfaces, int views,
+                    const std::function<void(const Spot&)>& visit) {
     // A statue's body stands only once it is awake: both are woken with their trees held, so
     // that she can stand on their heads and the fight does not knock her off the arena's points.
     AIManager::get().pauseEnemy = true;
@@ -346,8 +408,7 @@ class CameraAudit : public PlayerCameraLevel {
       guardian->enable();
     }
     frames(2);
-    const float middle = (controller->minElevation + controller->maxElevation) * 0.5f;
-    for (Surface s : kSurfaces) {
+    for (const Surface& s : surfaces) {
       const Entity* carrier = s.on != nullptr ? EntityManager::get().getEntityByName(s.on) : nullptr;
       if (s.on != nullptr) {
         ASSERT_NE(carrier, nullptr) << s.on;
@@ -361,29 +422,122 @@ class CameraAudit : public PlayerCameraLevel {
           const Vector3 offset(x, 0.0f, z);
           const Vector3 at = carrier != nullptr ? topOf(carrier) + offset : Vector3(x, s.y, z);
           if (!putDown(at, onGround)) {
-            t.skipped += 4 * 3;
+            t.skipped += views;
             waitForLife();
             continue;
           }
-          for (const Facing& f : kFacings) {
-            D3DXQUATERNION q;
-            D3DXQuaternionRotationYawPitchRoll(&q, f.yaw, 0.0f, 0.0f);
-            player->getTransform()->setRotation(q);
-            controller->follow("player");
-            const std::string where = std::string(s.name) + " facing " + f.name;
-            pitchTo(controller->minElevation);
-            frames(kSettle);
-            checkStanding(t, at, carrier, offset, onGround, where + ", lowest pitch:");
-            pitchTo(middle);
-            frames(kSettle);
-            checkStanding(t, at, carrier, offset, onGround, where + ", middle pitch:");
-            pitchTo(controller->maxElevation);
-            frames(kSettle);
-            checkStanding(t, at, carrier, offset, onGround, where + ", highest pitch:");
-          }
+          visit(Spot{s.name, at, carrier, offset, onGround});
         }
       }
     }
+  }
+  // Po put down over each surface's points, at each facing and pitch, each view checked.
+  void auditStanding(Tally& t) {
+    const float middle = (controller->minElevation + controller->maxElevation) * 0.5f;
+    overSurfaces(t, {std::begin(kSurfaces), std::end(kSurfaces)}, 4 * 3, [&](const Spot& p) {
+      for (const Facing& f : kFacings) {
+        behindHer(f.yaw);
+        const std::string where = std::string(p.surface) + " facing " + f.name;
+        pitchTo(controller->minElevation);
+        frames(kSettle);
+        checkStanding(t, p, where + ", lowest pitch:");
+        pitchTo(middle);
+        frames(kSettle);
+        checkStanding(t, p, where + ", middle pitch:");
+        pitchTo(controller->maxElevation);
+        frames(kSettle);
+        checkStanding(t, p, where + ", highest pitch:");
+      }
+    });
+  }
+
+  // The camera's yaw about her feet (radians, atan2 of x over z).
+  float yawAbout() const {
+    const Vector3 d = camera->getPosition() - player->getPosition();
+    return std::atan2(d.x, d.z);
+  }
+  // What the mouse did to the camera over a turn, in its direction about her.
+  struct Turn {
+    float on = 0.0f;       // radians turned with the input, in all
+    float against = 0.0f;  // the most one frame turned against it
+    int cuts = 0;          // frames that turned past kCut
+    float last = 0.0f;     // the last frame's turn with the input
+    float endYaw = 0.0f;   // the yaw about her it ended at
+  };
+  // Moves the mouse across by `pixels` a frame for `count` frames, each view checked and her
+  // distance from the eye not jumping out but where the camera cut round. `sense` is the sign of
+  // the yaw the input turns toward (+1 where not known yet).
+  Turn turnBy(int pixels, int count, float sense, Tally& t, const std::string& where) {
+    Turn turn;
+    float was = yawAbout();
+    float lastDistance = -1.0f;
+    for (int i = 0; i < count; ++i) {
+      InputInjector::mouseMove(pixels, 0);
+      frame();
+      const std::string at = where + " frame " + std::to_string(i) + ":";
+      checkView(t, at);
+      const float now = yawAbout();
+      const float step = std::remainder(now - was, kTwoPi) * sense;
+      was = now;
+      turn.on += step;
+      turn.last = step;
+      turn.against = std::max(turn.against, -step);
+      const bool cut = std::fabs(step) > kCut;
+      if (cut) ++turn.cuts;
+      lastDistance = checkJumpOut(t, cut ? -1.0f : lastDistance, at);
+    }
+    turn.endYaw = was;
+    return turn;
+  }
+  // The camera's turn about her (radians, signed as yawAbout) for the mouse moved right on open
+  // ground: the measure of every other turn, its sign the way the mouse right turns.
+  float openTurn(Tally& t) {
+    EXPECT_TRUE(standAt(kOpenGround));
+    behindHer(0.0f);
+    frames(kBehindFrames);
+    return turnBy(kTurnPixels, kTurnFrames, 1.0f, t, "open ground, mouse right,").on;
+  }
+  // Whether a sphere as wide as the camera's moves freely from one point to the other through
+  // the level's geometry (the camera's group, a hidden platform not drawn left out).
+  static bool sweepsFree(const Vector3& from, const Vector3& to) {
+    struct LevelHit : btCollisionWorld::ClosestConvexResultCallback {
+      LevelHit(const btVector3& a, const btVector3& b) : ClosestConvexResultCallback(a, b) {
+        m_collisionFilterGroup = 1;
+        m_collisionFilterMask = kCameraGroup;
+      }
+      bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return ClosestConvexResultCallback::needsCollision(proxy) &&
+               !hidesNothing(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+      }
+    };
+    const btVector3 a(from.x, from.y, from.z), b(to.x, to.y, to.z);
+    btTransform start, end;
+    start.setIdentity();
+    end.setIdentity();
+    start.setOrigin(a);
+    end.setOrigin(b);
+    const btSphereShape sphere(kProbeRadius);
+    LevelHit hit(a, b);
+    BulletPhysicsManager::get().getWorld()->convexSweepTest(&sphere, start, end, hit);
+    return !hit.hasHit();
+  }
+  // Whether a view of her with room lies within kAhead on from the yaw about her, the way of
+  // `sense`: the camera's sphere reaches it from her head, and her chest is seen from there.
+  bool roomAhead(float yaw, float sense) const {
+    const Vector3 feet = player->getPosition();
+    const Vector3 head = feet + Vector3(0.0f, kPivotHeight, 0.0f);
+    const Vector3 chest = feet + Vector3(0.0f, kChestHeight, 0.0f);
+    for (float on = kAheadStep; on <= kAhead + 1e-3f; on += kAheadStep) {
+      const float y = yaw + sense * on;
+      for (float raise : kAheadRaises) {
+        const Vector3 along(std::sin(y) * std::cos(raise), std::sin(raise), std::cos(y) * std::cos(raise));
+        for (float distance : kAheadDistances) {
+          const Vector3 view = head + along * distance;
+          if (sweepsFree(head, view) && !blocked(view, chest)) return true;
+        }
+      }
+    }
+    return false;
   }
 
   // One run of random play on a fixed stream: keys held for random stretches and the mouse moved
@@ -420,14 +574,7 @@ class CameraAudit : public PlayerCameraLevel {
       char where[48];
       std::snprintf(where, sizeof where, "%s frame %d:", run, i);
       checkView(t, where);
-      const Vector3 feet = player->getPosition();
-      const float distance = camera->getPosition().distance(feet + Vector3(0, kChestHeight, 0));
-      if (lastDistance >= 0.0f && distance - lastDistance > kJumpOut) {
-        char s[48];
-        std::snprintf(s, sizeof s, ", her distance %.2f -> %.2f", lastDistance, distance);
-        t.fail(kJumpsOut, feet,
-               std::string(where) + " " + character() + " " + point(feet) + ", eye " + point(camera->getPosition()) + s);
-      }
+      const float distance = checkJumpOut(t, lastDistance, where);
       if (lastDistance >= 0.0f && lastDistance - distance > kJumpOut) ++jumpsIn;
       lastDistance = distance;
     }
@@ -479,39 +626,82 @@ TEST_F(CameraAudit, StandingOverEverySurfaceAtEveryFacingAndPitch) {
   t.report("standing", false);
 }
 
-// Turned by the mouse into a tall pillar right beside her, where no view of her has room: the
-// camera stops at the pillar, as it would at a wall, with her in view; turned back, it answers
-// from the first frame, however far the mouse went on into the pillar.
-TEST_F(CameraAudit, TurnedIntoAPillarBesideHerTheCameraStopsThereAndTurnsBackAtOnce) {
-  // The pillar at the start's right (a 1 x 4 x 1 box at (3, 0, 0)) 0.35 from her side.
-  const Vector3 at(3.0f, 0.0f, 0.85f);
-  ASSERT_NO_FATAL_FAILURE(beginRunAt(at, 1.5707964f));
-  const auto yawAbout = [&] {
-    const Vector3 d = camera->getPosition() - player->getPosition();
-    return std::atan2(d.x, d.z);
-  };
-  constexpr int kStep = 40;  // pixels a frame, toward the pillar
+// Po put down over every surface and close round the start's obstacles, facing four ways, the
+// camera behind her afresh and then turned by the mouse right or left: each turn goes on at least
+// half as far as on open ground, over an obstacle or cutting round it, unless no view of her with
+// room lies within 120 degrees on from where the camera stopped (a wall at her back).
+TEST_F(CameraAudit, TheMouseTurnsTheCameraOnWhereverAViewWithRoomLiesAhead) {
+  // The probe: out from beside the right pillar there is room, into the pillar there is none,
+  // and a hidden platform not drawn is no obstacle.
+  EXPECT_TRUE(sweepsFree(Vector3(3.0f, 1.6f, 0.85f), Vector3(3.0f, 1.6f, 3.0f)));
+  EXPECT_FALSE(sweepsFree(Vector3(3.0f, 1.6f, 0.85f), Vector3(3.0f, 1.6f, -1.0f)));
+  EXPECT_TRUE(sweepsFree(Vector3(-2.5f, 3.0f, 5.0f), Vector3(-2.5f, 0.5f, 5.0f)));
+  // The same views on every run, as in the walk: the parallel updates' order reaches the physics.
+  const tbb::global_control oneThread(tbb::global_control::max_allowed_parallelism, 1);
   Tally t;
-  float last = yawAbout();
-  float turnedAtLast = 0.0f;
-  int stoppedFrames = 0;
-  for (int i = 0; i < 60; ++i) {
-    InputInjector::mouseMove(kStep, 0);
-    frame();
-    checkView(t, "turning into the pillar, frame " + std::to_string(i) + ":");
-    const float now = yawAbout();
-    turnedAtLast = std::remainder(now - last, 6.2831853f);
-    EXPECT_LT(std::fabs(turnedAtLast), 0.1f) << "the view jumped at frame " << i;
-    if (std::fabs(turnedAtLast) < 1e-3f) ++stoppedFrames;
-    last = now;
-  }
-  EXPECT_GT(stoppedFrames, 30) << "the camera did not stop at the pillar";
-  EXPECT_LT(std::fabs(turnedAtLast), 1e-3f) << "still turning into the pillar";
-  InputInjector::mouseMove(-kStep, 0);
-  frame();
-  const float back = std::remainder(yawAbout() - last, 6.2831853f);
-  EXPECT_GT(std::fabs(back), 0.002f) << "turning back did nothing";
-  t.report("pillar", false);
+  const float open = openTurn(t);
+  ASSERT_GT(std::fabs(open), 0.3f) << "the mouse does not turn the camera on open ground";
+  const float right = open > 0.0f ? 1.0f : -1.0f;
+  std::vector<Surface> surfaces(std::begin(kSurfaces), std::end(kSurfaces));
+  surfaces.push_back(kRoundTheStart);
+  int turns = 0, stops = 0, stoppedWithRoom = 0, bothWays = 0, cuts = 0;
+  overSurfaces(t, surfaces, 4 * 2 * kTurnFrames, [&](const Spot& p) {
+    for (const Facing& f : kFacings) {
+      int stopped = 0;
+      for (const int way : {1, -1}) {
+        behindHer(f.yaw);
+        frames(kBehindFrames);
+        if (!stillStands(p)) {
+          t.skipped += kTurnFrames;
+          continue;
+        }
+        const char* mouse = way > 0 ? "mouse right" : "mouse left";
+        const std::string where = std::string(p.surface) + " facing " + f.name + ", " + mouse + ",";
+        const Turn turn = turnBy(way * kTurnPixels, kTurnFrames, way * right, t, where);
+        ++turns;
+        cuts += turn.cuts;
+        if (turn.on >= 0.5f * std::fabs(open)) continue;
+        ++stops;
+        ++stopped;
+        const bool room = roomAhead(turn.endYaw, way * right);
+        if (room) ++stoppedWithRoom;
+        std::printf("[camera audit] turning: stop %s %s facing %s, %s: turned %.2f, %s (her feet %s)\n", p.surface,
+                    point(p.at).c_str(), f.name, mouse, turn.on, room ? "passable" : "no room ahead",
+                    point(player->getPosition()).c_str());
+      }
+      if (stopped == 2) {
+        ++bothWays;
+        std::printf("[camera audit] turning: stopped both ways %s %s facing %s\n", p.surface, point(p.at).c_str(),
+                    f.name);
+      }
+    }
+  });
+  std::printf("[camera audit] turning: open ground turns %.2f; %d turns, %d stops (%d passable, %d both ways), "
+              "%d cuts\n",
+              std::fabs(open), turns, stops, stoppedWithRoom, bothWays, cuts);
+  EXPECT_GT(turns, 1000) << "too few points stood on; the level moved?";
+  EXPECT_EQ(stoppedWithRoom, 0) << "the camera stopped where a view with room lay ahead";
+  t.report("turning", true);
+}
+
+// Turned by the mouse into a tall pillar right beside her, too near for a view between them: the
+// camera goes on past the pillar, over it or cutting round it once to the first view with room
+// beyond, never swinging back and forth, with her in view throughout; turned back, it answers
+// from the first frame.
+TEST_F(CameraAudit, TurnedIntoAPillarBesideHerTheCameraGoesPastItAndTurnsBackAtOnce) {
+  Tally t;
+  const float right = openTurn(t) > 0.0f ? 1.0f : -1.0f;
+  // The pillar at the start's right (a 1 x 4 x 1 box at (3, 0, 0)) 0.35 from her side, on her
+  // right: the mouse right turns the camera into it.
+  ASSERT_NO_FATAL_FAILURE(beginRunAt(Vector3(3.0f, 0.0f, 0.85f), 1.5707964f));
+  const Turn into = turnBy(kTurnPixels, kTurnFrames, right, t, "turning into the pillar,");
+  EXPECT_GT(into.on, 0.3f) << "the camera did not go on past the pillar";
+  EXPECT_GT(into.last, 0.005f) << "the camera stopped at the pillar";
+  EXPECT_LE(into.cuts, 1) << "the camera cut round more than once";
+  EXPECT_LT(into.against, 0.1f) << "the camera swung back against the input";
+  const Turn back = turnBy(-kTurnPixels, 1, -right, t, "turning back,");
+  EXPECT_GT(back.on, 0.002f) << "turning back did nothing";
+  t.report("pillar", true);
 }
 
 }  // namespace

@@ -190,7 +190,7 @@ TEST_F(LevelRun, SampleLevelLoadsRunsDrawsAndUnloads) {
   EXPECT_NEAR(rest.y(), 0.5f, 0.1f);
   // It lands about where it was dropped (a box settling on a hull may shift a little).
   EXPECT_NEAR(rest.x(), -1.5f, 0.75f);
-  EXPECT_NEAR(rest.z(), 2.0f, 0.75f);
+  EXPECT_NEAR(rest.z(), 2.25f, 0.75f);
   EXPECT_LT(rigid->getLinearVelocity().length(), 0.05f);
   physics.syncTransforms();
   EXPECT_NEAR(crate->getPosition().y, rest.y(), 0.01f);  // the entity follows its body

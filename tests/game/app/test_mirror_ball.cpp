@@ -2,16 +2,13 @@
 // player left idle at the start, through the opening flight and the idle turn
 // that swings the player's camera round toward the wisps until the ball is
 // behind it, never has the eye inside the ball, and a run at it stops on its
-// surface, as a run at the wall mirror stops at its glass. The camera moves that
+// surface, as a run at a pane of glass stops at the glass. The camera moves that
 // have no collision of their own (the flight, the accent between the pillars)
 // keep the eye out of every static solid too.
 #include <gtest/gtest.h>
 
-#include <btBulletDynamicsCommon.h>
-
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <string>
 
 #include "game/core/CameraComp.h"
@@ -19,8 +16,6 @@
 #include "game/core/EntityManager.h"
 #include "game/core/TransformComp.h"
 #include "game/gameplay/cameras/ThirdPCameraController.h"
-#include "game/physics/BulletPhysicsManager.h"
-#include "game/physics/ColliderComp.h"
 #include "game/render/Mesh.h"
 #include "game/render/MeshRenderComp.h"
 #include "platform/window/InputInjector.h"
@@ -74,27 +69,6 @@ class MirrorBall : public SteppedLevel {
     mainCamera->getComponent<ThirdPCameraController>()->follow("player");
   }
   float distanceXZToBall() const { return player->getPosition().distanceXZ(centre); }
-  // The static level solid the point is inside of, or empty: a ray up (tilted off the grid's
-  // edges) crosses a closed mesh, or a ground surface above the point, an odd number of times.
-  std::string solidAround(const Vector3& p) const {
-    btCollisionWorld* world = BulletPhysicsManager::get().getWorld();
-    const btVector3 from(p.x, p.y, p.z);
-    const btVector3 to = from + btVector3(0.0123f, 1.0f, 0.0071f) * 500.0f;
-    btCollisionWorld::AllHitsRayResultCallback hits(from, to);
-    world->rayTest(from, to, hits);
-    std::map<const btCollisionObject*, int> crossings;
-    for (int i = 0; i < hits.m_collisionObjects.size(); ++i) ++crossings[hits.m_collisionObjects[i]];
-    for (const auto& c : crossings) {
-      const btCollisionObject* o = c.first;
-      if (!o->isStaticObject() || (o->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE)) continue;
-      if (o->getCollisionShape()->getShapeType() != TRIANGLE_MESH_SHAPE_PROXYTYPE) continue;
-      if (c.second % 2 == 1) {
-        const auto* collider = static_cast<const ColliderComp*>(o->getUserPointer());
-        return collider && collider->getOwner() ? collider->getOwner()->getName() : std::string("?");
-      }
-    }
-    return std::string();
-  }
 
   Entity* mainCamera = nullptr;
   Vector3 centre;
@@ -139,26 +113,38 @@ TEST_F(MirrorBall, ARunAtTheBallStopsOnItsSurface) {
   EXPECT_LT(closest, radius + 0.6f) << "the player did not reach the ball";
 }
 
-// The wall mirror ahead of the start is a pane of glass 3 wide at z 9: a run at its middle
-// stops on the player's side of it.
-TEST_F(MirrorBall, ARunAtTheWallMirrorStopsAtTheGlass) {
-  Entity* wall = EntityManager::get().getEntityByName("mirror_wall");
-  ASSERT_NE(wall, nullptr);
-  const Vector3 glass = wall->getPosition();
+// A run straight at a pane of glass stops on the player's side of it: the wall mirror ahead of
+// the start (3 wide at z 9) and the tinted pane in front of the left pillar (2.5 wide at z 1.5),
+// run at past the clay block's end.
+TEST_F(MirrorBall, ARunAtAPaneOfGlassStopsAtTheGlass) {
+  const struct {
+    const char* pane;
+    Vector3 from;
+  } runs[] = {
+      {"mirror_wall", Vector3(-2.5f, 0.0f, 7.0f)},
+      {"tinted_pane", Vector3(-3.6f, 0.0f, 3.5f)},
+  };
   for (int i = 0; i < 30; ++i) frame();
-  faceAndFollow(glass);
-  const float side = player->getPosition().z - glass.z;
-  ASSERT_GT(std::fabs(side), 1.5f);
-  platform::InputInjector::key('W', true);
-  float closest = std::fabs(side);
-  for (int i = 0; i < 4 * 30; ++i) {
-    frame();
-    const float offset = player->getPosition().z - glass.z;
-    ASSERT_GT(offset * side, 0.0f) << "the player passed through the glass";
-    closest = std::min(closest, std::fabs(offset));
+  for (const auto& run : runs) {
+    SCOPED_TRACE(run.pane);
+    Entity* pane = EntityManager::get().getEntityByName(run.pane);
+    ASSERT_NE(pane, nullptr);
+    const Vector3 glass = pane->getPosition();
+    ASSERT_TRUE(standAt(run.from));
+    faceAndFollow(Vector3(run.from.x, 0.0f, glass.z));
+    const float side = player->getPosition().z - glass.z;
+    ASSERT_GT(std::fabs(side), 1.5f);
+    platform::InputInjector::key('W', true);
+    float closest = std::fabs(side);
+    for (int i = 0; i < 3 * 30; ++i) {
+      frame();
+      const float offset = player->getPosition().z - glass.z;
+      ASSERT_GT(offset * side, 0.0f) << "the player passed through the glass";
+      closest = std::min(closest, std::fabs(offset));
+    }
+    platform::InputInjector::key('W', false);
+    EXPECT_LT(closest, 0.8f) << "the player did not reach the glass";
   }
-  platform::InputInjector::key('W', false);
-  EXPECT_LT(closest, 0.8f) << "the player did not reach the glass";
 }
 
 // Between the pillars the level script's accent sweeps from the player's camera round to the
