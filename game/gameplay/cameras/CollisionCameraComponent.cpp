@@ -148,12 +148,13 @@ bool CollisionCameraComponent::fits(Swing& s) const {
 CollisionCameraComponent::Swing CollisionCameraComponent::choose(float dt, float lookTurn) {
   const bool held = turn_ != 0.0f || raise_ != 0.0f;
   Swing s;
-  // The held swing eased back toward the controller's own view, where that has room.
+  // The held swing eased back toward the controller's own view, where that has room as far out
+  // as the camera stands: easing down behind an obstacle it went over would pull it in.
   if (held) {
     const float ease = kEaseBack * dt;
     s.turn = toward(turn_, 0.0f, ease);
     s.raise = toward(raise_, 0.0f, ease);
-    if (fits(s)) return s;
+    if (fits(s) && (length_ < 0.0f || s.room >= std::min(length_, aim_.want) - 1e-3f)) return s;
   }
   // Behind her as the controller has it, as soon as there is room there.
   s = Swing();
@@ -176,6 +177,14 @@ CollisionCameraComponent::Swing CollisionCameraComponent::choose(float dt, float
     if (!known) {
       if (pass(way, s)) return s;
       n = NoPass{aim_.pivot, aim_.yaw, way, kPassRetry};
+    }
+    // No way past: the last frame's view, which stops the camera there as at a wall, before any
+    // view the other way.
+    if (length_ >= 0.0f) {
+      s = Swing();
+      s.turn = std::remainder(lastYaw_ - aim_.yaw, 6.2831853f);
+      s.raise = lastElevation_ - aim_.elevation;
+      if (fits(s)) return s;
     }
   }
   // The view with room nearest the controller's own: up over the obstacle, down under a roof or

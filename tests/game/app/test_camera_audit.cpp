@@ -71,6 +71,8 @@ constexpr int kPitchFrames = 40;
 constexpr int kTurnPixels = 40;
 constexpr int kTurnFrames = 40;
 constexpr float kCut = 0.2f;
+// A frame turning the camera back against the input by more than this swung it back.
+constexpr float kSwingBack = 0.1f;
 constexpr float kTwoPi = 6.2831853f;
 // Frames a turn waits after the camera is put behind her: it trails in from further out, and by
 // then stands within the controller's band of distances.
@@ -644,7 +646,7 @@ TEST_F(CameraAudit, TheMouseTurnsTheCameraOnWhereverAViewWithRoomLiesAhead) {
   const float right = open > 0.0f ? 1.0f : -1.0f;
   std::vector<Surface> surfaces(std::begin(kSurfaces), std::end(kSurfaces));
   surfaces.push_back(kRoundTheStart);
-  int turns = 0, stops = 0, stoppedWithRoom = 0, bothWays = 0, cuts = 0;
+  int turns = 0, stops = 0, stoppedWithRoom = 0, bothWays = 0, cuts = 0, swungBack = 0;
   overSurfaces(t, surfaces, 4 * 2 * kTurnFrames, [&](const Spot& p) {
     for (const Facing& f : kFacings) {
       int stopped = 0;
@@ -660,6 +662,12 @@ TEST_F(CameraAudit, TheMouseTurnsTheCameraOnWhereverAViewWithRoomLiesAhead) {
         const Turn turn = turnBy(way * kTurnPixels, kTurnFrames, way * right, t, where);
         ++turns;
         cuts += turn.cuts;
+        // A cut is one step: the camera does not go back and forth between an obstacle's sides.
+        if (turn.against > kSwingBack) {
+          ++swungBack;
+          std::printf("[camera audit] turning: swung back %.2f at %s %s facing %s, %s\n", turn.against, p.surface,
+                      point(p.at).c_str(), f.name, mouse);
+        }
         if (turn.on >= 0.5f * std::fabs(open)) continue;
         ++stops;
         ++stopped;
@@ -677,28 +685,30 @@ TEST_F(CameraAudit, TheMouseTurnsTheCameraOnWhereverAViewWithRoomLiesAhead) {
     }
   });
   std::printf("[camera audit] turning: open ground turns %.2f; %d turns, %d stops (%d passable, %d both ways), "
-              "%d cuts\n",
-              std::fabs(open), turns, stops, stoppedWithRoom, bothWays, cuts);
+              "%d cuts, %d swung back\n",
+              std::fabs(open), turns, stops, stoppedWithRoom, bothWays, cuts, swungBack);
   EXPECT_GT(turns, 1000) << "too few points stood on; the level moved?";
   EXPECT_EQ(stoppedWithRoom, 0) << "the camera stopped where a view with room lay ahead";
+  EXPECT_EQ(swungBack, 0) << "the camera swung back against the mouse";
   t.report("turning", true);
 }
 
-// Turned by the mouse into a tall pillar right beside her, too near for a view between them: the
-// camera goes on past the pillar, over it or cutting round it once to the first view with room
-// beyond, never swinging back and forth, with her in view throughout; turned back, it answers
-// from the first frame.
-TEST_F(CameraAudit, TurnedIntoAPillarBesideHerTheCameraGoesPastItAndTurnsBackAtOnce) {
+// Turned by the mouse into a tall pillar right against her side, whose far side lies more than a
+// third of a turn on: there is nowhere to go, so the camera stops at the pillar as at a wall,
+// with her in view, never swinging back; turned back, it answers from the first frame, however
+// far the mouse went on into the pillar.
+TEST_F(CameraAudit, TurnedIntoAPillarAgainstHerSideTheCameraStopsThereAndTurnsBackAtOnce) {
   Tally t;
   const float right = openTurn(t) > 0.0f ? 1.0f : -1.0f;
   // The pillar at the start's right (a 1 x 4 x 1 box at (3, 0, 0)) 0.35 from her side, on her
   // right: the mouse right turns the camera into it.
   ASSERT_NO_FATAL_FAILURE(beginRunAt(Vector3(3.0f, 0.0f, 0.85f), 1.5707964f));
-  const Turn into = turnBy(kTurnPixels, kTurnFrames, right, t, "turning into the pillar,");
-  EXPECT_GT(into.on, 0.3f) << "the camera did not go on past the pillar";
-  EXPECT_GT(into.last, 0.005f) << "the camera stopped at the pillar";
-  EXPECT_LE(into.cuts, 1) << "the camera cut round more than once";
-  EXPECT_LT(into.against, 0.1f) << "the camera swung back against the input";
+  const Turn into = turnBy(kTurnPixels, 60, right, t, "turning into the pillar,");
+  EXPECT_FALSE(roomAhead(into.endYaw, right)) << "the pillar's far side is within reach: no stop to test here";
+  EXPECT_GT(into.on, 0.1f) << "the camera did not turn up to the pillar";
+  EXPECT_LT(std::fabs(into.last), 1e-3f) << "the camera did not stop at the pillar";
+  EXPECT_EQ(into.cuts, 0) << "the camera jumped";
+  EXPECT_LT(into.against, kSwingBack) << "the camera swung back against the input";
   const Turn back = turnBy(-kTurnPixels, 1, -right, t, "turning back,");
   EXPECT_GT(back.on, 0.002f) << "turning back did nothing";
   t.report("pillar", true);
