@@ -30,6 +30,9 @@ const Vector3 kWorldUp(0.0f, 1.0f, 0.0f);
 constexpr float kProbeRadius = 0.2f;
 // The line of sight itself, for a pivot closer to a wall than the probe's radius.
 constexpr float kSightRadius = 0.01f;
+// The line to her chest as wide as her body's middle: a view that keeps only a sliver of her
+// beside the edge of a pillar is no view of her while the mouse turns the camera on past it.
+constexpr float kWholeSightRadius = 0.15f;
 // The sweep starts in the character's head, so a free line from there is a free view of her.
 constexpr float kPivotHeight = 1.6f;
 // Her chest and the top of her head above her feet, and the angle kept between her and the
@@ -136,13 +139,13 @@ float CollisionCameraComponent::swungBy(const Swing& s) const {
   return std::acos(std::max(-1.0f, std::min(1.0f, cosine)));
 }
 
-bool CollisionCameraComponent::fits(Swing& s) const {
+bool CollisionCameraComponent::fits(Swing& s, bool whole) const {
   s.room = roomAt(s.turn, s.raise);
   if (!(s.room >= kNearest)) return false;
   // Her chest seen from there too: a free line to her head alone may leave the rest of her
   // behind the edge of a pillar.
   const Vector3 eye = aim_.pivot + direction(aim_.yaw + s.turn, raised(s.raise)) * std::min(s.room, aim_.want);
-  return !sphereCastHit(eye, aim_.chest, kLevelGroups, nullptr, kSightRadius, &unseen);
+  return !sphereCastHit(eye, aim_.chest, kLevelGroups, nullptr, whole ? kWholeSightRadius : kSightRadius, &unseen);
 }
 
 CollisionCameraComponent::Swing CollisionCameraComponent::choose(float dt, float lookTurn) {
@@ -156,9 +159,11 @@ CollisionCameraComponent::Swing CollisionCameraComponent::choose(float dt, float
     s.raise = toward(raise_, 0.0f, ease);
     if (fits(s) && (length_ < 0.0f || s.room >= std::min(length_, aim_.want) - 1e-3f)) return s;
   }
-  // Behind her as the controller has it, as soon as there is room there.
+  // Behind her as the controller has it, as soon as there is room there; turned by the look input
+  // toward an obstacle, while the view sees more than a sliver of her past its edge.
   s = Swing();
-  if (fits(s)) return s;
+  const bool ownFits = fits(s);
+  if (ownFits && (lookTurn == 0.0f || fits(s, true))) return s;
   const Swing own = s;
   // The held swing as it was, moved by the look input with the controller's view.
   if (held) {
@@ -175,9 +180,12 @@ CollisionCameraComponent::Swing CollisionCameraComponent::choose(float dt, float
     const bool known = n.left > 0.0f && n.way == way && aim_.pivot.distance(n.pivot) < 1e-3f &&
                        std::fabs(std::remainder(aim_.yaw - n.yaw, 6.2831853f)) < kPassStep * 0.25f;
     if (!known) {
-      if (pass(way, s)) return s;
+      if (pass(way, s, ownFits)) return s;
       n = NoPass{aim_.pivot, aim_.yaw, way, kPassRetry};
     }
+    // Only a sliver of her past the obstacle's edge, and no whole view of her beyond it: the
+    // input's view all the same.
+    if (ownFits) return own;
     // No way past: the last frame's view, which stops the camera there as at a wall, before any
     // view the other way.
     if (length_ >= 0.0f) {
@@ -233,7 +241,7 @@ CollisionCameraComponent::Swing CollisionCameraComponent::choose(float dt, float
   return best;
 }
 
-bool CollisionCameraComponent::pass(float side, Swing& out) const {
+bool CollisionCameraComponent::pass(float side, Swing& out, bool whole) const {
   // Over it, where a view from higher clears it, at the distance a swung view keeps, and her
   // chest is seen from there: beside a tall pillar a steep view has room only part of the way up
   // and loses it as the turn goes on, a step up before the cut round it.
@@ -245,7 +253,7 @@ bool CollisionCameraComponent::pass(float side, Swing& out) const {
     last = elevation;
     Swing s;
     s.raise = raise;
-    if (fits(s) && s.room >= clear) {
+    if (fits(s, whole) && s.room >= clear) {
       out = s;
       return true;
     }
@@ -256,17 +264,17 @@ bool CollisionCameraComponent::pass(float side, Swing& out) const {
   const auto beyond = [&](Swing& s) {
     Swing further = s;
     further.turn += kPassMargin * side;
-    out = fits(further) ? further : s;
+    out = fits(further, whole) ? further : s;
     return true;
   };
   for (float turn = kPassStep; turn <= kPassReach + 1e-4f; turn += kPassStep) {
     Swing s;
     s.turn = turn * side;
-    if (fits(s)) return beyond(s);
+    if (fits(s, whole)) return beyond(s);
     for (float elevation : kPassElevations) {
       s.raise = elevation - aim_.elevation;
       if (std::fabs(raised(s.raise) - aim_.elevation) < 1e-4f) continue;
-      if (fits(s)) return beyond(s);
+      if (fits(s, whole)) return beyond(s);
     }
   }
   return false;

@@ -58,11 +58,13 @@ class CollisionCameraComponent : public Component {
   Swing choose(float dt, float lookTurn);
   /// The view past an obstacle the look input turns the camera into, toward `side` (+1 or -1):
   /// over it, else round it to the first view with room within reach; false when there is none.
-  bool pass(float side, Swing& out) const;
+  /// With `whole`, only views that see all of her middle count.
+  bool pass(float side, Swing& out, bool whole) const;
   /// The angle (radians) between the controller's direction and the swung one.
   float swungBy(const Swing& s) const;
-  /// Whether the swing has room for the camera and her chest is seen from there; sets its room.
-  bool fits(Swing& s) const;
+  /// Whether the swing has room for the camera and her chest is seen from there (with `whole`, all
+  /// of her middle, not a sliver past the edge of a pillar); sets its room.
+  bool fits(Swing& s, bool whole = false) const;
   /// The point to look at from the eye: the look point, turned toward her as far as keeps her in
   /// the picture.
   Vector3 frame(const Vector3& eye, const Vector3& look) const;
