@@ -141,11 +141,14 @@ float CollisionCameraComponent::swungBy(const Swing& s) const {
 
 bool CollisionCameraComponent::fits(Swing& s, bool whole) const {
   s.room = roomAt(s.turn, s.raise);
-  if (!(s.room >= kNearest)) return false;
   // Her chest seen from there too: a free line to her head alone may leave the rest of her
   // behind the edge of a pillar.
+  return s.room >= kNearest && seesChest(s, whole ? kWholeSightRadius : kSightRadius);
+}
+
+bool CollisionCameraComponent::seesChest(const Swing& s, float width) const {
   const Vector3 eye = aim_.pivot + direction(aim_.yaw + s.turn, raised(s.raise)) * std::min(s.room, aim_.want);
-  return !sphereCastHit(eye, aim_.chest, kLevelGroups, nullptr, whole ? kWholeSightRadius : kSightRadius, &unseen);
+  return !sphereCastHit(eye, aim_.chest, kLevelGroups, nullptr, width, &unseen);
 }
 
 CollisionCameraComponent::Swing CollisionCameraComponent::choose(float dt, float lookTurn) {
@@ -163,7 +166,7 @@ CollisionCameraComponent::Swing CollisionCameraComponent::choose(float dt, float
   // toward an obstacle, while the view sees more than a sliver of her past its edge.
   s = Swing();
   const bool ownFits = fits(s);
-  if (ownFits && (lookTurn == 0.0f || fits(s, true))) return s;
+  if (ownFits && (lookTurn == 0.0f || seesChest(s, kWholeSightRadius))) return s;
   const Swing own = s;
   // The held swing as it was, moved by the look input with the controller's view.
   if (held) {

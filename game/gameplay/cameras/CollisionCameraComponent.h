@@ -6,8 +6,9 @@
 // no room behind her, the camera swings up over the obstacle (down under a roof), or round
 // beside her when it is too tall to see over, and swings back as room opens. Turned by the look
 // input into an obstacle, it goes past it, over it or round it to the first view with room
-// beyond; it stops only where there is none within a third of a turn (a wall at her back). Outward it moves
-// at a bounded speed, so running along a wall it does not swap between a near and a far view.
+// beyond; it stops only where there is none within a third of a turn (a wall at her back).
+// Outward it moves at a bounded speed, so running along a wall it does not swap between a near
+// and a far view.
 #include "game/core/Component.h"
 #include "game/core/Vector3.h"
 
@@ -65,6 +66,8 @@ class CollisionCameraComponent : public Component {
   /// Whether the swing has room for the camera and her chest is seen from there (with `whole`, all
   /// of her middle, not a sliver past the edge of a pillar); sets its room.
   bool fits(Swing& s, bool whole = false) const;
+  /// Whether a line as wide as `width` from the swing's eye, at its room, reaches her chest.
+  bool seesChest(const Swing& s, float width) const;
   /// The point to look at from the eye: the look point, turned toward her as far as keeps her in
   /// the picture.
   Vector3 frame(const Vector3& eye, const Vector3& look) const;
